@@ -14,11 +14,16 @@
 #include "core/QorHistoryManager.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResourceManager.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorObject.h"
+#include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -85,6 +90,38 @@ bool TakeOut(QorGlobal& global, const Marks& before) {
            global.GetWorld()->GetNextId() < kIdLimit && resources.GetNextId() < kIdLimit;
 }
 
+// The binary readers let no NaN or infinity into the scene: every node the input made has finite
+// matrices, and every vertex of its Objects a finite position and normal. A breach ends the run
+// as a finding.
+void RequireFinite(QorGlobal& global, const Marks& before) {
+    auto finite = [](std::initializer_list<double> values) {
+        for (double v : values)
+            if (!std::isfinite(v))
+                return false;
+        return true;
+    };
+    for (QorWorldNode* node : global.GetWorld()->GetNodes(0, true)) {
+        if (node->GetId() < before.nodeId)
+            continue;
+        for (const auto& row : node->GetWorldMatrix().m)
+            if (!finite({row[0], row[1], row[2], row[3]})) {
+                std::fprintf(stderr, "node %d has a matrix that is not finite\n", node->GetId());
+                std::abort();
+            }
+        auto* object = dynamic_cast<QorObject*>(node->GetStack().GetConstructorResource());
+        for (int32_t s = 0; object != nullptr && s < object->GetSurfaceCount(); ++s) {
+            auto* surface = dynamic_cast<QorSurfacePolygonal*>(object->GetSurface(s));
+            if (surface == nullptr)
+                continue;
+            for (const QorPolyVertex& v : surface->GetVertices())
+                if (!finite({v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z})) {
+                    std::fprintf(stderr, "node %d has a vertex that is not finite\n", node->GetId());
+                    std::abort();
+                }
+        }
+    }
+}
+
 } // namespace
 
 // The engine and its warmed id tables are made before the first input: the warming takes seconds,
@@ -123,6 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QorImportX reader(global.GetWorld(), &global.GetScriptManager());
         reader.Import(path);
     }
+    if (format == "stl" || format == "3ds")
+        RequireFinite(global, before);
     // Taking out what the input made is far cheaper than a new scene (whose world fills 16,384
     // buckets each time, and which the readers never need: they only add nodes and resources). A
     // new scene's tables are not warmed again, which would take seconds of one input's time.

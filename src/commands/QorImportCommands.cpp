@@ -1,6 +1,7 @@
 #include "commands/QorImportCommands.h"
 
 #include "command/QorScriptContext.h"
+#include "commands/QorImportTrial.h"
 #include "commands/QorInterchangeDialogs.h"
 #include "engine/QorGlobal.h"
 #include "interchange/import/QorImport3DS.h"
@@ -9,6 +10,28 @@
 #include "interchange/import/QorImportSTL.h"
 #include "interchange/import/QorImportWaveOBJ.h"
 #include "interchange/import/QorImportX.h"
+
+namespace {
+
+// The reader run first into a world of its own, its material lines off (they are made in the open
+// scene and change no geometry): true when that brought something in. A refused file then gets the
+// answer the import dialog gives it and leaves the scene, its ids and its history as they were.
+// `failed` says whether the reader itself refused it.
+template <class Reader, class Run>
+bool TryFirst(Reader& reader, uint8_t* materials, QorWorld* scene, bool& failed, Run run) {
+    QorImportTrial trial;
+    const uint8_t withMaterials = materials != nullptr ? *materials : 0;
+    if (materials != nullptr)
+        *materials = 0;
+    reader.SetWorld(trial.GetWorld());
+    failed = !run();
+    reader.SetWorld(scene);
+    if (materials != nullptr)
+        *materials = withMaterials;
+    return !failed && trial.HoldsSomething();
+}
+
+} // namespace
 
 int QorImportCommands::Execute(QorScriptContext& context, int32_t id) {
     switch (id) {
@@ -40,6 +63,9 @@ int QorImportCommands::ImportRaw(QorScriptContext& context) {
         return RunDialog(kImportRaw);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    bool failed = false;
+    if (!TryFirst(reader, nullptr, global_.GetWorld(), failed, [&] { return reader.Read(options.file); }))
+        return context.SetError(QorString(failed && !reader.noGeometry ? kRawFailed : QorImportSettings::kNoGeometry));
     if (!reader.Read(options.file))
         return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kRawFailed));
     return 1;
@@ -82,6 +108,9 @@ int QorImportCommands::ImportObj(QorScriptContext& context) {
         return RunDialog(kImportObj);
     if (file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    bool failed = false;
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), failed, [&] { return reader.Import(file); }))
+        return context.SetError(QorString(failed && !reader.noGeometry ? kObjFailed : QorImportSettings::kNoGeometry));
     if (!reader.Import(file))
         return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kObjFailed));
     return 1;
@@ -98,6 +127,9 @@ int QorImportCommands::ImportStl(QorScriptContext& context) {
         return RunDialog(kImportStl);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    bool failed = false;
+    if (!TryFirst(reader, nullptr, global_.GetWorld(), failed, [&] { return reader.Read(options.file); }))
+        return context.SetError(QorString(failed && !reader.noGeometry ? kStlFailed : QorImportSettings::kNoGeometry));
     if (!reader.Read(options.file))
         return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kStlFailed));
     return 1;
@@ -115,6 +147,10 @@ int QorImportCommands::Import3ds(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     QorString error;
+    bool failed = false;
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), failed,
+                  [&] { return reader.Read(options.file, &error); }))
+        return context.SetError(failed ? error : QorString(QorImportSettings::kNoGeometry));
     if (!reader.Read(options.file, &error))
         return context.SetError(error);
     return 1;
@@ -131,6 +167,11 @@ int QorImportCommands::ImportAse(QorScriptContext& context) {
         return RunDialog(kImportAse);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    bool failed = false;
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), failed,
+                  [&] { return reader.Import(options.file, true); }))
+        return context.SetError(
+            QorString(failed && !reader.settings.noGeometry ? kAseFailed : QorImportSettings::kNoGeometry));
     if (!reader.Import(options.file, true))
         return context.SetError(QorString(reader.settings.noGeometry ? QorImportSettings::kNoGeometry : kAseFailed));
     return 1;
@@ -147,6 +188,10 @@ int QorImportCommands::ImportX(QorScriptContext& context) {
         return RunDialog(kImportX);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    bool failed = false;
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), failed,
+                  [&] { return reader.Import(options.file); }))
+        return context.SetError(QorString(kXFailed));
     if (!reader.Import(options.file))
         return context.SetError(QorString(kXFailed));
     return 1;

@@ -2,6 +2,7 @@
 
 #include "command/QorScriptManager.h"
 #include "commands/QorImportCommands.h"
+#include "commands/QorImportTrial.h"
 #include "core/QorMath.h"
 #include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
@@ -273,45 +274,6 @@ private:
     QorImportX reader_;
 };
 
-// A silent world with a resource list of its own: what an import builds there goes with it.
-class QorImportDialogModel::TrialWorld {
-public:
-    TrialWorld() : resources_(nullptr), world_(nullptr) {
-        world_.SetResourceManager(&resources_);
-        resources_.SetWorld(&world_);
-    }
-    TrialWorld(const TrialWorld&) = delete;
-    TrialWorld& operator=(const TrialWorld&) = delete;
-    ~TrialWorld() { resources_.SetWorld(nullptr); }
-
-    QorWorld* GetWorld() { return &world_; }
-
-    // A camera, a light or an object with a triangle: a group or a helper alone is no import.
-    bool HoldsSomething() const {
-        for (const QorWorldNode* node : world_.GetNodes(0, true)) {
-            switch (node->GetKind()) {
-            case QorWorldNode::kKindCamera:
-            case QorWorldNode::kKindLight:
-                return true;
-            case QorWorldNode::kKindObject: {
-                const auto* object = dynamic_cast<const QorObject*>(node->GetStack().GetConstructorResource());
-                if (object != nullptr && object->GetTriangleCount() > 0)
-                    return true;
-                break;
-            }
-            default:
-                break;
-            }
-        }
-        return false;
-    }
-
-private:
-    // Declared first: the world's nodes release their meshes into it as the world goes.
-    QorResourceManager resources_;
-    QorWorld world_;
-};
-
 QorImportDialogModel::QorImportDialogModel(QorGlobal& global, int32_t word, std::function<void(double)> progress)
     : global_(global), layout_(QorImportDialogLayout::Find(word)) {
     switch (word) {
@@ -462,7 +424,7 @@ bool QorImportDialogModel::TrialImport() {
     const int materials = MaterialsFlag();
     const bool withMaterials = GetFlag(materials);
     SetFlag(materials, false);
-    TrialWorld trial;
+    QorImportTrial trial;
     const bool read = Run(false, true, layout_->importFailed, trial.GetWorld());
     SetFlag(materials, withMaterials);
     const bool imported = read && trial.HoldsSomething();
@@ -485,22 +447,22 @@ void QorImportDialogModel::Load(const QorString& path) {
 void QorImportDialogModel::Import() {
     if (reader_ == nullptr)
         return;
-    reader_->Settings().CentreFromBounds();
-    // The dialog shows the choice, so the reset asks nothing more. The file is imported first into
-    // a world of its own: only when that brought something in does "new" run, so a file that is
-    // gone, damaged or holds nothing to import keeps the scene and its undo history.
-    if (sceneChoice_ == kResetScene) {
-        if (!TrialImport())
-            return;
+    QorImportSettings& settings = reader_->Settings();
+    settings.CentreFromBounds();
+    // The file is imported first into a world of its own, whichever the scene choice: a file that
+    // is gone, damaged or holds nothing to import gets one answer either way and keeps the scene
+    // and its undo history. The dialog shows the choice, so the reset asks nothing more.
+    const QorVector centre = settings.centre;
+    if (!TrialImport())
+        return;
+    if (sceneChoice_ == kResetScene)
         global_.GetScriptManager().Execute(QorString("new"));
-        reader_->Settings().CentreFromBounds();
-    } else if (!scanned_) {
-        // One file, one answer: a file the scan refused is refused here as by "Reset Scene", with
-        // its lines, rather than merged from what the refused scan left.
-        if (!TrialImport())
-            return;
-        reader_->Settings().CentreFromBounds();
-    }
+    // The scan's centre stands: bounds of transformed points (STL) moved with the trial's centre.
+    // Without a good scan the trial's bounds give it.
+    if (scanned_)
+        settings.centre = centre;
+    else
+        settings.CentreFromBounds();
     // After a good "Load..." or a trial, the ASE reader builds from the tokens it kept.
     Run(false, false, layout_->importFailed, global_.GetWorld());
 }

@@ -86,11 +86,11 @@ public:
 
     // The scan run of "Load..." on a chosen file: statistics reset, the name kept, nothing built.
     void Load(const QorString& path);
-    // The import run of "Import!" on the last loaded name: with "Reset Scene", the file imported
-    // first into a world of its own and "new" only when that brought a camera, a light or an object
-    // with a triangle in (else the scene and its history stay as they were); with "Merge with
-    // Scene" after a "Load..." whose scan failed (or none), the same trial first, so a refused file
-    // gets the same answer either way; the centre from the last run's bounds when auto-centre is on.
+    // The import run of "Import!" on the last loaded name: the file imported first into a world of
+    // its own, with either scene choice, and only when that brought a camera, a light or an object
+    // with a triangle in does "Reset Scene" run "new" and the import follow (else the scene and its
+    // history stay as they were), so a refused file gets the same answer either way; the centre
+    // from the scan's bounds when auto-centre is on (the trial's without a good scan).
     void Import();
 
     // The "Parsing Information" line of what the last run passed over as invalid.
@@ -107,14 +107,12 @@ private:
     class ReaderRawOBJ;
     class ReaderSTL;
     class ReaderX;
-    class TrialWorld;
 
     // Statistics reset, mode set, reader run into the world, failure line, size; false when the
     // reader failed.
     bool Run(bool scan, bool fresh, const char* failed, QorWorld* world);
-    // The import before "Reset Scene" empties the scene, into a world of its own that is thrown
-    // away: true when it brought something in, else false with the failure's lines left for the
-    // dialog.
+    // The import before the scene is touched, into a world of its own that is thrown away: true
+    // when it brought something in, else false with the failure's lines left for the dialog.
     bool TrialImport();
     // The index of the "Create Materials" box, -1 when the dialog has none.
     int MaterialsFlag() const;

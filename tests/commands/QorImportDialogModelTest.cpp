@@ -369,6 +369,38 @@ TEST_F(QorImportDialogModelTest, ResetImportOfAReadableFileReplacesTheScene) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("Parsing completed.")), 1);
 }
 
+// Auto-centre takes the middle of the scanned bounds in either scene choice, also for a reader whose
+// bounds are of points already moved by the centre (STL): the import before the scene is touched
+// does not move it again.
+TEST_F(QorImportDialogModelTest, AutoCentreIsTheSameInBothSceneChoices) {
+    const std::string path = Model("far.stl", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 10 10 10\nvertex 12 10 "
+                                              "10\nvertex 10 12 12\nendloop\nendfacet\nendsolid t\n");
+    for (int32_t choice : {QorImportDialogModel::kResetScene, QorImportDialogModel::kMergeWithScene}) {
+        SCOPED_TRACE(choice);
+        ASSERT_TRUE(Run("new").done);
+        QorImportDialogModel model(global, QorImportCommands::kImportStl);
+        model.SetSceneChoice(choice);
+        model.SetFlag(4, true);
+        model.Load(QorString(path.c_str()));
+        model.Import();
+        QorWorldNode* node = global.GetWorld()->FindNodeByName("STL Object", false);
+        ASSERT_NE(node, nullptr);
+        auto* object = dynamic_cast<QorObject*>(node->GetStack().GetConstructorResource());
+        ASSERT_NE(object, nullptr);
+        auto* surface = dynamic_cast<QorSurfacePolygonal*>(object->GetSurface(0));
+        ASSERT_NE(surface, nullptr);
+        double low = 1e9;
+        double high = -1e9;
+        for (const QorPolyVertex& v : surface->GetVertices())
+            for (double c : {v.position.x, v.position.y, v.position.z}) {
+                low = std::min(low, c);
+                high = std::max(high, c);
+            }
+        EXPECT_DOUBLE_EQ(low, -1.0);
+        EXPECT_DOUBLE_EQ(high, 1.0);
+    }
+}
+
 TEST_F(QorImportDialogModelTest, MergeTwiceImportsTwice) {
     const int32_t fresh = Nodes();
     QorImportDialogModel model(global, QorImportCommands::kImportRaw);

@@ -1,11 +1,13 @@
 // One file, one answer: the ASE and .x import dialogs, opened from File > Import and used with the
 // mouse, answer a file the same way with "Reset Scene" and with "Merge with Scene". A damaged file
 // or one with a number that is no number is refused with the same lines either way and leaves the
-// scene, its undo history and its views as they were; a file behind a UTF-8 byte-order mark imports.
+// scene, its undo history and its views as they were (a NaN or an infinity in a binary file, a file
+// cut short and a .x mesh with a bad count among them); a file behind a UTF-8 byte-order mark imports.
 #include "app/AppTestSupport.h"
 #include "app/MenuBarInput.h"
 #include "core/QorHistoryManager.h"
 #include "dialogs/DialogTestSupport.h"
+#include "interchange/Chunk3DS.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorObject.h"
 #include "scene/QorWorld.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,24 @@ std::string AseBox(const std::string& name, int side) {
 std::string XQuad(const std::string& x) {
     return "xof 0302txt 0032\nFrame Quad {\n Mesh { 4; 0;0;0;, " + x +
            ";0;0;, 10;10;0;, 0;10;0;; 1; 4;0,1,2,3;; }\n}\n";
+}
+
+// A 3D Studio file of one triangle whose first corner's x is given.
+std::string Triangle3DS(float x) {
+    using C = interchange_test::Chunk3DS;
+    const C mesh(
+        0x4100, {},
+        {C(0x4110, C::Word(3) + C::Floats({x, 0, 0, 10, 0, 0, 0, 10, 0})), C(0x4120, C::Words({1, 0, 1, 2, 0}))});
+    return C(0x4D4D, {}, {C(0x3D3D, {}, {C(0x4000, C::String("T"), {mesh})})}).Bytes();
+}
+
+// A binary STL file of `facets` facets, the first one's first x given.
+std::string BinarySTL(int facets, float x) {
+    using C = interchange_test::Chunk3DS;
+    std::string out = std::string(80, '\0') + C::Dword(static_cast<uint32_t>(facets));
+    for (int f = 0; f < facets; ++f)
+        out += C::Floats({0, 0, 1, f == 0 ? x : 0.0f, 0, 0, 10, 0, 0, 0, 10, 0}) + C::Word(0);
+    return out;
 }
 
 class ImportAnswersTest : public AppFixture {
@@ -140,6 +161,14 @@ TEST_F(ImportAnswersTest, OneFileOneAnswerWithResetOrMerge) {
     damaged += "*COMMENT @ broken\n";
     const std::string ase = "3D Studio MAX (.ase)";
     const std::string x = "DirectX (.x)";
+    const std::string tds = "3D Studio (.3ds)";
+    const std::string stl = "Stereolithography (.stl)";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string triangle = Triangle3DS(0);
+    const std::string facets = BinarySTL(2, 0);
+    // The box's block is left open: the file ends before its last line.
+    const std::string open = "*3DSMAX_ASCIIEXPORT 200\n" + AseBox("A", 10).substr(0, AseBox("A", 10).size() - 2);
+    const std::string openLines = std::to_string(std::count(open.begin(), open.end(), '\n'));
     const struct Row {
         const char* name;
         std::string entry;
@@ -158,6 +187,42 @@ TEST_F(ImportAnswersTest, OneFileOneAnswerWithResetOrMerge) {
          x,
          Write("nan.x", XQuad("nan")),
          {"Parsing failed. " + folder_ + "/nan.x, line 3: Not a finite number.", "Import failed."},
+         0},
+        {"nan in 3DS",
+         tds,
+         Write("nan.3ds", Triangle3DS(nan)),
+         {"Parsing file \"" + folder_ + "/nan.3ds\":", "Vertex 0 of object \"T\" holds a number that is not finite.",
+          "Completed parsing.", "Parser error: The file is damaged and could not be read."},
+         0},
+        {"3DS one byte short",
+         tds,
+         Write("short.3ds", triangle.substr(0, triangle.size() - 1)),
+         {"Parsing file \"" + folder_ + "/short.3ds\":", " * Object: T (Vertices: 3 Faces: 0)",
+          "The file ends at byte 85, inside the chunk 0x4120 that begins at byte 70 and should end at byte 86.",
+          "Completed parsing.", "Parser error: The file is damaged and could not be read."},
+         0},
+        {"nan in binary STL",
+         stl,
+         Write("nan.stl", BinarySTL(1, nan)),
+         {"Parsing: " + folder_ + "/nan.stl", "Facet 1 of 1 holds a number that is not finite.",
+          "Failed parsing Binary STL File.", "Import failed!"},
+         0},
+        {"binary STL one byte short",
+         stl,
+         Write("short.stl", facets.substr(0, facets.size() - 1)),
+         {"Parsing: " + folder_ + "/short.stl", "The file ends at byte 183, inside facet 2 of the 2 it announces.",
+          "Failed parsing Binary STL File.", "Import failed!"},
+         0},
+        {"ASE ending inside a block",
+         ase,
+         Write("open.ase", open),
+         {"The file ends in line " + openLines + " with 1 block open, opened in line 2.", "Import failed!"},
+         0},
+        {".x vertex count -1",
+         x,
+         Write("count.x", "xof 0302txt 0032\nFrame Quad {\n Mesh { -1; 0;0;0;, 10;0;0;, 10;10;0;, 0;10;0;; 1; "
+                          "4;0,1,2,3;; }\n}\n"),
+         {" * Mesh: Undefined", "The file contains no geometry that can be imported."},
          0},
         {"ASE behind a byte-order mark",
          ase,

@@ -269,8 +269,6 @@ TEST_F(QorImport3DSTest, HostileFixtures) {
         int32_t triangles;
     } rows[] = {
         {"3ds-face-index-past-vertices.3ds", 1, 1},
-        {"3ds-nested-length-past-parent.3ds", 1, 1},
-        {"3ds-huge-main-length.3ds", 1, 1},
         // The vertex flags' count word says four, its chunk holds five: the reading goes on at
         // the chunk's end and finds the faces.
         {"3ds-flags-count-short-of-length.3ds", 1, 2},
@@ -278,7 +276,6 @@ TEST_F(QorImport3DSTest, HostileFixtures) {
         {"3ds-vertex-count-beyond-chunk.3ds", 1, 2},
         // No face at all: nothing to import.
         {"3ds-smoothing-before-faces.3ds", 1, 0},
-        {"3ds-truncated-in-vertex-list.3ds", 1, 0},
         {"3ds-mesh-without-faces.3ds", 1, 0},
     };
     for (const auto& row : rows) {
@@ -302,6 +299,37 @@ TEST_F(QorImport3DSTest, HostileFixtures) {
         if (row.triangles == 2) {
             EXPECT_EQ(Surface(node)->GetVertexCount(), 4);
         }
+    }
+}
+
+// A chunk that says it goes on past the end of the file was cut short, whether its parent's length
+// holds it or not: the file is refused with a line saying where it ends, and nothing is built.
+TEST_F(QorImport3DSTest, ChunkRunningPastTheEndOfTheFileRefusesIt) {
+    const struct {
+        const char* file;
+        const char* line;
+    } rows[] = {
+        {"3ds-nested-length-past-parent.3ds",
+         "The file ends at byte 96, inside the chunk 0x4100 that begins at byte 20 and should end at byte 2147483667."},
+        {"3ds-huge-main-length.3ds",
+         "The file ends at byte 86, inside the chunk 0x4D4D that begins at byte 0 and should end at byte 4294967295."},
+        {"3ds-truncated-in-vertex-list.3ds",
+         "The file ends at byte 46, inside the chunk 0x4110 that begins at byte 26 and should end at byte 12034."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        global.Reset();
+        const int32_t nodes = World()->GetNodeCount(true);
+        QorImport3DS reader(World(), nullptr);
+        QorString error;
+        EXPECT_FALSE(reader.Read(QorString(Case(row.file).c_str()), &error));
+        EXPECT_EQ(error.ToStdString(), QorImport3DS::kDamaged);
+        EXPECT_FALSE(reader.settings.noGeometry);
+        const int32_t count = reader.settings.GetMessageCount();
+        ASSERT_GE(count, 2);
+        EXPECT_EQ(reader.settings.GetMessage(count - 2).ToStdString(), row.line);
+        EXPECT_EQ(reader.settings.GetMessage(count - 1).ToStdString(), "Completed parsing.");
+        EXPECT_EQ(World()->GetNodeCount(true), nodes);
     }
 }
 

@@ -130,7 +130,8 @@ TEST_F(QorImportSTLTest, AsciiReadingCases) {
         {"stl-ascii-empty-solid.stl", false, 0, QorImportSettings::kNoGeometry},
         {"stl-ascii-fourth-vertex-in-facet.stl", false, 0, failed},
         {"stl-ascii-facet-with-two-vertices.stl", true, 1, ""},
-        {"stl-binary-count-beyond-file.stl", false, 0, failed},
+        // Its count says more facets than it holds, and its bytes are no text: binary, cut short.
+        {"stl-binary-count-beyond-file.stl", false, 0, "Failed parsing Binary STL File."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
@@ -194,7 +195,9 @@ TEST_F(QorImportSTLTest, ScanBuildsNothingButFailedReadsSendNothing) {
 TEST_F(QorImportSTLTest, BinaryCountIsBoundedByTheFile) {
     QorImportSTL reader(nullptr);
     EXPECT_FALSE(reader.ReadBinary(S(Case("stl-binary-count-beyond-file.stl"))));
-    EXPECT_EQ(reader.GetMessage(1).ToStdString(), "Failed parsing Binary STL File.");
+    EXPECT_EQ(reader.GetMessage(1).ToStdString(),
+              "The file ends at byte 134, where facet 2 of the 4294967295 it announces should begin.");
+    EXPECT_EQ(reader.GetMessage(2).ToStdString(), "Failed parsing Binary STL File.");
     EXPECT_TRUE(reader.GetFacets().empty());
     EXPECT_FALSE(reader.ReadBinary(S(Case("stl-binary-no-facet.stl"))));
 }
@@ -292,7 +295,8 @@ TEST_F(QorExportSTLTest, RoundTrips) {
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary);
         const std::string path = Export(binary ? "b.stl" : "a.stl", binary);
-        EXPECT_EQ(interchange_test::ReadAll(path), interchange_test::ReadAll(Export(binary ? "b2.stl" : "a2.stl", binary)));
+        EXPECT_EQ(interchange_test::ReadAll(path),
+                  interchange_test::ReadAll(Export(binary ? "b2.stl" : "a2.stl", binary)));
         StlNode()->SetName("Original");
         QorImportSTL again(World());
         ASSERT_TRUE(again.Read(QorString(path.c_str())));

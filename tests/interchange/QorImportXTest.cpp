@@ -179,12 +179,15 @@ TEST_F(QorImportXTest, AnalyseOnlyBuildsNothing) {
     EXPECT_EQ(recorder.IdsFrom(QorImportX::kSenderName).size(), 2u);
 }
 
-// The main group comes only with a frame or a mesh: a file of neither leaves no node behind.
+// The main group comes only with a frame or a mesh: a file of neither leaves no node behind, and
+// has nothing to import.
 TEST_F(QorImportXTest, FileWithoutFrameOrMeshMakesNoGroup) {
     QorImportX reader(World(), &global.GetScriptManager());
     const int32_t nextId = World()->GetNextId();
     const int32_t children = Root()->GetChildCount();
-    EXPECT_TRUE(Import(reader, "xof 0302txt 0032\nHeader { 1; 0; 1; }\n"));
+    EXPECT_FALSE(Import(reader, "xof 0302txt 0032\nHeader { 1; 0; 1; }\n"));
+    EXPECT_TRUE(reader.settings.noGeometry);
+    EXPECT_EQ(Messages(reader).back(), QorImportSettings::kNoGeometry);
     EXPECT_EQ(World()->GetNextId(), nextId);
     EXPECT_EQ(Root()->GetChildCount(), children);
     EXPECT_EQ(Node(QorImportX::kGroupName), nullptr);
@@ -218,11 +221,12 @@ TEST_F(QorImportXTest, HostileFiles) {
                  return s + std::string(100, '}');
              }(),
          false},
-        // Counts far beyond the numbers present are bounded by them: no allocation follows them.
+        // Counts far beyond the numbers present are bounded by them: no allocation follows them,
+        // and the vertex list takes the faces' numbers, so no triangle is left to import.
         {"counts beyond the record",
          "xof 0302txt 0032 Mesh Big { 4000000000; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,9,2;; "
          "MeshNormals { 99999; 0;0;1;; } MeshVertexColors { 7; 5; 1;1;1;1;; } }",
-         true},
+         false},
         // A corner past the vertices: that face is dropped, the other kept.
         {"corner past the vertices",
          "xof 0302txt 0032 Frame Corner { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,9,2;; "
@@ -235,12 +239,16 @@ TEST_F(QorImportXTest, HostileFiles) {
         reader.createMainGroup = 0;
         const std::string path = WriteText("model.x", row.bytes);
         EXPECT_EQ(reader.Import(QorString(path.c_str())), row.ok);
-        if (!row.ok) {
+        if (std::string(row.name) == "counts beyond the record") {
+            EXPECT_EQ(Messages(reader).back(), QorImportSettings::kNoGeometry);
+            // Eighteen numbers follow the count: at most six vertices.
+            EXPECT_LE(reader.settings.vertices, 6);
+            EXPECT_EQ(Node("Big"), nullptr);
+            EXPECT_EQ(Node(QorImportX::kMeshNodeName), nullptr);
+        } else if (!row.ok) {
             EXPECT_EQ(Messages(reader).back().rfind(std::string("Parsing failed. ") + path, 0), 0u);
         }
     }
-    // Eighteen numbers follow the count: at most six vertices.
-    EXPECT_LE(Surface(Node(QorImportX::kMeshNodeName))->GetVertexCount(), 6);
     // Forty frames each naming the one before twice would be 2^40 reads: the reads stop at a
     // bound of the file's own size.
     std::string chain = "xof 0302txt 0032 Frame F0 { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }";

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -34,6 +36,15 @@ void AddCountUpToMax(int32_t& counter, int64_t amount) {
 
 QorString Number(int64_t value) {
     return QorString(std::to_string(value).c_str());
+}
+
+bool Finite(std::initializer_list<double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The line that names the element holding a NaN or an infinity.
+QorString Element(const std::string& what, const char* kind, const QorString& name) {
+    return QorString((what + " of " + kind + " \"").c_str()) + name + "\" holds a number that is not finite.";
 }
 
 } // namespace
@@ -78,12 +89,27 @@ public:
         }
         return QorString(text.c_str());
     }
-    // The chunk's length is held to what remains of its parent and to at least its header.
+    // The chunk's length is held to what remains of its parent and to at least its header. The
+    // innermost chunk that says it goes on past the end of the file, within the one before it, is
+    // kept: the file was cut short there. (Bytes cut records leave are read as headers too, and
+    // their lengths say anything.)
     void Header(int64_t& count, uint16_t& id, int64_t& length, int64_t room) {
+        const auto start = static_cast<int64_t>(pos_);
         id = Word(count);
         length = Dword(count);
+        if (start + length > GetSize() && (cutStart_ < 0 || start + length <= cutStart_ + cutLength_)) {
+            cutStart_ = start;
+            cutId_ = id;
+            cutLength_ = length;
+        }
         length = std::max(kHeader, std::min(length, room));
     }
+    // Where the chunk the end of the file cut begins, -1 when none was cut.
+    int64_t CutStart() const { return cutStart_; }
+    uint16_t CutId() const { return cutId_; }
+    int64_t CutLength() const { return cutLength_; }
+    // Nothing more is read: every chunk loop ends at once.
+    void Stop() { pos_ = bytes_.size(); }
     void Skip(int64_t& count, int64_t bytes) {
         if (bytes <= 0)
             return;
@@ -112,6 +138,9 @@ private:
 
     std::vector<uint8_t> bytes_;
     size_t pos_ = 0;
+    int64_t cutStart_ = -1;
+    uint16_t cutId_ = 0;
+    int64_t cutLength_ = 0;
 };
 
 struct QorImport3DS::Mesh {
@@ -174,7 +203,10 @@ bool QorImport3DS::Read(QorString path, QorString* error) {
     } else if (id == 0x4D4D) {
         // The main chunk's own length is not trusted: the file's is.
         result = ReadMain(in, in.GetSize());
-        if (!result) {
+        if (!damage_.IsEmpty()) {
+            text = kDamaged;
+            settings.AddMessage(damage_);
+        } else if (!result) {
             text = QorImportSettings::kNoGeometry;
             settings.noGeometry = true;
             settings.AddMessage(text);
@@ -190,6 +222,7 @@ bool QorImport3DS::Read(QorString path, QorString* error) {
 
 bool QorImport3DS::ReadMain(Stream& in, int64_t end) {
     importable_ = 0;
+    damage_ = QorString();
     scene_.ForgetMaterials();
     const int32_t lights = settings.lights;
     const int32_t cameras = settings.cameras;
@@ -214,9 +247,19 @@ bool QorImport3DS::ReadMain(Stream& in, int64_t end) {
         }
         count += in.Finish(used, length);
     }
+    if (damage_.IsEmpty() && in.CutStart() >= 0) {
+        char line[160];
+        std::snprintf(line, sizeof(line),
+                      "The file ends at byte %lld, inside the chunk 0x%04X that begins at byte %lld and should end at "
+                      "byte %lld.",
+                      static_cast<long long>(in.GetSize()), in.CutId(), static_cast<long long>(in.CutStart()),
+                      static_cast<long long>(in.CutStart() + in.CutLength()));
+        damage_ = line;
+    }
     const bool any = importable_ > 0 || settings.lights != lights || settings.cameras != cameras;
-    if (!any) {
-        // Meshes without a face are all there is: made, but never placed in the scene.
+    if (!any || !damage_.IsEmpty()) {
+        // Meshes without a face are all there is, or the file is damaged: what was made is never
+        // placed in the scene.
         std::vector<QorWorldNode*> made = nodes_;
         scene_.PlaceNodes(nodes_, nullptr, false);
         for (QorWorldNode* node : made)
@@ -359,6 +402,10 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
                 const double x = in.Float(used);
                 const double y = in.Float(used);
                 const double z = in.Float(used);
+                if (!Finite({x, y, z})) {
+                    Refuse(in, Element("Vertex " + std::to_string(i), "object", name));
+                    break;
+                }
                 settings.ExtendBounds(x, y, z);
                 mesh.positions.push_back(settings.TransformPoint(x, y, z, 1.0, true));
             }
@@ -402,6 +449,10 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
             for (int32_t i = 0; i < n; ++i) {
                 const float u = in.Float(used);
                 const float v = in.Float(used);
+                if (!Finite({u, v})) {
+                    Refuse(in, Element("Mapping coordinate " + std::to_string(i), "object", name));
+                    break;
+                }
                 if (static_cast<size_t>(i) < mesh.mapping.size())
                     mesh.mapping[static_cast<size_t>(i)] = {u, v};
             }
@@ -409,9 +460,17 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
         }
         case 0x4160: {
             QorMatrix axes = MatrixIdentity();
-            for (int column = 0; column < 4; ++column)
-                for (int row = 0; row < 3; ++row)
+            bool finite = true;
+            for (int column = 0; column < 4; ++column) {
+                for (int row = 0; row < 3; ++row) {
                     axes.m[row][column] = in.Float(used);
+                    finite = finite && std::isfinite(axes.m[row][column]);
+                }
+            }
+            if (!finite) {
+                Refuse(in, Element("The local axes", "object", name));
+                break;
+            }
             if (mesh.node == nullptr)
                 break;
             // Each axis triple is a row, the origin the last column.
@@ -454,7 +513,8 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
         FinishMesh(mesh);
     else if (Counting(importMeshes))
         importable_ += static_cast<int64_t>(mesh.faces.size());
-    if (Counting(importMeshes)) {
+    // A refused mesh is no object of the file's.
+    if (Counting(importMeshes) && damage_.IsEmpty()) {
         AddCountUpToMax(settings.meshObjects, 1);
         AddCountUpToMax(settings.vertices, vertexCount);
         AddCountUpToMax(settings.faces, faceCount);
@@ -504,6 +564,10 @@ int64_t QorImport3DS::ReadLight(Stream& in, int64_t length, const QorString& nam
     const double x = in.Float(count);
     const double y = in.Float(count);
     const double z = in.Float(count);
+    if (!Finite({x, y, z})) {
+        Refuse(in, Element("The position", "light", name));
+        return count;
+    }
     settings.ExtendBounds(x, y, z);
     QorWorldNode* node = Building(importLights) ? scene_.CreateLightNode(name, settings, x, y, z) : nullptr;
     if (node != nullptr)
@@ -531,6 +595,10 @@ int64_t QorImport3DS::ReadLight(Stream& in, int64_t length, const QorString& nam
                 color.g = static_cast<float>(in.Byte(used)) * kByteColor;
                 color.b = static_cast<float>(in.Byte(used)) * kByteColor;
             }
+            if (!Finite({color.r, color.g, color.b})) {
+                Refuse(in, Element("The colour", "light", name));
+                break;
+            }
             if (light != nullptr)
                 light->SetColor(color);
             break;
@@ -541,6 +609,10 @@ int64_t QorImport3DS::ReadLight(Stream& in, int64_t length, const QorString& nam
             const double tz = in.Float(used);
             const double hotspot = in.Float(used);
             const double falloff = in.Float(used);
+            if (!Finite({tx, ty, tz, hotspot, falloff})) {
+                Refuse(in, Element("The spotlight", "light", name));
+                break;
+            }
             settings.ExtendBounds(tx, ty, tz);
             if (light != nullptr) {
                 light->SetType(QorLight::kTypeSpot);
@@ -564,6 +636,10 @@ int64_t QorImport3DS::ReadLight(Stream& in, int64_t length, const QorString& nam
             break;
         case 0x4656: {
             const double roll = in.Float(used);
+            if (!Finite({roll})) {
+                Refuse(in, Element("The roll", "light", name));
+                break;
+            }
             if (light != nullptr)
                 light->SetProjectionRoll(roll);
             break;
@@ -575,6 +651,10 @@ int64_t QorImport3DS::ReadLight(Stream& in, int64_t length, const QorString& nam
             break;
         case 0x465B: {
             const double multiplier = in.Float(used);
+            if (!Finite({multiplier})) {
+                Refuse(in, Element("The multiplier", "light", name));
+                break;
+            }
             if (light != nullptr)
                 light->SetIntensity(multiplier);
             break;
@@ -601,6 +681,10 @@ int64_t QorImport3DS::ReadCamera(Stream& in, int64_t length, const QorString& na
     target.z = in.Float(count);
     const double roll = in.Float(count);
     in.Float(count); // the lens
+    if (!Finite({position.x, position.y, position.z, target.x, target.y, target.z, roll})) {
+        Refuse(in, Element("The position, target or roll", "camera", name));
+        return count;
+    }
     settings.ExtendBounds(position.x, position.y, position.z);
     settings.ExtendBounds(target.x, target.y, target.z);
     QorWorldNode* node = Building(importCameras) ? scene_.CreateCameraNode(name, settings, position, target) : nullptr;
@@ -820,6 +904,11 @@ int64_t QorImport3DS::ReadMaterial(Stream& in, int64_t length) {
         }
         count += in.Finish(used, child);
     }
+    if (!Finite({ambient.r, ambient.g, ambient.b, diffuse.r, diffuse.g, diffuse.b, specular.r, specular.g, specular.b,
+                 specularLevel, specularPower, selfIllumination, transparency, reflection})) {
+        Refuse(in, Element("A colour or amount", "material", name));
+        return count;
+    }
 
     if (Building(createMaterials)) {
         QorImportScene::MaterialLines lines;
@@ -903,6 +992,10 @@ int64_t QorImport3DS::ReadObjectNode(Stream& in, int64_t length) {
             const double x = in.Float(used);
             const double y = in.Float(used);
             const double z = in.Float(used);
+            if (!Finite({x, y, z})) {
+                Refuse(in, Element("The pivot", "object", node != nullptr ? node->GetName() : QorString()));
+                break;
+            }
             if (node != nullptr)
                 ApplyPivot(node, settings.TransformPoint(x, y, z, 1.0, false));
             break;
@@ -923,6 +1016,12 @@ int64_t QorImport3DS::ReadObjectNode(Stream& in, int64_t length) {
         count += in.Finish(used, child);
     }
     return count;
+}
+
+void QorImport3DS::Refuse(Stream& in, const QorString& line) {
+    if (damage_.IsEmpty())
+        damage_ = line;
+    in.Stop();
 }
 
 void QorImport3DS::ApplyPivot(QorWorldNode* node, const QorVector& pivot) {

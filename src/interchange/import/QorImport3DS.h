@@ -45,6 +45,9 @@ public:
     static constexpr const char* kSetShader = "Materials.setshader \"SurfaceGI 3DSSimple\"";
     static constexpr const char* kLoadShader = "Shaders.load \"Shaders/SurfaceGI_3DSSimple.yvs\"";
     static constexpr int32_t kGroupSlots = 64;
+    // The error text of a file cut short or holding a NaN or an infinity where a value is used;
+    // a message line says where.
+    static constexpr const char* kDamaged = "The file is damaged and could not be read.";
 
     // The world receives the nodes and the command manager runs the material lines; both may be
     // null for scan runs.
@@ -54,8 +57,9 @@ public:
     ~QorImport3DS();
 
     // True for every file that opens, starts with the main chunk and holds a triangle, a light or
-    // a camera; the error text is "None" then, else why it failed (kNoGeometry, the scene left
-    // as it was, when nothing can be imported).
+    // a camera; the error text is "None" then, else why it failed (kNoGeometry when nothing can be
+    // imported, kDamaged when a chunk runs past the end of the file or a used number is a NaN or
+    // an infinity), and the scene is left as it was.
     bool Read(QorString path, QorString* error);
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
@@ -92,6 +96,8 @@ private:
 
     void FinishMesh(Mesh& mesh);
     void ApplyPivot(QorWorldNode* node, const QorVector& pivot);
+    // The file refused with the first line given; nothing more of it is read.
+    void Refuse(Stream& in, const QorString& line);
     bool Building(uint8_t flag) const { return settings.mode == QorImportSettings::kModeImport && flag != 0; }
     // Scan mode, or import mode with the flag on.
     bool Counting(uint8_t flag) const { return settings.mode == QorImportSettings::kModeScan || flag != 0; }
@@ -100,4 +106,6 @@ private:
     std::vector<QorWorldNode*> nodes_;
     // Triangles the run built (or, scanning, read).
     int64_t importable_ = 0;
+    // Why the run refused the file, empty while it has not.
+    QorString damage_;
 };

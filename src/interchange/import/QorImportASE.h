@@ -87,9 +87,10 @@ public:
     QorImportASE& operator=(const QorImportASE&) = delete;
 
     // Tokenises the file (or, without the flag, reuses the last tokens when at least 16 are
-    // kept: the file's text is kept for that) and parses; false on an unreadable file, a lexical error, too few kept
-    // tokens, kept tokens of a file the lexer refused, or a file with no triangle, light or camera (kNoGeometry, the
-    // scene left as it was). The two interface messages follow every run.
+    // kept: the file's text is kept for that) and parses; false on an unreadable file, a lexical error, a file that
+    // ends inside an open block (a line says where), too few kept tokens, kept tokens of a file the lexer refused, or a
+    // file with no triangle, light or camera (kNoGeometry, the scene left as it was). The two interface messages follow
+    // every run.
     bool Import(const QorString& path, bool tokenize);
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
@@ -198,6 +199,11 @@ private:
     size_t base_ = 0;
     // The symbols' texts, each ended by a zero byte.
     std::string texts_;
+    // The counting pass's blocks still open, the line the first of them opened in and the line
+    // being lexed: a file that ends inside a block is refused.
+    int64_t openBlocks_ = 0;
+    int firstOpenLine_ = 0;
+    int countLine_ = 0;
     int32_t capacity_ = kInitialCapacity;
     // An import's file text, its token count and where the window's lexer stands in it.
     std::unique_ptr<char[]> source_;

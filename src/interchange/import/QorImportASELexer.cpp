@@ -100,7 +100,18 @@ bool QorImportASE::ReadSource(const QorString& path) {
     bool failed = false;
     size_t at = 0;
     int number = 0;
+    openBlocks_ = 0;
+    firstOpenLine_ = 0;
     const bool whole = LexLines<Pass::kCount>(source_.get(), sourceSize_, at, number, kEverything, failed);
+    if (whole && !failed && openBlocks_ > 0) {
+        // A file cut short: what it holds would be built as if it were all.
+        settings.AddMessage(
+            QorString(("The file ends in line " + std::to_string(number) + " with " + std::to_string(openBlocks_) +
+                       (openBlocks_ == 1 ? " block open, opened in line " : " blocks open, the first opened in line ") +
+                       std::to_string(firstOpenLine_) + ".")
+                          .c_str()));
+        return false;
+    }
     return whole && !failed;
 }
 
@@ -217,6 +228,8 @@ bool QorImportASE::LexLines(const char* text, size_t size, size_t& at, int& numb
                 settings.AddMessage(LineErrorText(kLineTooLong, number));
             return false;
         }
+        if constexpr (kPass == Pass::kCount)
+            countLine_ = number;
         const int error = ScanLine<kPass>(text + start, static_cast<int>(length), made);
         if (error == kNoError)
             continue;
@@ -340,6 +353,12 @@ template <QorImportASE::Pass kPass> int QorImportASE::ScanLine(const char* line,
             }
             emit(token);
         } else if (const int8_t code = OperatorCode(c); code != 0) {
+            if constexpr (kPass == Pass::kCount) {
+                if (code == QorASEToken::OperatorLeftWideBracket && openBlocks_++ == 0)
+                    firstOpenLine_ = countLine_;
+                else if (code == QorASEToken::OperatorRightWideBracket && openBlocks_ > 0)
+                    --openBlocks_;
+            }
             token.kind = QorASEToken::kOperator;
             token.op = static_cast<int8_t>(code);
             emit(token);

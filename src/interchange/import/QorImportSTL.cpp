@@ -8,7 +8,9 @@
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorldNode.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <cstring>
 #include <limits>
 
@@ -29,6 +31,11 @@ float FloatAt(const uint8_t* bytes) {
 uint32_t CountAt(const uint8_t* bytes) {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// A byte that no text file holds: control codes other than tab, line ends, vertical tab and form feed.
+bool IsControlByte(uint8_t c) {
+    return c <= 0x08 || (c >= 0x0E && c <= 0x1F);
 }
 
 bool IsSeparator(int c) {
@@ -58,7 +65,7 @@ bool QorImportSTL::Read(QorString path) {
     facets_.clear();
     objectName_ = kObjectName;
     noGeometry = false;
-    const bool read = IsBinary(path) ? ReadBinary(path) : ReadAscii(path);
+    const bool read = IsBinary(path) || IsCutBinary(path) ? ReadBinary(path) : ReadAscii(path);
     if (!read)
         return false;
     if (facets_.size() > static_cast<size_t>(kMaxFacets)) {
@@ -87,6 +94,24 @@ bool QorImportSTL::IsBinary(const QorString& path) {
     return length == kHeaderSize + 4 + kFacetSize * static_cast<int64_t>(CountAt(count));
 }
 
+bool QorImportSTL::IsCutBinary(const QorString& path) {
+    QorFile file;
+    if (file.OpenRead(path) != 0)
+        return false;
+    const int64_t length = file.GetLength();
+    uint8_t count[4] = {};
+    if (length <= kHeaderSize + 4 || file.Seek(kHeaderSize) != 0 || file.Read(4, count, nullptr) != 0)
+        return false;
+    if (length >= kHeaderSize + 4 + kFacetSize * static_cast<int64_t>(CountAt(count)))
+        return false;
+    // The facets' floats and attributes hold zero bytes and other control codes; an ASCII file
+    // holds none. The first facets tell.
+    std::vector<uint8_t> facets(static_cast<size_t>(std::min<int64_t>(length - kHeaderSize - 4, kFacetSize * 64)));
+    if (file.Read(static_cast<int64_t>(facets.size()), facets.data(), nullptr) != 0)
+        return false;
+    return std::any_of(facets.begin(), facets.end(), IsControlByte);
+}
+
 bool QorImportSTL::ReadBinary(const QorString& path) {
     AddMessage(QorString("Parsing: ") + path);
     QorFile file;
@@ -99,7 +124,16 @@ bool QorImportSTL::ReadBinary(const QorString& path) {
     bool valid = length >= kHeaderSize + 4 && file.Read(kHeaderSize + 4, head, nullptr) == 0;
     const int64_t count = valid ? static_cast<int64_t>(CountAt(head + kHeaderSize)) : 0;
     // The count is trusted only as far as the file holds its facets.
-    valid = valid && count <= (length - kHeaderSize - 4) / kFacetSize;
+    if (valid && count > (length - kHeaderSize - 4) / kFacetSize) {
+        valid = false;
+        const int64_t whole = (length - kHeaderSize - 4) / kFacetSize;
+        const bool between = whole * kFacetSize == length - kHeaderSize - 4;
+        AddMessage(
+            QorString(("The file ends at byte " + std::to_string(length) +
+                       (between ? ", where facet " : ", inside facet ") + std::to_string(whole + 1) + " of the " +
+                       std::to_string(count) + (between ? " it announces should begin." : " it announces."))
+                          .c_str()));
+    }
     if (valid) {
         facets_.reserve(static_cast<size_t>(count));
         QorLargePages::Prefer(facets_.data(), facets_.capacity() * sizeof(Facet));
@@ -112,8 +146,19 @@ bool QorImportSTL::ReadBinary(const QorString& path) {
             valid = false;
             break;
         }
-        for (int64_t f = 0; f < take; ++f) {
+        for (int64_t f = 0; f < take && valid; ++f) {
             const uint8_t* at = block.data() + f * kFacetSize;
+            bool finite = true;
+            for (int k = 0; k < 12; ++k)
+                finite = finite && std::isfinite(FloatAt(at + 4 * k));
+            if (!finite) {
+                // A NaN or an infinity would reach the bounds, the picking and the renderer.
+                valid = false;
+                AddMessage(QorString(("Facet " + std::to_string(done + f + 1) + " of " + std::to_string(count) +
+                                      " holds a number that is not finite.")
+                                         .c_str()));
+                break;
+            }
             Facet facet;
             for (int k = 0; k < 3; ++k) {
                 const uint8_t* p = at + 12 * (k + 1);

@@ -20,7 +20,9 @@ class QorWorldNode;
 //
 // A file is binary exactly when its length is 84 + 50 × the count at byte 80, so the count of a
 // binary file is bounded by the file itself; an ASCII file holds at most as many facets as its
-// words allow. A facet list that would give more than 2^31 - 1 mesh vertices is refused.
+// words allow. A facet list that would give more than 2^31 - 1 mesh vertices is refused, and so is
+// a binary file with a NaN or an infinity in a facet. A binary file cut short is refused as binary,
+// with a line saying where it ends.
 class QorImportSTL : public QorImportSettings {
 public:
     static constexpr const char* kSenderName = "QorImportSTL";
@@ -50,6 +52,9 @@ public:
     void SetWorld(QorWorld* world) { world_ = world; }
     // False when the file cannot be opened or its length does not match its count.
     static bool IsBinary(const QorString& path);
+    // Shorter than its count says, with bytes after the count that no text holds: a binary file
+    // cut short rather than an ASCII one.
+    static bool IsCutBinary(const QorString& path);
     bool ReadBinary(const QorString& path);
     bool ReadAscii(const QorString& path);
 

@@ -60,6 +60,7 @@ QorImportX::QorImportX(QorWorld* world, QorScriptManager* commands) : scene_(wor
 }
 
 bool QorImportX::Import(const QorString& path) {
+    settings.noGeometry = false;
     QorFile file;
     std::string bytes;
     bool opened = file.OpenRead(path) == 0;
@@ -87,7 +88,10 @@ bool QorImportX::Import(const QorString& path) {
         return false;
     }
     budget_ = kReadFactor * parsed.GetSize() + 1024;
+    triangles_ = 0;
+    scene_.ForgetMaterials();
     QorWorldNode* parent = Importing() ? scene_.GetRoot() : nullptr;
+    const int32_t placedBefore = parent != nullptr ? parent->GetChildCount() : 0;
     // The main group comes only with a frame or a mesh: a file without one leaves no group behind.
     const auto& objects = parsed.GetObjects();
     const bool anyNode = std::any_of(objects.begin(), objects.end(), [](const auto& object) {
@@ -100,6 +104,18 @@ bool QorImportX::Import(const QorString& path) {
         ReadDataObject(*object, parent, meshes);
     if (!meshes.empty() && parent != nullptr)
         BuildNode(scene_.CreateObjectNode(parent, QorString(kMeshNodeName)), meshes);
+    if (triangles_ == 0) {
+        // Counts of 0, of -1 or beyond the file give meshes without a triangle: an empty group and
+        // empty meshes are no import, and the scene is left as it was.
+        if (QorWorldNode* root = Importing() ? scene_.GetRoot() : nullptr)
+            for (int32_t i = root->GetChildCount() - 1; i >= placedBefore; --i)
+                QorImportScene::DiscardNode(root->GetChild(i));
+        scene_.DiscardMaterials();
+        settings.noGeometry = true;
+        settings.AddMessage(QorString(QorImportSettings::kNoGeometry));
+        scene_.SendClosingMessages(kSenderName);
+        return false;
+    }
     scene_.SendClosingMessages(kSenderName);
     settings.AddMessage(QorString("Parsing completed."));
     return true;
@@ -213,6 +229,7 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
                                                      : std::array<int32_t, 3>{c2, c1, c0});
         }
     }
+    triangles_ += triangles.size();
     if (!Importing()) {
         // Only the material lists are looked at, for their messages.
         for (const QorXObject* child : object.children)

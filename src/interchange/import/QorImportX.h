@@ -39,7 +39,9 @@ public:
     // null for analyse-only runs.
     QorImportX(QorWorld* world, QorScriptManager* commands);
 
-    // True when the file was read to its end; a file that does not parse builds nothing.
+    // True when the file was read to its end and gave a triangle; a file that does not parse
+    // builds nothing, and one whose meshes give no triangle fails with kNoGeometry and leaves the
+    // scene as it was.
     bool Import(const QorString& path);
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
@@ -68,4 +70,6 @@ private:
     // What is left to read: references may name one object many times over, and a chain of
     // doubling references would otherwise take exponential time.
     size_t budget_ = 0;
+    // Triangles the run's meshes gave (scanning, would give).
+    size_t triangles_ = 0;
 };

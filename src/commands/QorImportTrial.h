@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/QorResourceManager.h"
+#include "scene/QorWorld.h"
+
+// A silent world with a resource list of its own, into which a file is imported before the scene
+// is touched: what the import builds there goes with it. Only when it brought something in is the
+// file imported into the scene, so a file that is gone, damaged or holds nothing to import leaves
+// the scene, its ids and its undo history as they were, whichever way the import was asked for.
+class QorImportTrial {
+public:
+    QorImportTrial();
+    QorImportTrial(const QorImportTrial&) = delete;
+    QorImportTrial& operator=(const QorImportTrial&) = delete;
+    ~QorImportTrial();
+
+    QorWorld* GetWorld() { return &world_; }
+
+    // A camera, a light or an object with a triangle: a group or a helper alone is no import.
+    bool HoldsSomething() const;
+
+private:
+    // Declared first: the world's nodes release their meshes into it as the world goes.
+    QorResourceManager resources_;
+    QorWorld world_;
+};
