@@ -185,7 +185,8 @@ public:
         if (QApplication::activeModalWidget() != nullptr)
             return true;
         return QorTextFieldKeys::Keeps(QorTextFieldKeys::KindOf(QApplication::focusWidget()), virtualKey,
-                                       down_[QorKeyboardManager::kCtrl], down_[kAlt], down_[QorKeyboardManager::kShift]);
+                                       down_[QorKeyboardManager::kCtrl], down_[kAlt],
+                                       down_[QorKeyboardManager::kShift]);
     }
 
     void Note(const QKeyEvent& event, int32_t virtualKey) {

@@ -20,25 +20,20 @@ struct Chord {
 };
 
 constexpr Chord kChords[] = {
-    {'C', false, false},
-    {'X', false, false},
-    {'V', false, false},
-    {'Z', true, false}, // Ctrl+Shift+Z redoes
-    {'Y', false, false},
-    {'A', false, false},
-    {0x2D, true, false}, // Insert: copy
-    {0x08, true, false}, // Backspace: a word back
-    {0x2E, true, false}, // Delete: a word on
-    {0x25, true, false}, // Left
-    {0x27, true, false}, // Right
-    {0x26, true, false}, // Up
-    {0x28, true, false}, // Down
-    {0x24, true, false}, // Home
-    {0x23, true, false}, // End
-    {0x21, true, false}, // PageUp
-    {0x22, true, false}, // PageDown
-    {0x0D, true, true},  // Return: a line break
-    {0x09, true, true},  // Tab: a tab
+    {'C', false, false}, {'X', false, false}, {'V', false, false}, {'Z', true, false}, // Ctrl+Shift+Z redoes
+    {'Y', false, false}, {'A', false, false}, {0x2D, true, false},                     // Insert: copy
+    {0x08, true, false},                                                               // Backspace: a word back
+    {0x2E, true, false},                                                               // Delete: a word on
+    {0x25, true, false},                                                               // Left
+    {0x27, true, false},                                                               // Right
+    {0x26, true, false},                                                               // Up
+    {0x28, true, false},                                                               // Down
+    {0x24, true, false},                                                               // Home
+    {0x23, true, false},                                                               // End
+    {0x21, true, false},                                                               // PageUp
+    {0x22, true, false},                                                               // PageDown
+    {0x0D, true, true},                                                                // Return: a line break
+    {0x09, true, true},                                                                // Tab: a tab
 };
 
 // Ctrl, Shift and Alt pressed alone.

@@ -298,7 +298,7 @@ TEST_P(FieldChords, CtrlS) {
     keyboard.AddClient(&client);
     const QorKeyDialog other{reinterpret_cast<QorWindowHandle>(&keys), QorString("CQorEditSideToolBarXForm")};
     const QorKeyDialog mine = client.Dialog();
-    const QorKeyDialog* dialog = c.place == Place::OtherDialog ? &other
+    const QorKeyDialog* dialog = c.place == Place::OtherDialog               ? &other
                                  : c.place == Place::TextFieldInClientDialog ? &mine
                                                                              : nullptr;
     keys.textFocus = true;
