@@ -165,6 +165,9 @@ TEST_F(FieldShortcuts, ChordsFromEachKindOfField) {
              CQorEditShaderShaders& page = *shader->GetShaders();
              user::Click(page.GetControl(CQorEditShaderShaders::kNewShader));
              ASSERT_TRUE(user::WaitFor([&] { return page.GetCurrentShader() != nullptr; }, 10000));
+             // A new shader's source is empty: a line typed first.
+             ASSERT_TRUE(Focus(*page.GetEditor()));
+             user::Type(page.GetEditor(), QStringLiteral("float k = 2;"));
              body(*page.GetEditor());
              shader->close();
          }},
@@ -175,11 +178,19 @@ TEST_F(FieldShortcuts, ChordsFromEachKindOfField) {
                  dialog.show();
                  if (!QTest::qWaitForWindowExposed(&dialog, vantor_test::kWindowWaitMs))
                      return static_cast<int>(QDialog::Rejected);
-                 for (QAbstractSpinBox* spin : dialog.findChildren<QAbstractSpinBox*>())
-                     if (!ran && spin->isVisible() && user::Reachable(spin)) {
-                         ran = true;
-                         body(*spin);
-                     }
+                 const QList<QAbstractSpinBox*> spins = dialog.findChildren<QAbstractSpinBox*>();
+                 if (spins.isEmpty())
+                     return static_cast<int>(QDialog::Rejected);
+                 QAbstractSpinBox* spin = spins.front();
+                 // Its page brought to the front by a click on its tab.
+                 for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>())
+                     for (int i = 0; i < tabs->count(); ++i)
+                         if (tabs->widget(i)->isAncestorOf(spin))
+                             user::Click(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+                 if (user::WaitFor([&] { return user::Reachable(spin); }, 10000)) {
+                     ran = true;
+                     body(*spin);
+                 }
                  return static_cast<int>(QDialog::Rejected);
              });
              ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "Rendering", "Render Setup..."));

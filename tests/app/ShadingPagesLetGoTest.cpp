@@ -243,6 +243,10 @@ TEST_F(ShadingPagesLetGo, TheTextureAndShaderEditorsAreEmptyAfterNew) {
     user::Click(shaders.GetControl(Shaders::kNewShader));
     ASSERT_TRUE(user::WaitFor([&] { return shaders.GetCurrentShader() != nullptr; }, 10000));
     CQorColorEditControl& code = *shaders.GetEditor();
+    // A new shader's source is empty: a line typed.
+    user::Click(&code);
+    ASSERT_TRUE(user::WaitFor([&] { return code.hasFocus(); }, 10000));
+    user::Type(&code, QStringLiteral("float k = 2;"));
     const auto codeText = [&] {
         std::string text;
         for (int32_t i = 0; i < code.GetLineCount(); ++i)
