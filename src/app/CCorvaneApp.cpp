@@ -44,22 +44,18 @@
 #include "raster/tools/QorEditorTools.h"
 #include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
-#include "ui/codeedit/CQorColorEditControl.h"
 #include "ui/QorModalRunner.h"
 #include "ui/QorQtKeyMap.h"
+#include "ui/QorTextFieldKeys.h"
 #include "ui/bars/CQorEditToolBarAnimation.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QSettings>
-#include <QTextEdit>
 #include <QThread>
 
 #include <array>
@@ -181,12 +177,16 @@ public:
         return virtualKey >= 0 && virtualKey < static_cast<int32_t>(down_.size()) && down_[virtualKey];
     }
     bool IsFocusInTextField() const override {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr &&
-               (qobject_cast<const QLineEdit*>(focus) != nullptr || qobject_cast<const QTextEdit*>(focus) != nullptr ||
-                qobject_cast<const QPlainTextEdit*>(focus) != nullptr ||
-                qobject_cast<const QAbstractSpinBox*>(focus) != nullptr ||
-                qobject_cast<const CQorColorEditControl*>(focus) != nullptr);
+        return QorTextFieldKeys::KindOf(QApplication::focusWidget()) != QorTextFieldKeys::Kind::kNone;
+    }
+    bool FieldKeepsKey(int32_t virtualKey) const override {
+        // Nothing behind a modal window may run while it is open (New would free what a tool dialog
+        // works on): its fields keep every key.
+        if (QApplication::activeModalWidget() != nullptr)
+            return true;
+        return QorTextFieldKeys::Keeps(QorTextFieldKeys::KindOf(QApplication::focusWidget()), virtualKey,
+                                       down_[QorKeyboardManager::kCtrl], down_[kAlt],
+                                       down_[QorKeyboardManager::kShift]);
     }
 
     void Note(const QKeyEvent& event, int32_t virtualKey) {
@@ -196,11 +196,13 @@ public:
         const Qt::KeyboardModifiers modifiers = event.modifiers();
         SetPair(QorKeyboardManager::kShift, QorKeyState::kLeftShift, modifiers.testFlag(Qt::ShiftModifier));
         SetPair(QorKeyboardManager::kCtrl, QorKeyState::kLeftCtrl, modifiers.testFlag(Qt::ControlModifier));
-        SetPair(18, QorKeyState::kLeftAlt, modifiers.testFlag(Qt::AltModifier));
+        SetPair(kAlt, QorKeyState::kLeftAlt, modifiers.testFlag(Qt::AltModifier));
         down_[QorKeyState::kRightShift] = down_[QorKeyState::kRightCtrl] = down_[QorKeyState::kRightAlt] = false;
     }
 
 private:
+    static constexpr int32_t kAlt = 18;
+
     void SetPair(int32_t either, int32_t left, bool down) { down_[either] = down_[left] = down; }
 
     std::array<bool, 256> down_{};

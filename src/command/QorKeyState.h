@@ -14,6 +14,13 @@ public:
     virtual bool IsKeyDown(int32_t virtualKey) const = 0;
     // Whether the keyboard focus is in a plain text field, which takes its keys itself.
     virtual bool IsFocusInTextField() const = 0;
+    // Asked while a text field has the focus: whether the key being pressed, with the modifiers
+    // down now, stays with the field (what it types, its own editing chords) rather than run a
+    // shortcut. A field that keeps every key, as here, leaves no shortcut to run from it.
+    virtual bool FieldKeepsKey(int32_t virtualKey) const {
+        (void)virtualKey;
+        return true;
+    }
 };
 
 // The state of the modifier keys and the cancel flag that Escape raises and long operations poll.
@@ -43,6 +50,7 @@ public:
     void SetInput(const QorKeyInput* input) { input_ = input; }
     const QorKeyInput* GetInput() const { return input_; }
     bool IsFocusInTextField() const { return input_ != nullptr && input_->IsFocusInTextField(); }
+    bool FieldKeepsKey(int32_t virtualKey) const { return input_ == nullptr || input_->FieldKeepsKey(virtualKey); }
 
     // Each refreshes all modifier flags first.
     bool IsShiftDown(int side = kEither);

@@ -102,8 +102,14 @@ bool QorKeyboardManager::KeyDown(const QorKeyDialog* dialog, int32_t code) {
         return dialog == nullptr;
     }
 
-    if (keyState_ != nullptr && keyState_->IsFocusInTextField())
-        return false;
+    if (keyState_ != nullptr && keyState_->IsFocusInTextField()) {
+        if (keyState_->FieldKeepsKey(code))
+            return false;
+        // Any other chord is a shortcut, as from a view, unless the field's dialog takes its keys
+        // itself.
+        if (dialog != nullptr && FindClient(*dialog) == nullptr)
+            dialog = nullptr;
+    }
 
     if (dialog != nullptr) {
         QorKeyboardClient* client = FindClient(*dialog);

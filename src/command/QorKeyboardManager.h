@@ -42,9 +42,10 @@ private:
 };
 
 // Decides for every key-down and key-up of the application whether it is consumed before the
-// window system routes it: Escape raises the cancel flag, a plain text field keeps its keys, a
-// dialog that is a keyboard client gets the keys typed in it, and outside every dialog the key is
-// looked up as a main-window shortcut and its command line run.
+// window system routes it: Escape raises the cancel flag, a text field keeps what it types and
+// its own editing chords, a dialog that is a keyboard client gets the keys typed in it, and
+// outside every dialog (or from a field, for a chord the field leaves) the key is looked up as a
+// main-window shortcut and its command line run.
 class QorKeyboardManager {
 public:
     static constexpr int32_t kShift = 16;

@@ -2,6 +2,8 @@
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
+#include "command/QorScriptProcessor.h"
+#include "core/QorMessageIds.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
@@ -269,6 +271,9 @@ int QorMaterialCommands::SetValue(QorScriptContext& context, QorMaterial& materi
     target->CopyValuesFrom(value);
     target->BindTrackValues();
     data->RefreshValues();
+    // An open inputs panel shows the value set; no undo step is recorded.
+    if (QorScriptProcessor* interpreter = global_.GetInterpreter())
+        interpreter->Send(QOR_MESSAGE_MATERIAL_CHANGED, QorGlobal::kBroadcastParam, material.GetId());
     return 1;
 }
 

@@ -13,7 +13,8 @@ class QorScriptContext;
 
 // The "materials." class words: load and save material files, create, copy, select and rename a
 // material, pick the shader slot the words address (the mode), bind a shader and set its values,
-// the preview settings and the fixed shading parameters. None opens an undo record.
+// the preview settings and the fixed shading parameters. None opens an undo record; setvalue
+// announces the material's change, so that an open inputs panel shows the value.
 //
 // The current material is held by a counted reference and looked up in the scene on every use
 // (as the textures' and shaders' words do). The mode needs no material; a script run starts with

@@ -270,6 +270,49 @@ TEST_F(KeyboardTest, NoShortcutRunsInsideADialogOrATextField) {
     EXPECT_TRUE(ran.empty());
 }
 
+// A chord the focused field leaves runs its shortcut as from a view, also from a field of a dialog
+// that takes no keys itself; a dialog that does gets it; what the field keeps stays with it.
+struct FieldChordCase {
+    const char* name;
+    Place place;
+    bool fieldLeaves;
+    bool consumed;
+    bool runs;
+    bool clientGets;
+};
+
+const FieldChordCase kFieldChordCases[] = {
+    {"KeptByTheField", Place::TextField, false, false, false, false},
+    {"LeftOutsideEveryDialog", Place::TextField, true, true, true, false},
+    {"LeftInADialogWithoutClient", Place::OtherDialog, true, true, true, false},
+    {"LeftInAClientDialog", Place::TextFieldInClientDialog, true, true, false, true},
+    {"KeptInAClientDialog", Place::TextFieldInClientDialog, false, false, false, false},
+};
+
+class FieldChords : public KeyboardTest, public ::testing::WithParamInterface<FieldChordCase> {};
+
+TEST_P(FieldChords, CtrlS) {
+    const FieldChordCase& c = GetParam();
+    AddShortcut(QorCommand::kScopeMainWindow, 'S', true, false, false, "save", 0x1002);
+    TestClient client("AnimationEditor");
+    keyboard.AddClient(&client);
+    const QorKeyDialog other{reinterpret_cast<QorWindowHandle>(&keys), QorString("CQorEditSideToolBarXForm")};
+    const QorKeyDialog mine = client.Dialog();
+    const QorKeyDialog* dialog = c.place == Place::OtherDialog               ? &other
+                                 : c.place == Place::TextFieldInClientDialog ? &mine
+                                                                             : nullptr;
+    keys.textFocus = true;
+    keys.down = {162};
+    if (c.fieldLeaves)
+        keys.fieldLeaves = {'S'};
+    EXPECT_EQ(keyboard.KeyDown(dialog, 'S'), c.consumed);
+    EXPECT_EQ(ran.size(), c.runs ? 1u : 0u);
+    EXPECT_EQ(client.downs.size(), c.clientGets ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldChords, ::testing::ValuesIn(kFieldChordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A command may change the table its shortcut came from; the line was copied before it ran.
 TEST_F(KeyboardTest, AShortcutThatRemovesItsOwnEntryRunsSafely) {
     AddShortcut(QorCommand::kScopeMainWindow, kKeyA, false, false, false, "undo", 0x1005);

@@ -304,6 +304,14 @@ void CQorEditShaderInputDialog::FillSwatch(int32_t row) {
 
 void CQorEditShaderInputDialog::ShowValues() {
     UpdateData(false);
+    filling_ = true;
+    for (int32_t i = 0; i < GetRowCount(); ++i) {
+        const QorShaderInput* input = Input(i);
+        auto* list = qobject_cast<QComboBox*>(GetRowControl(i, kTextureList));
+        if (input != nullptr && list != nullptr)
+            list->setCurrentIndex(list->findData(QVariant(input->textureId)));
+    }
+    filling_ = false;
 }
 
 void CQorEditShaderInputDialog::DoDataExchange(QorControlExchange& exchange) {
@@ -318,6 +326,9 @@ void CQorEditShaderInputDialog::DoDataExchange(QorControlExchange& exchange) {
             if (control == nullptr)
                 return;
             if (!reading) {
+                // What the user is typing stays; it commits when the field is left.
+                if (control->hasFocus() && control->isModified())
+                    return;
                 control->setText(whole ? QString::number(static_cast<int64_t>(value)) : ShowNumber(value));
                 if (track != nullptr)
                     control->SetBackColor(QorQtControlExchange::KeyStateColor(*track));
@@ -492,7 +503,13 @@ void CQorEditShaderInputDialog::ChooseColor(int32_t row) {
     Commit(record);
 }
 
-int CQorEditShaderInputDialog::OnMessage(int32_t id, int32_t, intptr_t) {
+int CQorEditShaderInputDialog::OnMessage(int32_t id, int32_t, intptr_t data) {
+    if (id == QOR_MESSAGE_MATERIAL_CHANGED) {
+        // A value set elsewhere (its word) shows at once.
+        if (static_cast<int32_t>(data) == materialId_ && !IsDetached())
+            ShowValues();
+        return 1;
+    }
     if (id != QOR_MESSAGE_ANIMATION_SETTIME)
         return 0;
     for (int32_t i = 0; i < GetRowCount(); ++i)

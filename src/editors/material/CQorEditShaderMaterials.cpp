@@ -624,8 +624,16 @@ bool CQorEditShaderMaterials::eventFilter(QObject* watched, QEvent* event) {
 // --- Showing ----------------------------------------------------------------------------------
 
 void CQorEditShaderMaterials::Bind(QorMaterial* material) {
-    if (material == nullptr)
+    if (material == nullptr) {
+        // The controls let go of the last material's tracks, whose key changes would show its values.
+        for (CQorParameterEdit* edit : propertyEdits_)
+            edit->SetController(nullptr);
+        for (int32_t id : {kComputeAmbient, kSubsurfaceEnabled})
+            static_cast<CQorCheckButton*>(GetControl(id))->SetController(nullptr);
+        for (CQorGliderControl* glider : gliders_)
+            glider->SetController(nullptr);
         return;
+    }
     QorAnimatable& table = material->GetData()->GetParameterTable();
     for (CQorParameterEdit* edit : propertyEdits_)
         table.BindControl(edit->property("controlId").toInt(), edit);
@@ -639,8 +647,10 @@ void CQorEditShaderMaterials::Bind(QorMaterial* material) {
 }
 
 void CQorEditShaderMaterials::DoDataExchange(QorControlExchange& exchange) {
-    if (QorMaterial* material = GetCurrentMaterial())
-        material->GetData()->GetParameterTable().DoDataExchange(exchange);
+    QorMaterial* material = GetCurrentMaterial();
+    if (material == nullptr)
+        return;
+    material->GetData()->GetParameterTable().DoDataExchange(exchange);
     exchange.ExchangeDouble(kMediaDistance, mediaDistance_);
     exchange.ExchangeDouble(kMediaRange, mediaRange_);
     exchange.ExchangeDouble(kMediaJitter, mediaJitter_);
@@ -651,7 +661,10 @@ void CQorEditShaderMaterials::DoDataExchange(QorControlExchange& exchange) {
 
 void CQorEditShaderMaterials::ShowValues() {
     TakeMediaValues();
-    UpdateData(false);
+    if (GetCurrentMaterial() != nullptr)
+        UpdateData(false);
+    else
+        ShowNoValues();
     filling_ = true;
     if (QAbstractButton* radio = slotGroup_->button(slot_))
         radio->setChecked(true);
@@ -663,6 +676,27 @@ void CQorEditShaderMaterials::ShowValues() {
             static_cast<QCheckBox*>(GetControl(kOptionChecks[static_cast<size_t>(i)]))
                 ->setChecked(editing->previewFlags[static_cast<size_t>(i)] != 0);
     }
+    filling_ = false;
+}
+
+void CQorEditShaderMaterials::ShowNoValues() {
+    filling_ = true;
+    for (CQorParameterEdit* edit : propertyEdits_) {
+        edit->clear();
+        edit->SetBackColor(QorQtControlExchange::kNoKey);
+        edit->SetTextColor(Qt::black);
+    }
+    for (int32_t id : {kComputeAmbient, kSubsurfaceEnabled}) {
+        auto* check = static_cast<CQorCheckButton*>(GetControl(id));
+        check->SetChecked(false);
+        check->SetBackColor(QorQtControlExchange::kNoKey);
+    }
+    for (CQorGliderControl* glider : gliders_)
+        glider->update();
+    for (const MediaRow& row : kMediaRows)
+        static_cast<QLineEdit*>(GetControl(row.edit))->clear();
+    for (QComboBox* list : slotLists_)
+        list->setCurrentIndex(0);
     filling_ = false;
 }
 
@@ -740,6 +774,8 @@ void CQorEditShaderMaterials::RefreshFromMaterial(QorMaterial* material) {
             editing->selectedMaterialId = material->GetId();
     } else {
         EnableAll(false);
+        Bind(nullptr);
+        slotShaders_.fill(-1);
         materials_->setCurrentIndex(-1);
         name_->clear();
         pov_->clear();

@@ -216,6 +216,8 @@ private:
     QWidget* BuildPovGroup();
     void Bind(QorMaterial* material);
     void ShowValues();
+    // A page without a material: its value controls empty, its slots without shaders.
+    void ShowNoValues();
     // The page's copies of the media values taken from the current material.
     void TakeMediaValues();
     // Whether the control holds a value the user gave it: a check box, or an edit typed in.

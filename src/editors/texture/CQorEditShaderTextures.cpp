@@ -31,6 +31,7 @@
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorParameterEdit.h"
+#include "ui/controls/QorQtControlExchange.h"
 #include "ui/controls/CQorPushButton.h"
 #include "ui/controls/CQorSpinnerControl.h"
 #include "ui/controls/QorControlNotification.h"
@@ -482,6 +483,16 @@ void CQorEditShaderTextures::SelectTexture(QorTexture* texture) {
     } else {
         DeletePanel();
         UpdateQualityList();
+        // The exchange leaves the fields alone without a texture: they let go of the last one's values.
+        for (CQorParameterEdit* edit : {sizeEdit_, samplesEdit_}) {
+            edit->clear();
+            edit->SetBackColor(QorQtControlExchange::kNoKey);
+            edit->SetTextColor(Qt::black);
+        }
+        for (CQorCheckButton* check : across_) {
+            check->SetChecked(false);
+            check->SetBackColor(QorQtControlExchange::kNoKey);
+        }
     }
     sizeGlider_->update();
     samplesGlider_->update();
