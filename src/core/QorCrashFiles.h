@@ -65,7 +65,8 @@ void SetChangeStamp(ChangeStamp stamp);
 // side writes one: the calling thread only forks, the child saves the scene and the histories
 // from its image, and a worker thread reads them, compresses the scene and hands them over. No other
 // thread reads the live scene. The histories pass through scratch files in folder (empty: the crash
-// folder). False when no copy could be started (one is still being made, or no child).
+// folder). False when no copy could be started (one is still being made, a crash is being
+// reported, or no child).
 bool StartSnapshot(const std::string& folder = std::string());
 // True while a copy started is being made.
 bool SnapshotRunning();
