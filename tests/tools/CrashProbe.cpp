@@ -132,7 +132,6 @@ void Arm() {
             gCopyMode != CopyMode::kNone ? "probe commands, edit=" + std::to_string(gEdits.load()) : "probe commands";
         return QorWriteWholeFile(path, text.data(), static_cast<int64_t>(text.size()));
     });
-    QorCrashFiles::SetChangeStamp([] { return gEdits.load(); });
     QorCrashFiles::Arm();
     QorCrashCapture::SetReportCommand({ProgramPath(), "report", QorCrashCapture::Folder()});
 }
@@ -198,6 +197,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "copystall" || mode == "copyfails" || mode == "copyold") {
         gCopyMode = mode == "copystall" ? CopyMode::kStall : mode == "copyfails" ? CopyMode::kFails : CopyMode::kOld;
+        QorCrashFiles::SetChangeStamp([] { return gEdits.load(); });
         if (!QorCrashFiles::TakeSnapshot())
             return 3;
         gEdits = 1;
