@@ -195,15 +195,15 @@ pid_t StopNewChild(pid_t pid, const std::vector<pid_t>& known, long ticks, int m
     return stopped;
 }
 
-// Idle as a user leaves it: the opened scene and its crash copy made (no child at work), the
-// program spends (nearly) no processor time for a second.
-bool Settled(pid_t pid) {
+// Idle as a user leaves it: the opened scene and its crash copy made (no child at work, unless
+// children are allowed), the program spends (nearly) no processor time for a second.
+bool Settled(pid_t pid, bool childrenAllowed = false) {
     long last = ProcessTicks(pid);
     int quiet = 0;
     return WaitFor(
         [&] {
             const long now = ProcessTicks(pid);
-            quiet = now >= 0 && now - last <= 1 && !HasChildren(pid) ? quiet + 1 : 0;
+            quiet = now >= 0 && now - last <= 1 && (childrenAllowed || !HasChildren(pid)) ? quiet + 1 : 0;
             last = now;
             return quiet >= 20;
         },
@@ -352,9 +352,12 @@ TEST_F(LargeSceneCrash, ACopyInFlightStandsInForASaveThatCannotFinish) {
             return std::filesystem::exists(folder_ + "/Vantor_snapshot_" + std::to_string(program.Pid()) + ".ysh.tmp");
         },
         kEventMs, 2));
-    const pid_t copy = StopNewChild(program.Pid(), {}, 0, kEventMs);
+    const pid_t copy = StopNewChild(program.Pid(), {}, 2, kEventMs);
     ASSERT_GT(copy, 0);
     ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder_ + "/program.stderr");
+    // Signalled while idle: a signal that lands while the interface thread holds the heap's lock
+    // stalls the crash files' child before it is seen saving.
+    ASSERT_TRUE(Settled(program.Pid(), true));
     ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), SIGSEGV), 0);
     // The crash files' child, stopped once it is saving.
     const pid_t save = StopNewChild(program.Pid(), {copy}, 2, kEventMs);
