@@ -555,6 +555,7 @@ bool SetSnapshot(int slot, const char* name, const void* data, size_t size) {
         snapshot.published.store(-1);
         return true;
     }
+    // The buffer the handler does not read.
     const int index = snapshot.published.load() == 0 ? 1 : 0;
     Snapshot::Buffer& buffer = snapshot.buffers[index];
     if (buffer.capacity < size) {
