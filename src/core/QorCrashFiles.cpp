@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -53,6 +54,11 @@ std::atomic<bool> gCopyCancelled{false};
 std::mutex gCopyChildLock;
 pid_t gCopyChild = 0;
 std::atomic<int64_t> gReadyStamp{-1};
+// The change stamp of the copy in flight, -1 when none is.
+std::atomic<int64_t> gFlightStamp{-1};
+
+constexpr const char* kScratchPrefix = "Vantor_snapshot_";
+constexpr const char* kScratchEndings[] = {".yeh.tmp", ".ysh.tmp"};
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -114,26 +120,64 @@ int64_t SnapshotStamp() {
     return gReadyStamp.load();
 }
 
-bool SnapshotIsCurrent() {
+namespace {
+
+// Whether a copy of that stamp is as new as the last change.
+bool StampIsCurrent(int64_t copy) {
     // Read without the mutex: this also runs in the forked child of a crashed process.
     const ChangeStamp& stamp = gChangeStamp;
-    const int64_t ready = gReadyStamp.load();
-    return stamp && ready >= 0 && stamp() == ready;
+    return stamp && copy >= 0 && stamp() == copy;
+}
+
+} // namespace
+
+bool SnapshotIsCurrent() {
+    return StampIsCurrent(gReadyStamp.load());
 }
 
 void WriteChildFiles(const std::string& folder) {
     const std::string scene = PathOf(kSceneName, folder);
     if (!SnapshotIsCurrent()) {
+        // Said before the save, which may never end on a heap the crash left locked.
+        QorCrashCapture::AwaitCopy(StampIsCurrent(gFlightStamp.load()));
         const std::vector<uint8_t> file = EmergencySceneFile();
         // A scene that could not be saved afresh leaves the ready copy in place.
-        if (!file.empty() || !Exists(scene))
-            QorWriteWholeFile(scene, file.data(), static_cast<int64_t>(file.size()));
+        if (!file.empty() || !Exists(scene)) {
+            if (QorWriteWholeFile(scene, file.data(), static_cast<int64_t>(file.size())) && !file.empty())
+                QorCrashCapture::AwaitCopy(false);
+        }
     }
     RunWriter(gEventWriter, PathOf(kEventHistoryName, folder));
     RunWriter(gCommandWriter, PathOf(kCommandHistoryName, folder));
 }
 
+void RemoveStaleScratchFiles(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const size_t prefix = std::strlen(kScratchPrefix);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix, kScratchPrefix) != 0)
+            continue;
+        size_t digits = prefix;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')
+            ++digits;
+        if (digits == prefix || digits - prefix > 9)
+            continue;
+        const std::string ending = name.substr(digits);
+        if (ending != kScratchEndings[0] && ending != kScratchEndings[1])
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix, digits - prefix)));
+        const bool running = pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+        if (!running)
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
 void Arm() {
+    RemoveStaleScratchFiles(QorCrashCapture::Folder());
     QorCrashCapture::SetChildWork([] {
         // The pool's threads were not forked with the crashed process; its loops run on the
         // child's one thread.
@@ -219,18 +263,23 @@ bool FinishCopy(int fd, pid_t child, int64_t stamp, const std::string& eventsPat
         std::lock_guard<std::mutex> lock(gCopyChildLock);
         gCopyChild = 0;
     }
+    // A crash being reported may have taken the child; it then ends and reaps it.
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    const bool mine = QorCrashCapture::TakeCopyMaker(child);
+    while (mine && waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    const bool childWhole = read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool childWhole = mine && read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     bool sceneWhole = false;
     if (childWhole && !chunk.Empty() && !gCopyCancelled.load()) {
         const std::vector<uint8_t> scene = QorSceneFile::Wrap(chunk.Data(), static_cast<int32_t>(chunk.Size()));
         chunk = QorByteBlock();
         sceneWhole = !scene.empty() && QorCrashCapture::SetSnapshot(0, kSceneName, scene.data(), scene.size());
     }
-    // The scene's copy alone decides whether the child of a crash saves the scene again.
-    if (sceneWhole)
+    // The scene's copy alone decides whether the child of a crash saves the scene again. Once a
+    // crash is reported, a copy handed over late is still the one in flight to that child, not the
+    // ready copy the capture has already written.
+    const bool late = QorCrashCapture::HasFired();
+    if (sceneWhole && !late)
         gReadyStamp.store(stamp);
     bool whole = sceneWhole;
     int slot = 1;
@@ -245,6 +294,9 @@ bool FinishCopy(int fd, pid_t child, int64_t stamp, const std::string& eventsPat
                 whole;
         ++slot;
     }
+    if (!late)
+        gFlightStamp.store(-1);
+    QorCrashCapture::EndCopy();
     return whole;
 }
 
@@ -252,7 +304,7 @@ bool FinishCopy(int fd, pid_t child, int64_t stamp, const std::string& eventsPat
 
 bool StartSnapshot(const std::string& folder) {
     std::lock_guard<std::mutex> copy(gCopyLock);
-    if (gCopyRunning.load())
+    if (gCopyRunning.load() || QorCrashCapture::HasFired())
         return false;
     gCopyThread.Join();
     SceneSaver saver;
@@ -268,9 +320,10 @@ bool StartSnapshot(const std::string& folder) {
             stamp = gChangeStamp();
     }
     const pid_t parent = getpid();
-    const std::string scratch = PathOf("Vantor_snapshot_", folder) + std::to_string(parent);
-    const std::string eventsPath = scratch + ".yeh.tmp";
-    const std::string commandsPath = scratch + ".ysh.tmp";
+    const std::string scratch = PathOf(kScratchPrefix, folder) + std::to_string(parent);
+    const std::string scratchPaths[] = {scratch + kScratchEndings[0], scratch + kScratchEndings[1]};
+    const std::string& eventsPath = scratchPaths[0];
+    const std::string& commandsPath = scratchPaths[1];
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
@@ -280,6 +333,16 @@ bool StartSnapshot(const std::string& folder) {
         CopyInChild(fds[1], parent, saver, events, commands, eventsPath, commandsPath);
     }
     close(fds[1]);
+    gFlightStamp.store(child > 0 ? stamp : -1);
+    if (child > 0 && !QorCrashCapture::BeginCopy(child, scratchPaths)) {
+        // A crash came meanwhile: this copy is not wanted.
+        gFlightStamp.store(-1);
+        kill(child, SIGKILL);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        close(fds[0]);
+        return false;
+    }
     {
         std::lock_guard<std::mutex> lock(gCopyChildLock);
         gCopyChild = child > 0 ? child : 0;

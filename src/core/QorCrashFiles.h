@@ -42,10 +42,17 @@ bool WriteEmergencyScene(const std::string& path);
 // The emergency scene and both histories into folder (empty: the crash folder). This is the child
 // work of the crash capture. The scene is saved afresh only when its ready copy (already written
 // first by the capture) is older than the last change, and a failed save leaves that copy alone.
+// When a copy in flight holds the last change, the capture is asked to wait for it should the
+// save not finish.
 void WriteChildFiles(const std::string& folder = std::string());
 
-// Makes WriteChildFiles the crash capture's child work.
+// Makes WriteChildFiles the crash capture's child work, and removes the scratch files that copies
+// of processes no longer running left in the crash folder.
 void Arm();
+
+// Removes from folder the scratch files of copies ("Vantor_snapshot_<pid>.yeh.tmp", ".ysh.tmp")
+// whose process is not running; those of a running process (another instance's) stay.
+void RemoveStaleScratchFiles(const std::string& folder);
 
 // Gives the stamp of the last change of the scene or the histories (any value that moves with
 // every change); none: every ready copy counts as older than the last change.
@@ -58,7 +65,8 @@ void SetChangeStamp(ChangeStamp stamp);
 // side writes one: the calling thread only forks, the child saves the scene and the histories
 // from its image, and a worker thread reads them, compresses the scene and hands them over. No other
 // thread reads the live scene. The histories pass through scratch files in folder (empty: the crash
-// folder). False when no copy could be started (one is still being made, or no child).
+// folder). False when no copy could be started (one is still being made, a crash is being
+// reported, or no child).
 bool StartSnapshot(const std::string& folder = std::string());
 // True while a copy started is being made.
 bool SnapshotRunning();

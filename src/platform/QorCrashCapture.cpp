@@ -72,9 +72,20 @@ struct Snapshot {
     char name[kNameSize] = {};
     Buffer buffers[2];
     std::atomic<int> published{-1};
+    // The buffer of a copy handed over while a crash is reported (once per slot).
+    std::atomic<int> late{-1};
 };
 Snapshot gSnapshots[QorCrashCapture::kSnapshotSlots];
 std::mutex gSnapshotMutex;
+
+// The copy in flight: whether one is, the process making it until the copy takes it back, and
+// its scratch files (two sets, one published for the handler).
+std::atomic<bool> gCopyInFlight{false};
+std::atomic<pid_t> gCopyMaker{0};
+char gCopyScratch[2][QorCrashCapture::kScratchFiles][kPathSize];
+std::atomic<int> gScratchPublished{-1};
+// Shared with the crash files' child, which sets it when the handler is to wait for the copy.
+std::atomic<int>* gAwaitCopy = nullptr;
 
 // folder/name into to.
 void CrashPath(char* to, size_t size, const char* name) {
@@ -101,6 +112,8 @@ void RunChildWork() {
     void (*work)() = gChildWork.load();
     if (work == nullptr)
         return;
+    if (gAwaitCopy != nullptr)
+        gAwaitCopy->store(0);
     const pid_t parent = getpid();
     const pid_t pid = _Fork();
     if (pid < 0)
@@ -138,10 +151,16 @@ void RunChildWork() {
     }
 }
 
-// A file from its ready copy, in one write under a temporary name that is synced and renamed, so
-// the file is either the whole copy or not there. replace: also over a file already written.
-void WriteSnapshot(const Snapshot& snapshot, bool replace) {
-    const int index = snapshot.published.load();
+// The buffer of the newest whole copy of a slot, -1 when there is none.
+int NewestCopy(const Snapshot& snapshot) {
+    const int late = snapshot.late.load();
+    return late >= 0 ? late : snapshot.published.load();
+}
+
+// A file from a copy (buffer index), in one write under a temporary name that is synced and
+// renamed, so the file is either the whole copy or not there. replace: also over a file already
+// written.
+void WriteSnapshot(const Snapshot& snapshot, int index, bool replace) {
     if (index < 0 || snapshot.name[0] == 0)
         return;
     const Snapshot::Buffer& buffer = snapshot.buffers[index];
@@ -166,10 +185,39 @@ void WriteSnapshot(const Snapshot& snapshot, bool replace) {
         unlink(partial);
 }
 
-// Each file of the child work that it left missing or empty, from its ready copy.
+// Each file of the child work that it left missing or empty, from its newest copy.
 void WriteSnapshots() {
     for (const Snapshot& snapshot : gSnapshots)
-        WriteSnapshot(snapshot, false);
+        WriteSnapshot(snapshot, NewestCopy(snapshot), false);
+}
+
+// The child work could not write a scene as new as the last change, but the copy in flight holds
+// it: the copy is waited for a while, and its scene replaces the one written (buffer written).
+void AwaitCopiedScene(int written) {
+    if (gAwaitCopy == nullptr || gAwaitCopy->load() == 0)
+        return;
+    const int64_t until = QorCrashText::NowMs() + QorCrashCapture::kCopyWaitMs;
+    while (gCopyInFlight.load() && QorCrashText::NowMs() < until)
+        QorCrashText::SleepMs(10);
+    const int newest = NewestCopy(gSnapshots[0]);
+    if (newest != written)
+        WriteSnapshot(gSnapshots[0], newest, true);
+}
+
+// The copy's maker would go on writing the scratch files: it is ended first, then they go.
+void EndCopyMaker() {
+    const pid_t maker = gCopyMaker.exchange(0);
+    if (maker > 0) {
+        kill(maker, SIGKILL);
+        while (waitpid(maker, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    const int index = gScratchPublished.load();
+    if (index < 0)
+        return;
+    for (const char* path : gCopyScratch[index])
+        if (path[0] != 0)
+            unlink(path);
 }
 
 // The files of an earlier crash go before this crash writes any.
@@ -227,7 +275,8 @@ bool Report(const Crash& crash) {
     // The scene first: it is what the user loses, and a desktop that ends a crashed program it
     // takes for hung gives the handler seconds, not the time a report and a dump take. The child
     // work replaces the copy when it is older than the last change.
-    WriteSnapshot(gSnapshots[0], true);
+    const int sceneWritten = gSnapshots[0].published.load();
+    WriteSnapshot(gSnapshots[0], sceneWritten, true);
     QorCrashMaps::Read();
     if (!QorCrashReport::Write(gReportPath, crash)) {
         const char text[] = "Error creating exception report\r\n";
@@ -236,6 +285,8 @@ bool Report(const Crash& crash) {
     }
     QorCrashDump::Write(gDumpPath, crash);
     RunChildWork();
+    AwaitCopiedScene(sceneWritten);
+    EndCopyMaker();
     WriteSnapshots();
     StartReportProcess();
     return true;
@@ -370,6 +421,9 @@ bool Install(const std::string& folder) {
         if (sigaction(s, &sa, nullptr) != 0)
             return false;
     std::set_terminate(OnTerminate);
+    void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared != MAP_FAILED)
+        gAwaitCopy = new (shared) std::atomic<int>(0);
     PrepareCurrentThread();
     SetThreadName(kMainThreadName);
     gInstalled.store(true);
@@ -491,9 +545,12 @@ bool SetSnapshot(int slot, const char* name, const void* data, size_t size) {
     if (slot < 0 || slot >= kSnapshotSlots)
         return false;
     std::lock_guard<std::mutex> lock(gSnapshotMutex);
-    if (HasFired())
-        return false;
     Snapshot& snapshot = gSnapshots[slot];
+    // Once a crash is reported only the copy in flight is kept, in the buffer the handler has not
+    // read, and never changed again.
+    const bool late = HasFired();
+    if (late && (!gCopyInFlight.load() || snapshot.late.load() >= 0 || size == 0))
+        return false;
     if (size == 0) {
         snapshot.published.store(-1);
         return true;
@@ -515,10 +572,37 @@ bool SetSnapshot(int slot, const char* name, const void* data, size_t size) {
     std::memcpy(buffer.data, data, size);
     buffer.size = size;
     // The name is set once per slot before the first copy is published.
-    if (snapshot.published.load() < 0)
+    if (snapshot.published.load() < 0 && snapshot.late.load() < 0)
         QorCrashText::CopyText(snapshot.name, sizeof(snapshot.name), name);
-    snapshot.published.store(index);
+    (late ? snapshot.late : snapshot.published).store(index);
     return true;
+}
+
+bool BeginCopy(pid_t maker, const std::string (&scratch)[kScratchFiles]) {
+    std::lock_guard<std::mutex> lock(gSnapshotMutex);
+    if (HasFired())
+        return false;
+    const int index = gScratchPublished.load() == 0 ? 1 : 0;
+    for (int i = 0; i < kScratchFiles; ++i)
+        QorCrashText::CopyText(gCopyScratch[index][i], kPathSize, scratch[i].c_str());
+    gScratchPublished.store(index);
+    gCopyMaker.store(maker);
+    gCopyInFlight.store(true);
+    return true;
+}
+
+bool TakeCopyMaker(pid_t maker) {
+    pid_t expected = maker;
+    return gCopyMaker.compare_exchange_strong(expected, 0);
+}
+
+void EndCopy() {
+    gCopyInFlight.store(false);
+}
+
+void AwaitCopy(bool await) {
+    if (gAwaitCopy != nullptr)
+        gAwaitCopy->store(await ? 1 : 0);
 }
 
 void SetBusyWord(std::atomic<int32_t>* word) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Crash capture: when a thread of the program faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), a
@@ -90,9 +91,28 @@ inline constexpr const char* kCrashFileNames[] = {"Vantor_crash.txt", "Vantor_cr
 // missing or empty is written from its copy by the handler itself. A process
 // whose heap is damaged (an abort of the allocator) has a child that cannot use the heap either.
 // slot 0 to kSnapshotSlots - 1, name a file name in the crash folder; an empty copy clears the
-// slot. False when no memory could be had for it or a crash is being reported.
+// slot. False when no memory could be had for it, or when a crash is being reported and this is
+// not the first copy of the slot from the copy in flight (below).
 inline constexpr int kSnapshotSlots = 3;
 bool SetSnapshot(int slot, const char* name, const void* data, size_t size);
+
+// A new copy of the files being made when a crash comes is not lost. From BeginCopy to EndCopy the
+// copy is in flight, made by the process maker; what it hands over (SetSnapshot) once the crash is
+// being reported is kept as a late copy, preferred to the ready one for a missing file. When the
+// child work asked for it (AwaitCopy), because the copy holds the last change and the scene could
+// not be written afresh, the handler waits for the copy up to kCopyWaitMs and writes its scene over
+// the ready one. Afterwards the handler ends the maker, unless the copy took it back (TakeCopyMaker
+// before it reaps it), and removes the copy's scratch files.
+inline constexpr int kCopyWaitMs = 3000;
+inline constexpr int kScratchFiles = 2;
+// False once a crash is being reported: no copy starts then.
+bool BeginCopy(pid_t maker, const std::string (&scratch)[kScratchFiles]);
+// False when the handler has taken the maker (it then ends and reaps it).
+bool TakeCopyMaker(pid_t maker);
+void EndCopy();
+// Called by the child work: whether the handler waits for the copy in flight should the child end
+// without having written the scene. Withdrawn once the scene is written afresh.
+void AwaitCopy(bool await);
 // The program started (without a shell) once the files are written: the crash dialog. Empty: none.
 void SetReportCommand(const std::vector<std::string>& argv);
 

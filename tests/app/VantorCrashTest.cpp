@@ -19,6 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
@@ -43,8 +44,8 @@ namespace {
 // Generous bounds for what a busy machine may slow down; each wait ends as soon as its event comes.
 constexpr int kEventMs = 180000;
 
-bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-    return vantor_test::WaitFor(done, milliseconds, 50);
+bool WaitFor(const std::function<bool()>& done, int milliseconds, int pollMs = 50) {
+    return vantor_test::WaitFor(done, milliseconds, pollMs);
 }
 
 // A window of the process on the display, mapped, titled as the main window ("Vantor - ...").
@@ -162,15 +163,51 @@ bool HasChildren(pid_t pid) {
     return false;
 }
 
-// Idle as a user leaves it: the opened scene and its crash copy made (no child at work), the
-// program spends (nearly) no processor time for a second.
-bool Settled(pid_t pid) {
+// The children of the process, from every one of its threads.
+std::vector<pid_t> Children(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::istringstream ids(vantor_test::ReadText(task.path().string() + "/children"));
+        for (pid_t id = 0; ids >> id;)
+            children.push_back(id);
+    }
+    return children;
+}
+
+// Stops the first child of the process not in known that is a forked image of the program (the
+// libraries start programs of their own) once it has used ticks of processor time; its id, or 0
+// when none came in time.
+pid_t StopNewChild(pid_t pid, const std::vector<pid_t>& known, long ticks, int milliseconds) {
+    const std::filesystem::path program = std::filesystem::canonical(vantor_test::BuildPath("program"));
+    pid_t stopped = 0;
+    WaitFor(
+        [&] {
+            for (pid_t child : Children(pid)) {
+                std::error_code error;
+                const std::string proc = "/proc/" + std::to_string(child);
+                if (std::find(known.begin(), known.end(), child) != known.end() ||
+                    std::filesystem::read_symlink(proc + "/exe", error) != program || ProcessTicks(child) < ticks)
+                    continue;
+                if (kill(child, SIGSTOP) == 0)
+                    stopped = child;
+                return true;
+            }
+            return false;
+        },
+        milliseconds, 2);
+    return stopped;
+}
+
+// Idle as a user leaves it: the opened scene and its crash copy made (no child at work, unless
+// children are allowed), the program spends (nearly) no processor time for a second.
+bool Settled(pid_t pid, bool childrenAllowed = false) {
     long last = ProcessTicks(pid);
     int quiet = 0;
     return WaitFor(
         [&] {
             const long now = ProcessTicks(pid);
-            quiet = now >= 0 && now - last <= 1 && !HasChildren(pid) ? quiet + 1 : 0;
+            quiet = now >= 0 && now - last <= 1 && (childrenAllowed || !HasChildren(pid)) ? quiet + 1 : 0;
             last = now;
             return quiet >= 20;
         },
@@ -342,6 +379,37 @@ TEST(VantorStart, AShippedShaderSourceThatDoesNotCompileIsLoggedAndSkipped) {
         if (log.GetEvent(i).GetSource() == QorString("QorShippedShaders"))
             reports.push_back(log.GetEvent(i).GetDescription().ToStdString());
     EXPECT_EQ(reports, std::vector<std::string>{"The shader \"Preview Background\" did not compile from " + source});
+}
+
+// The user's case: the crash comes while the copy that holds the last change (here the opened
+// scene) is being made, and the crash files' child cannot save the scene afresh (it is stopped,
+// as on a heap the crash left locked, and given up). The copy is waited for and becomes the
+// emergency scene, and no scratch file of it is left.
+TEST_F(LargeSceneCrash, ACopyInFlightStandsInForASaveThatCannotFinish) {
+    RunningProgram program(folder_, {scene_});
+    // The copy of the opened scene is started at once; held, once it has written the histories,
+    // until the crash has come.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return std::filesystem::exists(folder_ + "/Vantor_snapshot_" + std::to_string(program.Pid()) + ".ysh.tmp");
+        },
+        kEventMs, 2));
+    const pid_t copy = StopNewChild(program.Pid(), {}, 2, kEventMs);
+    ASSERT_GT(copy, 0);
+    ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder_ + "/program.stderr");
+    // Signalled while idle: a signal that lands while the interface thread holds the heap's lock
+    // stalls the crash files' child before it is seen saving.
+    ASSERT_TRUE(Settled(program.Pid(), true));
+    ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), SIGSEGV), 0);
+    // The crash files' child, stopped once it is saving.
+    const pid_t save = StopNewChild(program.Pid(), {copy}, 2, kEventMs);
+    ASSERT_GT(save, 0);
+    ASSERT_EQ(kill(copy, SIGCONT), 0);
+    EXPECT_EQ(program.EndSignal(kEventMs), SIGSEGV);
+    ExpectLargePlane(folder_);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error))
+        EXPECT_EQ(entry.path().filename().string().find("Vantor_snapshot_"), std::string::npos) << entry.path();
 }
 
 } // namespace

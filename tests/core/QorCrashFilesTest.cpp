@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 #include <zlib.h>
 
@@ -206,6 +208,46 @@ TEST_F(QorCrashFilesTest, ChildSavesTheSceneOnlyWhenTheReadyCopyIsOlderThanTheLa
     ASSERT_TRUE(QorSceneFile::Unwrap(file.data(), static_cast<int64_t>(file.size()), chunk));
     EXPECT_EQ(chunk, std::vector<uint8_t>(100, 's'));
     QorCrashFiles::SetChangeStamp({});
+}
+
+// At start only the scratch files of copies whose process has ended go: another running
+// instance shares the crash folder and is still making its copy.
+TEST_F(QorCrashFilesTest, StartRemovesOnlyScratchFilesOfProcessesNotRunning) {
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const pid_t running = fork();
+    if (running == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(running, 0);
+    const std::string gone = std::to_string(ended);
+    const struct {
+        std::string name;
+        bool stays;
+    } files[] = {
+        {"Vantor_snapshot_" + gone + ".yeh.tmp", false},
+        {"Vantor_snapshot_" + gone + ".ysh.tmp", false},
+        {"Vantor_snapshot_" + std::to_string(running) + ".yeh.tmp", true},
+        {"Vantor_snapshot_" + std::to_string(getpid()) + ".ysh.tmp", true},
+        // Not a copy's scratch file.
+        {"Vantor_snapshot_" + gone + ".yvf.tmp", true},
+        {"Vantor_snapshot_" + gone + "x.yeh.tmp", true},
+        {"Vantor_snapshot_.yeh.tmp", true},
+        {"Vantor_crash.yeh", true},
+    };
+    for (const auto& f : files)
+        Put(PathOf(f.name.c_str(), folder_), "scratch");
+    QorCrashFiles::RemoveStaleScratchFiles(folder_);
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    for (const auto& f : files) {
+        struct stat st;
+        EXPECT_EQ(stat(PathOf(f.name.c_str(), folder_).c_str(), &st) == 0, f.stays) << f.name;
+    }
 }
 
 TEST_F(QorCrashFilesTest, DescriptionLinesEachEndWithOneLineFeed) {

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <ostream>
 #include <spawn.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -410,5 +412,52 @@ TEST(CrashCapture, HangSignalReportsFromTheWatchdogWhileTheMainThreadGoesOn) {
     EXPECT_EQ(probe.EndSignal(kEndMs), SIGSEGV);
     EXPECT_EQ(Text(probe.Path("Vantor_crash.txt")), report);
 }
+
+// The names in the crash folder that a copy's scratch work left: its history files and the
+// temporaries of the files written by rename.
+std::vector<std::string> ScratchLeft(const std::string& folder) {
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("Vantor_snapshot_") != std::string::npos || name.find(".partial") != std::string::npos)
+            left.push_back(name);
+    }
+    return left;
+}
+
+struct CopyCase {
+    const char* mode;
+    const char* scene;
+    const char* events;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << c.mode;
+}
+
+class CopyInFlight : public testing::TestWithParam<CopyCase> {};
+
+// A crash while a new copy is being made: the ready copy was taken before an edit, the new copy
+// after it. When the crash files' child cannot save the scene (it stalls on the heap, or fails)
+// and the copy holds the last change, the copy is waited for and its scene replaces the ready one;
+// when another edit came after the copy started, the ready copy stands. No scratch file is left.
+TEST_P(CopyInFlight, HoldingTheLastEditItStandsInForASaveThatCannotFinish) {
+    const CopyCase& c = GetParam();
+    CrashProbe probe(c.mode);
+    ASSERT_TRUE(probe.Ready()) << Text(probe.Path("probe.stderr"));
+    // To the main thread: the copy's worker must not be the one that crashes.
+    ASSERT_EQ(syscall(SYS_tgkill, probe.Pid(), probe.Pid(), SIGABRT), 0);
+    EXPECT_EQ(probe.EndSignal(kEndMs), SIGABRT);
+    EXPECT_EQ(EmergencyScene(probe.Path("Vantor_crash.yvf")), c.scene);
+    EXPECT_EQ(Text(probe.Path("Vantor_crash.yeh")), c.events);
+    EXPECT_EQ(ScratchLeft(probe.Path("")), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, CopyInFlight,
+                         testing::Values(CopyCase{"copystall", "probe scene, edit=1", "probe events, edit=1"},
+                                         CopyCase{"copyfails", "probe scene, edit=1", "probe events, edit=1"},
+                                         CopyCase{"copyold", "probe scene, edit=0", "probe events, edit=0"}),
+                         [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.mode); });
 
 } // namespace

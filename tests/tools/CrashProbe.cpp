@@ -12,6 +12,13 @@
 //              crash files' child, as a report that never ends
 //   blocked    as wait, with eight unguarded threads "probe blocked" that block every signal (as a
 //              GL driver's workers do) and a report time limit of 3 s
+//   copystall  as wait, with a ready copy taken at start ("edit=0"), then an edit and a new copy
+//              started ("edit=1") whose child waits until the crash report exists; the crash files'
+//              child stalls in the scene's save, as on a heap the crash left locked
+//   copyfails  as copystall, but the crash files' child aborts at once and the copy's child goes on
+//              only once the dump exists and half a second more, so the handler waits for it
+//   copyold    as copyfails, but a second edit follows the new copy's start, and the copy's child
+//              never goes on
 //   report <folder>   the report process: writes a three-line description and the archive (no
 //                     support address, so nothing is sent)
 // The crash folder is the state folder of the environment; "probe.ready" appears there when armed.
@@ -32,6 +39,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -56,6 +64,41 @@ bool gChildFails = false;
 
 bool gChildSlow = false;
 
+// The copy modes: the edit count is the change stamp and is saved with every file.
+enum class CopyMode { kNone, kStall, kFails, kOld };
+CopyMode gCopyMode = CopyMode::kNone;
+std::atomic<int64_t> gEdits{0};
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// In the child of the copy taken after the edit (forked before the crash) the save waits for the
+// crash; in the crash files' child it stalls or fails.
+void HoldInChild() {
+    if (gCopyMode == CopyMode::kNone || getpid() == gProbePid || gEdits.load() == 0)
+        return;
+    const std::string folder = QorCrashCapture::Folder();
+    // Blocked for good, as on a lock no one will free: a sleep that wakes now and then would look
+    // like a child that is getting on.
+    if (QorCrashCapture::HasFired()) {
+        if (gCopyMode != CopyMode::kStall)
+            std::abort();
+        for (;;)
+            pause();
+    }
+    if (gCopyMode == CopyMode::kOld) {
+        for (;;)
+            pause();
+    }
+    const std::string awaited = folder + (gCopyMode == CopyMode::kStall ? "/Vantor_crash.txt" : "/Vantor_crash.dmp");
+    while (!FileExists(awaited))
+        QorThread::Sleep(5);
+    if (gCopyMode == CopyMode::kFails)
+        QorThread::Sleep(500);
+}
+
 void FailInChild() {
     if (gChildFails && getpid() != gProbePid)
         std::abort();
@@ -71,17 +114,23 @@ void Arm() {
     QorCrashCapture::SetBusyWord(&gBusy);
     QorCrashFiles::SetSceneSaver([](std::vector<uint8_t>& chunk) {
         FailInChild();
-        const std::string text = "probe scene, busy=" + std::to_string(gBusy.load());
+        HoldInChild();
+        const std::string text = gCopyMode != CopyMode::kNone ? "probe scene, edit=" + std::to_string(gEdits.load())
+                                                              : "probe scene, busy=" + std::to_string(gBusy.load());
         chunk.assign(text.begin(), text.end());
         return true;
     });
     QorCrashFiles::SetEventHistoryWriter([](const std::string& path) {
         FailInChild();
-        return QorWriteWholeFile(path, "probe events", 12);
+        const std::string text =
+            gCopyMode != CopyMode::kNone ? "probe events, edit=" + std::to_string(gEdits.load()) : "probe events";
+        return QorWriteWholeFile(path, text.data(), static_cast<int64_t>(text.size()));
     });
     QorCrashFiles::SetCommandHistoryWriter([](const std::string& path) {
         FailInChild();
-        return QorWriteWholeFile(path, "probe commands", 14);
+        const std::string text =
+            gCopyMode != CopyMode::kNone ? "probe commands, edit=" + std::to_string(gEdits.load()) : "probe commands";
+        return QorWriteWholeFile(path, text.data(), static_cast<int64_t>(text.size()));
     });
     QorCrashFiles::Arm();
     QorCrashCapture::SetReportCommand({ProgramPath(), "report", QorCrashCapture::Folder()});
@@ -126,10 +175,12 @@ int main(int argc, char** argv) {
     if (mode == "report" && argc > 2)
         return Report(argv[2]);
     if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "throw" && mode != "terminate" &&
-        mode != "hang" && mode != "childfails" && mode != "slowchild" && mode != "blocked") {
+        mode != "hang" && mode != "childfails" && mode != "slowchild" && mode != "blocked" && mode != "copystall" &&
+        mode != "copyfails" && mode != "copyold") {
         std::fprintf(stderr,
-                     "usage: crash_probe wait|fault|twofaults|throw|terminate|hang|childfails|slowchild|blocked|report "
-                     "<folder>\n");
+                     "usage: crash_probe "
+                     "wait|fault|twofaults|throw|terminate|hang|childfails|slowchild|blocked|copystall|copyfails|"
+                     "copyold|report <folder>\n");
         return 2;
     }
     // The fatal signal ends the probe; a core file would only litter the test folder.
@@ -143,6 +194,17 @@ int main(int argc, char** argv) {
         if (!QorCrashFiles::TakeSnapshot())
             return 3;
         gChildFails = true;
+    }
+    if (mode == "copystall" || mode == "copyfails" || mode == "copyold") {
+        gCopyMode = mode == "copystall" ? CopyMode::kStall : mode == "copyfails" ? CopyMode::kFails : CopyMode::kOld;
+        QorCrashFiles::SetChangeStamp([] { return gEdits.load(); });
+        if (!QorCrashFiles::TakeSnapshot())
+            return 3;
+        gEdits = 1;
+        if (!QorCrashFiles::StartSnapshot())
+            return 3;
+        if (gCopyMode == CopyMode::kOld)
+            gEdits = 2;
     }
     if (mode == "slowchild") {
         gChildSlow = true;
