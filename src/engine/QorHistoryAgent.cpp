@@ -272,9 +272,14 @@ QorHistoryAgent::QorHistoryAgent(QorGlobal& global, QorMessageManager* bus) : gl
                 record.SetInt(0, index);
         }
     });
+    global_.GetHistory().SetSealHook([this](QorHistoryRecord& record) { return Close(record); });
+    // A word changes the scene without a step of its own: the edit before it ends there.
+    global_.GetScriptManager().SetBeforeLineHook([this] { global_.GetHistory().SealNewest(); });
 }
 
 QorHistoryAgent::~QorHistoryAgent() {
+    global_.GetScriptManager().SetBeforeLineHook(nullptr);
+    global_.GetHistory().SetSealHook(nullptr);
     global_.GetHistory().SetNewRecordHook(nullptr);
     if (bus_ != nullptr)
         bus_->RemoveClient(this);
@@ -296,6 +301,14 @@ bool QorHistoryAgent::Performs(int32_t kind) {
     return IsNodeKind(kind) || IsToolKind(kind) || QorEditorHistory::Handles(kind) ||
            QorModifierStackHistory::Handles(kind) || QorConstrainHistory::Handles(kind) ||
            QorLightFXHistory::Handles(kind) || QorEnviormentHistory::Handles(kind);
+}
+
+bool QorHistoryAgent::Close(QorHistoryRecord& record) {
+    if (QorModifierStackHistory::Handles(record.GetKind()))
+        return QorModifierStackHistory::Close(record);
+    if (QorEnviormentHistory::Handles(record.GetKind()))
+        return global_.GetEnvironment() == nullptr || QorEnviormentHistory::Close(record, *global_.GetEnvironment());
+    return true;
 }
 
 void QorHistoryAgent::Perform(QorHistoryRecord& record) {
