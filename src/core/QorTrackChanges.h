@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QorAnimatable;
@@ -25,5 +26,38 @@ std::vector<QorTrackChange> Between(const QorAnimatable& before, const QorAnimat
 bool Any(const std::vector<QorTrackChange>& changes);
 // Each track of into that changes takes the flagged parts from the track at its index in from.
 void Take(QorAnimatable& into, const QorAnimatable& from, const std::vector<QorTrackChange>& changes);
+
+// For a record that is its own table of tracks (a class with Clone, CopyFrom, GetSaveSize and
+// Save, whose copies drive their own fields):
+template <class T> std::vector<uint8_t> BytesOf(const T& record) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(record.GetSaveSize(0)));
+    record.Save(bytes.data(), 0);
+    return bytes;
+}
+// Whether a and b hold the same settings outside their tracks.
+template <class T> bool SameApartFromTracks(const T& a, const T& b) {
+    std::unique_ptr<T> copy(b.Clone());
+    Take(*copy, a, std::vector<QorTrackChange>(static_cast<size_t>(a.GetCount()), QorTrackChange{true, true}));
+    return BytesOf(a) == BytesOf(*copy);
+}
+template <class T> bool SameState(const T& a, const T& b) {
+    return !Any(Between(a, b)) && SameApartFromTracks(a, b);
+}
+// The state an undo of the edit from before to after gives back: the live state with what the edit
+// changed taken from before, or, when the edit changed settings outside the tracks, the state
+// before with the tracks it left alone taken from the live one.
+template <class T> std::unique_ptr<T> Merged(const T& before, const T& after, const T& live) {
+    std::vector<QorTrackChange> changes = Between(before, after);
+    if (SameApartFromTracks(before, after)) {
+        std::unique_ptr<T> merged(live.Clone());
+        Take(*merged, before, changes);
+        return merged;
+    }
+    for (QorTrackChange& change : changes)
+        change = {!change.value, !change.keys};
+    std::unique_ptr<T> merged(before.Clone());
+    Take(*merged, live, changes);
+    return merged;
+}
 
 } // namespace QorTrackChanges

@@ -20,6 +20,7 @@
 #include "scene/QorSelectionManager.h"
 #include "scene/QorModifierStackHistory.h"
 #include "scene/QorNodeProperties.h"
+#include "scene/QorNodePropertiesHistory.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodeXForm.h"
 #include "scene/QorSurfaceInfo.h"
@@ -28,6 +29,7 @@
 #include "scene/QorWorldNode.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
+#include "scene/QorTransformUndo.h"
 #include "scenetools/QorSurfaceMoveRecord.h"
 #include "scenetools/QorSurfaceTool.h"
 
@@ -306,6 +308,14 @@ bool QorHistoryAgent::Performs(int32_t kind) {
 bool QorHistoryAgent::Close(QorHistoryRecord& record) {
     if (QorModifierStackHistory::Handles(record.GetKind()))
         return QorModifierStackHistory::Close(record);
+    if (record.GetKind() == QorHistoryKind::kNodeChangeProperties)
+        return QorNodePropertiesHistory::Close(record);
+    if (QorLightFXHistory::Handles(record.GetKind()))
+        return QorLightFXHistory::Close(record);
+    if (QorConstrainHistory::Handles(record.GetKind()))
+        return QorConstrainHistory::Close(record);
+    if (record.GetKind() == QorTransformUndo::kKind)
+        return QorTransformUndo::Close(record);
     if (QorEnviormentHistory::Handles(record.GetKind()))
         return global_.GetEnvironment() == nullptr || QorEnviormentHistory::Close(record, *global_.GetEnvironment());
     return true;
@@ -484,14 +494,10 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         }
         Push(record, opposite);
         for (size_t i = 0; i < nodes.size(); ++i) {
-            const int slot = static_cast<int>(i);
-            nodes[i]->GetTransform().CopyFrom(*record.GetTransform(slot));
-            if (const QorAnimatable* tracks = record.GetAnimatable(slot))
-                nodes[i]->GetColorTracks().CopyFrom(*tracks);
-            if (record.GetDependencyLinkCount() > slot)
-                nodes[i]->SetColor(record.GetDependencyLink(slot));
+            QorTransformUndo::PutBack(record, static_cast<int>(i), *nodes[i]);
             nodes[i]->UpdateTransform();
         }
+        QorTransformUndo::TakeAfter(*opposite, nodes);
         return true;
     }
     case QorHistoryKind::kNodeMove: {
@@ -643,17 +649,16 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         return true;
     }
     case QorHistoryKind::kNodeChangeProperties: {
-        QorNodeProperties* properties = record.GetModifierCopy(0);
-        if (target == nullptr || properties == nullptr)
+        if (target == nullptr || record.GetModifierCopy(0) == nullptr)
             return false;
+        QorNodeProperties* properties = QorNodePropertiesHistory::Restored(record, target->GetProperties());
         auto* opposite =
             new QorHistoryRecord(QorHistoryKind::kNodeChangeProperties, "Properties Change of " + target->GetName());
         opposite->SetTarget(target);
         if (target->GetProperties() != nullptr)
             opposite->SetModifierCopy(0, target->GetProperties()->Clone());
+        opposite->SetModifierCopy(1, properties->Clone());
         Push(record, opposite);
-        // The node takes the record's copy over; the record lets go of it.
-        record.SetModifierCopy(0, nullptr);
         target->SetProperties(properties);
         if (const QorNodeProperties* before = opposite->GetModifierCopy(0))
             properties->ShowChange(*target, *before);

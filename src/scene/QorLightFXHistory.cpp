@@ -1,6 +1,7 @@
 #include "scene/QorLightFXHistory.h"
 
 #include "core/QorHistoryRecord.h"
+#include "core/QorTrackChanges.h"
 #include "scene/QorLight.h"
 #include "scene/QorLightFX.h"
 #include "scene/QorModifierStack.h"
@@ -18,7 +19,19 @@ QorHistoryRecord* MakeRecord(QorWorldNode* node, int32_t constructorId, QorLight
     record->SetId(0, constructorId);
     record->SetResource(0, &light);
     record->SetLightFX(0, light.GetEffects().Clone());
+    record->SetOpen(true);
     return record;
+}
+
+bool Close(QorHistoryRecord& record) {
+    const auto* light = dynamic_cast<const QorLight*>(record.GetResource(0));
+    const QorLightFX* held = record.GetLightFX(0);
+    if (light == nullptr || held == nullptr)
+        return true;
+    if (QorTrackChanges::SameState(*held, light->GetEffects()))
+        return false;
+    record.SetLightFX(1, light->GetEffects().Clone());
+    return true;
 }
 
 QorHistoryRecord* Perform(QorHistoryRecord& record) {
@@ -30,7 +43,12 @@ QorHistoryRecord* Perform(QorHistoryRecord& record) {
     QorHistoryRecord* opposite = MakeRecord(node, record.GetIdCount() > 0 ? record.GetId(0) : 0, *light);
     // A record from the undo list gives one for the redo list, and the other way round.
     opposite->SetRedoFlag(record.GetRedoFlag() == 0 ? 1 : 0);
-    light->GetEffects().CopyFrom(*held);
+    opposite->SetOpen(false);
+    if (const QorLightFX* after = record.GetLightFX(1))
+        light->GetEffects().CopyFrom(*QorTrackChanges::Merged(*held, *after, light->GetEffects()));
+    else
+        light->GetEffects().CopyFrom(*held);
+    opposite->SetLightFX(1, light->GetEffects().Clone());
     if (node != nullptr)
         node->GetStack().Evaluate();
     return opposite;

@@ -18,6 +18,7 @@
 #include "core/QorHistoryRecord.h"
 
 #include "app/EditorSmokeFixture.h"
+#include "app/MenuBarInput.h"
 #include "app/WindowGestures.h"
 #include "app/ReachabilitySweep.h"
 
@@ -35,6 +36,7 @@
 #include "dialogs/scene/CQorEditPropertiesCurves.h"
 #include "dialogs/scene/CQorEditPropertiesObject.h"
 #include "editors/material/CQorEditShaderInputDialog.h"
+#include "editors/script/CQorEditScript.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
 #include "editors/shader/CQorEditShaderSelector.h"
@@ -142,6 +144,7 @@ using app_test::WriteSweep;
 namespace user = vantor_test::user;
 
 constexpr int32_t kUndoCommand = 0x1100;
+constexpr int32_t kRedoCommand = 0x1101;
 // The colour button of a light's page.
 constexpr int32_t kLightColourButton = 1070;
 
@@ -175,11 +178,56 @@ protected:
         // Room for every step the sweep counts, as a user sets the undo levels in the preferences.
         Global().GetHistory().SetDepth(256);
         sweep_.undo = [this] { Frame().RunMenuCommand(kUndoCommand); };
+        sweep_.redo = [this] { Frame().RunMenuCommand(kRedoCommand); };
+        // The sweep sets the values as the words do; a word runs through the command line, which
+        // first ends the step of the edit before it.
+        sweep_.outside = [this](const std::function<void()>& change) {
+            Global().GetHistory().SealNewest();
+            change();
+        };
         sweep_.undoCount = [this] { return Global().GetHistory().GetUndoCount(); };
         return true;
     }
 
     bool Run(const std::string& line) { return Global().GetScriptManager().Execute(QorString(line.c_str())); }
+
+    // Window > Script Editor..., the text typed over what it holds, Run Script, and the editor closed.
+    bool RunInScriptEditor(const QString& text) {
+        bool ran = false;
+        QorModalRunner::ScopedHandler handler([&](QDialog& dialog) {
+            dialog.show();
+            auto* script = dynamic_cast<CQorEditScript*>(&dialog);
+            if (script == nullptr || !user::Activate(&dialog))
+                return static_cast<int>(QDialog::Rejected);
+            QWidget* editor = script->GetEditor();
+            user::Click(editor);
+            user::Key(editor, Qt::Key_A, Qt::ControlModifier);
+            user::Type(editor, text);
+            user::Click(script->GetControl(CQorEditScript::kRunScript));
+            QCoreApplication::processEvents();
+            ran = true;
+            return static_cast<int>(QDialog::Rejected);
+        });
+        return app_test::ChooseFromMenuBar(*Frame().menuBar(), "Window", "Script Editor...") && ran;
+    }
+
+    // Edit > Undo or Edit > Redo from the main window's menu bar.
+    bool Choose(const char* entry) {
+        return user::Activate(&Frame()) && app_test::ChooseFromMenuBar(*Frame().menuBar(), "Edit", entry);
+    }
+
+    // Types the value into the field and leaves it with Tab, as a user commits a field.
+    static bool TypeInto(QLineEdit* field, const QString& value) {
+        if (field == nullptr || !user::Activate(field) || !user::Reachable(field))
+            return false;
+        user::Click(field);
+        if (!user::WaitFor([&] { return field->hasFocus(); }))
+            return false;
+        user::Key(field, Qt::Key_A, Qt::ControlModifier);
+        user::Type(field, value);
+        user::Key(field, Qt::Key_Tab);
+        return true;
+    }
 
     // The record behind every parameter page shown under the root.
     static PageRecord ParameterPages(QWidget* root) {
@@ -334,6 +382,26 @@ TEST_F(EnvironmentWindow, AHalfDistanceSetByItsWordSurvivesAnEditOfAnotherFieldA
     window->close();
 }
 
+// The Undo of a field's edit takes back that field alone: a half distance set by its word after the
+// edit stays through Edit > Undo and Edit > Redo.
+TEST_F(EnvironmentWindow, UndoOfATranslucencyEditKeepsAHalfDistanceSetByItsWordSince) {
+    ASSERT_TRUE(ShowWide());
+    CQorEditEnviormentSetup* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(TypeInto(window->GetEdit(CQorEditEnviormentSetup::kTranslucency), QStringLiteral("0.4")));
+    ASSERT_EQ(Environment().GetFogTranslucency(), 0.4);
+    ASSERT_TRUE(RunInScriptEditor(QStringLiteral("enviorment.foghalf 7;")));
+    ASSERT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    ASSERT_EQ(Global().GetHistory().GetUndoAt(0)->GetDescription().ToStdString(), "Enviorment Change");
+    ASSERT_TRUE(Choose("Undo"));
+    EXPECT_EQ(Environment().GetFogTranslucency(), 0.0);
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    ASSERT_TRUE(Choose("Redo"));
+    EXPECT_EQ(Environment().GetFogTranslucency(), 0.4);
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    window->close();
+}
+
 TEST_F(EnvironmentWindow, EveryValueControl) {
     ASSERT_TRUE(ShowWide());
     ASSERT_TRUE(Run("textures.create Sky"));
@@ -388,6 +456,50 @@ TEST_F(WriteSweepTest, TheNodesPage) {
                 },
                 "side bar Nodes");
     EXPECT_GE(sweep_.controls, 19);
+}
+
+// A spot light's Max Range typed on its Light Constructor page, then its intensity set by the word:
+// Edit > Undo takes back the Max Range alone, Edit > Redo gives it again, the intensity staying 80.
+TEST_F(WriteSweepTest, UndoOfAMaxRangeEditKeepsAnIntensitySetByItsWordSince) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create lightSpot Lamp"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Lamp"));
+    ASSERT_TRUE(Run("trselectindex 0"));
+    ASSERT_TRUE(Run("trsetvalue intensity 60"));
+    QorModifier* constructor = Global().GetWorld()->FindNodeByName("Lamp", false)->GetStack().GetCurrent();
+    ASSERT_NE(constructor, nullptr);
+    QorController* range = constructor->GetAnimatable().Find(QorString("Max Range"));
+    QorController* intensity = constructor->GetAnimatable().Find(QorString("Intensity"));
+    ASSERT_NE(range, nullptr);
+    ASSERT_NE(intensity, nullptr);
+    const auto value = [](const QorController* track) {
+        double v = 0.0;
+        track->ReadVariable(v);
+        return v;
+    };
+    const double rangeBefore = value(range);
+    ASSERT_NE(rangeBefore, 50.0);
+    ASSERT_EQ(value(intensity), 60.0);
+    QWidget* page = ShowTab(1);
+    ASSERT_NE(page, nullptr);
+    constexpr int32_t kMaxRangeField = 1613;
+    QLineEdit* field = nullptr;
+    for (auto* edit : page->findChildren<QLineEdit*>())
+        if (edit->property("controlId").toInt() == kMaxRangeField && edit->isVisible())
+            field = edit;
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(WriteSweep::BringIntoView(*field));
+    ASSERT_TRUE(TypeInto(field, QStringLiteral("50")));
+    ASSERT_EQ(value(range), 50.0);
+    ASSERT_TRUE(RunInScriptEditor(QStringLiteral("trsetvalue intensity 80;")));
+    ASSERT_EQ(value(intensity), 80.0);
+    ASSERT_TRUE(Choose("Undo"));
+    EXPECT_EQ(value(range), rangeBefore);
+    EXPECT_EQ(value(intensity), 80.0);
+    ASSERT_TRUE(Choose("Redo"));
+    EXPECT_EQ(value(range), 50.0);
+    EXPECT_EQ(value(intensity), 80.0);
 }
 
 // --- The Surfaces page ---------------------------------------------------------------------------

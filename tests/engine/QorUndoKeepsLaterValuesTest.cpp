@@ -9,7 +9,10 @@
 #include "core/QorHistoryRecord.h"
 #include "scene/QorEnviormentHistory.h"
 #include "scene/QorLight.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorNodeXForm.h"
 #include "scene/QorStructEnviorment.h"
+#include "scene/QorTransformUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +188,50 @@ TEST_F(UndoKeepsLaterValues, ARecordWhoseEditChangedNothingChangesNothing) {
     EXPECT_TRUE(global.GetHistory().GetUndoAt(0)->IsOpen());
     Run("undo");
     EXPECT_EQ(Value(Track("Bent", "Angle")), 0.0);
+}
+
+// The Nodes page's record of one field, then the colour and another field set from outside as a
+// word sets them (the command line first closes the step): Undo and Redo move the page's field alone.
+TEST_F(UndoKeepsLaterValues, ANodeFieldsUndoKeepsTheTransformAndColourSetSince) {
+    Run("create polyCube \"Box\"");
+    QorWorldNode* box = Find("Box");
+    ASSERT_NE(box, nullptr);
+    QorNodeXForm& transform = box->GetTransform();
+    const QorColor colour = box->GetColor();
+    global.GetHistory().PushUndo(QorTransformUndo::MakeRecord(QorString("XForm Box"), {box}));
+    transform.SetTranslate(3.0, 0.0, 0.0, 0.0);
+    global.GetHistory().SealNewest();
+    transform.SetTranslate(3.0, 5.0, 0.0, 0.0);
+    box->SetColor(QorColor(0.25f, colour.g, colour.b, colour.a));
+    Run("undo");
+    EXPECT_EQ(transform.GetTranslate().x, 0.0);
+    EXPECT_EQ(transform.GetTranslate().y, 5.0);
+    EXPECT_EQ(box->GetColor().r, 0.25f);
+    Run("redo");
+    EXPECT_EQ(transform.GetTranslate().x, 3.0);
+    EXPECT_EQ(transform.GetTranslate().y, 5.0);
+    EXPECT_EQ(box->GetColor().r, 0.25f);
+}
+
+// The properties word's step covers the window's edits: a display type set by its word after an edit
+// in the window stays through the step's Undo and Redo.
+TEST_F(UndoKeepsLaterValues, APropertiesStepKeepsADisplayTypeSetByItsWordSince) {
+    Run("create polyCube \"Box\"");
+    Run("select \"Box\"");
+    Run("parameters");
+    auto* properties = dynamic_cast<QorNodePropertiesObject*>(Find("Box")->GetProperties());
+    ASSERT_NE(properties, nullptr);
+    ASSERT_EQ(properties->renderable, 1);
+    properties->renderable = 0;
+    Run("properties.displaytype hide");
+    const auto now = [this] { return dynamic_cast<QorNodePropertiesObject*>(Find("Box")->GetProperties()); };
+    ASSERT_EQ(now()->displayType, QorNodePropertiesObject::kDisplayHide);
+    Run("undo");
+    EXPECT_EQ(now()->renderable, 1);
+    EXPECT_EQ(now()->displayType, QorNodePropertiesObject::kDisplayHide);
+    Run("redo");
+    EXPECT_EQ(now()->renderable, 0);
+    EXPECT_EQ(now()->displayType, QorNodePropertiesObject::kDisplayHide);
 }
 
 TEST_F(UndoKeepsLaterValues, TheEnviormentKeepsAWordsHalfDistanceThroughUndoAndRedo) {
