@@ -4,6 +4,8 @@
 #include "core/QorController.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace QorTrackChanges {
 
@@ -28,7 +30,8 @@ bool SameValue(const QorController& a, const QorController& b) {
     double y = 0.0;
     const bool hasX = a.ReadVariable(x);
     const bool hasY = b.ReadVariable(y);
-    return hasX == hasY && x == y;
+    // By their bits: an edit that turned 0 into -0 changed what the field holds.
+    return hasX == hasY && std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
 }
 
 std::vector<QorTrackChange> Between(const QorAnimatable& before, const QorAnimatable& after) {

@@ -261,6 +261,10 @@ QorHistoryAgent::QorHistoryAgent(QorGlobal& global, QorMessageManager* bus) : gl
         bus_->AddClient(this);
     global_.GetHistory().SetNewRecordHook([](QorHistoryRecord& record) {
         QorModifierStackHistory::NoteCurrentEntry(record);
+        // A colour step holds the colour before it; the history takes the one it set before
+        // anything else can change it.
+        if (record.GetKind() == QorHistoryKind::kNodeChangeColor && record.GetDependencyLinkCount() == 1)
+            record.SetOpen(true);
         // The collapse word records the group before it goes: its place among its siblings is
         // where the undo puts it back.
         if (record.GetKind() == QorHistoryKind::kNodeCollapse && record.GetIntCount() == 0) {
@@ -308,6 +312,17 @@ bool QorHistoryAgent::Performs(int32_t kind) {
 bool QorHistoryAgent::Close(QorHistoryRecord& record) {
     if (QorModifierStackHistory::Handles(record.GetKind()))
         return QorModifierStackHistory::Close(record);
+    if (record.GetKind() == QorHistoryKind::kNodeChangeColor) {
+        const auto* node = dynamic_cast<const QorWorldNode*>(record.GetTarget());
+        if (node == nullptr || record.GetDependencyLinkCount() < 1)
+            return true;
+        const QorColor was = record.GetDependencyLink(0);
+        const QorColor now = node->GetColor();
+        if (was.r == now.r && was.g == now.g && was.b == now.b && was.a == now.a)
+            return false;
+        record.SetDependencyLink(1, now);
+        return true;
+    }
     if (record.GetKind() == QorHistoryKind::kNodeChangeProperties)
         return QorNodePropertiesHistory::Close(record);
     if (QorLightFXHistory::Handles(record.GetKind()))
@@ -465,7 +480,18 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         opposite->SetTarget(target);
         opposite->SetDependencyLink(0, target->GetColor());
         Push(record, opposite);
-        target->SetColor(record.GetDependencyLink(0));
+        // With the colour the step set (link 1), only the parts it changed go back.
+        QorColor colour = record.GetDependencyLink(0);
+        if (record.GetDependencyLinkCount() > 1) {
+            const QorColor was = colour;
+            const QorColor set = record.GetDependencyLink(1);
+            colour = target->GetColor();
+            for (float QorColor::*part : {&QorColor::r, &QorColor::g, &QorColor::b, &QorColor::a})
+                if (was.*part != set.*part)
+                    colour.*part = was.*part;
+        }
+        target->SetColor(colour);
+        opposite->SetDependencyLink(1, colour);
         return true;
     }
     case QorHistoryKind::kNodeChangeXForm: {

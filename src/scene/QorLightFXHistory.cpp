@@ -7,7 +7,52 @@
 #include "scene/QorModifierStack.h"
 #include "scene/QorWorldNode.h"
 
+#include <vector>
+
 namespace QorLightFXHistory {
+
+namespace {
+
+using Fields = QorLightFX::Fields;
+
+// Each member that differs between before and after takes before's value.
+template <class... Members>
+void TakeChanged(Fields& into, const Fields& before, const Fields& after, Members... members) {
+    ((before.*members != after.*members ? void(into.*members = before.*members) : void()), ...);
+}
+
+template <class... Colours>
+void TakeChangedColours(Fields& into, const Fields& before, const Fields& after, Colours... colours) {
+    for (QorColor Fields::*colour : {colours...})
+        for (float QorColor::*part : {&QorColor::r, &QorColor::g, &QorColor::b, &QorColor::a})
+            if (before.*colour.*part != after.*colour.*part)
+                (into.*colour).*part = (before.*colour).*part;
+}
+
+// The effects an undo of the edit from before to after gives back: the live settings with the ones
+// the edit changed taken from before, and the keys of the tracks whose keys it changed.
+void PutBack(const QorLightFX& before, const QorLightFX& after, QorLightFX& live) {
+    const Fields& b = before.GetFields();
+    const Fields& a = after.GetFields();
+    Fields merged = live.GetFields();
+    TakeChanged(merged, b, a, &Fields::computeVisibility, &Fields::size, &Fields::visibilityMultiplier,
+                &Fields::glowType, &Fields::glowIntensity, &Fields::glowSize, &Fields::starPoints, &Fields::starLevel,
+                &Fields::rotation, &Fields::radialNoise, &Fields::radialFrequency, &Fields::noise, &Fields::noiseUScale,
+                &Fields::noiseVScale, &Fields::noiseUOffset, &Fields::noiseVOffset, &Fields::noiseThreshold,
+                &Fields::haloType, &Fields::haloIntensity, &Fields::haloSize, &Fields::flareEnabled,
+                &Fields::flareHexagonal, &Fields::flareIntensity, &Fields::colorSpread, &Fields::circles,
+                &Fields::minSize, &Fields::maxSize, &Fields::focus, &Fields::verticalAxis, &Fields::horizontalAxis,
+                &Fields::length);
+    TakeChangedColours(merged, b, a, &Fields::glowColor, &Fields::haloColor, &Fields::flareColor);
+    // The values went with the fields the tracks drive: only the keys follow here.
+    std::vector<QorTrackChange> changes = QorTrackChanges::Between(before, after);
+    for (QorTrackChange& change : changes)
+        change.value = false;
+    QorTrackChanges::Take(live, before, changes);
+    live.SetFields(merged);
+}
+
+} // namespace
 
 bool Handles(int32_t kind) {
     return kind == kLightFXChange;
@@ -45,7 +90,7 @@ QorHistoryRecord* Perform(QorHistoryRecord& record) {
     opposite->SetRedoFlag(record.GetRedoFlag() == 0 ? 1 : 0);
     opposite->SetOpen(false);
     if (const QorLightFX* after = record.GetLightFX(1))
-        light->GetEffects().CopyFrom(*QorTrackChanges::Merged(*held, *after, light->GetEffects()));
+        PutBack(*held, *after, light->GetEffects());
     else
         light->GetEffects().CopyFrom(*held);
     opposite->SetLightFX(1, light->GetEffects().Clone());

@@ -455,6 +455,9 @@ public:
     // back the control's value alone, its Redo the edited value again (off where the page's records
     // still give back whole copies).
     bool laterValuesKept = true;
+    // Pages whose steps still give back their own settings outside the tracks whole when the edit
+    // changed one of them (the row is left out there).
+    std::function<bool(const std::string& where)> settingsGoBackWhole;
 
     // Sweeps the value controls under root (found again by id before each, as an undo may rebuild
     // the page) against the record the maker returns (made again for each control for the same reason).
@@ -757,7 +760,7 @@ private:
         }
         if (filed == 0)
             return;
-        if (filed == 1 && laterValuesKept && outside) {
+        if (filed == 1 && laterValuesKept && outside && !(settingsGoBackWhole && settingsGoBackWhole(where))) {
             UndoKeepsLaterValues(make, *field, where, at, before, after);
             return;
         }

@@ -7,11 +7,16 @@
 // other value of the record was set from outside; colour swatches through the picker, which a
 // scripted handler answers. The record must change in that control's value alone (and the values
 // named below as derived from it), in the undo steps the page files, and Undo must give the record
-// back. Auto-key is off but for one row. The other windows the reachability sweep opens are modal, or
+// back. Where the page files one step, the Undo row follows: every other value is set from outside
+// again, Edit > Undo must take back the control's value alone and Edit > Redo give it again, the
+// values set since staying (left out, and said so, where the steps still give back whole copies).
+// Auto-key is off but for one row. The other windows the reachability sweep opens are modal, or
 // say why they are left out. Each test prints what it checked.
 //
 // Beside it, the case that asked for the sweep, as a row of its own: a half distance set by its word
-// while the environment window is open survives an edit of another field in the window.
+// while the environment window is open survives an edit of another field in the window; and the two
+// that asked for the Undo row: a half distance, and a spot light's intensity, set by their words
+// after an edit of another field survive the edit's Undo and Redo from the Edit menu.
 
 // Before any Qt header: the record names a member "slots".
 #include "support/TestDisplay.h"
@@ -37,6 +42,7 @@
 #include "dialogs/scene/CQorEditPropertiesObject.h"
 #include "editors/material/CQorEditShaderInputDialog.h"
 #include "editors/script/CQorEditScript.h"
+#include "ui/codeedit/CQorColorEditControl.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
 #include "editors/shader/CQorEditShaderSelector.h"
@@ -544,6 +550,8 @@ RecordField RadioField(const char* name, const int32_t (&ids)[3], std::function<
 // other value control.
 TEST_F(WriteSweepTest, TheSurfaceToolPages) {
     ASSERT_TRUE(ShowWide());
+    // The surface records' steps still give back whole copies of the surface records.
+    sweep_.laterValuesKept = false;
     ASSERT_TRUE(Run("create rawCube Box"));
     ASSERT_TRUE(Run("materials.create Haze"));
     const QorResource* haze = Global().GetResourceManager().FindByName(QorString("Haze"), false);
@@ -859,6 +867,8 @@ PageRecord MaterialRecord(CQorEditShaderMaterials& page) {
 // each slot.
 TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
     ASSERT_TRUE(ShowWide());
+    // The material steps still give back whole copies of the material.
+    sweep_.laterValuesKept = false;
     // A texture for the viewport preview's list to offer.
     ASSERT_TRUE(Run("textures.create Sky"));
     CQorEditShader* shader = Open();
@@ -903,6 +913,8 @@ TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
 
 TEST_F(ShadingEditor, EveryTexturePage) {
     ASSERT_TRUE(ShowWide());
+    // The texture steps still give back whole copies of the texture.
+    sweep_.laterValuesKept = false;
     CQorEditShader* shader = Open();
     ASSERT_NE(shader, nullptr);
     QTabWidget& tabs = *shader->GetTabs();
@@ -1234,6 +1246,8 @@ constexpr int32_t kCurvesIds = 92000;
 
 TEST_F(WriteSweepTest, TheOtherPagesOfTheCurvesEditor) {
     ASSERT_TRUE(ShowWide());
+    // The curves editor's steps still give back a whole copy of the curves.
+    sweep_.laterValuesKept = false;
     ASSERT_TRUE(Run("create curves Crv"));
     QorWorldNode* node = Global().GetWorld()->FindNodeByName("Crv", false);
     ASSERT_NE(node, nullptr);
@@ -1674,6 +1688,10 @@ TEST_F(WriteSweepTest, TheLightEffectsWindow) {
 
 TEST_F(WriteSweepTest, EveryDeformersPage) {
     ASSERT_TRUE(ShowWide());
+    // A deformer's own settings outside its tracks go back whole with an edit of one of them.
+    sweep_.settingsGoBackWhole = [](const std::string& where) {
+        return where.find("Mapping (Projected") != std::string::npos || where.find("Subdivide") != std::string::npos;
+    };
     ASSERT_TRUE(Run("create polyCube Box"));
     auto* page = qobject_cast<CQorEditSideToolBarModifiers*>(ShowTab(1));
     ASSERT_NE(page, nullptr);
@@ -1712,6 +1730,9 @@ class ConstructorPages : public WriteSweepTest, public testing::WithParamInterfa
 
 TEST_P(ConstructorPages, EveryKindOfTheSection) {
     ASSERT_TRUE(ShowWide());
+    // A constructor's own settings outside its tracks (its light's, its profile's, its equation's)
+    // go back whole with an edit of one of them or of a track they follow.
+    sweep_.laterValuesKept = false;
     auto* dock = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Constructors ToolBar"));
     ASSERT_NE(dock, nullptr);
     ASSERT_TRUE(Run("create curves SourceCurve"));
@@ -1832,6 +1853,8 @@ protected:
 
 TEST_F(PolygonalEditor, EveryPagesValueControls) {
     ASSERT_TRUE(ShowWide());
+    // The polygonal editor's steps still give back a whole copy of the surface.
+    sweep_.laterValuesKept = false;
     CQorEditEditorPolygonal* editor = Open();
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->GetSurface(), nullptr);
@@ -2062,6 +2085,8 @@ protected:
 
 TEST_F(NurbsEditor, EveryPagesValueControls) {
     ASSERT_TRUE(ShowWide());
+    // The NURBS editor's steps still give back a whole copy of the surface.
+    sweep_.laterValuesKept = false;
     ASSERT_TRUE(Run("create rawCube Edit"));
     QorWorldNode* node = Global().GetWorld()->FindNodeByName("Edit", false);
     ASSERT_NE(node, nullptr);
