@@ -43,21 +43,5 @@ template <class T> bool SameApartFromTracks(const T& a, const T& b) {
 template <class T> bool SameState(const T& a, const T& b) {
     return !Any(Between(a, b)) && SameApartFromTracks(a, b);
 }
-// The state an undo of the edit from before to after gives back: the live state with what the edit
-// changed taken from before, or, when the edit changed settings outside the tracks, the state
-// before with the tracks it left alone taken from the live one.
-template <class T> std::unique_ptr<T> Merged(const T& before, const T& after, const T& live) {
-    std::vector<QorTrackChange> changes = Between(before, after);
-    if (SameApartFromTracks(before, after)) {
-        std::unique_ptr<T> merged(live.Clone());
-        Take(*merged, before, changes);
-        return merged;
-    }
-    for (QorTrackChange& change : changes)
-        change = {!change.value, !change.keys};
-    std::unique_ptr<T> merged(before.Clone());
-    Take(*merged, live, changes);
-    return merged;
-}
 
 } // namespace QorTrackChanges
