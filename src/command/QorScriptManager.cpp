@@ -60,6 +60,8 @@ bool QorScriptManager::ExecuteWithResult(const QorString& line, QorString& resul
 
 bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& result, bool record) {
     int code = 0;
+    if (!test && beforeLine_)
+        beforeLine_();
     {
         QorScriptContext context(&line, test, result);
         code = processor_.Dispatch(context);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // One command as the history keeps it.
 struct QorScriptHistoryEntry {
@@ -44,6 +45,10 @@ public:
     // the history (the statements of a script run).
     bool ExecuteLine(QorScriptLine& line, bool test, QorString& result, bool record = true);
 
+    // Called before each line is carried out (not in test mode): the history closes the step of an
+    // edit that a word may change next. Null removes it.
+    void SetBeforeLineHook(std::function<void()> hook) { beforeLine_ = std::move(hook); }
+
     // A command whose text is exactly "---" is never recorded.
     void AddHistory(const QorString& command, const QorString& result, int32_t code);
     int32_t GetHistoryCount() const { return history_.GetCount(); }
@@ -77,6 +82,7 @@ private:
     QorLogFile log_;
     QorList<QorScriptHistoryEntry> history_;
     std::function<void()> progress_;
+    std::function<void()> beforeLine_;
     Clock clock_;
     std::chrono::steady_clock::time_point progressShown_{};
 };

@@ -191,6 +191,8 @@ int QorNodeTransformWords::Parameters(QorScriptContext& context) {
     record->SetTarget(node);
     if (properties != nullptr)
         record->SetModifierCopy(0, properties->Clone());
+    // The window's edits go into this step: the history takes the properties as they leave them.
+    record->SetOpen(properties != nullptr);
     global_.GetHistory().PushUndo(record);
     // The dialog itself comes from the interface's window factory; without one nothing opens.
     if (properties != nullptr)

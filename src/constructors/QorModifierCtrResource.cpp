@@ -5,6 +5,8 @@
 #include "scene/QorModifierContext.h"
 #include "scene/QorWorldNode.h"
 
+#include <vector>
+
 QorModifierCtrResource::QorModifierCtrResource(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                                int32_t creationFlag, int32_t classId, int32_t resourceKind,
                                                const char* className)
@@ -75,4 +77,21 @@ int QorModifierCtrResource::Load(const QorLoadBuffer& buffer, int offset) {
         return QOR_LOAD_FAILED;
     resource_.Adopt(*this, id, resourceKind_);
     return header.end;
+}
+
+bool QorModifierCtrResource::SameSettingsAs(QorModifier& copy) const {
+    auto* other = dynamic_cast<QorModifierCtrResource*>(&copy);
+    QorResource* mine = resource_.Get();
+    QorResource* theirs = other != nullptr ? other->resource_.Get() : nullptr;
+    if (mine == nullptr || theirs == nullptr)
+        return mine == theirs && QorModifier::SameSettingsAs(copy);
+    theirs->SetId(mine->GetId());
+    const int32_t size = mine->GetSaveSize(0);
+    if (theirs->GetSaveSize(0) != size)
+        return false;
+    std::vector<uint8_t> a(static_cast<size_t>(size));
+    std::vector<uint8_t> b(static_cast<size_t>(size));
+    mine->Save(a.data(), 0);
+    theirs->Save(b.data(), 0);
+    return a == b && QorModifier::SameSettingsAs(copy);
 }

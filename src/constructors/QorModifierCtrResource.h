@@ -21,6 +21,9 @@ public:
     // Outputs a clone of the resource for its owner node.
     void Modify(QorModifierContext& context) override;
 
+    // The held resources are compared too: they keep the parameters.
+    bool SameSettingsAs(QorModifier& copy) const override;
+
     bool IsAnimated() const override { return true; }
     bool IsKeyAtTime(double time) const override;
     void SetTime(double time) override;

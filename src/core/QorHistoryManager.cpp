@@ -47,6 +47,7 @@ void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
         UpdateEditMenu();
         return;
     }
+    SealNewest();
     ReleaseHeld();
     if (newRecordHook_)
         newRecordHook_(*record);
@@ -98,11 +99,22 @@ void QorHistoryManager::ReleaseHeld() {
     DeletePending();
 }
 
+void QorHistoryManager::SealNewest() {
+    if (undo_.empty() || !undo_.front()->IsOpen() || !sealHook_)
+        return;
+    if (sealHook_(*undo_.front()))
+        undo_.front()->SetOpen(false);
+}
+
 void QorHistoryManager::Undo() {
+    if (performing_ == nullptr)
+        SealNewest();
     Perform(undo_, kUndoing);
 }
 
 void QorHistoryManager::Redo() {
+    if (performing_ == nullptr)
+        SealNewest();
     Perform(redo_, kRedoing);
 }
 

@@ -41,6 +41,12 @@ public:
     // Called with every record pushed while idle (a new edit, not the opposite of an undo or redo)
     // before it joins the list, so that the agents can note what the record alone does not keep.
     void SetNewRecordHook(std::function<void(QorHistoryRecord&)> hook) { newRecordHook_ = std::move(hook); }
+    // Asked to take the state after the edit of an open record (QorHistoryRecord::IsOpen): true
+    // when it did (the record is closed then), false while the edit has changed nothing yet.
+    void SetSealHook(std::function<bool(QorHistoryRecord&)> hook) { sealHook_ = std::move(hook); }
+    // Closes the newest undo record when it is open and its edit has changed something: a word, a
+    // new step, Undo and Redo call it before they change anything.
+    void SealNewest();
     // The same for the redo list; it never touches the undo list.
     void PushRedo(QorHistoryRecord* record);
     // Nothing is sent from an empty list.
@@ -106,6 +112,7 @@ private:
     std::deque<QorHistoryRecord*> pending_;
     QorHistoryRecord* deleting_ = nullptr;
     std::function<void(QorHistoryRecord&)> newRecordHook_;
+    std::function<bool(QorHistoryRecord&)> sealHook_;
     // The last record pushed while idle, with the oldest undo record and the redo records its push
     // dropped, until a discard of it restores them or the next change of the lists deletes them.
     QorHistoryRecord* lastPushed_ = nullptr;

@@ -57,6 +57,11 @@ public:
     int32_t GetCurrentEntry() const { return currentEntry_; }
     void SetCurrentEntry(int32_t entryId) { currentEntry_ = entryId; }
     const QorString& GetDescription() const { return description_; }
+    // A record that holds the state before its edit while the edit may still go on: the history
+    // takes the state after it (QorHistoryManager::SealNewest) before anything else can change what
+    // the record covers, so that performing it puts back only what its edit changed.
+    bool IsOpen() const { return open_; }
+    void SetOpen(bool open) { open_ = open; }
 
     QorBaseClass* GetTarget() const { return target_; }
     // Adds a reference to the new target and releases the old one.
@@ -190,9 +195,7 @@ private:
             delete typed;
     }
 
-    template <typename S> static int32_t Count(const std::vector<S>& list) {
-        return static_cast<int32_t>(list.size());
-    }
+    template <typename S> static int32_t Count(const std::vector<S>& list) { return static_cast<int32_t>(list.size()); }
     static void SetCounted(std::vector<CountedSlot>& slots, int index, void* object, QorBaseClass* root);
     static void SetOwned(std::vector<OwnedSlot>& slots, int index, void* object, void (*dispose)(void*));
     static void* CountedAt(const std::vector<CountedSlot>& slots, int index);
@@ -204,6 +207,7 @@ private:
     int32_t kind_;
     int32_t redoFlag_ = 0;
     int32_t currentEntry_ = kNoCurrentEntry;
+    bool open_ = false;
     QorString description_;
     QorBaseClass* target_ = nullptr;
 

@@ -20,6 +20,7 @@
 #include "scene/QorSelectionManager.h"
 #include "scene/QorModifierStackHistory.h"
 #include "scene/QorNodeProperties.h"
+#include "scene/QorNodePropertiesHistory.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodeXForm.h"
 #include "scene/QorSurfaceInfo.h"
@@ -28,6 +29,7 @@
 #include "scene/QorWorldNode.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
+#include "scene/QorTransformUndo.h"
 #include "scenetools/QorSurfaceMoveRecord.h"
 #include "scenetools/QorSurfaceTool.h"
 
@@ -259,6 +261,10 @@ QorHistoryAgent::QorHistoryAgent(QorGlobal& global, QorMessageManager* bus) : gl
         bus_->AddClient(this);
     global_.GetHistory().SetNewRecordHook([](QorHistoryRecord& record) {
         QorModifierStackHistory::NoteCurrentEntry(record);
+        // A colour step holds the colour before it; the history takes the one it set before
+        // anything else can change it.
+        if (record.GetKind() == QorHistoryKind::kNodeChangeColor && record.GetDependencyLinkCount() == 1)
+            record.SetOpen(true);
         // The collapse word records the group before it goes: its place among its siblings is
         // where the undo puts it back.
         if (record.GetKind() == QorHistoryKind::kNodeCollapse && record.GetIntCount() == 0) {
@@ -272,9 +278,14 @@ QorHistoryAgent::QorHistoryAgent(QorGlobal& global, QorMessageManager* bus) : gl
                 record.SetInt(0, index);
         }
     });
+    global_.GetHistory().SetSealHook([this](QorHistoryRecord& record) { return Close(record); });
+    // A word changes the scene without a step of its own: the edit before it ends there.
+    global_.GetScriptManager().SetBeforeLineHook([this] { global_.GetHistory().SealNewest(); });
 }
 
 QorHistoryAgent::~QorHistoryAgent() {
+    global_.GetScriptManager().SetBeforeLineHook(nullptr);
+    global_.GetHistory().SetSealHook(nullptr);
     global_.GetHistory().SetNewRecordHook(nullptr);
     if (bus_ != nullptr)
         bus_->RemoveClient(this);
@@ -296,6 +307,33 @@ bool QorHistoryAgent::Performs(int32_t kind) {
     return IsNodeKind(kind) || IsToolKind(kind) || QorEditorHistory::Handles(kind) ||
            QorModifierStackHistory::Handles(kind) || QorConstrainHistory::Handles(kind) ||
            QorLightFXHistory::Handles(kind) || QorEnviormentHistory::Handles(kind);
+}
+
+bool QorHistoryAgent::Close(QorHistoryRecord& record) {
+    if (QorModifierStackHistory::Handles(record.GetKind()))
+        return QorModifierStackHistory::Close(record);
+    if (record.GetKind() == QorHistoryKind::kNodeChangeColor) {
+        const auto* node = dynamic_cast<const QorWorldNode*>(record.GetTarget());
+        if (node == nullptr || record.GetDependencyLinkCount() < 1)
+            return true;
+        const QorColor was = record.GetDependencyLink(0);
+        const QorColor now = node->GetColor();
+        if (was.r == now.r && was.g == now.g && was.b == now.b && was.a == now.a)
+            return false;
+        record.SetDependencyLink(1, now);
+        return true;
+    }
+    if (record.GetKind() == QorHistoryKind::kNodeChangeProperties)
+        return QorNodePropertiesHistory::Close(record);
+    if (QorLightFXHistory::Handles(record.GetKind()))
+        return QorLightFXHistory::Close(record);
+    if (QorConstrainHistory::Handles(record.GetKind()))
+        return QorConstrainHistory::Close(record);
+    if (record.GetKind() == QorTransformUndo::kKind)
+        return QorTransformUndo::Close(record);
+    if (QorEnviormentHistory::Handles(record.GetKind()))
+        return global_.GetEnvironment() == nullptr || QorEnviormentHistory::Close(record, *global_.GetEnvironment());
+    return true;
 }
 
 void QorHistoryAgent::Perform(QorHistoryRecord& record) {
@@ -442,7 +480,18 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         opposite->SetTarget(target);
         opposite->SetDependencyLink(0, target->GetColor());
         Push(record, opposite);
-        target->SetColor(record.GetDependencyLink(0));
+        // With the colour the step set (link 1), only the parts it changed go back.
+        QorColor colour = record.GetDependencyLink(0);
+        if (record.GetDependencyLinkCount() > 1) {
+            const QorColor was = colour;
+            const QorColor set = record.GetDependencyLink(1);
+            colour = target->GetColor();
+            for (float QorColor::*part : {&QorColor::r, &QorColor::g, &QorColor::b, &QorColor::a})
+                if (was.*part != set.*part)
+                    colour.*part = was.*part;
+        }
+        target->SetColor(colour);
+        opposite->SetDependencyLink(1, colour);
         return true;
     }
     case QorHistoryKind::kNodeChangeXForm: {
@@ -471,14 +520,10 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         }
         Push(record, opposite);
         for (size_t i = 0; i < nodes.size(); ++i) {
-            const int slot = static_cast<int>(i);
-            nodes[i]->GetTransform().CopyFrom(*record.GetTransform(slot));
-            if (const QorAnimatable* tracks = record.GetAnimatable(slot))
-                nodes[i]->GetColorTracks().CopyFrom(*tracks);
-            if (record.GetDependencyLinkCount() > slot)
-                nodes[i]->SetColor(record.GetDependencyLink(slot));
+            QorTransformUndo::PutBack(record, static_cast<int>(i), *nodes[i]);
             nodes[i]->UpdateTransform();
         }
+        QorTransformUndo::TakeAfter(*opposite, nodes);
         return true;
     }
     case QorHistoryKind::kNodeMove: {
@@ -630,22 +675,22 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         return true;
     }
     case QorHistoryKind::kNodeChangeProperties: {
-        QorNodeProperties* properties = record.GetModifierCopy(0);
-        if (target == nullptr || properties == nullptr)
+        if (target == nullptr || record.GetModifierCopy(0) == nullptr)
             return false;
+        QorNodeProperties* properties = QorNodePropertiesHistory::Restored(record, target->GetProperties());
         auto* opposite =
             new QorHistoryRecord(QorHistoryKind::kNodeChangeProperties, "Properties Change of " + target->GetName());
         opposite->SetTarget(target);
         QorNodeProperties* live = target->GetProperties();
         if (live != nullptr)
             opposite->SetModifierCopy(0, live->Clone());
+        opposite->SetModifierCopy(1, properties->Clone());
         Push(record, opposite);
         if (live != nullptr && live->GetKindCode() == properties->GetKindCode()) {
             // Copied in place: the node's open properties window keeps its record and shows the values.
             live->CopyFrom(*properties);
+            delete properties;
         } else {
-            // The node takes the record's copy over; the record lets go of it.
-            record.SetModifierCopy(0, nullptr);
             target->SetProperties(properties);
             live = properties;
         }

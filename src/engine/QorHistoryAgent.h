@@ -20,7 +20,10 @@ class QorWorldNode;
 // index the node had among its parent's children (int 0); the undo puts it back there, and the
 // opposite records keep it too. After a controller change was undone or redone
 // (QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE) it applies the animation at the current time again, so
-// that what the scene shows follows the restored keys. Main thread only.
+// that what the scene shows follows the restored keys. An open record (one that holds the state
+// before its edit only) is closed with the state after it before a word runs, another step is
+// pushed, or Undo or Redo runs, so that performing it puts back only what its edit changed. Main
+// thread only.
 class QorHistoryAgent : public QorMessageClient {
 public:
     // Joins the bus (null joins nothing).
@@ -37,6 +40,8 @@ public:
     static bool Performs(int32_t kind);
 
 private:
+    // Takes the state after the edit of an open record; false while the edit has changed nothing.
+    bool Close(QorHistoryRecord& record);
     void Perform(QorHistoryRecord& record);
     void Push(QorHistoryRecord& performed, QorHistoryRecord* opposite);
     void SendAll(const int32_t* ids, int count);

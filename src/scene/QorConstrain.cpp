@@ -124,7 +124,10 @@ void QorConstrain::RecordUndo() {
     QorHistoryManager* history = GetHistoryManager();
     if (history == nullptr)
         return;
-    history->PushUndo(QorConstrainHistory::MakeChangeRecord(*this));
+    QorHistoryRecord* record = QorConstrainHistory::MakeChangeRecord(*this);
+    // The history takes the constraint as the edit leaves it before anything else changes it.
+    record->SetOpen(true);
+    history->PushUndo(record);
 }
 
 void QorConstrain::SetHistoryManager(QorHistoryManager* manager) {

@@ -3,12 +3,16 @@
 #include "scene/QorConstrainNodeAverage.h"
 
 #include "core/QorHistoryRecord.h"
+#include "core/QorTrackChanges.h"
 #include "scene/QorConstrain.h"
 #include "scene/QorConstrainManager.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorWorldNode.h"
 
+#include <cstdint>
+#include <optional>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -43,7 +47,75 @@ void TakeOut(QorConstrainManager& manager, QorConstrain& constraint, QorHistoryR
     manager.Remove(&constraint);
 }
 
+// A hidden copy of the constraint for a record, its links detached.
+QorConstrain* RecordCopy(const QorConstrain& constraint) {
+    QorConstrain* copy = constraint.Clone(constraint.GetManager());
+    copy->DetachLinks();
+    copy->SetHidden(true);
+    return copy;
+}
+
+// Holds a throwaway copy for the length of a comparison or merge.
+struct Scratch {
+    explicit Scratch(QorConstrain* held) : copy(held) { copy->AddRef(); }
+    ~Scratch() { copy->Release(); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    QorConstrain* copy;
+};
+
+std::vector<uint8_t> Bytes(const QorConstrain& constraint) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(constraint.GetSaveSize(0)));
+    constraint.Save(bytes.data(), 0);
+    return bytes;
+}
+
+// Whether two copies differ in anything but their tracks: the second given the first's tracks,
+// hidden flag and id must then still hold other settings.
+bool SameApartFromTracks(const QorConstrain& a, const QorConstrain& b) {
+    Scratch scratch(RecordCopy(b));
+    QorTrackChanges::Take(
+        scratch.copy->GetAnimatable(), a.GetAnimatable(),
+        std::vector<QorTrackChange>(static_cast<size_t>(a.GetAnimatable().GetCount()), QorTrackChange{true, true}));
+    scratch.copy->SetHidden(a.IsHidden());
+    scratch.copy->SetId(a.GetId());
+    return Bytes(a) == Bytes(*scratch.copy);
+}
+
+// The state a change record gives back, as a transformation's change record does: the live one with
+// what the edit changed taken from before, or, when the edit changed settings outside the tracks,
+// the state before with the tracks it left alone taken from the live one. Owned by the caller.
+QorConstrain* Merged(const QorConstrain& before, const QorConstrain& after, const QorConstrain& live) {
+    std::vector<QorTrackChange> changes = QorTrackChanges::Between(before.GetAnimatable(), after.GetAnimatable());
+    if (SameApartFromTracks(before, after)) {
+        QorConstrain* merged = RecordCopy(live);
+        QorTrackChanges::Take(merged->GetAnimatable(), before.GetAnimatable(), changes);
+        return merged;
+    }
+    for (QorTrackChange& change : changes)
+        change = {!change.value, !change.keys};
+    QorConstrain* merged = RecordCopy(before);
+    QorTrackChanges::Take(merged->GetAnimatable(), live.GetAnimatable(), changes);
+    return merged;
+}
+
 } // namespace
+
+bool QorConstrainHistory::Close(QorHistoryRecord& record) {
+    auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget());
+    if (record.GetKind() != kChange || node == nullptr)
+        return true;
+    const QorConstrain* live = node->GetConstraints().FindById(record.GetId(0));
+    const QorConstrain* held = record.GetConstrain(0);
+    if (live == nullptr || held == nullptr || typeid(*held) != typeid(*live))
+        return true;
+    Scratch now(RecordCopy(*live));
+    if (!QorTrackChanges::Any(QorTrackChanges::Between(held->GetAnimatable(), live->GetAnimatable())) &&
+        SameApartFromTracks(*held, *now.copy))
+        return false;
+    record.SetConstrain(1, RecordCopy(*live));
+    return true;
+}
 
 bool QorConstrainHistory::Handles(int32_t kind) {
     return kind >= kAdd && kind <= kDisable;
@@ -131,14 +203,20 @@ QorHistoryRecord* QorConstrainHistory::Perform(QorHistoryRecord& record) {
         if (held == nullptr || typeid(*held) != typeid(*live))
             return nullptr;
         opposite = MakeChangeRecord(*live, description);
+        // The merge is taken before the live one changes, and held until it has taken it.
+        const QorConstrain* after = record.GetConstrain(1);
+        std::optional<Scratch> merged;
+        if (after != nullptr && typeid(*after) == typeid(*live))
+            merged.emplace(Merged(*held, *after, *live));
         live->RemoveLinks();
         // A midpoint's copy appends the sources: the live ones go first, or undo would double them.
         if (auto* average = dynamic_cast<QorConstrainNodeAverage*>(live))
             average->RemoveAllSources();
-        live->CopyFrom(*held);
+        live->CopyFrom(merged ? *merged->copy : *held);
         live->RestoreLinks();
         live->SetId(id);
         live->SetHidden(false);
+        opposite->SetConstrain(1, RecordCopy(*live));
         break;
     }
     case kMoveUp:

@@ -34,6 +34,12 @@ constexpr int32_t kEnable = 44;
 constexpr int32_t kDisable = 45;
 
 bool Handles(int32_t kind);
+// A change record (41) holds the constraint as it was before its edit (constraint 0) and, once
+// closed, as the edit left it (constraint 1): performing it puts back only the track values and
+// keys the edit changed, and the other settings only when the edit changed them, so that what was
+// set since stays; without the second copy the whole first one goes back. Close takes the second
+// copy: false while the constraint is still as held (the record stays open), true otherwise.
+bool Close(QorHistoryRecord& record);
 // The text each kind's description starts with ("Constrain Add - ", ...); empty for other kinds.
 const char* GetDescriptionStart(int32_t kind);
 // The record of a step of the kind on a constraint of a node's list, owned by the caller; null

@@ -22,6 +22,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,18 @@ void QorModifier::CopyFrom(const QorModifier& other) {
     enabled_ = other.enabled_;
 }
 
+bool QorModifier::SameSettingsAs(QorModifier& copy) const {
+    copy.SetId(GetId());
+    const int32_t size = GetSaveSize(0);
+    if (copy.GetSaveSize(0) != size)
+        return false;
+    std::vector<uint8_t> mine(static_cast<size_t>(size));
+    std::vector<uint8_t> theirs(static_cast<size_t>(size));
+    Save(mine.data(), 0);
+    copy.Save(theirs.data(), 0);
+    return mine == theirs;
+}
+
 QorModifier* QorModifier::Clone(QorModifierStack* owner, int32_t creationFlag) const {
     auto* copy = new QorModifier(owner, descriptor_, creationFlag);
     copy->CopyFrom(*this);
@@ -115,6 +128,7 @@ void QorModifier::RecordUndo() {
     copy->ResetSourceLinks();
     copy->SetHidden(true);
     record->SetModifier(0, copy);
+    record->SetOpen(true);
     history->PushUndo(record);
 }
 

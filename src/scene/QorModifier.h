@@ -65,14 +65,18 @@ public:
     virtual void CopyFrom(const QorModifier& other);
     // A new modifier of the same class for the stack that has copied this one; not in the stack.
     virtual QorModifier* Clone(QorModifierStack* owner, int32_t creationFlag) const;
+    // Whether a throwaway copy holds the same settings as this one, by their stored bytes; the
+    // copy's ids are made this one's first, as a copy's own ids tell nothing of its settings.
+    virtual bool SameSettingsAs(QorModifier& copy) const;
     virtual void MarkDeleted() {}
     virtual void MarkRestored() {}
 
     // 1 took the word, 0 not its word, -1 bad value (the text is in the context).
     virtual int SetParameterFromScript(QorScriptContext& context) { return 0; }
     void SuppressNextUndo() { undoArmed_ = 0; }
-    // Pushes kind 23 "Transformation Change - " + name holding a hidden copy, unless disarmed by
-    // SuppressNextUndo, in which case it only re-arms.
+    // Pushes kind 23 "Transformation Change - " + name holding a hidden copy, open until the history
+    // takes the modifier as the edit left it, unless disarmed by SuppressNextUndo, in which case it
+    // only re-arms.
     virtual void RecordUndo();
 
     // --- Geometry ---

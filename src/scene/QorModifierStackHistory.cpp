@@ -1,6 +1,7 @@
 #include "scene/QorModifierStackHistory.h"
 
 #include "core/QorHistoryRecord.h"
+#include "core/QorTrackChanges.h"
 #include "scene/QorCollapsedConstructor.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
@@ -9,6 +10,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -46,7 +48,76 @@ void MoveToIndex(QorModifierStack& stack, QorModifier* modifier, int index) {
         stack.MoveDown(modifier);
 }
 
+// A hidden copy of the modifier for a record, its sources left to the live one.
+QorModifier* RecordCopy(const QorModifier& modifier, QorModifierStack& stack) {
+    QorModifier* copy = modifier.Clone(&stack, 1);
+    copy->ResetSourceLinks();
+    copy->SetHidden(true);
+    return copy;
+}
+
+// Holds a throwaway copy for the length of a comparison or merge.
+struct Scratch {
+    explicit Scratch(QorModifier* held) : copy(held) { copy->AddRef(); }
+    ~Scratch() { copy->Release(); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    QorModifier* copy;
+};
+
+std::vector<QorTrackChange> Every(size_t count) {
+    return std::vector<QorTrackChange>(count, QorTrackChange{true, true});
+}
+
+// Whether two states differ in anything but their tracks: the second given the first's tracks
+// must then still hold other settings.
+bool SameApartFromTracks(const QorModifier& a, const QorModifier& b, QorModifierStack& stack) {
+    Scratch scratch(RecordCopy(b, stack));
+    QorTrackChanges::Take(scratch.copy->GetAnimatable(), a.GetAnimatable(),
+                          Every(static_cast<size_t>(a.GetAnimatable().GetCount())));
+    scratch.copy->SetHidden(a.IsHidden());
+    return a.SameSettingsAs(*scratch.copy);
+}
+
+bool Same(const QorModifier& a, const QorModifier& b, QorModifierStack& stack) {
+    return !QorTrackChanges::Any(QorTrackChanges::Between(a.GetAnimatable(), b.GetAnimatable())) &&
+           SameApartFromTracks(a, b, stack);
+}
+
+// The state a change record gives back: the live one with what the edit changed taken from
+// before, or, when the edit changed settings outside the tracks, the state before with the tracks
+// it left alone taken from the live one. Owned by the caller.
+QorModifier* Merged(const QorModifier& before, const QorModifier& after, const QorModifier& live,
+                    QorModifierStack& stack) {
+    std::vector<QorTrackChange> changes = QorTrackChanges::Between(before.GetAnimatable(), after.GetAnimatable());
+    if (SameApartFromTracks(before, after, stack)) {
+        QorModifier* merged = RecordCopy(live, stack);
+        QorTrackChanges::Take(merged->GetAnimatable(), before.GetAnimatable(), changes);
+        return merged;
+    }
+    for (QorTrackChange& change : changes)
+        change = {!change.value, !change.keys};
+    QorModifier* merged = RecordCopy(before, stack);
+    QorTrackChanges::Take(merged->GetAnimatable(), live.GetAnimatable(), changes);
+    return merged;
+}
+
 } // namespace
+
+bool QorModifierStackHistory::Close(QorHistoryRecord& record) {
+    auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget());
+    if (record.GetKind() != kChange || node == nullptr)
+        return true;
+    QorModifierStack& stack = node->GetStack();
+    QorModifierStackEntry* entry = record.GetIdCount() > 0 ? stack.FindEntryById(record.GetId(0)) : nullptr;
+    const QorModifier* held = record.GetModifier(0);
+    if (entry == nullptr || entry->modifier == nullptr || held == nullptr)
+        return true;
+    if (Same(*held, *entry->modifier, stack))
+        return false;
+    record.SetModifier(1, RecordCopy(*entry->modifier, stack));
+    return true;
+}
 
 bool QorModifierStackHistory::Handles(int32_t kind) {
     return kind >= kAdd && kind <= kDisable;
@@ -118,14 +189,17 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
         opposite = Opposite(record, kChange, QorString("Transformation Change - ") + m->GetName(), node);
         opposite->SetId(0, m->GetId());
         opposite->SetInt(0, m->GetId());
-        QorModifier* copy = m->Clone(&stack, 1);
-        copy->ResetSourceLinks();
-        copy->SetHidden(true);
-        opposite->SetModifier(0, copy);
+        opposite->SetModifier(0, RecordCopy(*m, stack));
+        const QorModifier* after = record.GetModifier(1);
+        // The merge is held until the live modifier has taken it.
+        std::optional<Scratch> merged;
+        if (after != nullptr)
+            merged.emplace(Merged(*held, *after, *m, stack));
         m->UnlinkSources();
-        m->CopyFrom(*held);
+        m->CopyFrom(merged ? *merged->copy : *held);
         m->RelinkSources();
         m->SetHidden(false);
+        opposite->SetModifier(1, RecordCopy(*m, stack));
         break;
     }
     case kMoveUp:

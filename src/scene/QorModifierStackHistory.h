@@ -26,6 +26,12 @@ constexpr int32_t kEnable = 28;
 constexpr int32_t kDisable = 29;
 
 bool Handles(int32_t kind);
+// A change record (23) holds the modifier as it was before its edit (modifier 0) and, once closed,
+// as the edit left it (modifier 1): performing it puts back only the track values and keys the edit
+// changed, and the other settings only when the edit changed them, so that what was set since
+// stays. Without the second copy the whole first one goes back. Close takes the second copy: false
+// while the modifier is still as held (the record stays open), true otherwise.
+bool Close(QorHistoryRecord& record);
 // The opposite record (owned by the caller), or null when the record's node or modifier is gone
 // or the kind is not one of these; then nothing was changed. The stack's current transformation
 // becomes the one the record keeps (QorHistoryRecord::GetCurrentEntry), and the opposite record

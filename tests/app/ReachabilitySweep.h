@@ -444,9 +444,20 @@ public:
     std::vector<std::string> faults;
     std::vector<Derived> derived;
     std::vector<Exemption> exemptions;
-    // One Undo as a user gives it, and the steps on file.
+    // One Undo and one Redo as a user gives them, and the steps on file.
     std::function<void()> undo;
+    std::function<void()> redo;
     std::function<int()> undoCount;
+    // Runs a change from outside the page as a word runs it: through the command line, which ends
+    // the step of the edit before it.
+    std::function<void(const std::function<void()>& change)> outside;
+    // After each control's edit every other value is set from outside, and the edit's Undo must give
+    // back the control's value alone, its Redo the edited value again (off where the page's records
+    // still give back whole copies).
+    bool laterValuesKept = true;
+    // Pages whose steps still give back their own settings outside the tracks whole when the edit
+    // changed one of them (the row is left out there).
+    std::function<bool(const std::string& where)> settingsGoBackWhole;
 
     // Sweeps the value controls under root (found again by id before each, as an undo may rebuild
     // the page) against the record the maker returns (made again for each control for the same reason).
@@ -749,12 +760,53 @@ protected:
         }
         if (filed == 0)
             return;
+        if (filed == 1 && laterValuesKept && outside && !(settingsGoBackWhole && settingsGoBackWhole(where))) {
+            UndoKeepsLaterValues(make, *field, where, at, before, after);
+            return;
+        }
         undo();
         const std::map<std::string, double> undone = Read(make());
         for (const auto& [name, value] : undone)
             if (before.count(name) != 0 && value != before.at(name))
                 faults.push_back(at + ": Undo left " + name + " at " + std::to_string(value) + ", not " +
                                  std::to_string(before.at(name)));
+    }
+
+    // The Undo row: every other value set from outside after the edit; the edit's Undo gives back the
+    // control's value alone, and its Redo the edited value, the values set since staying through both.
+    void UndoKeepsLaterValues(const std::function<PageRecord()>& make, const RecordField& field,
+                              const std::string& where, const std::string& at,
+                              const std::map<std::string, double>& before, const std::map<std::string, double>& after) {
+        const PageRecord record = make();
+        outside([&] {
+            for (const RecordField& other : record.fields)
+                if (other.name != field.name && other.set != nullptr && !IsDerived(where, field.name, other.name))
+                    other.set(Other(other, other.get()));
+        });
+        std::map<std::string, double> set = Read(record);
+        const auto check = [&](const char* step, double expected) {
+            const std::map<std::string, double> now = Read(make());
+            for (const auto& [name, value] : now) {
+                if (set.count(name) == 0)
+                    continue;
+                if (name == field.name) {
+                    if (value != expected)
+                        faults.push_back(at + ": " + step + " left it at " + std::to_string(value) + ", not " +
+                                         std::to_string(expected));
+                } else if (value != set.at(name) && !IsDerived(where, field.name, name)) {
+                    faults.push_back(at + ": " + step + " took " + name + " from " + std::to_string(set.at(name)) +
+                                     " to " + std::to_string(value));
+                }
+            }
+        };
+        undo();
+        check("Undo", before.at(field.name));
+        if (!redo)
+            return;
+        redo();
+        check("Redo", after.at(field.name));
+        // The page's state as the other rows expect it: the edit taken back.
+        undo();
     }
 
     Exemption within_;

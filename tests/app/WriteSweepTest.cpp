@@ -7,17 +7,23 @@
 // other value of the record was set from outside; colour swatches through the picker, which a
 // scripted handler answers. The record must change in that control's value alone (and the values
 // named below as derived from it), in the undo steps the page files, and Undo must give the record
-// back. Auto-key is off but for one row. The other windows the reachability sweep opens are modal, or
+// back. Where the page files one step, the Undo row follows: every other value is set from outside
+// again, Edit > Undo must take back the control's value alone and Edit > Redo give it again, the
+// values set since staying (left out, and said so, where the steps still give back whole copies).
+// Auto-key is off but for one row. The other windows the reachability sweep opens are modal, or
 // say why they are left out. Each test prints what it checked.
 //
 // Beside it, the case that asked for the sweep, as a row of its own: a half distance set by its word
-// while the environment window is open survives an edit of another field in the window.
+// while the environment window is open survives an edit of another field in the window; and the two
+// that asked for the Undo row: a half distance, and a spot light's intensity, set by their words
+// after an edit of another field survive the edit's Undo and Redo from the Edit menu.
 
 // Before any Qt header: the record names a member "slots".
 #include "support/TestDisplay.h"
 #include "core/QorHistoryRecord.h"
 
 #include "app/EditorSmokeFixture.h"
+#include "app/MenuBarInput.h"
 #include "app/WindowGestures.h"
 #include "app/ReachabilitySweep.h"
 #include "app/ShadingRecords.h"
@@ -36,6 +42,8 @@
 #include "dialogs/scene/CQorEditPropertiesCurves.h"
 #include "dialogs/scene/CQorEditPropertiesObject.h"
 #include "editors/material/CQorEditShaderInputDialog.h"
+#include "editors/script/CQorEditScript.h"
+#include "ui/codeedit/CQorColorEditControl.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
 #include "editors/shader/CQorEditShaderSelector.h"
@@ -145,6 +153,7 @@ using app_test::WriteSweep;
 namespace user = vantor_test::user;
 
 constexpr int32_t kUndoCommand = 0x1100;
+constexpr int32_t kRedoCommand = 0x1101;
 // The colour button of a light's page.
 constexpr int32_t kLightColourButton = 1070;
 
@@ -178,11 +187,56 @@ protected:
         // Room for every step the sweep counts, as a user sets the undo levels in the preferences.
         Global().GetHistory().SetDepth(256);
         sweep_.undo = [this] { Frame().RunMenuCommand(kUndoCommand); };
+        sweep_.redo = [this] { Frame().RunMenuCommand(kRedoCommand); };
+        // The sweep sets the values as the words do; a word runs through the command line, which
+        // first ends the step of the edit before it.
+        sweep_.outside = [this](const std::function<void()>& change) {
+            Global().GetHistory().SealNewest();
+            change();
+        };
         sweep_.undoCount = [this] { return Global().GetHistory().GetUndoCount(); };
         return true;
     }
 
     bool Run(const std::string& line) { return Global().GetScriptManager().Execute(QorString(line.c_str())); }
+
+    // Window > Script Editor..., the text typed over what it holds, Run Script, and the editor closed.
+    bool RunInScriptEditor(const QString& text) {
+        bool ran = false;
+        QorModalRunner::ScopedHandler handler([&](QDialog& dialog) {
+            dialog.show();
+            auto* script = dynamic_cast<CQorEditScript*>(&dialog);
+            if (script == nullptr || !user::Activate(&dialog))
+                return static_cast<int>(QDialog::Rejected);
+            QWidget* editor = script->GetEditor();
+            user::Click(editor);
+            user::Key(editor, Qt::Key_A, Qt::ControlModifier);
+            user::Type(editor, text);
+            user::Click(script->GetControl(CQorEditScript::kRunScript));
+            QCoreApplication::processEvents();
+            ran = true;
+            return static_cast<int>(QDialog::Rejected);
+        });
+        return app_test::ChooseFromMenuBar(*Frame().menuBar(), "Window", "Script Editor...") && ran;
+    }
+
+    // Edit > Undo or Edit > Redo from the main window's menu bar.
+    bool Choose(const char* entry) {
+        return user::Activate(&Frame()) && app_test::ChooseFromMenuBar(*Frame().menuBar(), "Edit", entry);
+    }
+
+    // Types the value into the field and leaves it with Tab, as a user commits a field.
+    static bool TypeInto(QLineEdit* field, const QString& value) {
+        if (field == nullptr || !user::Activate(field) || !user::Reachable(field))
+            return false;
+        user::Click(field);
+        if (!user::WaitFor([&] { return field->hasFocus(); }))
+            return false;
+        user::Key(field, Qt::Key_A, Qt::ControlModifier);
+        user::Type(field, value);
+        user::Key(field, Qt::Key_Tab);
+        return true;
+    }
 
     // The record behind every parameter page shown under the root.
     static PageRecord ParameterPages(QWidget* root) {
@@ -338,6 +392,26 @@ TEST_F(EnvironmentWindow, AHalfDistanceSetByItsWordSurvivesAnEditOfAnotherFieldA
     window->close();
 }
 
+// The Undo of a field's edit takes back that field alone: a half distance set by its word after the
+// edit stays through Edit > Undo and Edit > Redo.
+TEST_F(EnvironmentWindow, UndoOfATranslucencyEditKeepsAHalfDistanceSetByItsWordSince) {
+    ASSERT_TRUE(ShowWide());
+    CQorEditEnviormentSetup* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(TypeInto(window->GetEdit(CQorEditEnviormentSetup::kTranslucency), QStringLiteral("0.4")));
+    ASSERT_EQ(Environment().GetFogTranslucency(), 0.4);
+    ASSERT_TRUE(RunInScriptEditor(QStringLiteral("enviorment.foghalf 7;")));
+    ASSERT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    ASSERT_EQ(Global().GetHistory().GetUndoAt(0)->GetDescription().ToStdString(), "Enviorment Change");
+    ASSERT_TRUE(Choose("Undo"));
+    EXPECT_EQ(Environment().GetFogTranslucency(), 0.0);
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    ASSERT_TRUE(Choose("Redo"));
+    EXPECT_EQ(Environment().GetFogTranslucency(), 0.4);
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    window->close();
+}
+
 TEST_F(EnvironmentWindow, EveryValueControl) {
     ASSERT_TRUE(ShowWide());
     ASSERT_TRUE(Run("textures.create Sky"));
@@ -394,6 +468,50 @@ TEST_F(WriteSweepTest, TheNodesPage) {
     EXPECT_GE(sweep_.controls, 19);
 }
 
+// A spot light's Max Range typed on its Light Constructor page, then its intensity set by the word:
+// Edit > Undo takes back the Max Range alone, Edit > Redo gives it again, the intensity staying 80.
+TEST_F(WriteSweepTest, UndoOfAMaxRangeEditKeepsAnIntensitySetByItsWordSince) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create lightSpot Lamp"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Lamp"));
+    ASSERT_TRUE(Run("trselectindex 0"));
+    ASSERT_TRUE(Run("trsetvalue intensity 60"));
+    QorModifier* constructor = Global().GetWorld()->FindNodeByName("Lamp", false)->GetStack().GetCurrent();
+    ASSERT_NE(constructor, nullptr);
+    QorController* range = constructor->GetAnimatable().Find(QorString("Max Range"));
+    QorController* intensity = constructor->GetAnimatable().Find(QorString("Intensity"));
+    ASSERT_NE(range, nullptr);
+    ASSERT_NE(intensity, nullptr);
+    const auto value = [](const QorController* track) {
+        double v = 0.0;
+        track->ReadVariable(v);
+        return v;
+    };
+    const double rangeBefore = value(range);
+    ASSERT_NE(rangeBefore, 50.0);
+    ASSERT_EQ(value(intensity), 60.0);
+    QWidget* page = ShowTab(1);
+    ASSERT_NE(page, nullptr);
+    constexpr int32_t kMaxRangeField = 1613;
+    QLineEdit* field = nullptr;
+    for (auto* edit : page->findChildren<QLineEdit*>())
+        if (edit->property("controlId").toInt() == kMaxRangeField && edit->isVisible())
+            field = edit;
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(WriteSweep::BringIntoView(*field));
+    ASSERT_TRUE(TypeInto(field, QStringLiteral("50")));
+    ASSERT_EQ(value(range), 50.0);
+    ASSERT_TRUE(RunInScriptEditor(QStringLiteral("trsetvalue intensity 80;")));
+    ASSERT_EQ(value(intensity), 80.0);
+    ASSERT_TRUE(Choose("Undo"));
+    EXPECT_EQ(value(range), rangeBefore);
+    EXPECT_EQ(value(intensity), 80.0);
+    ASSERT_TRUE(Choose("Redo"));
+    EXPECT_EQ(value(range), 50.0);
+    EXPECT_EQ(value(intensity), 80.0);
+}
+
 // --- The Surfaces page ---------------------------------------------------------------------------
 
 // A control of a surface tool page of the kind given.
@@ -436,6 +554,8 @@ RecordField RadioField(const char* name, const int32_t (&ids)[3], std::function<
 // other value control.
 TEST_F(WriteSweepTest, TheSurfaceToolPages) {
     ASSERT_TRUE(ShowWide());
+    // The surface records' steps still give back whole copies of the surface records.
+    sweep_.laterValuesKept = false;
     ASSERT_TRUE(Run("create rawCube Box"));
     ASSERT_TRUE(Run("materials.create Haze"));
     const QorResource* haze = Global().GetResourceManager().FindByName(QorString("Haze"), false);
@@ -590,6 +710,8 @@ protected:
 // each slot.
 TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
     ASSERT_TRUE(ShowWide());
+    // The material steps still give back whole copies of the material.
+    sweep_.laterValuesKept = false;
     // A texture for the viewport preview's list to offer.
     ASSERT_TRUE(Run("textures.create Sky"));
     CQorEditShader* shader = Open();
@@ -634,6 +756,8 @@ TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
 
 TEST_F(ShadingEditor, EveryTexturePage) {
     ASSERT_TRUE(ShowWide());
+    // The texture steps still give back whole copies of the texture.
+    sweep_.laterValuesKept = false;
     CQorEditShader* shader = Open();
     ASSERT_NE(shader, nullptr);
     QTabWidget& tabs = *shader->GetTabs();
@@ -965,6 +1089,8 @@ constexpr int32_t kCurvesIds = 92000;
 
 TEST_F(WriteSweepTest, TheOtherPagesOfTheCurvesEditor) {
     ASSERT_TRUE(ShowWide());
+    // The curves editor's steps still give back a whole copy of the curves.
+    sweep_.laterValuesKept = false;
     ASSERT_TRUE(Run("create curves Crv"));
     QorWorldNode* node = Global().GetWorld()->FindNodeByName("Crv", false);
     ASSERT_NE(node, nullptr);
@@ -1405,6 +1531,10 @@ TEST_F(WriteSweepTest, TheLightEffectsWindow) {
 
 TEST_F(WriteSweepTest, EveryDeformersPage) {
     ASSERT_TRUE(ShowWide());
+    // A deformer's own settings outside its tracks go back whole with an edit of one of them.
+    sweep_.settingsGoBackWhole = [](const std::string& where) {
+        return where.find("Mapping (Projected") != std::string::npos || where.find("Subdivide") != std::string::npos;
+    };
     ASSERT_TRUE(Run("create polyCube Box"));
     auto* page = qobject_cast<CQorEditSideToolBarModifiers*>(ShowTab(1));
     ASSERT_NE(page, nullptr);
@@ -1443,6 +1573,9 @@ class ConstructorPages : public WriteSweepTest, public testing::WithParamInterfa
 
 TEST_P(ConstructorPages, EveryKindOfTheSection) {
     ASSERT_TRUE(ShowWide());
+    // A constructor's own settings outside its tracks (its light's, its profile's, its equation's)
+    // go back whole with an edit of one of them or of a track they follow.
+    sweep_.laterValuesKept = false;
     auto* dock = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Constructors ToolBar"));
     ASSERT_NE(dock, nullptr);
     ASSERT_TRUE(Run("create curves SourceCurve"));
@@ -1563,6 +1696,8 @@ protected:
 
 TEST_F(PolygonalEditor, EveryPagesValueControls) {
     ASSERT_TRUE(ShowWide());
+    // The polygonal editor's steps still give back a whole copy of the surface.
+    sweep_.laterValuesKept = false;
     CQorEditEditorPolygonal* editor = Open();
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->GetSurface(), nullptr);
@@ -1793,6 +1928,8 @@ protected:
 
 TEST_F(NurbsEditor, EveryPagesValueControls) {
     ASSERT_TRUE(ShowWide());
+    // The NURBS editor's steps still give back a whole copy of the surface.
+    sweep_.laterValuesKept = false;
     ASSERT_TRUE(Run("create rawCube Edit"));
     QorWorldNode* node = Global().GetWorld()->FindNodeByName("Edit", false);
     ASSERT_NE(node, nullptr);

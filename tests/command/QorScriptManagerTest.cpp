@@ -209,6 +209,22 @@ TEST_F(ManagerTest, ExecuteLineCarriesOutAPreparedLineWithoutPosting) {
     EXPECT_FALSE(seenTest.back());
 }
 
+// The hook runs before each line is carried out, never for a test run, and before the handler.
+TEST_F(ManagerTest, TheBeforeLineHookRunsBeforeEachLineCarriedOut) {
+    std::vector<size_t> handledBefore;
+    manager.SetBeforeLineHook([&] { handledBefore.push_back(seen.size()); });
+    manager.Execute(QorString("undo"));
+    TokenizedLine tested("undo");
+    QorString result;
+    manager.ExecuteLine(tested.line, true, result);
+    TokenizedLine statement("about");
+    manager.ExecuteLine(statement.line, false, result, false);
+    EXPECT_EQ(handledBefore, (std::vector<size_t>{0, 2}));
+    manager.SetBeforeLineHook(nullptr);
+    manager.Execute(QorString("undo"));
+    EXPECT_EQ(handledBefore.size(), 2u);
+}
+
 TEST_F(ManagerTest, RunLineWithoutAManagerOnlyTokenises) {
     QorScriptRunner runner;
     QorString result;

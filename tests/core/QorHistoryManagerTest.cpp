@@ -743,3 +743,38 @@ TEST(QorHistoryManagerSink, ManagerTakesTheSinkOnlyWhenFreeAndGivesItBack) {
 }
 
 } // namespace
+
+// An open record is closed before anything else can change what it covers: the next push, Undo and
+// Redo ask the seal hook first; one whose edit has changed nothing yet stays open.
+TEST_F(HistoryTest, AnOpenRecordIsSealedBeforeTheNextPushAndBeforeUndo) {
+    std::vector<std::string> asked;
+    bool changed = false;
+    history.SetSealHook([&](QorHistoryRecord& record) {
+        asked.push_back(record.GetDescription().ToStdString());
+        return changed;
+    });
+    QorHistoryRecord* edit = Record("edit");
+    edit->SetOpen(true);
+    history.PushUndo(edit);
+    EXPECT_TRUE(asked.empty());
+    history.SealNewest();
+    EXPECT_EQ(asked, (std::vector<std::string>{"edit"}));
+    EXPECT_TRUE(edit->IsOpen());
+    changed = true;
+    history.PushUndo(Record("next"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"edit", "edit"}));
+    EXPECT_FALSE(edit->IsOpen());
+    // Closed records and records that were never open are not asked again.
+    history.SealNewest();
+    EXPECT_EQ(asked.size(), 2u);
+
+    QorHistoryRecord* last = Record("last");
+    last->SetOpen(true);
+    history.PushUndo(last);
+    std::vector<bool> openWhenPerformed;
+    agent.onRecord = [&](QorHistoryRecord* record) { openWhenPerformed.push_back(record->IsOpen()); };
+    history.Undo();
+    EXPECT_EQ(asked.back(), "last");
+    EXPECT_EQ(openWhenPerformed, (std::vector<bool>{false}));
+    history.SetSealHook(nullptr);
+}

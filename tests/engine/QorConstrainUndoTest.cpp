@@ -26,8 +26,8 @@ using engine_test::SaveScene;
 namespace CH = QorConstrainHistory;
 
 constexpr int32_t CM = QOR_MESSAGE_UI_CONSTRAINS_MANAGER_UPDATE;
-using engine_test::VU;
 using engine_test::AU;
+using engine_test::VU;
 
 class ConstrainUndo : public ::testing::Test {
 protected:
@@ -238,6 +238,34 @@ TEST_F(ConstrainUndo, ARecordWhoseConstraintIsGoneIsSkipped) {
     global.GetHistory().Undo();
     EXPECT_EQ(global.GetHistory().GetRedoCount(), 0);
     EXPECT_TRUE(AgentMessages().empty());
+}
+
+} // namespace
+
+namespace {
+
+double TrackValue(const QorConstrain& constraint, const char* name) {
+    double value = 0.0;
+    constraint.GetAnimatable().Find(QorString(name))->ReadVariable(value);
+    return value;
+}
+
+// A page's change of one value, then another set from outside as a word sets it (the command line
+// first closes the step): Undo and Redo move the page's value alone.
+TEST_F(ConstrainUndo, AChangeGivesBackItsOwnValueAndKeepsOneSetSince) {
+    QorConstrainLockPosition* lock = AddLock(1.0);
+    global.GetHistory().Clear();
+    lock->RecordUndo();
+    lock->GetAnimatable().Find(QorString("Position X"))->WriteVariable(4.0);
+    global.GetHistory().SealNewest();
+    ASSERT_FALSE(global.GetHistory().GetUndoAt(0)->IsOpen());
+    lock->GetAnimatable().Find(QorString("Position Y"))->WriteVariable(6.0);
+    global.GetHistory().Undo();
+    EXPECT_EQ(TrackValue(*lock, "Position X"), 1.0);
+    EXPECT_EQ(TrackValue(*lock, "Position Y"), 6.0);
+    global.GetHistory().Redo();
+    EXPECT_EQ(TrackValue(*lock, "Position X"), 4.0);
+    EXPECT_EQ(TrackValue(*lock, "Position Y"), 6.0);
 }
 
 } // namespace

@@ -84,6 +84,29 @@ TEST_F(LightFXUndo, UndoAndRedoSwapTheEffectsAndTheirTracks) {
     EXPECT_EQ(SaveBytes(light->GetEffects()), before);
 }
 
+// The window's edit of one setting, then a track set from outside as a word sets it (the command
+// line first closes the step): Undo and Redo move the window's setting alone.
+TEST_F(LightFXUndo, AnEditsUndoKeepsAValueSetSince) {
+    global.GetHistory().PushUndo(FX::MakeRecord(node, 7, *light));
+    QorLightFX::Fields f = light->GetEffects().GetFields();
+    const QorLightFX::Fields before = f;
+    f.glowType = QorLightFX::kEffectBall;
+    light->GetEffects().SetFields(f);
+    global.GetHistory().SealNewest();
+    QorController* size = light->GetEffects().Find("LightFX Size");
+    ASSERT_NE(size, nullptr);
+    size->WriteVariable(3.5);
+    global.GetHistory().Undo();
+    EXPECT_EQ(light->GetEffects().GetFields().glowType, before.glowType);
+    double value = 0.0;
+    ASSERT_TRUE(light->GetEffects().Find("LightFX Size")->ReadVariable(value));
+    EXPECT_EQ(value, 3.5);
+    global.GetHistory().Redo();
+    EXPECT_EQ(light->GetEffects().GetFields().glowType, QorLightFX::kEffectBall);
+    ASSERT_TRUE(light->GetEffects().Find("LightFX Size")->ReadVariable(value));
+    EXPECT_EQ(value, 3.5);
+}
+
 TEST_F(LightFXUndo, RecordWithoutItsLightOrCopyDoesNothing) {
     auto* record = new QorHistoryRecord(FX::kLightFXChange, FX::kDescription);
     record->SetTarget(node);

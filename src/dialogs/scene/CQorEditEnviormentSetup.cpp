@@ -241,9 +241,8 @@ QorHistoryRecord* CQorEditEnviormentSetup::Begin() const {
 
 void CQorEditEnviormentSetup::Finish(QorHistoryRecord* record) {
     std::unique_ptr<QorHistoryRecord> held(record);
-    const auto* before = held != nullptr ? dynamic_cast<const QorStructEnviorment*>(held->GetAnimatable(0)) : nullptr;
-    // A field left unchanged is no step of the user's.
-    if (before == nullptr || QorEnviormentHistory::SameValues(*before, Environment()))
+    // A field left unchanged is no step of the user's; the step keeps what its edit changed.
+    if (held == nullptr || !QorEnviormentHistory::Close(*held, Environment()))
         return;
     global_.GetHistory().PushUndo(held.release());
 }
