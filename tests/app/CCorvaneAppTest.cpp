@@ -442,7 +442,8 @@ TEST_F(CCorvaneAppFiles, ADamagedSceneOpenedThroughFileKeepsTheSceneAndItsUndoSt
     const std::string dir = vantor_test::MakeTempDir();
     const std::string good = dir + "/good.yvf";
     ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polyCube")));
-    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString(("saveas -file \"" + good + "\"").c_str())));
+    prompts_.QueuePath(good);
+    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "File", "Save As..."));
     // The world record's root node given a length no chunk can have.
     const std::vector<uint8_t> file = vantor_test::ReadBytes(good);
     std::vector<uint8_t> chunk;
@@ -464,7 +465,7 @@ TEST_F(CCorvaneAppFiles, ADamagedSceneOpenedThroughFileKeepsTheSceneAndItsUndoSt
     prompts_.QueueAnswer(QorPromptAnswer::kYes);
     prompts_.QueuePath(damaged);
     ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "File", "Open"));
-    EXPECT_TRUE(user::WaitFor([&] {
+    EXPECT_TRUE(vantor_test::user::WaitFor([&] {
         return Frame().GetStatusBar()->GetText() == QStringLiteral("The file is damaged and could not be read.");
     })) << Frame().GetStatusBar()->GetText().toStdString();
     EXPECT_EQ(Global().GetEditingState()->GetScenePath().ToStdString(), good);
