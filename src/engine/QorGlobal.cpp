@@ -477,6 +477,8 @@ bool QorGlobal::CanLoad(const QorLoadBuffer& buffer, int offset) {
     QorGlobalMap global;
     QorCausticsMap caustics;
     QorMediaMap media;
+    // The photons and the cache travel in files of their own, read by the open itself.
+    global.followFiles = caustics.followFiles = media.followFiles = false;
     QorStructGlobal editingState(QorStructGlobal::Silent{});
     std::array<QorViewState, kViewCount> views;
     QorRenderSettings renderSettings;

@@ -3,6 +3,7 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "core/QorSceneFile.h"
+#include "render/QorPhotonMaps.h"
 #include "platform/QorFile.h"
 
 #include <gtest/gtest.h>
@@ -433,6 +434,27 @@ TEST_F(FileCommandsTest, ADamagedRecordLeavesTheSceneAndItsUndoStepsAsTheyWere) 
     // The same payload whole opens.
     ASSERT_TRUE(QorGlobal::CanLoad(view(chunk), 0));
     EXPECT_TRUE(Run("open -file \"" + good + "\"").done);
+}
+
+// The photon and cache files a scene's maps load by themselves are read once, by the open itself:
+// the records' trial read before it reads none.
+TEST_F(FileCommandsTest, AutoLoadedPhotonAndCacheFilesAreReadOncePerOpen) {
+    QorPhotonMap* caustics = global.GetPhotonMap(1);
+    auto* gather = dynamic_cast<QorGlobalMap*>(global.GetPhotonMap(0));
+    ASSERT_NE(caustics, nullptr);
+    ASSERT_NE(gather, nullptr);
+    caustics->autoload = 1;
+    caustics->SetFileName(QorString(Path("missing.ypm").c_str()));
+    gather->gatherAutoload = 1;
+    gather->SetCacheFileName(QorString(Path("missing.yfg").c_str()));
+    const std::string path = Path("autoload.yvf");
+    ASSERT_TRUE(Run("saveas -file \"" + path + "\"").done);
+    const size_t shown = prompts.MessageTexts().size();
+
+    ASSERT_TRUE(Run("open -file \"" + path + "\"").done);
+    const std::vector<std::string> texts = prompts.MessageTexts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(shown), texts.end()),
+              (std::vector<std::string>{"The file couln't not be open.", "The file couln't not be open."}));
 }
 
 TEST_F(FileCommandsTest, RunScriptRunsEveryLineAndReportsFailures) {

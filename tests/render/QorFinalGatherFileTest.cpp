@@ -377,6 +377,27 @@ TEST_F(FinalGatherFiles, SamplesThatAreNoNumbersOrHaveNoNormalAreRefused) {
     EXPECT_TRUE(map.LoadCacheBytes(tilted.data(), static_cast<int64_t>(tilted.size())));
 }
 
+// A map that only checks a chunk reads no cache file, whatever the chunk's auto load says.
+TEST_F(FinalGatherFiles, AMapThatDoesNotFollowFilesReadsNoCacheFile) {
+    QorGlobalMap source;
+    ASSERT_EQ(SetKey(source, "autoload true").result, 1);
+    ASSERT_EQ(SetKey(source, "file \"" + Path("missing.yfg").ToStdString() + "\"").result, 1);
+    const std::vector<uint8_t> chunk = SaveBytes(source);
+
+    QorGlobalMap checking;
+    checking.followFiles = false;
+    FillCache(checking, 5, 11);
+    const std::vector<uint8_t> before = GatherImage(checking);
+    ASSERT_EQ(checking.Load(chunk_test::View(chunk), 0), static_cast<int>(chunk.size()));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(GatherImage(checking), before);
+    EXPECT_EQ(checking.gatherAutoload, 1);
+
+    QorGlobalMap following;
+    ASSERT_EQ(following.Load(chunk_test::View(chunk), 0), static_cast<int>(chunk.size()));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The file couln't not be open."});
+}
+
 TEST_F(FinalGatherFiles, AFailedSaveShowsItsMessageAndKeepsTheOldFile) {
     QorGlobalMap map;
     FillCache(map, 3, 1);
