@@ -33,7 +33,7 @@ OpenResult ReadChunk(const QorString& path, std::vector<uint8_t>& chunk);
 // Whether a decompressed payload is exactly one scene root chunk of sound layout.
 bool IsSceneChunk(const std::vector<uint8_t>& chunk);
 // Replaces the open scene by the chunk's (which must have passed IsSceneChunk): its records are read
-// apart first, then the scene is reset and loaded. False leaves the open scene and its history.
+// apart first, then the scene is reset and loaded. False leaves the open scene (see above).
 bool LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk);
 
 // ReadChunk, then LoadChunk.
