@@ -1,10 +1,11 @@
 // Saving and opening a scene file of an editable mesh of about 250,000 and 1,000,000 triangles
 // (a plane collapsed into an editable resource), with the stages reported apart: the chunk save,
 // zlib's compress of the same bytes (the floor of a save), the whole save, the uncompress, the
-// chunk layout check, the scene build (reset and load) and the whole open; the open's stages also at
-// 2,000,000 triangles. At 2,000,000 triangles also: the save against a synced raw write of the same
-// payload in one run, and the interface thread's time per crash copy, each beside the way it was
-// done before (one compress() call on one core; the whole copy on the interface thread).
+// chunk layout check, the records' trial read, the scene build (reset and load) and the whole open;
+// the open's stages also at 2,000,000 triangles. At 2,000,000 triangles also: the save against a
+// synced raw write of the same payload in one run, and the interface thread's time per crash copy,
+// each beside the way it was done before (one compress() call on one core; the whole copy on the
+// interface thread).
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptLine.h"
@@ -166,6 +167,18 @@ void BM_SceneBuild(benchmark::State& state) {
     Report(state, scene);
 }
 BENCHMARK(BM_SceneBuild)->Apply(OpenSizes);
+
+// The records read into a scene of their own, as an open does before it gives up the open scene.
+void BM_RecordCheck(benchmark::State& state) {
+    MeshScene scene(state.range(0));
+    const QorLoadBuffer buffer(scene.chunk.data(), static_cast<int32_t>(scene.chunk.size()));
+    for (auto _ : state) {
+        if (!QorGlobal::CanLoad(buffer, 0))
+            state.SkipWithError("the records did not read");
+    }
+    Report(state, scene);
+}
+BENCHMARK(BM_RecordCheck)->Apply(OpenSizes);
 
 void BM_OpenFile(benchmark::State& state) {
     MeshScene scene(state.range(0));

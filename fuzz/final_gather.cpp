@@ -1,11 +1,33 @@
 // Final-gather files (.yfg) loaded over a cache that already holds samples: a refused file must
-// leave them, an accepted one must give a cache that saves again.
+// leave them, an accepted one must give a cache that saves again and whose samples are numbers
+// with a normal that has a direction.
 #include "FuzzSupport.h"
 
 #include "platform/QorPrompts.h"
 #include "render/QorPhotonMaps.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
+
+namespace {
+
+template <typename T, size_t N> bool AllFinite(const T (&v)[N]) {
+    return std::all_of(v, v + N, [](T x) { return std::isfinite(x); });
+}
+
+bool IsSound(const QorIrradianceSample& sample) {
+    if (!AllFinite(sample.position) || !AllFinite(sample.normal) || !AllFinite(sample.value) ||
+        !std::isfinite(sample.harmonicDistance))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!AllFinite(sample.translational[i]) || !AllFinite(sample.rotational[i]))
+            return false;
+    }
+    return sample.normal[0] != 0.0 || sample.normal[1] != 0.0 || sample.normal[2] != 0.0;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::Home();
@@ -16,9 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QorGlobalMap map;
     map.ResetCache(1.0);
     auto* sample = new QorIrradianceSample();
+    sample->normal[1] = 1.0;
     sample->harmonicDistance = 1.0;
     map.InsertSample(sample);
     if (map.LoadCacheBytes(data, static_cast<int64_t>(size))) {
+        std::vector<QorIrradianceSample*> samples;
+        map.GetCache()->CollectSamples(samples);
+        for (const QorIrradianceSample* loaded : samples) {
+            if (!IsSound(*loaded))
+                __builtin_trap();
+        }
         std::vector<uint8_t> bytes;
         map.CacheImage(bytes);
     } else if (map.GetCache() == nullptr || map.GetCache()->CountSamples() != 1) {

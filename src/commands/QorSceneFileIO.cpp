@@ -22,6 +22,8 @@ const char* QorSceneFileIO::GetMessage(OpenResult result) {
         return "The file could not be open.";
     case OpenResult::kWrongType:
         return "Incorrect file type.";
+    case OpenResult::kDamaged:
+        return "The file is damaged and could not be read.";
     case OpenResult::kDecompressionFailed:
         break;
     }
@@ -105,11 +107,15 @@ void ListLightTargetsAsCreated(const QorGlobal& global) {
 }
 
 bool LoadBytes(QorGlobal& global, const uint8_t* data, size_t size) {
-    // Damage that only the records' own readers see is found after the reset: the scene as it was
-    // is kept to be put back then.
+    const QorLoadBuffer buffer(data, static_cast<int32_t>(size));
+    // Read once into records of their own first: a file that cannot be read never costs the open
+    // scene its undo history.
+    if (!QorGlobal::CanLoad(buffer, 0))
+        return false;
+    // Kept against a load that fails where the trial read did not: the scene is put back then.
     const QorByteBlock before = QorSceneFileIO::WriteChunk(global);
     global.Reset();
-    if (global.Load(QorLoadBuffer(data, static_cast<int32_t>(size)), 0) == static_cast<int>(size)) {
+    if (global.Load(buffer, 0) == static_cast<int>(size)) {
         ListLightTargetsAsCreated(global);
         return true;
     }
@@ -142,7 +148,7 @@ QorSceneFileIO::OpenResult QorSceneFileIO::Open(QorGlobal& global, const QorStri
     const OpenResult result = ReadBlock(path, chunk);
     if (result != OpenResult::kOk)
         return result;
-    return LoadBytes(global, chunk.Data(), chunk.Size()) ? OpenResult::kOk : OpenResult::kDecompressionFailed;
+    return LoadBytes(global, chunk.Data(), chunk.Size()) ? OpenResult::kOk : OpenResult::kDamaged;
 }
 
 std::vector<uint8_t> QorSceneFileIO::SaveChunk(const QorGlobal& global) {

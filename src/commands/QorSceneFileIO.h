@@ -11,15 +11,17 @@ class QorGlobal;
 // Moving the whole scene between the engine and a scene file (.yvf, see core/QorSceneFile).
 //
 // Opening never gives up the open scene for a bad file: the whole file is read, its header, its
-// compressed data and the layout of its root chunk are checked first, and only a file that passes
-// replaces the scene. Should the load still fail, the scene is put back from a copy saved before
-// the reset (its undo lists and selection are then empty).
+// compressed data and the layout of its root chunk are checked, and its records are read into a
+// scene of their own, before the open scene is reset; a file that fails any of these leaves the
+// scene, its undo lists and its selection as they were. Should the load still fail after the reset,
+// the scene is put back from a copy saved before it (its undo lists and selection are then empty).
 //
 // Saving writes a temporary file beside the target and renames it over the target only when the
 // compression and every write succeeded, so a failed save leaves the old file as it was.
 namespace QorSceneFileIO {
 
-enum class OpenResult : int32_t { kOk, kCannotOpen, kWrongType, kDecompressionFailed };
+// kDamaged: the payload decompressed to a scene root of sound layout whose records do not read.
+enum class OpenResult : int32_t { kOk, kCannotOpen, kWrongType, kDecompressionFailed, kDamaged };
 enum class SaveResult : int32_t { kOk, kCannotSave, kCompressionFailed };
 
 // The command messages of the failures ("" for kOk).
@@ -30,7 +32,8 @@ const char* GetMessage(SaveResult result);
 OpenResult ReadChunk(const QorString& path, std::vector<uint8_t>& chunk);
 // Whether a decompressed payload is exactly one scene root chunk of sound layout.
 bool IsSceneChunk(const std::vector<uint8_t>& chunk);
-// Replaces the open scene by the chunk's (which must have passed IsSceneChunk): reset, then load.
+// Replaces the open scene by the chunk's (which must have passed IsSceneChunk): its records are read
+// apart first, then the scene is reset and loaded. False leaves the open scene (see above).
 bool LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk);
 
 // ReadChunk, then LoadChunk.

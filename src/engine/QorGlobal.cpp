@@ -431,29 +431,73 @@ bool QorGlobal::HasSoundLayout(const QorLoadBuffer& root, int offset, int end) {
     return offset <= end;
 }
 
-int QorGlobal::LoadRecords(const QorLoadBuffer& root, int offset) {
-    offset = resources_.Load(root, offset);
+QorGlobal::SceneRecords QorGlobal::Records() {
+    return SceneRecords{resources_,       *world_,     photonMaps_,   *editingState_, viewStates_,
+                        *renderSettings_, *animation_, *environment_, *povSettings_};
+}
+
+int QorGlobal::LoadRecords(const SceneRecords& records, const QorLoadBuffer& root, int offset) {
+    offset = records.resources.Load(root, offset);
     if (offset != QOR_LOAD_FAILED)
-        offset = world_->Load(root, offset);
-    for (QorPhotonMap* map : photonMaps_) {
+        offset = records.world.Load(root, offset);
+    for (QorPhotonMap* map : records.photonMaps) {
         if (offset != QOR_LOAD_FAILED)
             offset = map->Load(root, offset);
     }
     if (offset != QOR_LOAD_FAILED)
-        offset = editingState_->Load(root, offset);
-    for (QorViewState* view : viewStates_) {
+        offset = records.editingState.Load(root, offset);
+    for (QorViewState* view : records.viewStates) {
         if (offset != QOR_LOAD_FAILED)
             offset = view->Load(root, offset);
     }
     if (offset != QOR_LOAD_FAILED)
-        offset = renderSettings_->Load(root, offset);
+        offset = records.renderSettings.Load(root, offset);
     if (offset != QOR_LOAD_FAILED)
-        offset = animation_->Load(root, offset);
+        offset = records.animation.Load(root, offset);
     if (offset != QOR_LOAD_FAILED)
-        offset = environment_->Load(root, offset);
+        offset = records.environment.Load(root, offset);
     if (offset != QOR_LOAD_FAILED)
-        offset = povSettings_->Load(root, offset);
+        offset = records.povSettings.Load(root, offset);
     return offset;
+}
+
+bool QorGlobal::CanLoad(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    QorLoadBuffer root;
+    int first = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_SCENE_ROOT, header, root, first) ||
+        !HasSoundLayout(root, first, header.end))
+        return false;
+
+    // Silent: no bus. The resources outlive the world, whose nodes release their meshes into them.
+    QorResourceManager resources(nullptr);
+    QorWorld world(nullptr);
+    world.SetResourceManager(&resources);
+    resources.SetWorld(&world);
+    QorGlobalMap global;
+    QorCausticsMap caustics;
+    QorMediaMap media;
+    // The photons and the cache travel in files of their own, read by the open itself.
+    global.followFiles = caustics.followFiles = media.followFiles = false;
+    QorStructGlobal editingState(QorStructGlobal::Silent{});
+    std::array<QorViewState, kViewCount> views;
+    QorRenderSettings renderSettings;
+    QorStructAnimation animation;
+    QorStructEnviorment environment;
+    environment.SetResources(&resources);
+    QorPOVExportSettings povSettings;
+    const SceneRecords records{resources,
+                               world,
+                               {&global, &caustics, &media},
+                               editingState,
+                               {&views[0], &views[1], &views[2], &views[3]},
+                               renderSettings,
+                               animation,
+                               environment,
+                               povSettings};
+    const bool read = LoadRecords(records, root, first) != QOR_LOAD_FAILED;
+    resources.SetWorld(nullptr);
+    return read;
 }
 
 int QorGlobal::Load(const QorLoadBuffer& buffer, int offset) {
@@ -470,11 +514,11 @@ int QorGlobal::Load(const QorLoadBuffer& buffer, int offset) {
     std::vector<uint8_t> before(static_cast<size_t>(QorGlobal::GetSaveSize(0)));
     Save(before.data(), 0);
 
-    const int end = LoadRecords(root, first);
+    const int end = LoadRecords(Records(), root, first);
     if (end == QOR_LOAD_FAILED) {
         Reset();
         const QorLoadBuffer saved(before.data(), static_cast<int32_t>(before.size()));
-        LoadRecords(saved, QorChunk::kHeaderSize);
+        LoadRecords(Records(), saved, QorChunk::kHeaderSize);
         resources_.FixUpAfterLoad();
         return QOR_LOAD_FAILED;
     }

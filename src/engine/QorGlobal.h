@@ -112,6 +112,9 @@ public:
     // only after some records were read, the scene is put back from a copy saved first, which
     // empties the undo lists and the selection.
     int Load(const QorLoadBuffer& buffer, int offset);
+    // Whether a scene chunk reads whole, read into records of its own: the open scene, its undo
+    // history and the windows are not touched. What Load reads is read here the same way.
+    static bool CanLoad(const QorLoadBuffer& buffer, int offset);
 
     void CreateDefaultScene();
     // The root chunk's 14 records, each a whole chunk of its own tag, in order within the root: what
@@ -228,7 +231,20 @@ private:
     void CreateWorld();
     void CreateEditorBridges();
     void DestroyWorld();
-    int LoadRecords(const QorLoadBuffer& root, int offset);
+    // The records of a scene chunk in their order within the root.
+    struct SceneRecords {
+        QorResourceManager& resources;
+        QorWorld& world;
+        std::array<QorPhotonMap*, kPhotonMapCount> photonMaps;
+        QorStructGlobal& editingState;
+        std::array<QorViewState*, kViewCount> viewStates;
+        QorRenderSettings& renderSettings;
+        QorStructAnimation& animation;
+        QorStructEnviorment& environment;
+        QorPOVExportSettings& povSettings;
+    };
+    SceneRecords Records();
+    static int LoadRecords(const SceneRecords& records, const QorLoadBuffer& root, int offset);
     QorConfigRecords ConfigRecords();
 
     std::atomic<int32_t> busy_{kBusyFree};

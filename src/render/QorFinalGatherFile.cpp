@@ -52,6 +52,22 @@ bool Finite3(const double* v) {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
+template <typename T, size_t N> bool AllFinite(const T (&v)[N]) {
+    return std::all_of(v, v + N, [](T x) { return std::isfinite(x); });
+}
+
+// What a lookup reads of a sample is a number, and its normal has a direction.
+bool IsSound(const QorIrradianceSample& sample) {
+    if (!AllFinite(sample.position) || !AllFinite(sample.normal) || !AllFinite(sample.value) ||
+        !std::isfinite(sample.harmonicDistance))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!AllFinite(sample.translational[i]) || !AllFinite(sample.rotational[i]))
+            return false;
+    }
+    return sample.normal[0] != 0.0 || sample.normal[1] != 0.0 || sample.normal[2] != 0.0;
+}
+
 } // namespace
 
 void QorGlobalMap::ReplaceCache(QorSampleOctree* cache, int32_t count) {
@@ -155,7 +171,7 @@ bool QorGlobalMap::LoadCacheBytes(const uint8_t* data, int64_t size) {
     for (uint32_t i = 0; i < count; ++i) {
         auto sample = std::make_unique<QorIrradianceSample>();
         offset = ReadSample(buffer, offset, *sample);
-        if (offset == QOR_LOAD_FAILED || !Finite3(sample->position) || !Finite3(sample->normal))
+        if (offset == QOR_LOAD_FAILED || !IsSound(*sample))
             return Fail("Incorrect file type.");
         // Records that cannot be filed are dropped (Insert releases them).
         if (cache->Insert(sample.release()))

@@ -9,6 +9,10 @@ namespace {
 
 constexpr int kAxisBits[3] = {QorPhoton::kAxisX, QorPhoton::kAxisY, QorPhoton::kAxisZ};
 
+bool IsFinite(const float (&v)[3]) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
 float MedianOfThree(float a, float b, float c) {
     if (a > b)
         std::swap(a, b);
@@ -439,7 +443,9 @@ void QorPhotonArray::MergeAndCompact(double mergeRadius) {
 
 int QorPhotonArray::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, kChunkTag, GetSaveSize());
-    offset = QorChunk::WriteInt32(buffer, offset, capacity_);
+    // A store that took the photon which set off a merge of fewer than five may hold one more than
+    // its capacity; the file never says so, since a reader refuses a capacity below the count.
+    offset = QorChunk::WriteInt32(buffer, offset, std::max(capacity_, count_));
     offset = QorChunk::WriteInt32(buffer, offset, count_);
     offset = QorChunk::WriteUInt8(buffer, offset, precomputed_);
     offset = QorChunk::WriteUInt8(buffer, offset, secondFlag_);
@@ -479,7 +485,8 @@ int QorPhotonArray::Load(const QorLoadBuffer& buffer, int offset) {
         return QOR_LOAD_FAILED;
     const int32_t stored = count < 1 ? 0 : count;
     // The length must be exactly what the count says, checked before anything is allocated.
-    if (stored > kMaxPhotons || static_cast<int64_t>(header.length) != kHeaderBytes + 64LL * stored)
+    if (stored > kMaxPhotons || capacity < stored ||
+        static_cast<int64_t>(header.length) != kHeaderBytes + 64LL * stored)
         return QOR_LOAD_FAILED;
     std::vector<QorPhoton> photons(static_cast<size_t>(stored));
     for (QorPhoton& photon : photons) {
@@ -497,6 +504,9 @@ int QorPhotonArray::Load(const QorLoadBuffer& buffer, int offset) {
         uint8_t ignored[16];
         at = QorChunk::ReadBytes(chunk, at, ignored, 16);
         photon.flags &= ~QorPhoton::kAccepted;
+        // A position, power or value that is not a number would reach every estimate near it.
+        if (!IsFinite(photon.position) || !IsFinite(photon.power) || !IsFinite(photon.precomputed))
+            return QOR_LOAD_FAILED;
     }
     if (at == QOR_LOAD_FAILED)
         return QOR_LOAD_FAILED;

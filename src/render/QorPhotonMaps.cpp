@@ -224,7 +224,7 @@ int QorGlobalMap::Load(const QorLoadBuffer& buffer, int offset) {
     gatherAutosave = save;
     gatherFile = name;
     output = newOutput;
-    if (gatherAutoload != 0 && !gatherFile.IsEmpty())
+    if (followFiles && gatherAutoload != 0 && !gatherFile.IsEmpty())
         LoadCache(gatherFile);
     return header.end;
 }

@@ -97,6 +97,10 @@ QorStructGlobal::QorStructGlobal() {
     Reset();
 }
 
+QorStructGlobal::QorStructGlobal(Silent) : silent_(true) {
+    Reset();
+}
+
 QorStructGlobal::~QorStructGlobal() {
     QorStructGlobal* self = this;
     globalRecord.compare_exchange_strong(self, nullptr);
@@ -149,6 +153,8 @@ void QorStructGlobal::Reset() {
 }
 
 void QorStructGlobal::Send(int32_t id, intptr_t data) const {
+    if (silent_)
+        return;
     if (QorMessageManager* bus = QorMessageManager::Global())
         bus->Send(kSenderName, id, kMessageParam, data);
 }

@@ -69,6 +69,9 @@ public:
 
     // Filters all 1, strings empty, active view 0, edit focus off, then Reset (which broadcasts).
     QorStructGlobal();
+    // The same, but it never broadcasts: a record a file is read into apart from the engine's.
+    struct Silent {};
+    explicit QorStructGlobal(Silent);
     QorStructGlobal(const QorStructGlobal&) = delete;
     QorStructGlobal& operator=(const QorStructGlobal&) = delete;
     // Stops being the global record when it is.
@@ -185,4 +188,5 @@ private:
     QorModifier* editingModifier_ = nullptr;
     QorConstrain* editingConstrain_ = nullptr;
     QorViewFocus* viewFocus_ = nullptr;
+    bool silent_ = false;
 };

@@ -7,6 +7,8 @@
 #include "app/MenuBarInput.h"
 #include "app/QorAppSettings.h"
 #include "command/QorScript.h"
+#include "core/QorChunk.h"
+#include "core/QorSceneFile.h"
 #include "platform/QorPaths.h"
 #include "scene/QorStructGlobal.h"
 
@@ -431,6 +433,51 @@ TEST_F(CCorvaneAppFiles, ScenesSavedAndOpenedThroughFileJoinTheRecentFiles) {
     QSettings settings(QorAppSettings::FilePath(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File1")).toString().toStdString(), first);
     EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File2")).toString().toStdString(), second);
+}
+
+// File > Open of a scene file whose records are damaged after a good decompression: the main window
+// says so, and the scene, its title and its undo steps stay.
+TEST_F(CCorvaneAppFiles, ADamagedSceneOpenedThroughFileKeepsTheSceneAndItsUndoSteps) {
+    ASSERT_TRUE(ShowMainWindow());
+    const std::string dir = vantor_test::MakeTempDir();
+    const std::string good = dir + "/good.yvf";
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polyCube")));
+    prompts_.QueuePath(good);
+    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "File", "Save As..."));
+    // The world record's root node given a length no chunk can have.
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(good);
+    std::vector<uint8_t> chunk;
+    ASSERT_TRUE(QorSceneFile::Unwrap(file.data(), static_cast<int64_t>(file.size()), chunk));
+    QorChunkHeader resources;
+    ASSERT_GT(QorChunk::ReadHeader(QorLoadBuffer(chunk.data(), static_cast<int32_t>(chunk.size())),
+                                   QorChunk::kHeaderSize, resources),
+              0);
+    const size_t length = static_cast<size_t>(resources.end) + QorChunk::kHeaderSize + 12 + 4;
+    chunk[length] = 3;
+    chunk[length + 1] = chunk[length + 2] = chunk[length + 3] = 0;
+    const std::string damaged = dir + "/damaged.yvf";
+    ASSERT_TRUE(vantor_test::WriteBytes(damaged, QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()))));
+
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polySphere")));
+    const int32_t undos = Global().GetHistory().GetUndoCount();
+    ASSERT_GT(undos, 0);
+    const QString title = Frame().windowTitle();
+    prompts_.QueueAnswer(QorPromptAnswer::kYes);
+    prompts_.QueuePath(damaged);
+    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "File", "Open"));
+    EXPECT_TRUE(vantor_test::user::WaitFor([&] {
+        return Frame().GetStatusBar()->GetText() == QStringLiteral("The file is damaged and could not be read.");
+    })) << Frame().GetStatusBar()->GetText().toStdString();
+    EXPECT_EQ(Global().GetEditingState()->GetScenePath().ToStdString(), good);
+    EXPECT_EQ(Frame().windowTitle(), title);
+    EXPECT_EQ(Global().GetHistory().GetUndoCount(), undos);
+    ASSERT_NE(Global().GetWorld()->FindNodeByName(QorString("Poly Sphere 1"), false), nullptr);
+    EXPECT_TRUE(app_->GetRecentFiles().isEmpty() || app_->GetRecentFiles().front() != QString::fromStdString(damaged));
+
+    // The last undo step still reaches its node.
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("undo")));
+    EXPECT_EQ(Global().GetWorld()->FindNodeByName(QorString("Poly Sphere 1"), false), nullptr);
+    EXPECT_NE(Global().GetWorld()->FindNodeByName(QorString("Poly Cube 1"), false), nullptr);
 }
 
 // The crash dialog reads its support address from the file the recent-file list is written to,

@@ -3,6 +3,7 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "core/QorSceneFile.h"
+#include "render/QorPhotonMaps.h"
 #include "platform/QorFile.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -349,6 +351,110 @@ TEST_F(FileCommandsTest, ABadFileLeavesTheOpenSceneAsItWas) {
 
     const QorString zero(std::string("a\0b.yvf", 7));
     EXPECT_EQ(QorSceneFileIO::Open(global, zero), QorSceneFileIO::OpenResult::kCannotOpen);
+}
+
+// The payload decompresses to a scene root of sound layout, but a record in it does not read: the
+// file is refused before the open scene is reset, so the scene, its undo steps (which still reach
+// their nodes) and the windows stay as they were.
+TEST_F(FileCommandsTest, ADamagedRecordLeavesTheSceneAndItsUndoStepsAsTheyWere) {
+    const std::string good = SaveBuiltScene();
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(good);
+    std::vector<uint8_t> chunk;
+    ASSERT_TRUE(QorSceneFile::Unwrap(file.data(), static_cast<int64_t>(file.size()), chunk));
+    ASSERT_TRUE(Run("create lightSky").done);
+    const std::vector<uint8_t> scene = Scene();
+    const std::string name = ScenePath();
+    const int32_t undoSteps = global.GetHistory().GetUndoCount();
+    ASSERT_GT(undoSteps, 0);
+
+    const auto view = [](const std::vector<uint8_t>& bytes) {
+        return QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    };
+    // The world record follows the resources; its root node's chunk follows its three words.
+    QorChunkHeader resources;
+    ASSERT_GT(QorChunk::ReadHeader(view(chunk), QorChunk::kHeaderSize, resources), 0);
+    const size_t rootNode = static_cast<size_t>(resources.end) + QorChunk::kHeaderSize + 12;
+    std::vector<uint8_t> lengthOne = chunk;
+    commands_test::PutU32(lengthOne, rootNode + 4, 1);
+    std::vector<uint8_t> lengthThree = chunk;
+    commands_test::PutU32(lengthThree, rootNode + 4, 3);
+    // The first byte of the records whose flip their readers refuse.
+    std::vector<uint8_t> flipped;
+    for (size_t at = QorChunk::kHeaderSize; at < chunk.size() && flipped.empty(); ++at) {
+        std::vector<uint8_t> bytes = chunk;
+        bytes[at] ^= 0xFF;
+        if (QorSceneFileIO::IsSceneChunk(bytes) && !QorGlobal::CanLoad(view(bytes), 0))
+            flipped = bytes;
+    }
+    ASSERT_FALSE(flipped.empty());
+    // Every 1.0 stored, single or double, made the value given.
+    const auto everyOne = [&chunk](double value) {
+        std::vector<uint8_t> bytes = chunk;
+        const double one = 1.0;
+        const float oneSingle = 1.0f;
+        const auto single = static_cast<float>(value);
+        for (size_t at = QorChunk::kHeaderSize; at + 8 <= bytes.size(); ++at) {
+            if (std::memcmp(bytes.data() + at, &one, 8) == 0)
+                std::memcpy(bytes.data() + at, &value, 8);
+            else if (std::memcmp(bytes.data() + at, &oneSingle, 4) == 0)
+                std::memcpy(bytes.data() + at, &single, 4);
+        }
+        return bytes;
+    };
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> payload;
+    };
+    const Case cases[] = {
+        {"a flipped payload byte", flipped},
+        {"a record length of 1", lengthOne},
+        {"a record length of 3", lengthThree},
+        {"every 1.0 a NaN", everyOne(std::numeric_limits<double>::quiet_NaN())},
+        {"every 1.0 infinite", everyOne(std::numeric_limits<double>::infinity())},
+        {"every 1.0 minus infinite", everyOne(-std::numeric_limits<double>::infinity())},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QorSceneFileIO::IsSceneChunk(c.payload)) << c.name;
+        const std::string path = Path("damaged.yvf");
+        ASSERT_TRUE(vantor_test::WriteBytes(
+            path, QorSceneFile::Wrap(c.payload.data(), static_cast<int32_t>(c.payload.size()))));
+        Forget();
+        const commands_test::Outcome outcome = Run("open -file \"" + path + "\"");
+        EXPECT_FALSE(outcome.done) << c.name;
+        EXPECT_EQ(outcome.text, "The file is damaged and could not be read.") << c.name;
+        ExpectUntouched(scene, name);
+        EXPECT_EQ(global.GetHistory().GetUndoCount(), undoSteps) << c.name;
+    }
+    // The undo steps still reach their nodes: the sky light goes with the last.
+    ASSERT_NE(global.GetWorld()->FindNodeByName(QorString("Sky Light 1"), false), nullptr);
+    ASSERT_TRUE(Run("undo").done);
+    EXPECT_EQ(global.GetWorld()->FindNodeByName(QorString("Sky Light 1"), false), nullptr);
+
+    // The same payload whole opens.
+    ASSERT_TRUE(QorGlobal::CanLoad(view(chunk), 0));
+    EXPECT_TRUE(Run("open -file \"" + good + "\"").done);
+}
+
+// The photon and cache files a scene's maps load by themselves are read once, by the open itself:
+// the records' trial read before it reads none.
+TEST_F(FileCommandsTest, AutoLoadedPhotonAndCacheFilesAreReadOncePerOpen) {
+    QorPhotonMap* caustics = global.GetPhotonMap(1);
+    auto* gather = dynamic_cast<QorGlobalMap*>(global.GetPhotonMap(0));
+    ASSERT_NE(caustics, nullptr);
+    ASSERT_NE(gather, nullptr);
+    caustics->autoload = 1;
+    caustics->SetFileName(QorString(Path("missing.ypm").c_str()));
+    gather->gatherAutoload = 1;
+    gather->SetCacheFileName(QorString(Path("missing.yfg").c_str()));
+    const std::string path = Path("autoload.yvf");
+    ASSERT_TRUE(Run("saveas -file \"" + path + "\"").done);
+    const size_t shown = prompts.MessageTexts().size();
+
+    ASSERT_TRUE(Run("open -file \"" + path + "\"").done);
+    const std::vector<std::string> texts = prompts.MessageTexts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(shown), texts.end()),
+              (std::vector<std::string>{"The file couln't not be open.", "The file couln't not be open."}));
 }
 
 TEST_F(FileCommandsTest, RunScriptRunsEveryLineAndReportsFailures) {

@@ -1,5 +1,5 @@
 // The open path against damaged files: truncated, bit-flipped and with forged sizes. Never a
-// crash, never a changed scene when the open fails; a file that opens saves again.
+// crash, never a changed scene or lost undo step when the open fails; a file that opens saves again.
 
 #include "commands/CommandsTestSupport.h"
 #include "core/ChunkTestSupport.h"
@@ -51,11 +51,14 @@ TEST_F(SceneFileFuzzTest, DamagedFilesNeverChangeTheOpenScene) {
         }
         }
         ASSERT_TRUE(vantor_test::WriteBytes(path, bytes));
+        const int32_t undoSteps = global.GetHistory().GetUndoCount();
         const commands_test::Outcome outcome = Run("open -file \"" + path + "\"");
         if (!outcome.done) {
-            EXPECT_TRUE(outcome.text == "Incorrect file type." || outcome.text == "The file decompression failed.")
+            EXPECT_TRUE(outcome.text == "Incorrect file type." || outcome.text == "The file decompression failed." ||
+                        outcome.text == "The file is damaged and could not be read.")
                 << round << ": " << outcome.text;
             ASSERT_EQ(engine_test::FirstDifference(Scene(), scene), -1) << round;
+            ASSERT_EQ(global.GetHistory().GetUndoCount(), undoSteps) << round;
             continue;
         }
         // Damage the readers skip over: what opened saves again; then back to the scene.

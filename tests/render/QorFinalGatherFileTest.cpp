@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -312,6 +313,89 @@ TEST_F(FinalGatherFiles, EmptyWrongAndDamagedFilesFailAndLeaveTheCache) {
             EXPECT_EQ(fuzzed.GetCache()->CountSamples(), 40) << round;
         }
     }
+}
+
+// A sample whose value, gradient or distance is no number, or whose normal has no direction, is
+// refused as a file of another type is: the word fails and the cache stays as it was.
+TEST_F(FinalGatherFiles, SamplesThatAreNoNumbersOrHaveNoNormalAreRefused) {
+    QorGlobalMap source;
+    FillCache(source, 40, 12);
+    const std::vector<uint8_t> good = GatherImage(source);
+    // The records follow the 40-byte header; the fields of one in their order.
+    const auto at = [](int index, size_t field) { return 40 + 184 * static_cast<size_t>(index) + field; };
+    constexpr size_t kNormal = 32, kValue = 64, kTranslational = 80, kRotational = 128, kDistance = 176;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto putFloat = [](size_t offset, float value) {
+        return [offset, value](std::vector<uint8_t>& bytes) { std::memcpy(bytes.data() + offset, &value, 4); };
+    };
+    const auto putDouble = [](size_t offset, double value) {
+        return [offset, value](std::vector<uint8_t>& bytes) { chunk_test::PutF64(bytes, offset, value); };
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"a value that is no number", putFloat(at(3, kValue), nan)},
+        {"an infinite value", putFloat(at(39, kValue + 8), inf)},
+        {"a translational gradient that is no number", putFloat(at(0, kTranslational + 20), nan)},
+        {"an infinite rotational gradient", putFloat(at(17, kRotational + 44), -inf)},
+        {"a harmonic distance that is no number", putDouble(at(8, kDistance), std::nan(""))},
+        {"an infinite harmonic distance", putDouble(at(21, kDistance), HUGE_VAL)},
+        {"a zero normal",
+         [&](std::vector<uint8_t>& bytes) {
+             for (int axis = 0; axis < 3; ++axis)
+                 chunk_test::PutF64(bytes, at(30, kNormal + 8 * static_cast<size_t>(axis)), 0.0);
+         }},
+        {"a fourth normal word that is no number", putDouble(at(30, kNormal + 24), std::nan(""))},
+    };
+    const QorString path = Path("damaged.yfg");
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        Write(path, bytes);
+        QorGlobalMap map;
+        FillCache(map, 5, 11);
+        const std::vector<uint8_t> before = GatherImage(map);
+        const size_t shown = Messages().size();
+        const Script outcome = SetKey(map, "load \"" + path.ToStdString() + "\"");
+        EXPECT_EQ(outcome.result, -1) << c.name;
+        EXPECT_EQ(outcome.error, "Failed to load final gather file.") << c.name;
+        ASSERT_EQ(Messages().size(), shown + 1) << c.name;
+        EXPECT_EQ(Messages().back(), "Incorrect file type.") << c.name;
+        EXPECT_EQ(map.gatherFile, QorString("FinalGather.yfg")) << c.name;
+        EXPECT_EQ(map.GetCacheCount(), 5) << c.name;
+        EXPECT_EQ(GatherImage(map), before) << c.name;
+    }
+    // A normal of any length but zero still loads: its direction is what a lookup uses.
+    std::vector<uint8_t> tilted = good;
+    chunk_test::PutF64(tilted, at(30, kNormal), 1e-300);
+    chunk_test::PutF64(tilted, at(30, kNormal + 8), 0.0);
+    QorGlobalMap map;
+    EXPECT_TRUE(map.LoadCacheBytes(tilted.data(), static_cast<int64_t>(tilted.size())));
+}
+
+// A map that only checks a chunk reads no cache file, whatever the chunk's auto load says.
+TEST_F(FinalGatherFiles, AMapThatDoesNotFollowFilesReadsNoCacheFile) {
+    QorGlobalMap source;
+    ASSERT_EQ(SetKey(source, "autoload true").result, 1);
+    ASSERT_EQ(SetKey(source, "file \"" + Path("missing.yfg").ToStdString() + "\"").result, 1);
+    const std::vector<uint8_t> chunk = SaveBytes(source);
+
+    QorGlobalMap checking;
+    checking.followFiles = false;
+    FillCache(checking, 5, 11);
+    const std::vector<uint8_t> before = GatherImage(checking);
+    ASSERT_EQ(checking.Load(chunk_test::View(chunk), 0), static_cast<int>(chunk.size()));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(GatherImage(checking), before);
+    EXPECT_EQ(checking.gatherAutoload, 1);
+
+    QorGlobalMap following;
+    ASSERT_EQ(following.Load(chunk_test::View(chunk), 0), static_cast<int>(chunk.size()));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The file couln't not be open."});
 }
 
 TEST_F(FinalGatherFiles, AFailedSaveShowsItsMessageAndKeepsTheOldFile) {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -43,6 +45,11 @@ protected:
     PhotonMapFiles() : scope_(&prompts), folder(vantor_test::MakeTempDir("photons")) {}
     QorString Path(const std::string& name) const { return QorString((folder + "/" + name).c_str()); }
     std::vector<std::string> Messages() const { return prompts.MessageTexts(); }
+    static std::vector<uint8_t> StoreBytes(const QorPhotonArray& photons) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(photons.GetSaveSize()));
+        photons.Save(bytes.data(), 0);
+        return bytes;
+    }
 
     QorScriptedPrompts prompts;
 
@@ -316,6 +323,87 @@ TEST_F(PhotonMapFiles, WrongOrDamagedFilesFailAndChangeNothing) {
             EXPECT_EQ(fuzzed.GetPhotons().GetCount(), 3) << round;
         }
     }
+}
+
+// A file whose photons are no numbers, or whose store says it holds more than it has room for, is
+// refused as a file of another type is: the word fails and the map keeps its photons and name.
+TEST_F(PhotonMapFiles, PhotonsThatAreNoNumbersAndACapacityBelowTheCountAreRefused) {
+    QorGlobalMap source;
+    photon_test::Fill(source.GetPhotons(), photon_test::RandomPhotons(30, 4));
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(source.SaveFile(Path("good.ypm")));
+    ASSERT_TRUE(QorReadWholeFile(Path("good.ypm").ToStdString(), good, 1 << 20));
+    // The photon chunk follows the file's two words: capacity, count, two flag bytes, records.
+    constexpr size_t kCapacity = 16, kCount = 20, kRecords = 26;
+    const auto photon = [](int index, size_t field) { return kRecords + 64 * static_cast<size_t>(index) + field; };
+    constexpr size_t kPosition = 0, kPower = 16, kPrecomputed = 28;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const auto putFloat = [](size_t at, float value) {
+        return [at, value](std::vector<uint8_t>& bytes) { std::memcpy(bytes.data() + at, &value, 4); };
+    };
+    const Case cases[] = {
+        {"a power that is no number", putFloat(photon(7, kPower), nan)},
+        {"an infinite power", putFloat(photon(29, kPower + 8), inf)},
+        {"a minus infinite power", putFloat(photon(0, kPower + 4), -inf)},
+        {"a precomputed value that is no number", putFloat(photon(12, kPrecomputed), nan)},
+        {"an infinite precomputed value", putFloat(photon(3, kPrecomputed + 8), inf)},
+        {"an infinite position", putFloat(photon(5, kPosition + 4), inf)},
+        {"a position that is no number", putFloat(photon(0, kPosition), nan)},
+        {"a capacity one below the count", [](std::vector<uint8_t>& b) { chunk_test::PutU32(b, kCapacity, 29); }},
+        {"a capacity of 0", [](std::vector<uint8_t>& b) { chunk_test::PutU32(b, kCapacity, 0); }},
+        {"a negative capacity", [](std::vector<uint8_t>& b) { chunk_test::PutU32(b, kCapacity, 0xFFFFFFFFu); }},
+    };
+    ASSERT_EQ(chunk_test::I32At(good, kCount), 30);
+    ASSERT_GE(chunk_test::I32At(good, kCapacity), 30);
+    const QorString path = Path("damaged.ypm");
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        ASSERT_TRUE(QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())));
+        QorGlobalMap map;
+        photon_test::Fill(map.GetPhotons(), photon_test::RandomPhotons(3, 8));
+        const std::vector<uint8_t> before = StoreBytes(map.GetPhotons());
+        const QorString name = map.GetFileName();
+        const size_t shown = Messages().size();
+        const PhotonScript outcome = SetPhotonKey(map, "load \"" + path.ToStdString() + "\"");
+        EXPECT_EQ(outcome.result, -1) << c.name;
+        EXPECT_EQ(outcome.error, "Failed to load photon map.") << c.name;
+        ASSERT_EQ(Messages().size(), shown + 1) << c.name;
+        EXPECT_EQ(Messages().back(), "Incorrect file type.") << c.name;
+        EXPECT_EQ(map.GetFileName(), name) << c.name;
+        EXPECT_EQ(StoreBytes(map.GetPhotons()), before) << c.name;
+        EXPECT_TRUE(map.GetPhotons().HasTree()) << c.name;
+    }
+    // The capacity may equal the count.
+    std::vector<uint8_t> full = good;
+    chunk_test::PutU32(full, kCapacity, 30);
+    QorGlobalMap map;
+    EXPECT_TRUE(map.LoadFileBytes(full.data(), static_cast<int64_t>(full.size())));
+    EXPECT_EQ(map.GetPhotons().GetCount(), 30);
+}
+
+// A store that took the photon which set off a merge of fewer than five holds one more than its
+// capacity; what it saves loads again.
+TEST_F(PhotonMapFiles, AStoreOnePastItsCapacityAfterASmallMergeSavesAFileThatLoads) {
+    QorCausticsMap map;
+    map.GetPhotons().Init(0);
+    map.GetPhotons().Store(photon_test::MakePhoton(0.5f, 0.25f, -1.0f), 0.0);
+    ASSERT_EQ(map.GetPhotons().GetCount(), 1);
+    ASSERT_LT(map.GetPhotons().GetCapacity(), map.GetPhotons().GetCount());
+    map.GetPhotons().Balance();
+    const QorString path = Path("small.ypm");
+    ASSERT_TRUE(map.SaveFile(path));
+    QorCausticsMap loaded;
+    ASSERT_EQ(SetPhotonKey(loaded, "load \"" + path.ToStdString() + "\"").result, 1);
+    EXPECT_EQ(loaded.GetPhotons().GetCount(), 1);
+    EXPECT_EQ(loaded.GetPhotons().GetCapacity(), 1);
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(PhotonMapFiles, AutosaveAndAutoloadFollowTheSettingsChunk) {
