@@ -1,6 +1,6 @@
 // Final-gather files (.yfg) loaded over a cache that already holds samples: a refused file must
 // leave them, an accepted one must give a cache that saves again and whose samples are numbers
-// with a normal that has a direction.
+// with a normal that has a direction and a distance above zero.
 #include "FuzzSupport.h"
 
 #include "platform/QorPrompts.h"
@@ -18,7 +18,7 @@ template <typename T, size_t N> bool AllFinite(const T (&v)[N]) {
 
 bool IsSound(const QorIrradianceSample& sample) {
     if (!AllFinite(sample.position) || !AllFinite(sample.normal) || !AllFinite(sample.value) ||
-        !std::isfinite(sample.harmonicDistance))
+        !std::isfinite(sample.harmonicDistance) || !(sample.harmonicDistance > 0.0))
         return false;
     for (int i = 0; i < 3; ++i) {
         if (!AllFinite(sample.translational[i]) || !AllFinite(sample.rotational[i]))

@@ -90,7 +90,7 @@ bool TakeOut(QorGlobal& global, const Marks& before) {
            global.GetWorld()->GetNextId() < kIdLimit && resources.GetNextId() < kIdLimit;
 }
 
-// The binary readers let no NaN or infinity into the scene: every node the input made has finite
+// The binary readers and the ASE reader let no NaN or infinity into the scene: every node the input made has finite
 // matrices, and every vertex of its Objects a finite position and normal. A breach ends the run
 // as a finding.
 void RequireFinite(QorGlobal& global, const Marks& before) {
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QorImportX reader(global.GetWorld(), &global.GetScriptManager());
         reader.Import(path);
     }
-    if (format == "stl" || format == "3ds")
+    if (format == "stl" || format == "3ds" || format == "ase")
         RequireFinite(global, before);
     // Taking out what the input made is far cheaper than a new scene (whose world fills 16,384
     // buckets each time, and which the readers never need: they only add nodes and resources). A

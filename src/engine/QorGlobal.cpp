@@ -461,6 +461,24 @@ int QorGlobal::LoadRecords(const SceneRecords& records, const QorLoadBuffer& roo
     return offset;
 }
 
+namespace {
+
+// The textures' files left unread on this thread for the life of the scope, as they were after.
+class TextureFilesUnread {
+public:
+    TextureFilesUnread() : followed_(QorTextureDefinition::FollowsFiles()) {
+        QorTextureDefinition::SetFollowFiles(false);
+    }
+    ~TextureFilesUnread() { QorTextureDefinition::SetFollowFiles(followed_); }
+    TextureFilesUnread(const TextureFilesUnread&) = delete;
+    TextureFilesUnread& operator=(const TextureFilesUnread&) = delete;
+
+private:
+    bool followed_;
+};
+
+} // namespace
+
 bool QorGlobal::CanLoad(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
     QorLoadBuffer root;
@@ -479,6 +497,8 @@ bool QorGlobal::CanLoad(const QorLoadBuffer& buffer, int offset) {
     QorMediaMap media;
     // The photons and the cache travel in files of their own, read by the open itself.
     global.followFiles = caustics.followFiles = media.followFiles = false;
+    // So do the pictures, movies and height fields of the textures.
+    const TextureFilesUnread texturesUnread;
     QorStructGlobal editingState(QorStructGlobal::Silent{});
     std::array<QorViewState, kViewCount> views;
     QorRenderSettings renderSettings;

@@ -56,10 +56,11 @@ template <typename T, size_t N> bool AllFinite(const T (&v)[N]) {
     return std::all_of(v, v + N, [](T x) { return std::isfinite(x); });
 }
 
-// What a lookup reads of a sample is a number, and its normal has a direction.
+// What a lookup reads of a sample is a number, its normal has a direction and its distance, by
+// which the lookup divides, is above zero as every gathered one is.
 bool IsSound(const QorIrradianceSample& sample) {
     if (!AllFinite(sample.position) || !AllFinite(sample.normal) || !AllFinite(sample.value) ||
-        !std::isfinite(sample.harmonicDistance))
+        !std::isfinite(sample.harmonicDistance) || !(sample.harmonicDistance > 0.0))
         return false;
     for (int i = 0; i < 3; ++i) {
         if (!AllFinite(sample.translational[i]) || !AllFinite(sample.rotational[i]))

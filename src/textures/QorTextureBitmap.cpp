@@ -122,7 +122,8 @@ int QorTextureBitmap::Load(const QorLoadBuffer& buffer, int offset) {
         return QOR_LOAD_FAILED;
 
     // The whole chunk is read before the file is looked for, so a damaged chunk touches no file.
-    LoadImage(format, fileName, folder);
+    if (FollowsFiles())
+        LoadImage(format, fileName, folder);
     if (stored[0] == GetWidth() && stored[1] == GetHeight())
         SetCrop(stored[2], stored[3], stored[4], stored[5]);
     return header.end;

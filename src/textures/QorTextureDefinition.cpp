@@ -17,6 +17,8 @@ namespace {
 // Per thread: the render thread inside a derived texture must not switch off the filtering of a
 // preview evaluated meanwhile on another thread, nor use up its levels.
 thread_local int32_t t_nestingDepth = 0;
+// Per thread: a check of a file on one thread must not keep a load on another from its pictures.
+thread_local bool t_followFiles = true;
 
 std::atomic<QorHistoryManager*> g_history{nullptr};
 std::atomic<const QorImagePathList*> g_imagePaths{nullptr};
@@ -297,6 +299,14 @@ void QorTextureDefinition::LeaveNesting() {
 
 int32_t QorTextureDefinition::GetNestingDepth() {
     return t_nestingDepth;
+}
+
+void QorTextureDefinition::SetFollowFiles(bool follow) {
+    t_followFiles = follow;
+}
+
+bool QorTextureDefinition::FollowsFiles() {
+    return t_followFiles;
 }
 
 void QorTextureDefinition::SetHistoryManager(QorHistoryManager* history) {

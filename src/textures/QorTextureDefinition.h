@@ -102,6 +102,11 @@ public:
     static void LeaveNesting();
     static int32_t GetNestingDepth();
 
+    // Off on this thread while a scene file is only checked: the types that show a file keep its
+    // name from their record but read, decode and report nothing of it. On (the start) otherwise.
+    static void SetFollowFiles(bool follow);
+    static bool FollowsFiles();
+
     // The history that RecordUndo pushes on; the global engine object installs its own. Null (the
     // start) records nothing.
     static void SetHistoryManager(QorHistoryManager* history);

@@ -133,7 +133,8 @@ int QorTextureHDR::Load(const QorLoadBuffer& buffer, int offset) {
     exposure = newExposure;
     gamma = newGamma;
     spherical = newSpherical != 0 ? 1 : 0;
-    LoadImage(fileName, path);
+    if (FollowsFiles())
+        LoadImage(fileName, path);
     return header.end;
 }
 

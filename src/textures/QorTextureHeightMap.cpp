@@ -147,7 +147,8 @@ int QorTextureHeightMap::Load(const QorLoadBuffer& buffer, int offset) {
     if (next < 0)
         return QOR_LOAD_FAILED;
     // The stored size is not used: the file says it again.
-    LoadHeights(fileName, path);
+    if (FollowsFiles())
+        LoadHeights(fileName, path);
     return header.end;
 }
 

@@ -91,7 +91,8 @@ int QorTextureMovie::Load(const QorLoadBuffer& buffer, int offset) {
         return QOR_LOAD_FAILED;
     playbackFrame = frame;
     QorTextureTracks::Bind(GetAnimatable(), Tracks());
-    OpenMovie(fileName, path);
+    if (FollowsFiles())
+        OpenMovie(fileName, path);
     return header.end;
 }
 

@@ -5,10 +5,16 @@
 #include "core/QorSceneFile.h"
 #include "render/QorPhotonMaps.h"
 #include "platform/QorFile.h"
+#include "textures/QorImageIO.h"
+#include "textures/QorPicture.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -455,6 +461,88 @@ TEST_F(FileCommandsTest, AutoLoadedPhotonAndCacheFilesAreReadOncePerOpen) {
     const std::vector<std::string> texts = prompts.MessageTexts();
     EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(shown), texts.end()),
               (std::vector<std::string>{"The file couln't not be open.", "The file couln't not be open."}));
+}
+
+// Counts the openings of one file from the moment it is made: each opening is followed by its
+// closing, so no two events in a row are alike and the kernel merges none.
+class FileOpenings {
+public:
+    explicit FileOpenings(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0)
+            watch_ = inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE | IN_CLOSE_WRITE);
+    }
+    ~FileOpenings() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FileOpenings(const FileOpenings&) = delete;
+    FileOpenings& operator=(const FileOpenings&) = delete;
+    bool IsWatching() const { return watch_ >= 0; }
+    // The openings since the last call.
+    int Take() {
+        int opened = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got = read(fd_, buffer, sizeof buffer); got > 0; got = read(fd_, buffer, sizeof buffer)) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_OPEN) != 0)
+                    ++opened;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opened;
+    }
+
+private:
+    int fd_;
+    int watch_ = -1;
+};
+
+// The check of the records before an open reads no texture's file: a picture is read, and a missing
+// one logged and shown, once per open, by the open itself.
+TEST_F(FileCommandsTest, TexturePicturesAreReadAndReportedOncePerOpen) {
+    const std::string picturePath = Path("picture.png");
+    QorPicture picture;
+    ASSERT_TRUE(picture.Allocate(8, 8));
+    ASSERT_TRUE(QorImageIO::SaveImage(picturePath, picture));
+    FileOpenings openings(picturePath);
+    ASSERT_TRUE(openings.IsWatching());
+    ASSERT_TRUE(Run("textures.create Picture").done);
+    ASSERT_TRUE(Run("textures.type 2dbitmap").done);
+    ASSERT_TRUE(Run("textures.setvalue load \"" + picturePath + "\"").done);
+    const int perRead = openings.Take();
+    ASSERT_GT(perRead, 0);
+    const std::string path = Path("pictured.yvf");
+    ASSERT_TRUE(Run("saveas -file \"" + path + "\"").done);
+    openings.Take();
+
+    for (int open = 1; open <= 2; ++open) {
+        ASSERT_TRUE(Run("open -file \"" + path + "\"").done);
+        EXPECT_EQ(openings.Take(), perRead) << "open " << open;
+    }
+
+    ASSERT_EQ(std::remove(picturePath.c_str()), 0);
+    const auto missingLogged = [this, &picturePath] {
+        int count = 0;
+        QorEventManager& log = global.GetEventLog();
+        for (int i = 0; i < log.GetCount(); ++i) {
+            const QorEvent event = log.GetEvent(i);
+            count += event.GetDescription().ToStdString() == "Picture not found" &&
+                     event.GetData().ToStdString() == picturePath;
+        }
+        return count;
+    };
+    const std::string shown = "The image file \"" + picturePath + "\" could not be read: the file is missing.";
+    for (int open = 1; open <= 2; ++open) {
+        const int logged = missingLogged();
+        Forget();
+        ASSERT_TRUE(Run("open -file \"" + path + "\"").done);
+        EXPECT_EQ(missingLogged() - logged, 1) << "open " << open;
+        EXPECT_EQ(std::count_if(listener->messages.begin(), listener->messages.end(),
+                                [&shown](const Listener::Message& m) { return m.text == shown; }),
+                  1)
+            << "open " << open;
+    }
 }
 
 TEST_F(FileCommandsTest, RunScriptRunsEveryLineAndReportsFailures) {

@@ -336,8 +336,28 @@ TEST_F(QorImportDamagedFilesTest, ASE) {
     rows.push_back(
         {"ase-cut-one-byte-short.ase", closed.substr(0, closed.size() - 1), false, "The file ends in line ", failed});
     rows.push_back({"ase-without-final-line-end.ase", closed, true, "", ""});
-    for (const Row& row : rows)
+    // A number with a point adds up in single precision: 39 digits or more before it can pass the
+    // largest float. Those that do are refused; the largest that do not still import.
+    const auto withNumber = [&cube](const std::string& line, const std::string& number) {
+        std::string bytes = cube;
+        const size_t at = bytes.find(line);
+        const size_t field = bytes.find("10.0000", at);
+        return at == std::string::npos ? std::string() : bytes.replace(field, 7, number);
+    };
+    const std::string past = "1" + std::string(39, '0') + ".0";
+    rows.push_back({"ase-vertex-number-past-float.ase", withNumber("*MESH_VERTEX     1\t", past), false,
+                    "Line 11 holds a number that is not finite.", failed});
+    rows.push_back({"ase-vertex-number-past-float-negative.ase",
+                    withNumber("*MESH_VERTEX     6\t", "-" + std::string(45, '9') + "."), false,
+                    "Line 16 holds a number that is not finite.", failed});
+    rows.push_back({"ase-vertex-number-below-float-limit.ase",
+                    withNumber("*MESH_VERTEX     1\t", "3" + std::string(38, '0') + ".0"), true, "", ""});
+    rows.push_back({"ase-vertex-integer-of-forty-digits.ase",
+                    withNumber("*MESH_VERTEX     1\t", "1" + std::string(39, '0')), true, "", ""});
+    for (const Row& row : rows) {
+        ASSERT_FALSE(row.bytes.empty()) << row.name;
         Check(QorImportCommands::kImportAse, "importase", row);
+    }
 }
 
 // Counts of 0, -1 or beyond the file leave the meshes without a triangle: nothing to import, in

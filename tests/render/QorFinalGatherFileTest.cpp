@@ -344,6 +344,11 @@ TEST_F(FinalGatherFiles, SamplesThatAreNoNumbersOrHaveNoNormalAreRefused) {
         {"an infinite rotational gradient", putFloat(at(17, kRotational + 44), -inf)},
         {"a harmonic distance that is no number", putDouble(at(8, kDistance), std::nan(""))},
         {"an infinite harmonic distance", putDouble(at(21, kDistance), HUGE_VAL)},
+        {"a zero harmonic distance", putDouble(at(5, kDistance), 0.0)},
+        {"a harmonic distance of minus zero", putDouble(at(6, kDistance), -0.0)},
+        {"a negative harmonic distance", putDouble(at(27, kDistance), -2.5)},
+        {"the least negative harmonic distance",
+         putDouble(at(39, kDistance), -std::numeric_limits<double>::denorm_min())},
         {"a zero normal",
          [&](std::vector<uint8_t>& bytes) {
              for (int axis = 0; axis < 3; ++axis)
@@ -375,6 +380,11 @@ TEST_F(FinalGatherFiles, SamplesThatAreNoNumbersOrHaveNoNormalAreRefused) {
     chunk_test::PutF64(tilted, at(30, kNormal + 8), 0.0);
     QorGlobalMap map;
     EXPECT_TRUE(map.LoadCacheBytes(tilted.data(), static_cast<int64_t>(tilted.size())));
+    // Nor is a distance refused for being small: only one not above zero is.
+    std::vector<uint8_t> near = good;
+    chunk_test::PutF64(near, at(5, kDistance), std::numeric_limits<double>::denorm_min());
+    QorGlobalMap nearMap;
+    EXPECT_TRUE(nearMap.LoadCacheBytes(near.data(), static_cast<int64_t>(near.size())));
 }
 
 // A map that only checks a chunk reads no cache file, whatever the chunk's auto load says.

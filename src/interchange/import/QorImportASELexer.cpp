@@ -8,6 +8,7 @@
 #include "platform/QorLargePages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -18,7 +19,10 @@ constexpr int32_t kReadsPerReport = 10000;
 constexpr size_t kBytesPerToken = 6;
 constexpr size_t kEverything = std::numeric_limits<size_t>::max();
 
-enum LineError : int { kNoError, kSyntaxError, kDotsError };
+enum LineError : int { kNoError, kSyntaxError, kDotsError, kNotFiniteError };
+
+// More digits before the point than this may add up past the largest float.
+constexpr int kSafeWholeDigits = 38;
 
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -53,6 +57,28 @@ int8_t OperatorCode(char c) {
 
 QorString LineErrorText(const char* text, int number) {
     return QorString(text) + std::to_string(number).c_str();
+}
+
+// The number's value as the lexer adds it up, digit by digit in single precision, is infinite.
+bool AddsUpToInfinity(const char* number, int length, int maxDigits) {
+    float value = 0.0f;
+    float step = 1.0f;
+    bool point = false;
+    int kept = 0;
+    for (int i = 0; i < length; ++i) {
+        const char d = number[i];
+        if (d == '.') {
+            point = true;
+        } else if (IsDigit(d) && kept++ < maxDigits) {
+            if (point) {
+                step *= 0.1f;
+                value += static_cast<float>(d - '0') * step;
+            } else {
+                value = value * 10.0f + static_cast<float>(d - '0');
+            }
+        }
+    }
+    return std::isinf(value);
 }
 
 } // namespace
@@ -234,7 +260,12 @@ bool QorImportASE::LexLines(const char* text, size_t size, size_t& at, int& numb
         if (error == kNoError)
             continue;
         failed = true;
-        if (kPass != Pass::kStream)
+        if (kPass == Pass::kStream)
+            continue;
+        if (error == kNotFiniteError)
+            settings.AddMessage(
+                QorString(("Line " + std::to_string(number) + " holds a number that is not finite.").c_str()));
+        else
             settings.AddMessage(LineErrorText(error == kSyntaxError
                                                   ? "Error T0001: Syntax error in line"
                                                   : "Error T0002: Multiple dots ('.') in a number in line",
@@ -304,6 +335,8 @@ template <QorImportASE::Pass kPass> int QorImportASE::ScanLine(const char* line,
             }
             emit(token);
         } else if (IsDigit(c) || c == '-') {
+            const int start = i;
+            int whole = 0;
             bool negative = false;
             bool point = false;
             [[maybe_unused]] uint32_t integer = 0;
@@ -322,6 +355,8 @@ template <QorImportASE::Pass kPass> int QorImportASE::ScanLine(const char* line,
                     point = true;
                     continue;
                 }
+                if (!point)
+                    ++whole;
                 if constexpr (kPass != Pass::kCount) {
                     if (kept++ >= kMaxWord)
                         continue;
@@ -336,6 +371,10 @@ template <QorImportASE::Pass kPass> int QorImportASE::ScanLine(const char* line,
                     }
                 }
             }
+            // An infinite vertex would reach the bounds, the picking and the renderer. Only a point
+            // makes the value a float; an integer wraps.
+            if (point && whole > kSafeWholeDigits && AddsUpToInfinity(line + start, i - start, kMaxWord))
+                return kNotFiniteError;
             token.kind = QorASEToken::kNumber;
             if constexpr (kPass != Pass::kCount) {
                 if (point) {
