@@ -6,6 +6,9 @@
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <utility>
 
 namespace QorTransformUndo {
 
@@ -30,6 +33,35 @@ std::vector<QorTrackChange> KeysOnly(const QorAnimatable& before, const QorAnima
     return changes;
 }
 
+// No track drives the w of the four vectors, yet a turn or a scale about a point sets it: it is
+// told apart and put back beside the tracks.
+using VectorOf = const QorVector& (QorNodeXForm::*)() const;
+using SetVector = void (QorNodeXForm::*)(double, double, double, double);
+constexpr std::pair<VectorOf, SetVector> kVectors[] = {{&QorNodeXForm::GetTranslate, &QorNodeXForm::SetTranslate},
+                                                       {&QorNodeXForm::GetRotate, &QorNodeXForm::SetRotate},
+                                                       {&QorNodeXForm::GetScale, &QorNodeXForm::SetScale},
+                                                       {&QorNodeXForm::GetPivot, &QorNodeXForm::SetPivot}};
+
+// By their bits, as the tracks' values: 0 and -0 are told apart.
+bool SameW(const QorNodeXForm& a, const QorNodeXForm& b, VectorOf vector) {
+    return std::bit_cast<uint64_t>((a.*vector)().w) == std::bit_cast<uint64_t>((b.*vector)().w);
+}
+
+bool SameUntracked(const QorNodeXForm& a, const QorNodeXForm& b) {
+    return std::all_of(std::begin(kVectors), std::end(kVectors),
+                       [&](const auto& vector) { return SameW(a, b, vector.first); });
+}
+
+// Each w that differs between before and after takes before's.
+void TakeUntracked(QorNodeXForm& into, const QorNodeXForm& before, const QorNodeXForm& after) {
+    for (const auto& [get, set] : kVectors) {
+        if (SameW(before, after, get))
+            continue;
+        const QorVector now = (into.*get)();
+        (into.*set)(now.x, now.y, now.z, (before.*get)().w);
+    }
+}
+
 bool Same(const QorHistoryRecord& record, int slot, const QorWorldNode& node) {
     const QorNodeXForm* transform = record.GetTransform(slot);
     const QorAnimatable* tracks = record.GetAnimatable(slot);
@@ -37,6 +69,7 @@ bool Same(const QorHistoryRecord& record, int slot, const QorWorldNode& node) {
     const QorColor now = node.GetColor();
     return transform != nullptr && tracks != nullptr &&
            !QorTrackChanges::Any(QorTrackChanges::Between(*transform, node.GetTransform())) &&
+           SameUntracked(*transform, node.GetTransform()) &&
            !QorTrackChanges::Any(KeysOnly(*tracks, node.GetColorTracks())) && colour.r == now.r && colour.g == now.g &&
            colour.b == now.b && colour.a == now.a;
 }
@@ -105,6 +138,7 @@ void PutBack(const QorHistoryRecord& record, int slot, QorWorldNode& node) {
         return;
     }
     QorTrackChanges::Take(node.GetTransform(), *before, QorTrackChanges::Between(*before, *after));
+    TakeUntracked(node.GetTransform(), *before, *after);
     node.GetTransform().UpdateMatrices();
     QorTrackChanges::Take(node.GetColorTracks(), *tracks, KeysOnly(*tracks, *afterTracks));
     const QorColor was = record.GetDependencyLink(slot);

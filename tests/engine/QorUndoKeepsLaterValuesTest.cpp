@@ -213,6 +213,34 @@ TEST_F(UndoKeepsLaterValues, ANodeFieldsUndoKeepsTheTransformAndColourSetSince) 
     EXPECT_EQ(box->GetColor().r, 0.25f);
 }
 
+// A turn about the pivot gives the position the pivot's w, which no track drives: the turn's Undo
+// puts it back and Redo gives it again, whether the view's step was closed after the turn or held
+// only the state before it.
+TEST_F(UndoKeepsLaterValues, ATurnsStepGivesBackThePositionsW) {
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "closed after the turn" : "the state before only");
+        global.GetHistory().Clear();
+        Run("create polyCube \"Turned\"");
+        QorWorldNode* box = Find("Turned");
+        ASSERT_NE(box, nullptr);
+        Run("select \"Turned\"");
+        const QorNodeXForm& transform = box->GetTransform();
+        ASSERT_EQ(transform.GetTranslate().w, 0.0);
+        QorHistoryRecord* record = QorTransformUndo::MakeRecord(QorString("XForm Rotate Turned"), {box});
+        record->SetOpen(open);
+        global.GetHistory().PushUndo(record);
+        Run("rotate <45, 30, 15> local");
+        ASSERT_EQ(transform.GetTranslate().w, 1.0);
+        Run("undo");
+        EXPECT_EQ(transform.GetTranslate().w, 0.0);
+        EXPECT_EQ(transform.GetRotate().x, 0.0);
+        Run("redo");
+        EXPECT_EQ(transform.GetTranslate().w, 1.0);
+        EXPECT_NE(transform.GetRotate().x, 0.0);
+        Run("delete");
+    }
+}
+
 // The properties word's step covers the window's edits: a display type set by its word after an edit
 // in the window stays through the step's Undo and Redo.
 TEST_F(UndoKeepsLaterValues, APropertiesStepKeepsADisplayTypeSetByItsWordSince) {

@@ -45,6 +45,7 @@
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorSurfaceSelection.h"
+#include "scene/QorTransformUndo.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorSceneTool.h"
@@ -920,13 +921,7 @@ private:
         char line[160];
         std::snprintf(line, sizeof line, "%s <%g, %g, %g>%s", kWords[choice], random_.Value(low, step, 8),
                       random_.Value(low, step, 8), random_.Value(low, step, 8), kModes[random_.Below(3)]);
-        auto* record = new QorHistoryRecord(QorHistoryKind::kNodeChangeXForm, "XForm Rotate " + node->GetName());
-        record->SetTarget(node);
-        record->SetNode(0, node);
-        record->SetTransform(0, node->GetTransform().Clone());
-        record->SetAnimatable(0, node->GetColorTracks().Clone());
-        record->SetDependencyLink(0, node->GetColor());
-        global_.GetHistory().PushUndo(record);
+        global_.GetHistory().PushUndo(QorTransformUndo::MakeRecord("XForm Rotate " + node->GetName(), {node}));
         last_ = line;
         QorString answer;
         if (!global_.GetScriptManager().ExecuteWithResult(QorString(line), answer))
