@@ -111,8 +111,22 @@ void PutBack(const QorHistoryRecord& record, int slot, QorWorldNode& node) {
             node.SetColor(record.GetDependencyLink(slot));
         return;
     }
-    QorTrackChanges::Take(node.GetTransform(), *before, QorTrackChanges::Between(*before, *after));
-    node.GetTransform().UpdateMatrices();
+    QorNodeXForm& live = node.GetTransform();
+    QorTrackChanges::Take(live, *before, QorTrackChanges::Between(*before, *after));
+    // The fourth parts lie outside the tracks (a turn about local axes sets the position's).
+    const auto fourth = [](const QorVector& was, const QorVector& edited, const QorVector& now) {
+        return was.w != edited.w ? was.w : now.w;
+    };
+    const QorVector translate = live.GetTranslate();
+    const QorVector rotate = live.GetRotate();
+    const QorVector scale = live.GetScale();
+    const QorVector pivot = live.GetPivot();
+    live.SetTranslate(translate.x, translate.y, translate.z,
+                      fourth(before->GetTranslate(), after->GetTranslate(), translate));
+    live.SetRotate(rotate.x, rotate.y, rotate.z, fourth(before->GetRotate(), after->GetRotate(), rotate));
+    live.SetScale(scale.x, scale.y, scale.z, fourth(before->GetScale(), after->GetScale(), scale));
+    live.SetPivot(pivot.x, pivot.y, pivot.z, fourth(before->GetPivot(), after->GetPivot(), pivot));
+    live.UpdateMatrices();
     QorTrackChanges::Take(node.GetColorTracks(), *tracks, KeysOnly(*tracks, *afterTracks));
     const QorColor was = record.GetDependencyLink(slot);
     const QorColor edited = record.GetDependencyLink(later);

@@ -5,6 +5,7 @@
 
 #include "constructors/QorModifierCtrLight.h"
 #include "core/QorController.h"
+#include "core/QorHistoryKinds.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "scene/QorEnviormentHistory.h"
@@ -331,4 +332,33 @@ TEST_F(UndoKeepsLaterValues, AWordBeforeAnOpenStepsEditStaysThroughItsUndo) {
         Run("redo");
         EXPECT_EQ(c.value(), edited);
     }
+}
+
+// A drag's step as a view pushes it, then the node turned about its own axes by the word, which sets a
+// part of its position outside the tracks: the Redo after an Undo gives back the very transform the turn
+// left.
+TEST_F(UndoKeepsLaterValues, RedoOfALocalTurnGivesBackThePositionPartOutsideTheTracks) {
+    Run("create polyCube \"Box\"");
+    Run("select \"Box\"");
+    QorWorldNode* box = Find("Box");
+    ASSERT_NE(box, nullptr);
+    const QorNodeXForm& transform = box->GetTransform();
+    const auto bytes = [&transform] {
+        std::vector<uint8_t> saved(static_cast<size_t>(transform.GetSaveSize(0)));
+        transform.Save(saved.data(), 0);
+        return saved;
+    };
+    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeChangeXForm, "XForm Rotate Box");
+    record->SetTarget(box);
+    record->SetNode(0, box);
+    record->SetTransform(0, transform.Clone());
+    record->SetAnimatable(0, box->GetColorTracks().Clone());
+    record->SetDependencyLink(0, box->GetColor());
+    global.GetHistory().PushUndo(record);
+    Run("rotate <43, 43, 43> local");
+    const std::vector<uint8_t> turned = bytes();
+    Run("undo");
+    ASSERT_NE(bytes(), turned);
+    Run("redo");
+    EXPECT_EQ(bytes(), turned);
 }
