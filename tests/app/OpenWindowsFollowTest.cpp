@@ -369,19 +369,31 @@ void ExpectShowsTheRecord(CQorEditPropertiesObject& window, const Object& record
         EXPECT_EQ(row.shown(window), row.held(record)) << row.word << " after " << after;
 }
 
-// Each switch set by its word to what it did not hold, each display type and quality in turn; then
-// Edit > Undo of the opening's step gives back every value, and Redo the words' again; the colour by its
-// word and its Undo. The window shows the record throughout and stays open.
+// A click on the first switch (the window's own edit), then every other switch set by its word to what
+// it did not hold, each display type and quality in turn; then Edit > Undo of the opening's step gives
+// back the clicked switch alone, the words' values stay, and Redo gives the click again; the colour by
+// its word and its Undo. The window shows the record throughout and stays open.
 TEST_F(OpenWindowsFollow, TheObjectPropertiesWindowShowsEachValueSetByItsWordAndByUndo) {
     ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
     ASSERT_TRUE(Run("create nurbsCube Box"));
     auto* window = OpenProperties<CQorEditPropertiesObject>("Box");
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(user::Activate(window));
     const QPointer<CQorEditPropertiesObject> open(window);
     auto* record = dynamic_cast<Object*>(Node("Box")->GetProperties());
     ASSERT_NE(record, nullptr);
     const std::unique_ptr<QorNodeProperties> opening(record->Clone());
-    for (const ObjectRow& row : ObjectRows()) {
+    const auto* before = static_cast<const Object*>(opening.get());
+    const std::vector<ObjectRow> rows = ObjectRows();
+    const ObjectRow& clicked = rows[CQorEditPropertiesObject::kRenderable];
+    CQorCheckButton* check = window->GetCheck(CQorEditPropertiesObject::kRenderable);
+    ASSERT_TRUE(ScrolledTo(check));
+    ClickControl(check);
+    ASSERT_NE(clicked.held(*record), clicked.held(*before)) << "the click stores the switch";
+    const auto isClicked = [&clicked](const ObjectRow& row) { return std::string(row.word) == clicked.word; };
+    for (const ObjectRow& row : rows) {
+        if (isClicked(row))
+            continue;
         SCOPED_TRACE(row.word);
         std::string line = std::string("properties.") + row.word;
         // A switch's word sets what the switch did not hold.
@@ -391,21 +403,28 @@ TEST_F(OpenWindowsFollow, TheObjectPropertiesWindowShowsEachValueSetByItsWordAnd
         EXPECT_EQ(row.shown(*window), row.held(*record));
     }
     ExpectShowsTheRecord(*window, *record, "the words");
-    const auto* before = static_cast<const Object*>(opening.get());
-    for (const ObjectRow& row : ObjectRows()) {
+    for (const ObjectRow& row : rows) {
         if (std::string(row.word).find(' ') == std::string::npos) {
             ASSERT_NE(row.held(*record), row.held(*before)) << row.word;
         }
     }
+    const std::unique_ptr<QorNodeProperties> worded(record->Clone());
+    const auto* words = static_cast<const Object*>(worded.get());
 
     ASSERT_TRUE(FromEditMenu("Undo"));
     ASSERT_FALSE(open.isNull());
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(Node("Box")->GetProperties(), record) << "the window's record stays the node's";
-    for (const ObjectRow& row : ObjectRows())
-        EXPECT_EQ(row.held(*record), row.held(*before)) << row.word << ": Undo gave back the opening's value";
+    for (const ObjectRow& row : rows) {
+        if (isClicked(row))
+            EXPECT_EQ(row.held(*record), row.held(*before)) << row.word << ": Undo gave back the opening's value";
+        else
+            EXPECT_EQ(row.held(*record), row.held(*words)) << row.word << ": the word's value stays";
+    }
     ExpectShowsTheRecord(*window, *record, "Undo");
     ASSERT_TRUE(FromEditMenu("Redo"));
+    for (const ObjectRow& row : rows)
+        EXPECT_EQ(row.held(*record), row.held(*words)) << row.word << " after Redo";
     ExpectShowsTheRecord(*window, *record, "Redo");
 
     // The node's colour by its word and by Undo.
@@ -481,6 +500,26 @@ TEST_F(OpenWindowsFollow, AClickOnTheObjectWindowsControlStoresItsShownChoice) {
         EXPECT_EQ(check->IsChecked(), shown);
         EXPECT_EQ(row.held(*record), shown ? 1 : 0);
     }
+    window->close();
+}
+
+// The opening's step while the window has changed nothing: a word's value is not the window's edit, so
+// Edit > Undo and Redo leave it, and the window shows it throughout.
+TEST_F(OpenWindowsFollow, AWordBeforeAnyClickInTheObjectWindowStaysThroughUndo) {
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
+    ASSERT_TRUE(Run("create polyCube Box"));
+    auto* window = OpenProperties<CQorEditPropertiesObject>("Box");
+    ASSERT_NE(window, nullptr);
+    auto* record = dynamic_cast<Object*>(Node("Box")->GetProperties());
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->displayType, Object::kDisplayAll);
+    ASSERT_TRUE(Run("properties.displaytype hide"));
+    ASSERT_TRUE(FromEditMenu("Undo"));
+    EXPECT_EQ(record->displayType, Object::kDisplayHide);
+    EXPECT_EQ(window->GetDisplayTypeGroup()->checkedId(), Object::kDisplayHide);
+    ASSERT_TRUE(FromEditMenu("Redo"));
+    EXPECT_EQ(record->displayType, Object::kDisplayHide);
+    EXPECT_EQ(window->GetDisplayTypeGroup()->checkedId(), Object::kDisplayHide);
     window->close();
 }
 
