@@ -386,6 +386,11 @@ TEST(VantorStart, AShippedShaderSourceThatDoesNotCompileIsLoggedAndSkipped) {
 // as on a heap the crash left locked, and given up). The copy is waited for and becomes the
 // emergency scene, and no scratch file of it is left.
 TEST_F(LargeSceneCrash, ACopyInFlightStandsInForASaveThatCannotFinish) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The stall staged here races the crash files' waits, which a program slowed by the sanitizers
+    // loses; the copy's wait itself runs under them in the crash probe's cases.
+    GTEST_SKIP() << "timed against the program at full speed";
+#endif
     RunningProgram program(folder_, {scene_});
     // The copy of the opened scene is started at once; held, once it has written the histories,
     // until the crash has come.
