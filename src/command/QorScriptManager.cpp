@@ -67,8 +67,6 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
         code = processor_.Dispatch(context);
         result = context.GetText();
     }
-    if (!test && afterLine_)
-        afterLine_();
     if (record)
         AddHistory(line.Text(), result, code);
     if (code == 0) {

@@ -48,9 +48,6 @@ public:
     // Called before each line is carried out (not in test mode): the history closes the step of an
     // edit that a word may change next. Null removes it.
     void SetBeforeLineHook(std::function<void()> hook) { beforeLine_ = std::move(hook); }
-    // Called after each line the before hook was called for: the history moves an edit's step that
-    // has not begun past what the word changed. Null removes it.
-    void SetAfterLineHook(std::function<void()> hook) { afterLine_ = std::move(hook); }
 
     // A command whose text is exactly "---" is never recorded.
     void AddHistory(const QorString& command, const QorString& result, int32_t code);
@@ -86,7 +83,6 @@ private:
     QorList<QorScriptHistoryEntry> history_;
     std::function<void()> progress_;
     std::function<void()> beforeLine_;
-    std::function<void()> afterLine_;
     Clock clock_;
     std::chrono::steady_clock::time_point progressShown_{};
 };

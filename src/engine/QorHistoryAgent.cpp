@@ -280,12 +280,10 @@ QorHistoryAgent::QorHistoryAgent(QorGlobal& global, QorMessageManager* bus) : gl
     });
     global_.GetHistory().SetSealHook([this](QorHistoryRecord& record) { return Close(record); });
     // A word changes the scene without a step of its own: the edit before it ends there.
-    global_.GetScriptManager().SetBeforeLineHook([this] { BeforeLine(); });
-    global_.GetScriptManager().SetAfterLineHook([this] { AfterLine(); });
+    global_.GetScriptManager().SetBeforeLineHook([this] { global_.GetHistory().SealNewest(); });
 }
 
 QorHistoryAgent::~QorHistoryAgent() {
-    global_.GetScriptManager().SetAfterLineHook(nullptr);
     global_.GetScriptManager().SetBeforeLineHook(nullptr);
     global_.GetHistory().SetSealHook(nullptr);
     global_.GetHistory().SetNewRecordHook(nullptr);
@@ -336,49 +334,6 @@ bool QorHistoryAgent::Close(QorHistoryRecord& record) {
     if (QorEnviormentHistory::Handles(record.GetKind()))
         return global_.GetEnvironment() == nullptr || QorEnviormentHistory::Close(record, *global_.GetEnvironment());
     return true;
-}
-
-void QorHistoryAgent::Rebase(QorHistoryRecord& record) {
-    const int32_t kind = record.GetKind();
-    if (QorModifierStackHistory::Handles(kind)) {
-        QorModifierStackHistory::Rebase(record);
-    } else if (kind == QorHistoryKind::kNodeChangeColor) {
-        if (const auto* node = dynamic_cast<const QorWorldNode*>(record.GetTarget());
-            node != nullptr && record.GetDependencyLinkCount() >= 1)
-            record.SetDependencyLink(0, node->GetColor());
-    } else if (kind == QorHistoryKind::kNodeChangeProperties) {
-        QorNodePropertiesHistory::Rebase(record);
-    } else if (QorLightFXHistory::Handles(kind)) {
-        QorLightFXHistory::Rebase(record);
-    } else if (QorConstrainHistory::Handles(kind)) {
-        QorConstrainHistory::Rebase(record);
-    } else if (kind == QorTransformUndo::kKind) {
-        QorTransformUndo::Rebase(record);
-    } else if (QorEnviormentHistory::Handles(kind) && global_.GetEnvironment() != nullptr) {
-        QorEnviormentHistory::Rebase(record, *global_.GetEnvironment());
-    }
-}
-
-void QorHistoryAgent::BeforeLine() {
-    QorHistoryManager& history = global_.GetHistory();
-    history.SealNewest();
-    // Still open after the seal: its edit has changed nothing yet.
-    const QorHistoryRecord* newest = history.GetUndoAt(0);
-    if (newest != nullptr && newest->IsOpen())
-        unbegun_.emplace_back(newest, newest->GetSequence());
-    else
-        unbegun_.emplace_back(nullptr, -1);
-}
-
-void QorHistoryAgent::AfterLine() {
-    if (unbegun_.empty())
-        return;
-    const auto [noted, sequence] = unbegun_.back();
-    unbegun_.pop_back();
-    // Only the same record, still newest and open: one the word pushed is the word's own.
-    QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
-    if (noted != nullptr && newest == noted && newest->GetSequence() == sequence && newest->IsOpen())
-        Rebase(*newest);
 }
 
 void QorHistoryAgent::Perform(QorHistoryRecord& record) {

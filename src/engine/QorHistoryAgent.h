@@ -4,8 +4,6 @@
 #include "core/QorString.h"
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 class QorGlobal;
 class QorHistoryRecord;
@@ -24,9 +22,8 @@ class QorWorldNode;
 // (QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE) it applies the animation at the current time again, so
 // that what the scene shows follows the restored keys. An open record (one that holds the state
 // before its edit only) is closed with the state after it before a word runs, another step is
-// pushed, or Undo or Redo runs, so that performing it puts back only what its edit changed. An open
-// record whose edit had changed nothing when a word ran takes the state after the word as its state
-// before: the word's values are not the edit's to give back. Main thread only.
+// pushed, or Undo or Redo runs, so that performing it puts back only what its edit changed. Main
+// thread only.
 class QorHistoryAgent : public QorMessageClient {
 public:
     // Joins the bus (null joins nothing).
@@ -45,10 +42,6 @@ public:
 private:
     // Takes the state after the edit of an open record; false while the edit has changed nothing.
     bool Close(QorHistoryRecord& record);
-    // Takes the present state as the state before the edit of an open record.
-    void Rebase(QorHistoryRecord& record);
-    void BeforeLine();
-    void AfterLine();
     void Perform(QorHistoryRecord& record);
     void Push(QorHistoryRecord& performed, QorHistoryRecord* opposite);
     void SendAll(const int32_t* ids, int count);
@@ -63,7 +56,4 @@ private:
 
     QorGlobal& global_;
     QorMessageManager* bus_;
-    // Per line being run (lines may run lines): the newest record when it was open with its edit
-    // not yet begun, as the sequence it had (-1: none).
-    std::vector<std::pair<const QorHistoryRecord*, int32_t>> unbegun_;
 };

@@ -117,16 +117,6 @@ bool QorConstrainHistory::Close(QorHistoryRecord& record) {
     return true;
 }
 
-void QorConstrainHistory::Rebase(QorHistoryRecord& record) {
-    auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget());
-    if (record.GetKind() != kChange || node == nullptr || record.GetIdCount() == 0)
-        return;
-    const QorConstrain* live = node->GetConstraints().FindById(record.GetId(0));
-    const QorConstrain* held = record.GetConstrain(0);
-    if (live != nullptr && held != nullptr && typeid(*held) == typeid(*live))
-        record.SetConstrain(0, RecordCopy(*live));
-}
-
 bool QorConstrainHistory::Handles(int32_t kind) {
     return kind >= kAdd && kind <= kDisable;
 }

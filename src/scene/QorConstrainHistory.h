@@ -40,8 +40,6 @@ bool Handles(int32_t kind);
 // set since stays; without the second copy the whole first one goes back. Close takes the second
 // copy: false while the constraint is still as held (the record stays open), true otherwise.
 bool Close(QorHistoryRecord& record);
-// Takes the constraint as it is now for the state before the edit of an open change record.
-void Rebase(QorHistoryRecord& record);
 // The text each kind's description starts with ("Constrain Add - ", ...); empty for other kinds.
 const char* GetDescriptionStart(int32_t kind);
 // The record of a step of the kind on a constraint of a node's list, owned by the caller; null

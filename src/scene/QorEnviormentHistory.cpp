@@ -116,11 +116,6 @@ bool Close(QorHistoryRecord& record, const QorStructEnviorment& environment) {
     return true;
 }
 
-void Rebase(QorHistoryRecord& record, const QorStructEnviorment& environment) {
-    if (dynamic_cast<const QorStructEnviorment*>(record.GetAnimatable(0)) != nullptr)
-        record.SetAnimatable(0, CopyOf(environment));
-}
-
 QorHistoryRecord* Perform(QorHistoryRecord& record, QorStructEnviorment& environment) {
     const auto* copy = dynamic_cast<const QorStructEnviorment*>(record.GetAnimatable(0));
     if (copy == nullptr)

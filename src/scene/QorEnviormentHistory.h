@@ -23,8 +23,6 @@ bool Handles(int32_t kind);
 QorHistoryRecord* MakeRecord(const QorStructEnviorment& environment);
 // Takes the environment as the edit left it; false (the record left open) when it changed nothing.
 bool Close(QorHistoryRecord& record, const QorStructEnviorment& environment);
-// Takes the environment as it is now for the state before the edit of an open record.
-void Rebase(QorHistoryRecord& record, const QorStructEnviorment& environment);
 // The opposite record (owned by the caller), or null when the record holds no copy; then nothing
 // was changed.
 QorHistoryRecord* Perform(QorHistoryRecord& record, QorStructEnviorment& environment);

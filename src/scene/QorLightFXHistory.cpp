@@ -79,12 +79,6 @@ bool Close(QorHistoryRecord& record) {
     return true;
 }
 
-void Rebase(QorHistoryRecord& record) {
-    const auto* light = dynamic_cast<const QorLight*>(record.GetResource(0));
-    if (light != nullptr && record.GetLightFX(0) != nullptr)
-        record.SetLightFX(0, light->GetEffects().Clone());
-}
-
 QorHistoryRecord* Perform(QorHistoryRecord& record) {
     auto* light = dynamic_cast<QorLight*>(record.GetResource(0));
     const QorLightFX* held = record.GetLightFX(0);

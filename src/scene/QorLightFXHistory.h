@@ -25,8 +25,6 @@ bool Handles(int32_t kind);
 QorHistoryRecord* MakeRecord(QorWorldNode* node, int32_t constructorId, QorLight& light);
 // Takes the effects as the edit left them; false (the record left open) while they are as held.
 bool Close(QorHistoryRecord& record);
-// Takes the effects as they are now for the state before the edit of an open record.
-void Rebase(QorHistoryRecord& record);
 // The opposite record (owned by the caller), or null when the record's light or copy is missing;
 // then nothing was changed. The node's stack is evaluated again.
 QorHistoryRecord* Perform(QorHistoryRecord& record);

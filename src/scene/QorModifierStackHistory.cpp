@@ -119,16 +119,6 @@ bool QorModifierStackHistory::Close(QorHistoryRecord& record) {
     return true;
 }
 
-void QorModifierStackHistory::Rebase(QorHistoryRecord& record) {
-    auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget());
-    if (record.GetKind() != kChange || node == nullptr || record.GetIdCount() == 0)
-        return;
-    QorModifierStack& stack = node->GetStack();
-    const QorModifierStackEntry* entry = stack.FindEntryById(record.GetId(0));
-    if (entry != nullptr && entry->modifier != nullptr && record.GetModifier(0) != nullptr)
-        record.SetModifier(0, RecordCopy(*entry->modifier, stack));
-}
-
 bool QorModifierStackHistory::Handles(int32_t kind) {
     return kind >= kAdd && kind <= kDisable;
 }

@@ -32,9 +32,6 @@ bool Handles(int32_t kind);
 // stays. Without the second copy the whole first one goes back. Close takes the second copy: false
 // while the modifier is still as held (the record stays open), true otherwise.
 bool Close(QorHistoryRecord& record);
-// Takes the modifier as it is now for the state before the edit of an open change record: what was
-// set while the edit had changed nothing yet is not the edit's to give back.
-void Rebase(QorHistoryRecord& record);
 // The opposite record (owned by the caller), or null when the record's node or modifier is gone
 // or the kind is not one of these; then nothing was changed. The stack's current transformation
 // becomes the one the record keeps (QorHistoryRecord::GetCurrentEntry), and the opposite record

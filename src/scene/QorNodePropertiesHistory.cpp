@@ -32,13 +32,6 @@ bool Close(QorHistoryRecord& record) {
     return true;
 }
 
-void Rebase(QorHistoryRecord& record) {
-    const auto* node = dynamic_cast<const QorWorldNode*>(record.GetTarget());
-    const QorNodeProperties* live = node != nullptr ? node->GetProperties() : nullptr;
-    if (live != nullptr && record.GetModifierCopy(0) != nullptr)
-        record.SetModifierCopy(0, live->Clone());
-}
-
 QorNodeProperties* Restored(const QorHistoryRecord& record, const QorNodeProperties* live) {
     const QorNodeProperties* before = record.GetModifierCopy(0);
     const QorNodeProperties* after = record.GetModifierCopy(1);

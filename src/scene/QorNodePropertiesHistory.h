@@ -13,8 +13,6 @@ namespace QorNodePropertiesHistory {
 // Takes the node's properties as the edit left them; false (the record left open) while they are
 // as held.
 bool Close(QorHistoryRecord& record);
-// Takes the node's properties as they are now for the state before the edit of an open record.
-void Rebase(QorHistoryRecord& record);
 // The properties performing the record gives back (owned by the caller): the merge above, or the
 // whole copy without the second one or when the copies are of another kind than the live ones.
 QorNodeProperties* Restored(const QorHistoryRecord& record, const QorNodeProperties* live);

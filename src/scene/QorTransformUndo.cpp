@@ -114,13 +114,6 @@ bool Close(QorHistoryRecord& record) {
     return true;
 }
 
-void Rebase(QorHistoryRecord& record) {
-    const std::vector<QorWorldNode*> nodes = NodesOf(record);
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i] != nullptr)
-            Store(record, static_cast<int>(i), *nodes[i]);
-}
-
 void TakeAfter(QorHistoryRecord& record, const std::vector<QorWorldNode*>& nodes) {
     const int count = SlotCount(record);
     for (size_t i = 0; i < nodes.size() && static_cast<int>(i) < count; ++i)

@@ -27,8 +27,6 @@ QorHistoryRecord* MakeRecord(const QorString& description, const std::vector<Qor
 std::vector<QorWorldNode*> NodesOf(const QorHistoryRecord& record);
 // Takes the nodes as the edit left them; false (the record left open) while none changed.
 bool Close(QorHistoryRecord& record);
-// Takes the nodes as they are now for the state before the edit of an open record.
-void Rebase(QorHistoryRecord& record);
 // Puts slot's state back into the node, as the record tells (see above).
 void PutBack(const QorHistoryRecord& record, int slot, QorWorldNode& node);
 // Stores the nodes' present state as the state after the step, in the slots Close fills.

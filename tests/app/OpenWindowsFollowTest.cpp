@@ -503,26 +503,6 @@ TEST_F(OpenWindowsFollow, AClickOnTheObjectWindowsControlStoresItsShownChoice) {
     window->close();
 }
 
-// The opening's step while the window has changed nothing: a word's value is not the window's edit, so
-// Edit > Undo and Redo leave it, and the window shows it throughout.
-TEST_F(OpenWindowsFollow, AWordBeforeAnyClickInTheObjectWindowStaysThroughUndo) {
-    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
-    ASSERT_TRUE(Run("create polyCube Box"));
-    auto* window = OpenProperties<CQorEditPropertiesObject>("Box");
-    ASSERT_NE(window, nullptr);
-    auto* record = dynamic_cast<Object*>(Node("Box")->GetProperties());
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->displayType, Object::kDisplayAll);
-    ASSERT_TRUE(Run("properties.displaytype hide"));
-    ASSERT_TRUE(FromEditMenu("Undo"));
-    EXPECT_EQ(record->displayType, Object::kDisplayHide);
-    EXPECT_EQ(window->GetDisplayTypeGroup()->checkedId(), Object::kDisplayHide);
-    ASSERT_TRUE(FromEditMenu("Redo"));
-    EXPECT_EQ(record->displayType, Object::kDisplayHide);
-    EXPECT_EQ(window->GetDisplayTypeGroup()->checkedId(), Object::kDisplayHide);
-    window->close();
-}
-
 // The curves window has no words: its values are set by its own clicks and given back by Undo of the
 // opening's step; a click on the quality shown as chosen stores it.
 TEST_F(OpenWindowsFollow, TheCurvesPropertiesWindowShowsUndoAndStoresAClickOnItsShownQuality) {

@@ -368,12 +368,6 @@ TEST_F(PropertiesWordUnderTheOpenWindow, TheWordsValueSurvivesAClickOnAnotherCon
         EXPECT_EQ(c.changed(*record), c.expected);
         EXPECT_EQ(c.set(*record), c.value);
     }
-    // The first word ran before the window's edit began: the opening's step holds the first click
-    // alone, and its Undo leaves the word's value.
-    global.GetHistory().Undo();
-    ASSERT_EQ(Node("Nurbs")->GetProperties(), record);
-    EXPECT_EQ(record->displayWireframe, 0);
-    EXPECT_EQ(record->displayNormals, 1);
 }
 
 // The same for a curves node's window: a click on one control writes that control's value only.
