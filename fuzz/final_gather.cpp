@@ -6,28 +6,7 @@
 #include "platform/QorPrompts.h"
 #include "render/QorPhotonMaps.h"
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
-
-namespace {
-
-template <typename T, size_t N> bool AllFinite(const T (&v)[N]) {
-    return std::all_of(v, v + N, [](T x) { return std::isfinite(x); });
-}
-
-bool IsSound(const QorIrradianceSample& sample) {
-    if (!AllFinite(sample.position) || !AllFinite(sample.normal) || !AllFinite(sample.value) ||
-        !std::isfinite(sample.harmonicDistance) || !(sample.harmonicDistance > 0.0))
-        return false;
-    for (int i = 0; i < 3; ++i) {
-        if (!AllFinite(sample.translational[i]) || !AllFinite(sample.rotational[i]))
-            return false;
-    }
-    return sample.normal[0] != 0.0 || sample.normal[1] != 0.0 || sample.normal[2] != 0.0;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::Home();
@@ -45,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<QorIrradianceSample*> samples;
         map.GetCache()->CollectSamples(samples);
         for (const QorIrradianceSample* loaded : samples) {
-            if (!IsSound(*loaded))
+            if (!QorIsSoundSample(*loaded))
                 __builtin_trap();
         }
         std::vector<uint8_t> bytes;

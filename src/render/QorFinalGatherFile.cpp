@@ -56,9 +56,9 @@ template <typename T, size_t N> bool AllFinite(const T (&v)[N]) {
     return std::all_of(v, v + N, [](T x) { return std::isfinite(x); });
 }
 
-// What a lookup reads of a sample is a number, its normal has a direction and its distance, by
-// which the lookup divides, is above zero as every gathered one is.
-bool IsSound(const QorIrradianceSample& sample) {
+} // namespace
+
+bool QorIsSoundSample(const QorIrradianceSample& sample) {
     if (!AllFinite(sample.position) || !AllFinite(sample.normal) || !AllFinite(sample.value) ||
         !std::isfinite(sample.harmonicDistance) || !(sample.harmonicDistance > 0.0))
         return false;
@@ -68,8 +68,6 @@ bool IsSound(const QorIrradianceSample& sample) {
     }
     return sample.normal[0] != 0.0 || sample.normal[1] != 0.0 || sample.normal[2] != 0.0;
 }
-
-} // namespace
 
 void QorGlobalMap::ReplaceCache(QorSampleOctree* cache, int32_t count) {
     delete cache_;
@@ -172,7 +170,7 @@ bool QorGlobalMap::LoadCacheBytes(const uint8_t* data, int64_t size) {
     for (uint32_t i = 0; i < count; ++i) {
         auto sample = std::make_unique<QorIrradianceSample>();
         offset = ReadSample(buffer, offset, *sample);
-        if (offset == QOR_LOAD_FAILED || !IsSound(*sample))
+        if (offset == QOR_LOAD_FAILED || !QorIsSoundSample(*sample))
             return Fail("Incorrect file type.");
         // Records that cannot be filed are dropped (Insert releases them).
         if (cache->Insert(sample.release()))

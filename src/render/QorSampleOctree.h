@@ -14,6 +14,10 @@ struct QorIrradianceSample {
 };
 static_assert(sizeof(QorIrradianceSample) == 184, "samples are stored as they are");
 
+// What a lookup reads of a sample is a number, its normal has a direction and its distance, by
+// which the lookup divides, is above zero as every gathered one is: what the cache file may bring.
+bool QorIsSoundSample(const QorIrradianceSample& sample);
+
 // A search for the nearest samples within a radius; the lists belong to the caller.
 struct QorSampleQuery {
     double position[4] = {0.0, 0.0, 0.0, 0.0};
