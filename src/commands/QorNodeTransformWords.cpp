@@ -185,17 +185,10 @@ int QorNodeTransformWords::Parameters(QorScriptContext& context) {
         return context.SetError(QorString(kSelectedNodeExpected));
     if (context.IsTestMode())
         return 1;
-    QorNodeProperties* properties = node->GetProperties();
-    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeChangeProperties,
-                                        QorString("Properties Change of ") + node->GetName());
-    record->SetTarget(node);
-    if (properties != nullptr)
-        record->SetModifierCopy(0, properties->Clone());
-    // The window's edits go into this step: the history takes the properties as they leave them.
-    record->SetOpen(properties != nullptr);
-    global_.GetHistory().PushUndo(record);
-    // The dialog itself comes from the interface's window factory; without one nothing opens.
-    if (properties != nullptr)
+    // No step here: the window takes its own before its first change, so that opening it changes
+    // nothing and a word run meanwhile is not taken into the window's step. The dialog itself comes
+    // from the interface's window factory; without one nothing opens.
+    if (QorNodeProperties* properties = node->GetProperties())
         properties->OpenDialog(node);
     return 1;
 }

@@ -10,8 +10,9 @@ class QorWorldNode;
 
 // The node words that change the selected node's transform, keys, visibility and properties,
 // and the tree's sorting (ids 93 to 104); the node handler hands them on. Only "resetxform",
-// "freezexform", "key" and "parameters" open undo records; the direct edits ("move", "visible" …)
-// are left to the key and reset words, as the tool bar's fields are.
+// "freezexform" and "key" push undo records; the direct edits ("move", "visible" …) are left to the
+// key and reset words, as the tool bar's fields are, and the properties window opened by
+// "parameters" takes its own step when it changes something.
 class QorNodeTransformWords : public QorCommandHandler {
 public:
     static constexpr int32_t kResetXForm = 93;

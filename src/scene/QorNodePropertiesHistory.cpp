@@ -1,6 +1,8 @@
 #include "scene/QorNodePropertiesHistory.h"
 
 #include "core/QorChunk.h"
+#include "core/QorHistoryKinds.h"
+#include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorWorldNode.h"
@@ -18,7 +20,44 @@ std::vector<uint8_t> Bytes(const QorNodeProperties& properties) {
     return bytes;
 }
 
+bool Unchanged(const QorHistoryRecord& record, const QorWorldNode& node) {
+    const QorNodeProperties* held = record.GetModifierCopy(0);
+    const QorNodeProperties* live = node.GetProperties();
+    return held != nullptr && live != nullptr && Bytes(*held) == Bytes(*live);
+}
+
 } // namespace
+
+bool IsOpenWindowStep(const QorHistoryManager& history, const QorWorldNode& node) {
+    const QorHistoryRecord* newest = history.GetUndoAt(0);
+    return newest != nullptr && newest->IsOpen() && newest->GetKind() == QorHistoryKind::kNodeChangeProperties &&
+           newest->GetTarget() == &node;
+}
+
+QorHistoryRecord* MakeRecord(QorWorldNode& node) {
+    const QorNodeProperties* properties = node.GetProperties();
+    if (properties == nullptr)
+        return nullptr;
+    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeChangeProperties,
+                                        QorString("Properties Change of ") + node.GetName());
+    record->SetTarget(&node);
+    record->SetModifierCopy(0, properties->Clone());
+    // The history takes the properties as the window's changes leave them when it seals the step.
+    record->SetOpen(true);
+    return record;
+}
+
+void BeginWindowChange(QorHistoryManager& history, QorWorldNode& node) {
+    if (!IsOpenWindowStep(history, node))
+        history.PushUndo(MakeRecord(node));
+}
+
+void EndWindowChange(QorHistoryManager& history, const QorWorldNode& node) {
+    if (!IsOpenWindowStep(history, node) || !Unchanged(*history.GetUndoAt(0), node))
+        return;
+    history.DiscardNewestUndo();
+    history.UpdateEditMenu();
+}
 
 bool Close(QorHistoryRecord& record) {
     const auto* node = dynamic_cast<const QorWorldNode*>(record.GetTarget());

@@ -111,6 +111,15 @@ protected:
         return user::Activate(&Frame()) && app_test::ChooseFromMenuBar(*Frame().menuBar(), "File", "Open");
     }
 
+    // The Edit menu's Undo entry as the menu bar shows it.
+    std::string UndoLabel() {
+        QAction* edit = app_test::MenuActionNamed(*Frame().menuBar(), QStringLiteral("Edit"));
+        QAction* undo = edit != nullptr && edit->menu() != nullptr
+                            ? app_test::MenuActionNamed(*edit->menu(), QStringLiteral("Undo"))
+                            : nullptr;
+        return undo != nullptr ? undo->text().section(QLatin1Char('\t'), 0, 0).toStdString() : "(no entry)";
+    }
+
     CQorEditEnviormentSetup* OpenEnvironment() {
         return Run("setupenviorment") ? app_test::WaitShownWindow<CQorEditEnviormentSetup>() : nullptr;
     }
@@ -443,6 +452,112 @@ TEST_F(OpenWindowsFollow, TheObjectPropertiesWindowShowsEachValueSetByItsWordAnd
     window->close();
 }
 
+// The window's step holds its own changes only. Opened, it takes no step and the Edit menu still names
+// the step before; a word run before the first click stays through Edit > Undo of the click's step; a
+// word between two clicks ends the first click's step, so Undo takes back the second click alone.
+TEST_F(OpenWindowsFollow, TheObjectPropertiesWindowsStepHoldsOnlyItsOwnChanges) {
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
+    ASSERT_TRUE(Run("create polyCube Box"));
+    QorHistoryManager& history = Global().GetHistory();
+    const int32_t steps = history.GetUndoCount();
+    const std::string created = UndoLabel();
+    ASSERT_EQ(created, "Undo - Create Box");
+    auto* window = OpenProperties<CQorEditPropertiesObject>("Box");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(user::Activate(window));
+    auto* record = dynamic_cast<Object*>(Node("Box")->GetProperties());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(history.GetUndoCount(), steps) << "opening takes no step";
+    EXPECT_EQ(UndoLabel(), created);
+
+    ASSERT_TRUE(Run("properties.displaytype hide"));
+    ASSERT_EQ(record->displayType, Object::kDisplayHide);
+    EXPECT_EQ(UndoLabel(), created);
+    CQorCheckButton* renderable = window->GetCheck(CQorEditPropertiesObject::kRenderable);
+    ASSERT_TRUE(ScrolledTo(renderable));
+    ClickControl(renderable);
+    ASSERT_EQ(record->renderable, 0);
+    EXPECT_EQ(history.GetUndoCount(), steps + 1);
+    EXPECT_EQ(UndoLabel(), "Undo - Properties Change of Box");
+
+    ASSERT_TRUE(FromEditMenu("Undo"));
+    EXPECT_EQ(record->renderable, 1) << "Undo takes back the click";
+    EXPECT_EQ(record->displayType, Object::kDisplayHide) << "the word's value stays";
+    EXPECT_EQ(window->GetDisplayTypeGroup()->checkedId(), Object::kDisplayHide);
+    EXPECT_TRUE(renderable->IsChecked());
+    EXPECT_EQ(UndoLabel(), created);
+    ASSERT_TRUE(FromEditMenu("Redo"));
+    EXPECT_EQ(record->renderable, 0);
+    EXPECT_EQ(record->displayType, Object::kDisplayHide);
+    EXPECT_FALSE(renderable->IsChecked());
+
+    ASSERT_TRUE(user::Activate(window));
+    ClickControl(renderable);
+    ASSERT_EQ(record->renderable, 1);
+    ASSERT_TRUE(Run("properties.castshadows false"));
+    CQorCheckButton* normals = window->GetCheck(CQorEditPropertiesObject::kNormals);
+    ASSERT_TRUE(ScrolledTo(normals));
+    ClickControl(normals);
+    ASSERT_EQ(record->displayNormals, 1);
+    ASSERT_TRUE(FromEditMenu("Undo"));
+    EXPECT_EQ(record->displayNormals, 0) << "Undo takes back the second click";
+    EXPECT_EQ(record->renderable, 1) << "the first click is a step of its own";
+    EXPECT_EQ(record->castsShadows, 0) << "the word's value stays";
+    EXPECT_FALSE(normals->IsChecked());
+    window->close();
+}
+
+// Each kind of window opened and closed by Escape with no change, or with a click on what it shows
+// chosen already: no step, and the Edit menu names the step before.
+TEST_F(OpenWindowsFollow, APropertiesWindowThatChangesNothingLeavesNoStep) {
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
+    for (const char* line : {"create polyCube Box", "create curves Path", "create camera Cam", "create lightPoint Lamp",
+                             "select -none", "group Pack"})
+        ASSERT_TRUE(Run(line)) << line;
+    QorHistoryManager& history = Global().GetHistory();
+    struct Case {
+        const char* node;
+        // A click on a control shown as chosen, when the kind has one.
+        std::function<QWidget*(CQorEditProperties&)> shownChoice;
+    };
+    const Case cases[] = {
+        {"Box",
+         [](CQorEditProperties& w) -> QWidget* {
+             auto& object = dynamic_cast<CQorEditPropertiesObject&>(w);
+             return object.GetDisplayTypeGroup()->checkedButton();
+         }},
+        {"Path",
+         [](CQorEditProperties& w) -> QWidget* {
+             return dynamic_cast<CQorEditPropertiesCurves&>(w).GetQualityGroup()->checkedButton();
+         }},
+        {"Cam", nullptr},
+        {"Lamp", nullptr},
+        {"Pack", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        const int32_t steps = history.GetUndoCount();
+        const std::string label = UndoLabel();
+        auto* window = OpenProperties<CQorEditProperties>(c.node);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(user::Activate(window));
+        EXPECT_EQ(history.GetUndoCount(), steps);
+        EXPECT_EQ(UndoLabel(), label);
+        if (c.shownChoice) {
+            QWidget* chosen = c.shownChoice(*window);
+            ASSERT_NE(chosen, nullptr);
+            ASSERT_TRUE(ScrolledTo(chosen));
+            ClickControl(chosen);
+            EXPECT_EQ(history.GetUndoCount(), steps) << "a click that changes nothing";
+        }
+        const QPointer<CQorEditProperties> open(window);
+        user::Key(window, Qt::Key_Escape);
+        ASSERT_TRUE(user::WaitFor([&] { return open.isNull() || !open->isVisible(); }));
+        EXPECT_EQ(history.GetUndoCount(), steps);
+        EXPECT_EQ(UndoLabel(), label);
+    }
+}
+
 // The case the user met: the word hides the cube, and a click on "Display All Surfaces" brings it back.
 // Then, for each radio button and switch, the record set where the window hears nothing of it (as
 // before any notice) while the control shows the other choice: a click on the control shown as chosen
@@ -587,6 +702,11 @@ TEST_F(OpenWindowsFollow, ThePropertiesWindowClosesWhenItsNodeGoes) {
     auto* window = OpenProperties<CQorEditPropertiesObject>("Spare");
     ASSERT_NE(window, nullptr);
     const QPointer<CQorEditPropertiesObject> open(window);
+    // The window's step comes with its first change.
+    ASSERT_TRUE(user::Activate(window));
+    CQorCheckButton* renderable = window->GetCheck(CQorEditPropertiesObject::kRenderable);
+    ASSERT_TRUE(ScrolledTo(renderable));
+    ClickControl(renderable);
     ASSERT_TRUE(FromEditMenu("Undo"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(open.isNull()) << "the undone properties step keeps the window";

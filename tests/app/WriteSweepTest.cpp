@@ -1267,9 +1267,8 @@ PageRecord PropertiesRecord(QorNodePropertiesObject& record) {
         &R::motionBlur,        &R::displayNodeColor, &R::displayTriangles, &R::displayNormals,
         &R::displayVertices,   &R::displayIsoparms,  &R::displayWireframe, &R::receivesCaustics,
         &R::generatesCaustics, &R::globalMapTarget};
+    // The window edits the node's record in place; its step comes with its change.
     PageRecord page;
-    // The window edits the node's record in place and files no step.
-    page.undoSteps = 0;
     for (int32_t i = 0; i < CQorEditPropertiesObject::kCheckCount; ++i) {
         RecordField field;
         field.name = "switch " + std::to_string(i);
@@ -1387,7 +1386,8 @@ TEST_F(WriteSweepTest, TheOtherWindowsAreSweptOrExempted) {
 // --- The curves properties window ------------------------------------------------------------------
 
 // A curves node's window from the "parameters" word: its display quality and its two display
-// switches, edited in the node's record in place with no step. Ids the sweep finds them by.
+// switches, edited in the node's record in place, the window's step taken with the change. Ids the
+// sweep finds them by.
 constexpr int32_t kCurvesPropertyIds = 93000;
 
 TEST_F(WriteSweepTest, TheCurvesPropertiesWindow) {
@@ -1416,7 +1416,6 @@ TEST_F(WriteSweepTest, TheCurvesPropertiesWindow) {
                 [record] {
                     using R = QorNodePropertiesCurves;
                     PageRecord page;
-                    page.undoSteps = 0;
                     RecordField quality;
                     quality.name = "display quality";
                     quality.controls = {kCurvesPropertyIds, kCurvesPropertyIds + 1, kCurvesPropertyIds + 2};

@@ -11,11 +11,13 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "core/QorHistoryRecord.h"
+#include "scene/QorNodePropertiesHistory.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,18 @@ protected:
             const Outcome outcome = Run(line);
             ASSERT_TRUE(outcome.done) << line << ": " << outcome.text;
         }
+    }
+    // The lines inside a step of the node's properties, taken before them and closed after them as
+    // the properties window's step is: the words stand for the window's change. Lines that change
+    // nothing leave no step, as the window's change that changes nothing.
+    void RunInPropertiesStep(const char* node, const std::vector<std::string>& lines) {
+        std::unique_ptr<QorHistoryRecord> record(QorNodePropertiesHistory::MakeRecord(*Node(node)));
+        ASSERT_NE(record, nullptr);
+        RunAll(lines);
+        if (!QorNodePropertiesHistory::Close(*record))
+            return;
+        record->SetOpen(false);
+        global.GetHistory().PushUndo(record.release());
     }
     // The interface messages of the handlers since the last call, in order.
     std::vector<int32_t> UiMessages() {

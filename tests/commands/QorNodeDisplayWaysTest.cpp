@@ -101,11 +101,11 @@ TEST_F(NodeDisplayWaysTest, TheWordUndoAndRedoEachMarkOrBuildAsTheWindowDoes) {
             }
             EXPECT_EQ(Evaluations(c.node), evaluations + (c.evaluates ? 1 : 0)) << way;
         };
-        // The record "parameters" pushes before the window's edits, then the word as the edit.
-        RunAll({std::string("select ") + c.node, "parameters"});
+        RunAll({std::string("select ") + c.node});
         const std::unique_ptr<QorNodeProperties> before = Record(c.node);
         start();
-        ASSERT_TRUE(Run(c.line).done);
+        // The word as the change of the window's step.
+        RunInPropertiesStep(c.node, {c.line});
         const std::unique_ptr<QorNodeProperties> after = Record(c.node);
         expectShown("word");
 
@@ -133,7 +133,7 @@ TEST_F(NodeDisplayWaysTest, TheQualityWordRebuildsAtTheNewSteps) {
     };
     const int32_t normal = level();
     EXPECT_EQ(normal, 4);
-    RunAll({"parameters", "properties.displaynurbs high"});
+    RunInPropertiesStep("Nurbs", {"properties.displaynurbs high"});
     const int32_t high = level();
     EXPECT_EQ(high, 8);
     global.GetHistory().Undo();

@@ -118,7 +118,7 @@ TEST_F(NodeTransformWordsTest, ModesActOnTheTransform) {
     EXPECT_FALSE(Xform("Ball").IsVisible());
 }
 
-TEST_F(NodeTransformWordsTest, OnlyResetFreezeKeyAndParametersRecord) {
+TEST_F(NodeTransformWordsTest, OnlyResetFreezeAndKeyRecord) {
     RunAll({"select Box", "move <1, 2, 3>", "scale <2, 2, 2>", "rotate <1, 2, 3>", "pivot <1, 1, 1>", "visible false",
             "sort", "sortflags alpha -toggle", "properties.renderable false"});
     EXPECT_EQ(global.GetHistory().GetUndoCount(), 0);
@@ -132,8 +132,11 @@ TEST_F(NodeTransformWordsTest, OnlyResetFreezeKeyAndParametersRecord) {
     EXPECT_EQ(NewestRecord()->GetDescription().ToStdString(), "Reset XForm Box");
     RunAll({"freezexform"});
     EXPECT_EQ(NewestRecord()->GetDescription().ToStdString(), "Freeze XForm Box");
+    // The properties window takes its step at its first change: opening it records nothing.
+    const int32_t steps = global.GetHistory().GetUndoCount();
     RunAll({"parameters"});
-    EXPECT_EQ(NewestRecord()->GetDescription().ToStdString(), "Properties Change of Box");
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), steps);
+    EXPECT_EQ(NewestRecord()->GetDescription().ToStdString(), "Freeze XForm Box");
 }
 
 TEST_F(NodeTransformWordsTest, ResetAndFreeze) {
@@ -189,6 +192,8 @@ struct UndoCase {
     // Performing the record clones the node, which hands out ids: the saved id counters differ,
     // so the node's transform and matrices are compared instead of the bytes.
     bool newIds;
+    // The lines stand for the properties window's change, inside the step it takes.
+    bool propertiesStep = false;
 };
 
 class NodeTransformUndoTest : public NodeSceneFixture, public ::testing::WithParamInterface<UndoCase> {
@@ -211,7 +216,10 @@ TEST_P(NodeTransformUndoTest, UndoAndRedoGiveTheSameBytes) {
     RunAll({"select Box", "move <1, 2, 3>", "rotate <10, 20, 30>", "pivot <0, 1, 0>"});
     global.GetHistory().Clear();
     const std::vector<uint8_t> before = State();
-    RunAll(GetParam().lines);
+    if (GetParam().propertiesStep)
+        RunInPropertiesStep("Box", GetParam().lines);
+    else
+        RunAll(GetParam().lines);
     EXPECT_EQ(NewestRecord()->GetKind(), GetParam().kind);
     const std::vector<uint8_t> after = State();
     EXPECT_NE(engine_test::FirstDifference(after, before), -1);
@@ -225,13 +233,11 @@ TEST_P(NodeTransformUndoTest, UndoAndRedoGiveTheSameBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, NodeTransformUndoTest,
-                         ::testing::Values(UndoCase{{"resetxform"}, QorHistoryKind::kNodeResetXForm, false},
-                                           UndoCase{{"freezexform"}, QorHistoryKind::kNodeFreezeXForm, true},
-                                           UndoCase{{"key"}, QorHistoryKind::kNodeChangeXForm, false},
-                                           // The dialog's edits come after the record it pushes.
-                                           UndoCase{{"parameters", "properties.renderable false"},
-                                                    QorHistoryKind::kNodeChangeProperties,
-                                                    false}));
+INSTANTIATE_TEST_SUITE_P(
+    Records, NodeTransformUndoTest,
+    ::testing::Values(UndoCase{{"resetxform"}, QorHistoryKind::kNodeResetXForm, false},
+                      UndoCase{{"freezexform"}, QorHistoryKind::kNodeFreezeXForm, true},
+                      UndoCase{{"key"}, QorHistoryKind::kNodeChangeXForm, false},
+                      UndoCase{{"properties.renderable false"}, QorHistoryKind::kNodeChangeProperties, false, true}));
 
 } // namespace

@@ -107,15 +107,16 @@ TEST_F(CQorEditPropertiesTest, EachKindHasItsTitle) {
     EXPECT_NE(dynamic_cast<CQorEditPropertiesCurves*>(WindowOf("Path")), nullptr);
 }
 
-TEST_F(CQorEditPropertiesTest, ParametersTwiceLeavesOneWindowAndOneRecordPerOpening) {
+// The window takes its step at its first change: opening it, twice, records nothing.
+TEST_F(CQorEditPropertiesTest, ParametersTwiceLeavesOneWindowAndNoStep) {
     CQorEditProperties* first = Open("Child1");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(OpenWindows(), 1);
-    EXPECT_EQ(UndoCount(), 1);
-    EXPECT_EQ(NewestUndo(), "Properties Change of Child1");
+    EXPECT_EQ(UndoCount(), 0);
     CQorEditProperties* second = Open("Child1");
     EXPECT_EQ(second, first);
     EXPECT_EQ(OpenWindows(), 1);
+    EXPECT_EQ(UndoCount(), 0);
 }
 
 TEST_F(CQorEditPropertiesTest, TheParentFieldIsEmptyForATopNode) {
@@ -368,6 +369,14 @@ TEST_F(PropertiesWordUnderTheOpenWindow, TheWordsValueSurvivesAClickOnAnotherCon
         EXPECT_EQ(c.changed(*record), c.expected);
         EXPECT_EQ(c.set(*record), c.value);
     }
+    // Each word ended the step of the click before it: Undo takes back the last click alone, and the
+    // word's value before it stays.
+    ASSERT_EQ(UndoCount(), 4);
+    global.GetHistory().Undo();
+    ASSERT_EQ(Node("Nurbs")->GetProperties(), record);
+    EXPECT_EQ(record->nurbsQuality, 2);
+    EXPECT_EQ(record->castsShadows, 0);
+    EXPECT_EQ(record->displayType, 2);
 }
 
 // The same for a curves node's window: a click on one control writes that control's value only.

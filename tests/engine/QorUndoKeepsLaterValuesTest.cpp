@@ -8,6 +8,7 @@
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "scene/QorEnviormentHistory.h"
+#include "scene/QorNodePropertiesHistory.h"
 #include "scene/QorLight.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorNodeXForm.h"
@@ -41,6 +42,16 @@ protected:
         modifier->GetStack()->Update();
     }
     QorStructEnviorment& Environment() { return *global.GetEnvironment(); }
+    QorNodePropertiesObject& Properties(const char* node) {
+        return *dynamic_cast<QorNodePropertiesObject*>(Find(node)->GetProperties());
+    }
+    // As a node's properties window changes its record.
+    void PropertiesWindowEdit(const char* node, const std::function<void(QorNodePropertiesObject&)>& edit) {
+        QorWorldNode& changed = *Find(node);
+        QorNodePropertiesHistory::BeginWindowChange(global.GetHistory(), changed);
+        edit(Properties(node));
+        QorNodePropertiesHistory::EndWindowChange(global.GetHistory(), changed);
+    }
     // As the Enviorment Setup window commits a field.
     void WindowEdit(const std::function<void(QorStructEnviorment&)>& edit) {
         QorHistoryRecord* record = QorEnviormentHistory::MakeRecord(Environment());
@@ -241,16 +252,14 @@ TEST_F(UndoKeepsLaterValues, ATurnsStepGivesBackThePositionsW) {
     }
 }
 
-// The properties word's step covers the window's edits: a display type set by its word after an edit
-// in the window stays through the step's Undo and Redo.
+// The properties window's step covers its edits: a display type set by its word after an edit in the
+// window stays through the step's Undo and Redo.
 TEST_F(UndoKeepsLaterValues, APropertiesStepKeepsADisplayTypeSetByItsWordSince) {
     Run("create polyCube \"Box\"");
     Run("select \"Box\"");
     Run("parameters");
-    auto* properties = dynamic_cast<QorNodePropertiesObject*>(Find("Box")->GetProperties());
-    ASSERT_NE(properties, nullptr);
-    ASSERT_EQ(properties->renderable, 1);
-    properties->renderable = 0;
+    ASSERT_EQ(Properties("Box").renderable, 1);
+    PropertiesWindowEdit("Box", [](QorNodePropertiesObject& p) { p.renderable = 0; });
     Run("properties.displaytype hide");
     const auto now = [this] { return dynamic_cast<QorNodePropertiesObject*>(Find("Box")->GetProperties()); };
     ASSERT_EQ(now()->displayType, QorNodePropertiesObject::kDisplayHide);
@@ -289,6 +298,60 @@ TEST_F(UndoKeepsLaterValues, TheEnviormentKeepsKeysAndColoursSetSince) {
     EXPECT_EQ(Environment().GetFogColor().r, 0.5f);
     EXPECT_EQ(half->GetKeyCount(), 1);
     EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+}
+
+// The properties window's step holds the window's own changes only: taken at its first change, joined
+// by the changes that follow until a word, Undo, Redo or another step seals it, dropped when the
+// changes leave the record as it was.
+TEST_F(UndoKeepsLaterValues, ThePropertiesWindowsStepHoldsOnlyItsOwnChanges) {
+    using Object = QorNodePropertiesObject;
+    Run("create polyCube \"Box\"");
+    Run("select \"Box\"");
+    QorHistoryManager& history = global.GetHistory();
+    const int32_t opened = history.GetUndoCount();
+    Run("parameters");
+    EXPECT_EQ(history.GetUndoCount(), opened) << "opening takes no step";
+
+    // Set back, or set to what it held: no step, and the redo list kept.
+    Run("create polyCube \"Spare\"");
+    Run("undo");
+    Run("select \"Box\"");
+    const int32_t steps = history.GetUndoCount();
+    ASSERT_EQ(history.GetRedoCount(), 1);
+    ASSERT_EQ(Properties("Box").displayType, Object::kDisplayAll);
+    PropertiesWindowEdit("Box", [](Object& p) { p.displayType = Object::kDisplayAll; });
+    PropertiesWindowEdit("Box", [](Object& p) { p.castsShadows = 0; });
+    PropertiesWindowEdit("Box", [](Object& p) { p.castsShadows = 1; });
+    EXPECT_EQ(history.GetUndoCount(), steps);
+    EXPECT_EQ(history.GetRedoCount(), 1);
+
+    // A word before the first change stays; two changes in a row are one step.
+    Run("properties.displaytype hide");
+    PropertiesWindowEdit("Box", [](Object& p) { p.renderable = 0; });
+    PropertiesWindowEdit("Box", [](Object& p) { p.motionBlur = 0; });
+    ASSERT_EQ(history.GetUndoCount(), steps + 1);
+    EXPECT_EQ(history.GetUndoAt(0)->GetDescription().ToStdString(), "Properties Change of Box");
+    // A word between changes seals the step: the change after it is a step of its own.
+    Run("properties.receiveshadows false");
+    PropertiesWindowEdit("Box", [](Object& p) { p.displayNormals = 1; });
+    ASSERT_EQ(history.GetUndoCount(), steps + 2);
+
+    Run("undo");
+    const Object& box = Properties("Box");
+    EXPECT_EQ(box.displayNormals, 0);
+    EXPECT_EQ(box.renderable, 0);
+    EXPECT_EQ(box.receivesShadows, 0);
+    Run("undo");
+    EXPECT_EQ(box.renderable, 1);
+    EXPECT_EQ(box.motionBlur, 1);
+    EXPECT_EQ(box.displayType, Object::kDisplayHide) << "the word's value stays";
+    EXPECT_EQ(box.receivesShadows, 0) << "the word's value stays";
+    Run("redo");
+    Run("redo");
+    EXPECT_EQ(box.renderable, 0);
+    EXPECT_EQ(box.motionBlur, 0);
+    EXPECT_EQ(box.displayNormals, 1);
+    EXPECT_EQ(box.displayType, Object::kDisplayHide);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "engine/QorGlobal.h"
 #include "scene/QorNodeHierarchy.h"
 #include "scene/QorNodeProperties.h"
+#include "scene/QorNodePropertiesHistory.h"
 #include "scene/QorWorldNode.h"
 #include "ui/QorQtStrings.h"
 #include "ui/controls/CQorEditColorPicker.h"
@@ -219,6 +220,15 @@ void CQorEditProperties::ChangeColor() {
     shownColor_.reset();
     ShowColor();
     ColorChanged();
+}
+
+void CQorEditProperties::ChangeRecord(const std::function<void()>& change) {
+    if (node_ == nullptr)
+        return;
+    QorHistoryManager& history = global_.GetHistory();
+    QorNodePropertiesHistory::BeginWindowChange(history, *node_);
+    change();
+    QorNodePropertiesHistory::EndWindowChange(history, *node_);
 }
 
 void CQorEditProperties::ColorChanged() {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class CQorImagePreview;
@@ -77,6 +78,10 @@ protected:
     virtual void ColorChanged();
     // The kind's settings from its record; the plain kinds have none.
     virtual void ShowSettings() {}
+    // Runs a change of the record as the window's own: the node's properties step is taken just
+    // before the window's first change (none when it opens), and a step left changing nothing is
+    // dropped.
+    void ChangeRecord(const std::function<void()>& change);
     void SendViewUpdate();
     // The window's body, below the node frame.
     QVBoxLayout* Body() const { return body_; }

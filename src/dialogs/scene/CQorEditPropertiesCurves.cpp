@@ -100,17 +100,15 @@ void CQorEditPropertiesCurves::Redisplay() {
 void CQorEditPropertiesCurves::SwitchClicked(bool hide) {
     if (IsDetached())
         return;
-    if (hide)
-        Curves()->hidden = hide_->IsChecked() ? 1 : 0;
-    else
-        Curves()->showStartingPoint = start_->IsChecked() ? 1 : 0;
+    const uint8_t on = (hide ? hide_ : start_)->IsChecked() ? 1 : 0;
+    ChangeRecord([this, hide, on] { (hide ? Curves()->hidden : Curves()->showStartingPoint) = on; });
     Redisplay();
 }
 
 void CQorEditPropertiesCurves::QualityChosen(int32_t quality) {
     if (IsDetached() || quality < 0)
         return;
-    Curves()->quality = quality;
+    ChangeRecord([this, quality] { Curves()->quality = quality; });
     GetNode()->GetStack().Evaluate();
     SendViewUpdate();
 }

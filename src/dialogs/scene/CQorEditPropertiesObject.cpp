@@ -164,7 +164,8 @@ void CQorEditPropertiesObject::SwitchClicked(int32_t check) {
     if (IsDetached() || check < 0 || check >= kCheckCount)
         return;
     const std::unique_ptr<QorNodeProperties> before(Object()->Clone());
-    Flag(*Object(), check) = GetCheck(check)->IsChecked() ? 1 : 0;
+    const uint8_t on = GetCheck(check)->IsChecked() ? 1 : 0;
+    ChangeRecord([this, check, on] { Flag(*Object(), check) = on; });
     Changed(*before);
 }
 
@@ -172,7 +173,7 @@ void CQorEditPropertiesObject::DisplayTypeChosen(int32_t type) {
     if (IsDetached() || type < 0)
         return;
     const std::unique_ptr<QorNodeProperties> before(Object()->Clone());
-    Object()->displayType = type;
+    ChangeRecord([this, type] { Object()->displayType = type; });
     Changed(*before);
 }
 
@@ -180,7 +181,7 @@ void CQorEditPropertiesObject::QualityChosen(int32_t quality) {
     if (IsDetached() || quality < 0)
         return;
     const std::unique_ptr<QorNodeProperties> before(Object()->Clone());
-    Object()->nurbsQuality = quality;
+    ChangeRecord([this, quality] { Object()->nurbsQuality = quality; });
     Changed(*before);
 }
 

@@ -16,6 +16,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 QColor ToQColor(QorColorEditColor color) {
@@ -472,11 +475,14 @@ void CQorColorEditControl::keyPressEvent(QKeyEvent* event) {
         }
     }
     const QString text = event->text();
-    if (text.isEmpty() || alt) {
+    const std::u32string typed = text.toStdU32String();
+    // A key that types no character (Escape and the other control keys) is the window's: Escape
+    // closes a dialog from here as from any of its fields.
+    if (alt || std::none_of(typed.begin(), typed.end(), &QorColorEditModel::IsPrintable)) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    for (char32_t c : text.toUcs4())
+    for (char32_t c : typed)
         model_.TypeCharacter(c);
     Refresh();
 }
