@@ -62,8 +62,9 @@ protected:
         EXPECT_EQ(global.GetHistory().GetUndoCount(), undos);
         EXPECT_EQ(global.GetWorld()->GetNodeCount(true), nodes);
         EXPECT_EQ(Height(), height);
-        if (whole)
+        if (whole) {
             EXPECT_TRUE(Scene() == scene);
+        }
     }
 };
 
