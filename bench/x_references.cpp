@@ -46,12 +46,14 @@ std::string Attack(int kind, size_t bytes) {
     switch (kind) {
     case 0:
         return Grid(static_cast<int>(bytes / 40));
-    case 1:
-        // Numbers packed as tightly as the text form allows.
-        text += "Frame F { FrameTransformMatrix {";
-        while (text.size() < bytes)
+    case 1: {
+        // Numbers packed as tightly as the text form allows: the vertices of a mesh without faces.
+        const size_t vertices = bytes / 6;
+        text += "Mesh M { " + std::to_string(vertices) + ";";
+        for (size_t i = 0; i < 3 * vertices; ++i)
             text += " 1";
-        return text + " } }\n";
+        return text + " 0; }\n";
+    }
     case 2:
         // Empty frames, the smallest object kept.
         while (text.size() < bytes)

@@ -93,6 +93,7 @@ QorImportX::QorImportX(QorWorld* world, QorScriptManager* commands) : scene_(wor
 
 bool QorImportX::Import(const QorString& path) {
     settings.noGeometry = false;
+    budget_ = planned_ = walked_ = 0;
     QorFile file;
     std::string bytes;
     bool opened = file.OpenRead(path) == 0;
@@ -119,6 +120,7 @@ bool QorImportX::Import(const QorString& path) {
         settings.AddMessage(QorString((line + ": " + parsed.GetError()).c_str()));
         return false;
     }
+    // The text is no longer needed: the walk may build much.
     bytes = std::string();
     std::string cause;
     if (!Plan(parsed, parsed.GetBodySize(), cause)) {
