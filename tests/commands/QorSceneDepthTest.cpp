@@ -93,8 +93,10 @@ TEST_F(QorSceneDepthTest, GroupAndParentWordsStopAtTheDepthAFileHolds) {
     ExpectRefused("parent \"G" + std::to_string(kLimit) + "\"", QorNodeHierarchy::kTooDeep, true);
     ASSERT_TRUE(Run("parent \"G" + std::to_string(kLimit - 1) + "\"").done);
     EXPECT_EQ(QorNodeHierarchy::GetDepth(*Node("C")), kLimit);
-    // "group" on a leaf puts it one level lower still.
+    // "group" on a leaf puts it one level lower still, and so would the helper node of a mapping.
     ExpectRefused("group", QorNodeHierarchy::kTooDeep);
+    ExpectRefused("tradd mapping", QorNodeHierarchy::kTooDeep);
+    ASSERT_TRUE(Run("tradd bend").done);
 
     // A whole subtree moved: its deepest node counts.
     ASSERT_TRUE(Run("select -none").done);
