@@ -2,6 +2,7 @@
 // made by the engine's own writers, so that each fuzzer starts from the format it reads.
 #include "FuzzSupport.h"
 #include "support/ShaderSourceVariants.h"
+#include "support/XAttackFiles.h"
 #include "support/XBinaryTokens.h"
 
 #include "command/QorCommandTable.h"
@@ -346,5 +347,9 @@ int main(int argc, char** argv) {
     Put("model_x", Text(std::string("\xEF\xBB\xBFxof 0302txt 0032\n") + kXFramedScene));
     Put("model_x", Joined("xof 0303bin 0032", XBinaryBody()));
     Put("model_x", Joined("xof 0303bzip0032", XCompressed(XBinaryBody())));
+    // References: a chain, a fan-out that doubles with each frame, and names no object bears.
+    Put("model_x", Text(x_attack::ReferenceChain(40)));
+    Put("model_x", Text(x_attack::FanOut(12)));
+    Put("model_x", Text(x_attack::MissingReferences(20)));
     return 0;
 }

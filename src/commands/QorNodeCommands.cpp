@@ -262,6 +262,9 @@ int QorNodeCommands::Parent(QorScriptContext& context) {
     // Neither the node itself nor anything below it can take it, and the root has nowhere to go.
     if (old == nullptr || QorNodeHierarchy::IsInSubtree(*parent, *node))
         return context.SetError(QorString(kNewParentIsChild));
+    // A tree its own scene file refuses would be lost work.
+    if (!QorNodeHierarchy::Fits(node, *parent, 1))
+        return context.SetError(QorString(QorNodeHierarchy::kTooDeep));
     if (context.IsTestMode())
         return 1;
 
@@ -296,6 +299,9 @@ int QorNodeCommands::Group(QorScriptContext& context, int32_t id) {
     QorWorldNode* parent = leaf ? reference->GetParent() : reference;
     if (parent == nullptr)
         return context.SetError(QorString(kNoParent));
+    // The new node, and a leaf one level below it.
+    if (!QorNodeHierarchy::Fits(leaf ? reference : nullptr, *parent, leaf ? 2 : 1))
+        return context.SetError(QorString(QorNodeHierarchy::kTooDeep));
     if (context.IsTestMode())
         return 1;
 

@@ -7,6 +7,7 @@
 #include "engine/QorGlobal.h"
 #include "platform/QorFile.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorNodeHierarchy.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
@@ -36,6 +37,8 @@ const char* QorSceneFileIO::GetMessage(SaveResult result) {
         return "";
     case SaveResult::kCannotSave:
         return "The file could not be saved.";
+    case SaveResult::kTooDeep:
+        return "The scene tree nests deeper than a scene file can hold.";
     case SaveResult::kCompressionFailed:
         break;
     }
@@ -179,6 +182,9 @@ std::vector<uint8_t> gSaveFile;
 } // namespace
 
 QorSceneFileIO::SaveResult QorSceneFileIO::Save(const QorGlobal& global, const QorString& path) {
+    if (const QorWorldNode* root = global.GetWorld()->GetRoot();
+        root != nullptr && QorNodeHierarchy::GetHeight(*root) > QorWorld::kMaxDepth)
+        return SaveResult::kTooDeep;
     const int32_t size = global.GetSaveSize(0);
     if (size <= 0)
         return SaveResult::kCompressionFailed;

@@ -16,13 +16,15 @@ class QorGlobal;
 // scene, its undo lists and its selection as they were. Should the load still fail after the reset,
 // the scene is put back from a copy saved before it (its undo lists and selection are then empty).
 //
-// Saving writes a temporary file beside the target and renames it over the target only when the
+// Saving never writes a file that opening refuses as too deep: no edit builds such a tree, and a
+// save of one fails. Saving writes a temporary file beside the target and renames it over the target only when the
 // compression and every write succeeded, so a failed save leaves the old file as it was.
 namespace QorSceneFileIO {
 
 // kDamaged: the payload decompressed to a scene root of sound layout whose records do not read.
 enum class OpenResult : int32_t { kOk, kCannotOpen, kWrongType, kDecompressionFailed, kDamaged };
-enum class SaveResult : int32_t { kOk, kCannotSave, kCompressionFailed };
+// kTooDeep: the tree nests deeper than QorWorld::kMaxDepth, which the scene reader refuses.
+enum class SaveResult : int32_t { kOk, kCannotSave, kCompressionFailed, kTooDeep };
 
 // The command messages of the failures ("" for kOk).
 const char* GetMessage(OpenResult result);

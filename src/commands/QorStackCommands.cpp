@@ -8,6 +8,7 @@
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageIds.h"
 #include "engine/QorGlobal.h"
+#include "modifiers/QorModifierMapping.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodeHierarchy.h"
@@ -181,6 +182,9 @@ int QorStackCommands::Add(QorScriptContext& context, QorWorldNode& node) {
     QorModifierStack& stack = node.GetStack();
     if (stack.GetCount() == 0)
         return context.SetError(QorString(kNoConstructor));
+    // The mapping's helper node goes one level below the node.
+    if (word->classId == QorModifierMapping::kClassId && !QorNodeHierarchy::Fits(nullptr, node, 1))
+        return context.SetError(QorString(QorNodeHierarchy::kTooDeep));
     if (context.IsTestMode())
         return 1;
 

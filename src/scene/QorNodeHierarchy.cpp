@@ -5,7 +5,10 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,32 @@ int QorNodeHierarchy::IndexOfChild(const QorWorldNode& parent, const QorWorldNod
 
 bool QorNodeHierarchy::IsInSubtree(const QorWorldNode& candidate, const QorWorldNode& node) {
     return &candidate == &node || candidate.IsDescendantOf(&node);
+}
+
+int32_t QorNodeHierarchy::GetDepth(const QorWorldNode& node) {
+    int32_t depth = 0;
+    for (const QorWorldNode* at = node.GetParent(); at != nullptr; at = at->GetParent())
+        ++depth;
+    return depth;
+}
+
+int32_t QorNodeHierarchy::GetHeight(const QorWorldNode& node) {
+    std::vector<std::pair<const QorWorldNode*, int32_t>> open{{&node, 0}};
+    int32_t height = 0;
+    while (!open.empty()) {
+        const auto [at, level] = open.back();
+        open.pop_back();
+        height = std::max(height, level);
+        for (int i = 0; i < at->GetChildCount(); ++i)
+            open.emplace_back(at->GetChild(i), level + 1);
+    }
+    return height;
+}
+
+bool QorNodeHierarchy::Fits(const QorWorldNode* subtree, const QorWorldNode& parent, int32_t levels) {
+    // A parent too deep already answers, without a walk of the subtree.
+    const int64_t top = int64_t{GetDepth(parent)} + levels;
+    return top <= QorWorld::kMaxDepth && top + (subtree != nullptr ? GetHeight(*subtree) : 0) <= QorWorld::kMaxDepth;
 }
 
 void QorNodeHierarchy::MoveTo(QorWorldNode& node, QorWorldNode& parent) {

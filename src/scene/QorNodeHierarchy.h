@@ -15,6 +15,9 @@ class QorWorldNode;
 // undo puts it back where it was.
 namespace QorNodeHierarchy {
 
+// The refusal of an edit that would nest the tree deeper than QorWorld::kMaxDepth.
+inline constexpr const char* kTooDeep = "The scene tree would nest deeper than a scene file can hold.";
+
 // The node whose id is first in the selection, when it is registered and visible; else null.
 QorWorldNode* GetSelectedNode(const QorWorld& world, const QorSelectionManager& selection);
 // The last direct child bearing exactly that name, or null.
@@ -23,6 +26,16 @@ QorWorldNode* FindChildByName(const QorWorldNode& parent, const QorString& name)
 int IndexOfChild(const QorWorldNode& parent, const QorWorldNode& child);
 // Whether the candidate is the node itself or lies below it: such a parent would close a loop.
 bool IsInSubtree(const QorWorldNode& candidate, const QorWorldNode& node);
+
+// Levels above the node up to the root: 0 for the root, 1 for its children (as the scene reader
+// counts them).
+int32_t GetDepth(const QorWorldNode& node);
+// Levels of the node's subtree below it: 0 for a node without children. Walked without recursion.
+int32_t GetHeight(const QorWorldNode& node);
+// Whether the subtree (null: a new node without children), put `levels` below the parent (1: as
+// its child), keeps every node within QorWorld::kMaxDepth of the root; the parent must lie in no
+// subtree that the edit moves.
+bool Fits(const QorWorldNode* subtree, const QorWorldNode& parent, int32_t levels);
 
 // Appends the node as the last child of the new parent and takes it out of the old parent's list
 // without a deletion notice.

@@ -10,12 +10,14 @@
 #include "interchange/Chunk3DS.h"
 #include "interchange/import/QorImport3DS.h"
 #include "interchange/import/QorImportSettings.h"
+#include "interchange/import/QorImportX.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "support/TestFiles.h"
+#include "support/XAttackFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -360,17 +362,27 @@ TEST_F(QorImportDamagedFilesTest, ASE) {
     }
 }
 
-// Counts of 0, -1 or beyond the file leave the meshes without a triangle: nothing to import, in
-// every mode. A face count beyond the faces present is held to them.
+// A count that does not fit the numbers of its block refuses the file, with the block's line, in
+// every mode; so does a file whose references would nest deeper than a scene or build more than its
+// size allows.
 TEST_F(QorImportDamagedFilesTest, DirectXCounts) {
-    const std::string none = QorImportSettings::kNoGeometry;
-    const std::string failed = "X File Parser Failed";
+    const std::string failed = QorImportCommands::kXFailed;
+    auto path = [this](const std::string& name) { return Path(name); };
+    const std::string misfit = ", line 2: Mesh \"Box\" does not fit its template: ";
     std::vector<Row> rows = {{"x-good-square.x", TextX("4", "2"), true, "", ""}};
-    for (const char* count : {"0", "-1", "2147483647", "4294967296", "100000000000000000000"}) {
-        rows.push_back({std::string("x-vertex-count-") + count + ".x", TextX(count, "2"), false, none, failed});
-        const bool heldToTheFaces = std::string(count) != "0" && std::string(count) != "-1";
-        rows.push_back({std::string("x-face-count-") + count + ".x", TextX("4", count), heldToTheFaces, none, failed});
+    for (const char* count : {"0", "-1", "3", "5", "1.5", "2147483647", "4294967296", "100000000000000000000"}) {
+        const std::string vertices = std::string("x-vertex-count-") + count + ".x";
+        const std::string faces = std::string("x-face-count-") + count + ".x";
+        rows.push_back(
+            {vertices, TextX(count, "2"), false, QorImportX::kParsingFailed + (" " + path(vertices)) + misfit, failed});
+        rows.push_back(
+            {faces, TextX("4", count), false, QorImportX::kParsingFailed + (" " + path(faces)) + misfit, failed});
     }
+    const std::string refused = std::string(QorImportX::kRefused) + " ";
+    rows.push_back({"x-reference-chain-past-the-scene.x", x_attack::ReferenceChain(QorWorld::kMaxDepth + 1), false,
+                    refused + path("x-reference-chain-past-the-scene.x") + ": its frames nest", failed});
+    rows.push_back({"x-doubling-references.x", x_attack::FanOut(39), false,
+                    refused + path("x-doubling-references.x") + ": its references would read and build", failed});
     for (const Row& row : rows)
         Check(QorImportCommands::kImportX, "importx", row);
 }

@@ -152,9 +152,10 @@ TEST_F(QorImportResetTest, ResetSceneOnlyForAnImportThatBringsFacesIn) {
         {"raw, every face invalid", QorImportCommands::kImportRaw, "obj", MeshOBJ(true, {"1 2 99", "1 -7 2"}), 0},
         {"raw, vertices missing", QorImportCommands::kImportRaw, "obj", MeshOBJ(false, {"1 2 3"}), 0},
         {"raw, faces half valid", QorImportCommands::kImportRaw, "obj", MeshOBJ(true, {"1 2 3", "1 99 2"}), 0},
+        // The .x reader, like the raw one, refuses a file with a face naming a vertex outside its mesh.
         {"x, every face invalid", QorImportCommands::kImportX, "x", MeshX(true, {{0, 5, 9}}), 0},
         {"x, vertices missing", QorImportCommands::kImportX, "x", MeshX(false, {{0, 1, 2}}), 0},
-        {"x, faces half valid", QorImportCommands::kImportX, "x", MeshX(true, {{0, 1, 2}, {0, 5, 9}}), 1},
+        {"x, faces half valid", QorImportCommands::kImportX, "x", MeshX(true, {{0, 1, 2}, {0, 5, 9}}), 0},
     };
     Kept kept = MakeScene();
     for (const Row& row : rows) {

@@ -222,7 +222,9 @@ TEST_F(ImportAnswersTest, OneFileOneAnswerWithResetOrMerge) {
          x,
          Write("count.x", "xof 0302txt 0032\nFrame Quad {\n Mesh { -1; 0;0;0;, 10;0;0;, 10;10;0;, 0;10;0;; 1; "
                           "4;0,1,2,3;; }\n}\n"),
-         {" * Mesh: Undefined", "The file contains no geometry that can be imported."},
+         {"Parsing failed. " + folder_ +
+              "/count.x, line 3: Mesh (unnamed) does not fit its template: a count is negative or not a whole number.",
+          "Import failed."},
          0},
         {"ASE behind a byte-order mark",
          ase,

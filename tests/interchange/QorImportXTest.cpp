@@ -3,6 +3,8 @@
 #include "InterchangeTestSupport.h"
 #include "interchange/import/QorXFile.h"
 #include "scene/QorNodeXForm.h"
+#include "scene/QorWorld.h"
+#include "support/XAttackFiles.h"
 #include "support/XBinaryTokens.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -221,15 +224,16 @@ TEST_F(QorImportXTest, HostileFiles) {
                  return s + std::string(100, '}');
              }(),
          false},
-        // Counts far beyond the numbers present are bounded by them: no allocation follows them,
-        // and the vertex list takes the faces' numbers, so no triangle is left to import.
+        // Counts far beyond the numbers present refuse the file before anything is allocated.
         {"counts beyond the record",
          "xof 0302txt 0032 Mesh Big { 4000000000; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,9,2;; "
          "MeshNormals { 99999; 0;0;1;; } MeshVertexColors { 7; 5; 1;1;1;1;; } }",
          false},
-        // A corner past the vertices: that face is dropped, the other kept.
         {"corner past the vertices",
-         "xof 0302txt 0032 Frame Corner { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,9,2;; "
+         "xof 0302txt 0032 Frame Corner { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,9,2;; } }", false},
+        // Colour and duplication indices outside the mesh are passed over.
+        {"colour and duplicate past the vertices",
+         "xof 0302txt 0032 Frame Corner { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
          "MeshVertexColors { 1; 5; 1;1;1;1;; } VertexDuplicationIndices { 3; 3; 0, 7, -1; } } }",
          true},
     };
@@ -239,25 +243,11 @@ TEST_F(QorImportXTest, HostileFiles) {
         reader.createMainGroup = 0;
         const std::string path = WriteText("model.x", row.bytes);
         EXPECT_EQ(reader.Import(QorString(path.c_str())), row.ok);
-        if (std::string(row.name) == "counts beyond the record") {
-            EXPECT_EQ(Messages(reader).back(), QorImportSettings::kNoGeometry);
-            // Eighteen numbers follow the count: at most six vertices.
-            EXPECT_LE(reader.settings.vertices, 6);
-            EXPECT_EQ(Node("Big"), nullptr);
-            EXPECT_EQ(Node(QorImportX::kMeshNodeName), nullptr);
-        } else if (!row.ok) {
+        if (!row.ok) {
             EXPECT_EQ(Messages(reader).back().rfind(std::string("Parsing failed. ") + path, 0), 0u);
+            EXPECT_EQ(Node("Big"), nullptr);
         }
     }
-    // Forty frames each naming the one before twice would be 2^40 reads: the reads stop at a
-    // bound of the file's own size.
-    std::string chain = "xof 0302txt 0032 Frame F0 { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }";
-    for (int i = 1; i <= 40; ++i)
-        chain +=
-            " Frame F" + std::to_string(i) + " { {F" + std::to_string(i - 1) + "} {F" + std::to_string(i - 1) + "} }";
-    QorImportX doubling(World(), &global.GetScriptManager());
-    EXPECT_TRUE(Import(doubling, chain));
-    EXPECT_LT(doubling.settings.meshObjects, 10000);
     QorSurfacePolygonal* corner = Surface(Node("Corner"));
     ASSERT_NE(corner, nullptr);
     EXPECT_EQ(corner->GetTriangleCount(), 1);
@@ -354,6 +344,270 @@ TEST_F(QorImportXTest, ByteOrderMarkIsPassedOver) {
     // Only at the start: a mark inside the body is no .x text.
     QorImportX inside(World(), &global.GetScriptManager());
     EXPECT_FALSE(Import(inside, std::string("xof 0302txt 0032") + mark + kTextBody));
+}
+
+// A cube of 8 vertices and 12 triangles in a frame, its counts, one corner and the end of its
+// block as a row gives them; the mesh opens on line 3.
+struct CubeText {
+    std::string vertexCount = "8";
+    std::string faceCount = "12";
+    std::string firstCorner = "0";
+    std::string separator = ";";
+    std::string afterFaces;
+    std::string records;
+
+    std::string Text() const {
+        static const char* corners[8] = {"0;0;0", "2;0;0", "2;2;0", "0;2;0", "0;0;2", "2;0;2", "2;2;2", "0;2;2"};
+        static const char* faces[12] = {"0,2,1", "0,3,2", "4,5,6", "4,6,7", "0,1,5", "0,5,4",
+                                        "1,2,6", "1,6,5", "2,3,7", "2,7,6", "3,0,4", "3,4,7"};
+        std::string text = "xof 0302txt 0032\nFrame CubeFrame {\n Mesh Cube {\n  " + vertexCount + ";\n";
+        for (int v = 0; v < 8; ++v)
+            text += std::string("  ") + corners[v] + ";" + (v < 7 ? "," : ";") + "\n";
+        text += "  " + faceCount + ";\n";
+        for (int f = 0; f < 12; ++f) {
+            std::string face = faces[f];
+            if (f == 0)
+                face = firstCorner + face.substr(1);
+            text += "  3;" + face + ";" + (f < 11 ? "," : ";") + "\n";
+        }
+        text += afterFaces + records + " }\n}\n";
+        // The separators as a row writes them.
+        std::string out;
+        for (char c : text)
+            out += c == ';' ? separator : std::string(1, c);
+        return out;
+    }
+};
+
+std::string Cube(const std::function<void(CubeText&)>& change = {}) {
+    CubeText cube;
+    if (change)
+        change(cube);
+    return cube.Text();
+}
+
+// A block whose numbers do not fit its template's layout refuses the whole file, with the line the
+// object opens on and what is wrong; nothing is built.
+TEST_F(QorImportXTest, BlocksThatDoNotFitTheirTemplateAreRefused) {
+    const std::string missing = "its counts call for more numbers than it holds.";
+    const std::string leftOver = "it holds numbers past those its counts call for.";
+    const std::string badCount = "a count is negative or not a whole number.";
+    const std::string outside = "a face names a vertex outside the mesh.";
+    const std::string cube = "Mesh \"Cube\" does not fit its template: ";
+    const struct Row {
+        const char* name;
+        std::string bytes;
+        size_t line;
+        // The whole reason; empty: only that the cube does not fit.
+        std::string reason;
+    } rows[] = {
+        {"vertex count one more", Cube([](CubeText& c) { c.vertexCount = "9"; }), 3, ""},
+        {"vertex count one less", Cube([](CubeText& c) { c.vertexCount = "7"; }), 3, ""},
+        {"face count one less", Cube([](CubeText& c) { c.faceCount = "11"; }), 3, cube + leftOver},
+        {"face count one more", Cube([](CubeText& c) { c.faceCount = "13"; }), 3, cube + missing},
+        {"fractional face count", Cube([](CubeText& c) { c.faceCount = "1.5"; }), 3, cube + badCount},
+        {"fractional vertex count", Cube([](CubeText& c) { c.vertexCount = "8.5"; }), 3, cube + badCount},
+        {"negative vertex count", Cube([](CubeText& c) { c.vertexCount = "-8"; }), 3, cube + badCount},
+        {"face index past the vertices", Cube([](CubeText& c) { c.firstCorner = "8"; }), 3, cube + outside},
+        {"negative face index", Cube([](CubeText& c) { c.firstCorner = "-1"; }), 3, cube + outside},
+        {"fractional face index", Cube([](CubeText& c) { c.firstCorner = "0.5"; }), 3, cube + outside},
+        {"number left after the faces", Cube([](CubeText& c) { c.afterFaces = "  7;\n"; }), 3, cube + leftOver},
+        {"huge count before a good mesh",
+         "xof 0302txt 0032\nMesh Stray { 100000000000000000000; 0;0;0;, 1;0;0;, 0;1;0;; 0;; }\n" + Cube().substr(17), 2,
+         "Mesh \"Stray\" does not fit its template: " + missing},
+        {"matrix of fifteen numbers",
+         Cube([](CubeText& c) { c.records = "  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0; }\n"; }), 26,
+         "FrameTransformMatrix (unnamed) does not fit its template: " + missing},
+        {"material of twelve numbers", Cube([](CubeText& c) {
+             c.records = "  MeshMaterialList { 1; 1; 0;;\n   Material Red { 1;0;0;1;; 9; 0;0;0;; 0;0;0;; 5; }\n  }\n";
+         }),
+         27, "Material \"Red\" does not fit its template: " + leftOver},
+        {"normals short of their count", Cube([](CubeText& c) { c.records = "  MeshNormals { 2; 0;0;1;; 0; }\n"; }), 26,
+         "MeshNormals (unnamed) does not fit its template: " + missing},
+        {"numbers in a frame", "xof 0302txt 0032\nFrame F {\n 1;\n" + Cube().substr(17) + "}\n", 2,
+         "Frame \"F\" does not fit its template: " + leftOver},
+        {"compressed text", "xof 0303tzip0032" + Compress(Cube([](CubeText& c) { c.faceCount = "11"; }).substr(16)), 3,
+         cube + leftOver},
+        {"binary",
+         [] {
+             Binary b;
+             b.Name("Mesh").Name("Cube").Open().Integers({4}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+             b.Integers({1, 3, 0, 1, 2}).Close();
+             return "xof 0303bin 0032" + b.bytes;
+         }(),
+         0, cube + missing},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int32_t nextId = World()->GetNextId();
+        const int32_t resources = ResourceCount();
+        QorImportX reader(World(), &global.GetScriptManager());
+        const std::string path = WriteText("model.x", row.bytes);
+        EXPECT_FALSE(reader.Import(QorString(path.c_str())));
+        const std::string where = row.line > 0 ? ", line " + std::to_string(row.line) : std::string();
+        const std::string start = "Parsing failed. " + path + where + ": ";
+        ASSERT_FALSE(Messages(reader).empty());
+        const std::string line = Messages(reader).back();
+        if (row.reason.empty())
+            EXPECT_EQ(line.rfind(start + cube, 0), 0u) << line;
+        else
+            EXPECT_EQ(line, start + row.reason);
+        EXPECT_EQ(World()->GetNextId(), nextId);
+        EXPECT_EQ(ResourceCount(), resources);
+    }
+}
+
+// What real writers put in their files, and what the reader leaves unused, still imports: the
+// cube's twelve triangles every time.
+TEST_F(QorImportXTest, TheFormsWritersUseStillImport) {
+    const std::string material = "   Material Red { 1;0;0;1;; 9; 0;0;0;; 0;0;0;; }\n";
+    const struct Row {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"separators doubled", Cube([](CubeText& c) { c.separator = ";;"; })},
+        {"separators missing", Cube([](CubeText& c) { c.separator = " "; })},
+        {"separators trailing", Cube([](CubeText& c) { c.afterFaces = "  ;,;\n"; })},
+        {"floats where counts stand", Cube([](CubeText& c) {
+             c.vertexCount = "8.0";
+             c.faceCount = "1.2e1";
+         })},
+        {"faces of fewer than three corners", Cube([](CubeText& c) {
+             c.faceCount = "15";
+             c.afterFaces = "  2;0,1;, 1;0;, 0;;\n";
+             c.separator = ";";
+         })},
+        {"one material index for the whole mesh",
+         Cube([&](CubeText& c) { c.records = "  MeshMaterialList { 1; 1; 0;;\n" + material + "  }\n"; })},
+        {"material index outside the slots", Cube([&](CubeText& c) {
+             c.records = "  MeshMaterialList { 1; 12; 70,0,0,0,0,0,0,0,0,0,0,99;;\n" + material + "  }\n";
+         })},
+        {"normals of another count", Cube([](CubeText& c) { c.records = "  MeshNormals { 1; 0;0;1;; 0; }\n"; })},
+        {"texture coordinates of another count",
+         Cube([](CubeText& c) { c.records = "  MeshTextureCoords { 2; 0;0;, 1;1;; }\n"; })},
+        {"duplication indices of another count",
+         Cube([](CubeText& c) { c.records = "  VertexDuplicationIndices { 2; 8; 0, 0; }\n"; })},
+        {"templates the importer does not use",
+         "xof 0302txt 0032\nHeader { 1; 0; 1; }\nAnimationSet { Animation { {CubeFrame} AnimationKey { 0; 1; 0; "
+         "4; 0,0,0,1;;; } } }\n" +
+             Cube().substr(17) + "SkinWeights { \"bone\"; 2; 0, 1; 0.5; 0.5; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        global.Reset();
+        QorImportX reader(World(), &global.GetScriptManager());
+        ASSERT_TRUE(Import(reader, row.bytes)) << Messages(reader).back();
+        QorSurfacePolygonal* surface = Surface(Node("CubeFrame"));
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->GetVertexCount(), 8);
+        EXPECT_EQ(surface->GetTriangleCount(), 12);
+        for (const QorPolyFace& face : surface->GetFaces())
+            EXPECT_EQ(face.group, 0);
+        EXPECT_EQ(Messages(reader).back(), "Parsing completed.");
+    }
+}
+
+// Files made to attack the walk of references: each ends at once, refused with its cause or
+// imported whole, what the parse holds stays a small multiple of the file, and a walk costs what
+// its plan counted, within the budget.
+TEST_F(QorImportXTest, AttacksThroughReferencesEndAtOnce) {
+    const std::string deep = "its frames nest, through their references, deeper than";
+    const std::string costly = "its references would read and build";
+    const struct Row {
+        const char* name;
+        std::string bytes;
+        bool imports;
+        // After the file: the refusal's cause, or the parse's reason.
+        std::string cause;
+    } rows[] = {
+        {"chain of 45,000 references", x_attack::ReferenceChain(45002), false, deep},
+        {"chain one level past the scene", x_attack::ReferenceChain(QorWorld::kMaxDepth + 1), false, deep},
+        {"doubling fan-out of 200 KB", x_attack::FanOut(39, 100000), false, costly},
+        {"100,000 references to a missing name", x_attack::MissingReferences(100000), true, ""},
+        // What is held does not grow with the flood (the benchmark and the 17 MB files of the
+        // attack show the same at full size).
+        {"2 MB of dots", x_attack::PunctuationFlood(2 << 20), false, "Data object expected."},
+        {"2 MB of dots inside an object", x_attack::PunctuationInsideObject(2 << 20), true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        global.Reset();
+        QorImportX reader(World(), &global.GetScriptManager());
+        const std::string path = WriteText("attack.x", row.bytes);
+        EXPECT_EQ(reader.Import(QorString(path.c_str())), row.imports);
+        QorXFile parsed;
+        const bool read = parsed.Parse(row.bytes);
+        EXPECT_LE(parsed.GetHeldBytes(), 8 * row.bytes.size());
+        if (row.imports) {
+            EXPECT_EQ(Messages(reader).back(), "Parsing completed.");
+            EXPECT_EQ(reader.GetWalkedCost(), reader.GetPlannedCost());
+            EXPECT_LE(reader.GetPlannedCost(), reader.GetBudget());
+            continue;
+        }
+        const std::string line = Messages(reader).back();
+        if (read)
+            EXPECT_EQ(line.rfind(std::string(QorImportX::kRefused) + " " + path + ": " + row.cause, 0), 0u) << line;
+        else
+            EXPECT_EQ(line, std::string(QorImportX::kParsingFailed) + " " + path + ", line 2: " + row.cause);
+        EXPECT_EQ(Node(QorImportX::kGroupName), nullptr);
+    }
+}
+
+// A binary grid of 100,000 triangles, declared where the importer passes it over, and `frames`
+// frames each naming it.
+std::string InstancedGrid(int frames) {
+    constexpr uint32_t n = 224;
+    constexpr uint32_t side = n + 1;
+    Binary b;
+    b.Name("Library").Open().Name("Mesh").Name("Grid").Open();
+    b.Word(6).Dword(1).Dword(side * side);
+    b.Word(7).Dword(3 * side * side);
+    for (uint32_t v = 0; v < side * side; ++v)
+        for (float c : {static_cast<float>(v % side), 0.0f, static_cast<float>(v / side)}) {
+            uint32_t raw = 0;
+            std::memcpy(&raw, &c, 4);
+            b.Dword(raw);
+        }
+    const uint32_t faces = 2 * n * n;
+    b.Word(6).Dword(1 + 4 * faces).Dword(faces);
+    for (uint32_t cell = 0; cell < n * n; ++cell) {
+        const uint32_t a = cell / n * side + cell % n;
+        b.Dword(3).Dword(a).Dword(a + 1).Dword(a + side + 1);
+        b.Dword(3).Dword(a).Dword(a + side + 1).Dword(a + side);
+    }
+    b.Close().Close();
+    for (int i = 0; i < frames; ++i)
+        b.Name("Frame").Name("F" + std::to_string(i)).Open().Open().Name("Grid").Close().Close();
+    return "xof 0303bin 0032" + b.bytes;
+}
+
+// Honest instancing stays: a mesh referenced by many frames is built once for each. A mesh of
+// 100,000 triangles referenced by 100 frames is within the budget of its file; three times as many
+// frames are not.
+TEST_F(QorImportXTest, InstancedMeshesBuildOncePerReference) {
+    std::string shared = "xof 0302txt 0032\nLibrary { Mesh Shared { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }\n";
+    for (int i = 0; i < 100; ++i)
+        shared += "Frame F" + std::to_string(i) + " { { Shared } }\n";
+    QorImportX reader(World(), &global.GetScriptManager());
+    ASSERT_TRUE(Import(reader, shared));
+    for (int i = 0; i < 100; ++i) {
+        QorSurfacePolygonal* surface = Surface(Node(("F" + std::to_string(i)).c_str()));
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->GetTriangleCount(), 1);
+    }
+
+    for (const int frames : {100, 300}) {
+        SCOPED_TRACE(frames);
+        QorImportX scan(World(), nullptr);
+        scan.settings.mode = QorImportSettings::kModeScan;
+        const std::string bytes = InstancedGrid(frames);
+        const bool fits = frames == 100;
+        EXPECT_EQ(Import(scan, bytes), fits);
+        EXPECT_EQ(scan.GetPlannedCost() <= scan.GetBudget(), fits);
+        EXPECT_EQ(scan.settings.faces, fits ? 100352 * frames : 0);
+        // The figure the budget is drawn for: numbers read per byte of the file.
+        EXPECT_GT(scan.GetPlannedCost(), 20 * frames / 100 * bytes.size());
+    }
 }
 
 // Damaged copies of the text, binary and compressed model: no crash, no hang, indices inside.

@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <limits>
 
+// Groups nest no deeper than the parsers go, below the main group, with a light's or camera's target
+// one more: far within what a scene file holds.
+static_assert(QorImportASE::kMaxDepth + 3 <= QorWorld::kMaxDepth);
+
 namespace {
 
 constexpr int32_t kHelperTypeCode = 17;

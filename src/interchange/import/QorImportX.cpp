@@ -27,25 +27,57 @@ namespace {
 
 constexpr const char* kUndefined = "Undefined";
 
-// Reads a record's numbers in the order of its template's fields; past the end it gives 0.
+// Reads a record's numbers in the order of its template's fields; the parse held them to the
+// layout, so every count has its entries.
 class Fields {
 public:
     explicit Fields(const std::vector<double>& numbers) : numbers_(numbers) {}
     double Next() { return at_ < numbers_.size() ? numbers_[at_++] : 0.0; }
-    // A count, trusted only as far as the numbers left hold `width` numbers per entry.
-    size_t Count(size_t width) {
+    size_t Count() {
         const double value = Next();
-        const size_t left = (numbers_.size() - std::min(at_, numbers_.size())) / std::max<size_t>(width, 1);
-        if (!(value > 0.0))
-            return 0;
-        return value < static_cast<double>(left) ? static_cast<size_t>(value) : left;
+        return value > 0.0 ? static_cast<size_t>(value) : 0;
     }
-    size_t Left() const { return numbers_.size() - std::min(at_, numbers_.size()); }
 
 private:
     const std::vector<double>& numbers_;
     size_t at_ = 0;
 };
+
+// Sums that stop short of wrapping: a chain of doubling references counts past any budget.
+constexpr uint64_t kCountCap = uint64_t{1} << 62;
+
+uint64_t Add(uint64_t a, uint64_t b) {
+    return a >= kCountCap - std::min(b, kCountCap) ? kCountCap : a + b;
+}
+
+uint64_t OwnNumbers(const QorXObject& object) {
+    return 1 + static_cast<uint64_t>(object.numbers.size());
+}
+
+bool HasChild(const QorXObject& object, QorXObject::Kind kind) {
+    return std::any_of(object.children.begin(), object.children.end(),
+                       [kind](const QorXObject* child) { return child->kind == kind; });
+}
+
+// What reading the object once costs, its children read through it apart: its numbers, the node
+// (and the "XMesh" node beside child frames) of a frame, the records and materials of a mesh.
+uint64_t OwnCost(const QorXObject& object) {
+    uint64_t cost = OwnNumbers(object);
+    if (object.kind == QorXObject::kFrame) {
+        const bool meshBeside = HasChild(object, QorXObject::kFrame) && HasChild(object, QorXObject::kMesh);
+        cost += QorImportX::kNodeCost * (meshBeside ? 2 : 1);
+    } else if (object.kind == QorXObject::kMesh) {
+        for (const QorXObject* record : object.children) {
+            cost = Add(cost, OwnNumbers(*record));
+            if (record->kind != QorXObject::kMeshMaterialList)
+                continue;
+            for (const QorXObject* material : record->children)
+                cost = Add(cost, OwnNumbers(*material) +
+                                     (material->kind == QorXObject::kMaterial ? QorImportX::kMaterialCost : 0));
+        }
+    }
+    return cost;
+}
 
 QorString NameOf(const QorXObject& object) {
     return object.name.empty() ? QorString(kUndefined)
@@ -61,6 +93,7 @@ QorImportX::QorImportX(QorWorld* world, QorScriptManager* commands) : scene_(wor
 
 bool QorImportX::Import(const QorString& path) {
     settings.noGeometry = false;
+    budget_ = planned_ = walked_ = 0;
     QorFile file;
     std::string bytes;
     bool opened = file.OpenRead(path) == 0;
@@ -87,26 +120,32 @@ bool QorImportX::Import(const QorString& path) {
         settings.AddMessage(QorString((line + ": " + parsed.GetError()).c_str()));
         return false;
     }
-    budget_ = kReadFactor * parsed.GetSize() + 1024;
+    // The text is no longer needed: the walk may build much.
+    bytes = std::string();
+    std::string cause;
+    if (!Plan(parsed, parsed.GetBodySize(), cause)) {
+        settings.AddMessage(QorString((std::string(kRefused) + " " + path.ToStdString() + ": " + cause).c_str()));
+        return false;
+    }
     triangles_ = 0;
+    walked_ = 2 * kNodeCost;
     scene_.ForgetMaterials();
     QorWorldNode* parent = Importing() ? scene_.GetRoot() : nullptr;
     const int32_t placedBefore = parent != nullptr ? parent->GetChildCount() : 0;
     // The main group comes only with a frame or a mesh: a file without one leaves no group behind.
     const auto& objects = parsed.GetObjects();
-    const bool anyNode = std::any_of(objects.begin(), objects.end(), [](const auto& object) {
-        return object->type == "Frame" || object->type == "Mesh";
+    const bool anyNode = std::any_of(objects.begin(), objects.end(), [](const QorXObject* object) {
+        return object->kind == QorXObject::kFrame || object->kind == QorXObject::kMesh;
     });
     if (parent != nullptr && createMainGroup != 0 && anyNode)
         parent = scene_.CreateGroupNode(QorString(kGroupName));
     MeshList meshes;
-    for (const auto& object : parsed.GetObjects())
-        ReadDataObject(*object, parent, meshes);
+    Walk(objects, parent, meshes);
     if (!meshes.empty() && parent != nullptr)
         BuildNode(scene_.CreateObjectNode(parent, QorString(kMeshNodeName)), meshes);
     if (triangles_ == 0) {
-        // Counts of 0, of -1 or beyond the file give meshes without a triangle: an empty group and
-        // empty meshes are no import, and the scene is left as it was.
+        // Counts of 0 give meshes without a triangle: an empty group and empty meshes are no
+        // import, and the scene is left as it was.
         if (QorWorldNode* root = Importing() ? scene_.GetRoot() : nullptr)
             for (int32_t i = root->GetChildCount() - 1; i >= placedBefore; --i)
                 QorImportScene::DiscardNode(root->GetChild(i));
@@ -121,19 +160,89 @@ bool QorImportX::Import(const QorString& path) {
     return true;
 }
 
-void QorImportX::ReadDataObject(const QorXObject& object, QorWorldNode* node, MeshList& meshes) {
-    const size_t cost = 1 + object.numbers.size();
-    if (cost > budget_) {
-        budget_ = 0;
-        return;
+bool QorImportX::Plan(const QorXFile& file, size_t bodySize, std::string& cause) {
+    // Children close before their parents, so one pass in closing order sums every reference's
+    // share without walking it: what a frame costs is its own plus all its children cost.
+    const size_t count = file.GetClosedCount();
+    std::vector<uint64_t> total(count, 0);
+    std::vector<int32_t> height(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const QorXObject& object = file.GetClosed(i);
+        total[i] = OwnCost(object);
+        if (object.kind != QorXObject::kFrame)
+            continue;
+        int32_t below = 0;
+        for (const QorXObject* child : object.children) {
+            if (child->kind == QorXObject::kOther) {
+                total[i] = Add(total[i], 1);
+                continue;
+            }
+            total[i] = Add(total[i], total[child->index]);
+            below = std::max(below, height[child->index]);
+        }
+        // Frames below the limit only: a deeper one has been refused by the time it counts.
+        height[i] = std::min(below + 1, QorWorld::kMaxDepth + 1);
     }
-    budget_ -= cost;
-    if (object.type == "Frame") {
-        ReadFrame(object, node);
-    } else if (object.type == "Mesh") {
+    planned_ = 2 * kNodeCost;
+    int32_t deepest = 0;
+    for (const QorXObject* object : file.GetObjects()) {
+        planned_ = Add(planned_, total[object->index]);
+        deepest = std::max(deepest, height[object->index]);
+    }
+    budget_ = std::max(kBudgetFloor, kBudgetPerByte * static_cast<uint64_t>(bodySize));
+    // Counted as the scene reader counts: levels below the root, the main group one of them.
+    const int32_t depth = deepest + (createMainGroup != 0 && deepest > 0 ? 1 : 0);
+    if (depth > QorWorld::kMaxDepth) {
+        cause = "its frames nest, through their references, deeper than the " + std::to_string(QorWorld::kMaxDepth) +
+                " levels a scene holds.";
+        return false;
+    }
+    if (planned_ > budget_) {
+        cause =
+            "its references would read and build " +
+            (planned_ >= kCountCap ? std::string("more than ") + std::to_string(kCountCap) : std::to_string(planned_)) +
+            " parts, past the " + std::to_string(budget_) + " a file of its size may build.";
+        return false;
+    }
+    return true;
+}
+
+struct QorImportX::OpenFrame {
+    const QorXObject* frame;
+    QorWorldNode* node;
+    MeshList meshes;
+    size_t next;
+};
+
+void QorImportX::Walk(const std::vector<const QorXObject*>& objects, QorWorldNode* parent, MeshList& meshes) {
+    // Frames open on a stack of their own: a chain of references as deep as a scene may nest
+    // takes no call stack.
+    std::vector<OpenFrame> open;
+    for (const QorXObject* object : objects) {
+        ReadDataObject(*object, parent, meshes, open);
+        while (!open.empty()) {
+            const size_t top = open.size() - 1;
+            if (open[top].next < open[top].frame->children.size()) {
+                const QorXObject* child = open[top].frame->children[open[top].next++];
+                ReadDataObject(*child, open[top].node, open[top].meshes, open);
+                continue;
+            }
+            CloseFrame(open[top].node, open[top].meshes);
+            open.pop_back();
+        }
+    }
+}
+
+void QorImportX::ReadDataObject(const QorXObject& object, QorWorldNode* node, MeshList& meshes,
+                                std::vector<OpenFrame>& open) {
+    walked_ = Add(walked_, object.kind == QorXObject::kOther ? 1 : OwnCost(object));
+    if (object.kind == QorXObject::kFrame) {
+        // Last: the push may move the open frames, `meshes` among them.
+        open.push_back({&object, OpenFrameNode(object, node), {}, 0});
+    } else if (object.kind == QorXObject::kMesh) {
         if (QorSurfacePolygonal* surface = ReadMesh(object))
             meshes.push_back(surface);
-    } else if (object.type == "FrameTransformMatrix") {
+    } else if (object.kind == QorXObject::kFrameTransformMatrix) {
         ReadMatrix(object, node);
     }
 }
@@ -162,22 +271,23 @@ void QorImportX::ReadMatrix(const QorXObject& object, QorWorldNode* node) {
     node->SetParentMatrix(MatrixIdentity());
 }
 
-void QorImportX::ReadFrame(const QorXObject& object, QorWorldNode* parent) {
-    QorWorldNode* node = nullptr;
-    if (Importing() && parent != nullptr) {
-        node = new QorWorldNode(scene_.GetWorld(), parent, QorWorldNode::kKindGroup, QorWorldNode::kRoleGroup,
-                                QorImportScene::kGroupTypeCode, new QorNodeProperties());
-        node->SetName(NameOf(object));
-        parent->AddChild(node);
-        node->SetParent(parent);
-        node->SetParentMatrix(MatrixIdentity());
-    }
-    MeshList meshes;
-    for (const QorXObject* child : object.children)
-        ReadDataObject(*child, node, meshes);
+QorWorldNode* QorImportX::OpenFrameNode(const QorXObject& object, QorWorldNode* parent) {
+    if (!Importing() || parent == nullptr)
+        return nullptr;
+    auto* node = new QorWorldNode(scene_.GetWorld(), parent, QorWorldNode::kKindGroup, QorWorldNode::kRoleGroup,
+                                  QorImportScene::kGroupTypeCode, new QorNodeProperties());
+    node->SetName(NameOf(object));
+    parent->AddChild(node);
+    node->SetParent(parent);
+    node->SetParentMatrix(MatrixIdentity());
+    return node;
+}
+
+void QorImportX::CloseFrame(QorWorldNode* node, MeshList& meshes) {
     if (meshes.empty() || node == nullptr) {
         for (QorSurfacePolygonal* surface : meshes)
             delete surface;
+        meshes.clear();
         return;
     }
     if (node->GetChildCount() > 0) {
@@ -195,7 +305,7 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
     const QorString name = NameOf(object);
     settings.AddMessage(QorString(" * Mesh: ") + name);
     Fields fields(object.numbers);
-    const size_t vertexCount = fields.Count(3);
+    const size_t vertexCount = fields.Count();
     QorImportAddCount(settings.meshObjects, 1);
     QorImportAddCount(settings.vertices, static_cast<int64_t>(vertexCount));
     std::vector<QorVector> positions;
@@ -207,21 +317,20 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
         settings.ExtendBounds(x, y, z);
         positions.push_back(settings.TransformPoint(x, y, z, 1.0, true));
     }
-    // Each face is its index count followed by the indices; a fan of n - 2 triangles.
-    const size_t faceCount = fields.Count(1);
+    // Each face is its index count followed by the indices, each naming a vertex (the parse held
+    // them to the mesh); a fan of n - 2 triangles.
+    const size_t faceCount = fields.Count();
     std::vector<std::array<int32_t, 3>> triangles;
-    for (size_t f = 0; f < faceCount && fields.Left() > 0; ++f) {
-        const size_t n = fields.Count(1);
-        std::vector<double> corners(n);
+    std::vector<double> corners;
+    for (size_t f = 0; f < faceCount; ++f) {
+        const size_t n = fields.Count();
+        corners.resize(n);
         for (double& c : corners)
             c = fields.Next();
         if (n < 3)
             continue;
         QorImportAddCount(settings.faces, static_cast<int64_t>(n - 2));
-        auto inside = [&](double c) { return c >= 0.0 && c < static_cast<double>(vertexCount); };
         for (size_t k = 0; k + 2 < n; ++k) {
-            if (!inside(corners[0]) || !inside(corners[k + 1]) || !inside(corners[k + 2]))
-                continue;
             const auto c0 = static_cast<int32_t>(corners[0]);
             const auto c1 = static_cast<int32_t>(corners[k + 1]);
             const auto c2 = static_cast<int32_t>(corners[k + 2]);
@@ -233,7 +342,7 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
     if (!Importing()) {
         // Only the material lists are looked at, for their messages.
         for (const QorXObject* child : object.children)
-            if (child->type == "MeshMaterialList")
+            if (child->kind == QorXObject::kMeshMaterialList)
                 ReadMaterialList(*child, name, nullptr);
         return nullptr;
     }
@@ -252,8 +361,8 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
     bool hasNormals = false;
     for (const QorXObject* child : object.children) {
         Fields record(child->numbers);
-        if (child->type == "MeshNormals") {
-            const size_t count = record.Count(3);
+        if (child->kind == QorXObject::kMeshNormals) {
+            const size_t count = record.Count();
             if (count != vertexCount || vertexCount == 0)
                 continue;
             for (size_t i = 0; i < count; ++i) {
@@ -263,16 +372,16 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
                 surface->GetVertices()[i].normal = settings.TransformNormal(x, y, z);
             }
             hasNormals = true;
-        } else if (child->type == "MeshTextureCoords") {
-            const size_t count = record.Count(2);
+        } else if (child->kind == QorXObject::kMeshTextureCoords) {
+            const size_t count = record.Count();
             if (count != vertexCount)
                 continue;
             for (size_t i = 0; i < count; ++i) {
                 surface->GetVertices()[i].uvw[0].u = static_cast<float>(record.Next());
                 surface->GetVertices()[i].uvw[0].v = static_cast<float>(record.Next());
             }
-        } else if (child->type == "MeshVertexColors") {
-            const size_t count = record.Count(5);
+        } else if (child->kind == QorXObject::kMeshVertexColors) {
+            const size_t count = record.Count();
             for (size_t i = 0; i < count; ++i) {
                 const double index = record.Next();
                 const auto r = static_cast<float>(record.Next());
@@ -282,12 +391,12 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
                 if (index >= 0.0 && index < static_cast<double>(vertexCount))
                     surface->GetVertices()[static_cast<size_t>(index)].color = QorColor(r, g, b, a);
             }
-        } else if (child->type == "MeshMaterialList") {
+        } else if (child->kind == QorXObject::kMeshMaterialList) {
             ReadMaterialList(*child, name, surface);
-        } else if (child->type == "VertexDuplicationIndices") {
-            const size_t count = record.Count(1);
+        } else if (child->kind == QorXObject::kVertexDuplicationIndices) {
+            const size_t count = record.Count();
             record.Next();
-            if (useWelding == 0 || count != vertexCount || record.Left() < count)
+            if (useWelding == 0 || count != vertexCount)
                 continue;
             // The first vertex naming each original heads its ring.
             std::vector<int32_t> head(vertexCount, -1);
@@ -312,14 +421,14 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
 void QorImportX::ReadMaterialList(const QorXObject& object, const QorString& meshName, QorSurfacePolygonal* surface) {
     Fields fields(object.numbers);
     const double materialCount = fields.Next();
-    const size_t indexCount = fields.Count(1);
+    const size_t indexCount = fields.Count();
     std::vector<double> indices(indexCount);
     for (double& index : indices)
         index = fields.Next();
     int32_t number = 0;
     for (const QorXObject* child : object.children) {
         const QorString name = meshName + "_" + std::to_string(number++).c_str();
-        if (child->type == "Material")
+        if (child->kind == QorXObject::kMaterial)
             CreateMaterial(*child, name);
     }
     if (!Importing() || surface == nullptr)

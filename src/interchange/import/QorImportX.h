@@ -5,22 +5,28 @@
 #include "interchange/import/QorImportSettings.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QorScriptManager;
 class QorSurfacePolygonal;
 class QorWorld;
 class QorWorldNode;
+class QorXFile;
 struct QorXObject;
 
 // The DirectX .x importer: frames become group nodes (a frame holding only meshes becomes their
 // object node), meshes polygonal surfaces gathered per frame into one object node, and the
 // meshes' materials command lines named mesh name + "_" + number (sender "QorImportX").
 //
-// The file is parsed whole first (QorXFile, nesting bounded there); every count of a record is
-// checked against the numbers the record holds, an index outside its mesh is ignored (a face
-// naming a missing vertex gives no triangle), and references read at most kReadFactor times the
-// file's own data.
+// The file is parsed whole first (QorXFile: nesting bounded there, each block held to its
+// template's layout). Before anything is built the walk is planned: references may name one
+// object many times over, so what the walk would read and build is counted (kNodeCost per node,
+// kMaterialCost per material, otherwise one per object and one per number read) and must stay
+// within the budget of the file's size, and frames must not nest, through their references,
+// deeper than a scene holds (QorWorld::kMaxDepth, the main group counted). A file past either is
+// refused whole with kRefused and the cause; the walk itself keeps its own stack, never the call
+// stack.
 class QorImportX {
 public:
     static constexpr const char* kSenderName = "QorImportX";
@@ -32,17 +38,30 @@ public:
     static constexpr const char* kParsingFailed = "Parsing failed.";
     static constexpr const char* kSetShader = "Materials.setshader \"SurfaceGI DirectXSimple\"";
     static constexpr const char* kLoadShader = "Shaders.load \"Shaders/SurfaceGI_DirectXSimple.yvs\"";
+    // Followed by the file and the cause: a file whose walk would go past a bound.
+    static constexpr const char* kRefused = "Import refused.";
     static constexpr int32_t kGroupSlots = 64;
-    static constexpr size_t kReadFactor = 16;
+    // The budget of the walk: kBudgetPerByte for each byte of the file's body (inflated for the
+    // compressed forms), at least kBudgetFloor. A mesh of 100,000 triangles referenced by 100
+    // frames reads about 20 numbers per byte of its file.
+    static constexpr uint64_t kBudgetPerByte = 32;
+    static constexpr uint64_t kBudgetFloor = uint64_t{1} << 22;
+    static constexpr uint64_t kNodeCost = 64;
+    static constexpr uint64_t kMaterialCost = 1024;
 
     // The world receives the nodes and the command manager runs the material lines; both may be
     // null for analyse-only runs.
     QorImportX(QorWorld* world, QorScriptManager* commands);
 
-    // True when the file was read to its end and gave a triangle; a file that does not parse
-    // builds nothing, and one whose meshes give no triangle fails with kNoGeometry and leaves the
-    // scene as it was.
+    // True when the file was read to its end and gave a triangle; a file that does not parse or
+    // that the plan refuses builds nothing, and one whose meshes give no triangle fails with
+    // kNoGeometry and leaves the scene as it was.
     bool Import(const QorString& path);
+    // The last run's budget, what its plan counted, and what its walk counted as it went (the
+    // walk is refused unless the plan is within the budget; the two counts agree).
+    uint64_t GetBudget() const { return budget_; }
+    uint64_t GetPlannedCost() const { return planned_; }
+    uint64_t GetWalkedCost() const { return walked_; }
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
 
@@ -57,8 +76,14 @@ public:
 private:
     using MeshList = std::vector<QorSurfacePolygonal*>;
 
-    void ReadDataObject(const QorXObject& object, QorWorldNode* node, MeshList& meshes);
-    void ReadFrame(const QorXObject& object, QorWorldNode* parent);
+    struct OpenFrame;
+
+    // What the walk would cost and how deep its frames nest; false with the cause in `cause`.
+    bool Plan(const QorXFile& file, size_t bodySize, std::string& cause);
+    void Walk(const std::vector<const QorXObject*>& objects, QorWorldNode* parent, MeshList& meshes);
+    void ReadDataObject(const QorXObject& object, QorWorldNode* node, MeshList& meshes, std::vector<OpenFrame>& open);
+    QorWorldNode* OpenFrameNode(const QorXObject& object, QorWorldNode* parent);
+    void CloseFrame(QorWorldNode* node, MeshList& meshes);
     void ReadMatrix(const QorXObject& object, QorWorldNode* node);
     QorSurfacePolygonal* ReadMesh(const QorXObject& object);
     void ReadMaterialList(const QorXObject& object, const QorString& meshName, QorSurfacePolygonal* surface);
@@ -67,9 +92,9 @@ private:
     bool Importing() const { return settings.mode == QorImportSettings::kModeImport; }
 
     QorImportScene scene_;
-    // What is left to read: references may name one object many times over, and a chain of
-    // doubling references would otherwise take exponential time.
-    size_t budget_ = 0;
+    uint64_t budget_ = 0;
+    uint64_t planned_ = 0;
+    uint64_t walked_ = 0;
     // Triangles the run's meshes gave (scanning, would give).
     size_t triangles_ = 0;
 };

@@ -1,12 +1,14 @@
 #include "interchange/import/QorXFile.h"
 
 #include "interchange/import/QorByteOrderMark.h"
+#include "interchange/import/QorXLayout.h"
 
 #include <zlib.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -68,169 +70,184 @@ bool IsNonFiniteWord(const std::string& word) {
 } // namespace
 
 struct QorXFile::Token {
-    enum Kind { kEnd, kName, kString, kNumbers, kPunct, kTemplate, kGuid };
+    enum Kind { kEnd, kError, kName, kString, kNumber, kList, kPunct, kTemplate, kGuid };
     Kind kind = kEnd;
+    // A name, a string, or the reason of an error.
     std::string text;
+    // kNumber: the number; kList: a binary list's numbers.
+    double number = 0.0;
     std::vector<double> numbers;
     char punct = 0;
     // The text line the token starts on; 0 in the binary form.
     size_t line = 0;
 };
 
-// Turns the body of a text or binary file into one list of tokens.
+// Reads the body of a text or binary file one token at a time, as the parser asks: only the few
+// tokens looked ahead at are held. An error becomes a token of its own, where the file has it.
 class QorXFile::Lexer {
 public:
-    std::vector<Token> tokens;
-    size_t next = 0;
-    std::string error;
-    // The text line the lexer stands on (the header's is 1); 0 in the binary form.
-    size_t line = 0;
+    Lexer(const std::string& bytes, size_t at, bool binary, bool doubles)
+        : bytes_(bytes), at_(at), binary_(binary), doubles_(doubles), line_(binary ? 0 : 1) {}
 
-    const Token& Peek(size_t ahead = 0) const {
-        static const Token end;
-        return next + ahead < tokens.size() ? tokens[next + ahead] : end;
+    const Token& Peek(size_t ahead = 0) {
+        while (ahead_.size() <= ahead)
+            ahead_.push_back(Lex());
+        return ahead_[ahead];
     }
-    // The last token, or the end when there is none: where an unclosed object ran out.
-    const Token& LastToken() const {
-        static const Token end;
-        return tokens.empty() ? end : tokens.back();
+    Token Take() {
+        Peek();
+        Token token = std::move(ahead_.front());
+        ahead_.pop_front();
+        if (token.kind != Token::kEnd)
+            lastLine_ = token.line;
+        return token;
     }
-    const Token& Take() {
-        const Token& token = Peek();
-        if (next < tokens.size())
-            ++next;
+    // The line of the last token taken: where an unclosed object ran out.
+    size_t LastLine() const { return lastLine_; }
+
+private:
+    Token Lex() {
+        // An error or the end stays where it is: every later look finds it again.
+        if (stopped_.kind != Token::kEnd || at_ >= bytes_.size()) {
+            Token stop = stopped_;
+            if (stop.kind == Token::kEnd)
+                stop.line = line_;
+            return stop;
+        }
+        Token token = binary_ ? LexBinary() : LexText();
+        if (token.kind == Token::kError || token.kind == Token::kEnd)
+            stopped_ = token;
         return token;
     }
 
-    bool ReadText(const std::string& bytes, size_t at) {
-        const size_t size = bytes.size();
-        line = 1;
-        while (at < size) {
-            const char c = bytes[at];
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                line += c == '\n' ? 1 : 0;
-                ++at;
-            } else if (c == '#' || (c == '/' && at + 1 < size && bytes[at + 1] == '/')) {
-                while (at < size && bytes[at] != '\n')
-                    ++at;
-            } else if (c == '<') {
-                const size_t close = bytes.find('>', at);
-                if (close == std::string::npos)
-                    return Fail("Unterminated identifier.");
-                Push(Token::kGuid);
-                CountLines(bytes, at, close);
-                at = close + 1;
-            } else if (c == '"') {
-                const size_t close = bytes.find('"', at + 1);
-                if (close == std::string::npos)
-                    return Fail("Unterminated string.");
-                Token& token = Push(Token::kString);
-                token.text = bytes.substr(at + 1, close - at - 1);
-                CountLines(bytes, at, close);
-                at = close + 1;
-            } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' ||
-                       (c == '.' && at + 1 < size && bytes[at + 1] >= '0' && bytes[at + 1] <= '9')) {
-                const char* first = bytes.data() + at + (c == '+' ? 1 : 0);
-                double value = 0.0;
-                const std::from_chars_result result = std::from_chars(first, bytes.data() + size, value);
-                if (result.ec != std::errc() || result.ptr == first)
-                    return Fail("Malformed number.");
-                at = static_cast<size_t>(result.ptr - bytes.data());
-                // "-nan", "inf" after a sign, and the "1.#INF" and "1.#QNAN" of older libraries.
-                if (!std::isfinite(value) || (at < size && bytes[at] == '#'))
-                    return Fail(kNotFinite);
-                Number(value);
-            } else if (IsNameStart(c)) {
-                size_t end = at;
-                while (end < size && IsNameCharacter(bytes[end]))
-                    ++end;
-                std::string word = bytes.substr(at, end - at);
-                if (word == "template") {
-                    Push(Token::kTemplate);
-                } else {
-                    Push(Token::kName).text = std::move(word);
-                }
-                at = end;
-            } else if (c == ';' || c == ',') {
-                // Separators carry nothing the reader needs: the numbers are read in sequence.
-                ++at;
-            } else if (std::strchr("{}()[].", c) != nullptr) {
-                Push(Token::kPunct).punct = c;
-                ++at;
-            } else {
-                return Fail("Unexpected character.");
-            }
-        }
-        return true;
+    Token Make(Token::Kind kind) {
+        Token token;
+        token.kind = kind;
+        token.line = line_;
+        return token;
+    }
+    Token Error(const char* text) {
+        Token token = Make(Token::kError);
+        token.text = text;
+        return token;
     }
 
-    bool ReadBinary(const std::string& bytes, size_t at, bool doubles) {
+    Token LexText() {
+        const std::string& bytes = bytes_;
         const size_t size = bytes.size();
-        auto has = [&](uint64_t count) { return count <= size - at; };
-        while (at < size) {
+        while (at_ < size) {
+            const char c = bytes[at_];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                line_ += c == '\n' ? 1 : 0;
+                ++at_;
+            } else if (c == '#' || (c == '/' && at_ + 1 < size && bytes[at_ + 1] == '/')) {
+                while (at_ < size && bytes[at_] != '\n')
+                    ++at_;
+            } else if (c == ';' || c == ',') {
+                // Separators carry nothing the reader needs: the numbers are read in sequence.
+                ++at_;
+            } else {
+                break;
+            }
+        }
+        if (at_ >= size)
+            return Make(Token::kEnd);
+        const char c = bytes[at_];
+        if (c == '<') {
+            const size_t close = bytes.find('>', at_);
+            if (close == std::string::npos)
+                return Error("Unterminated identifier.");
+            Token token = Make(Token::kGuid);
+            CountLines(at_, close);
+            at_ = close + 1;
+            return token;
+        }
+        if (c == '"') {
+            const size_t close = bytes.find('"', at_ + 1);
+            if (close == std::string::npos)
+                return Error("Unterminated string.");
+            Token token = Make(Token::kString);
+            token.text = bytes.substr(at_ + 1, close - at_ - 1);
+            CountLines(at_, close);
+            at_ = close + 1;
+            return token;
+        }
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+' ||
+            (c == '.' && at_ + 1 < size && bytes[at_ + 1] >= '0' && bytes[at_ + 1] <= '9')) {
+            const char* first = bytes.data() + at_ + (c == '+' ? 1 : 0);
+            Token token = Make(Token::kNumber);
+            const std::from_chars_result result = std::from_chars(first, bytes.data() + size, token.number);
+            if (result.ec != std::errc() || result.ptr == first)
+                return Error("Malformed number.");
+            at_ = static_cast<size_t>(result.ptr - bytes.data());
+            // "-nan", "inf" after a sign, and the "1.#INF" and "1.#QNAN" of older libraries.
+            if (!std::isfinite(token.number) || (at_ < size && bytes[at_] == '#'))
+                return Error(kNotFinite);
+            return token;
+        }
+        if (IsNameStart(c)) {
+            size_t end = at_;
+            while (end < size && IsNameCharacter(bytes[end]))
+                ++end;
+            Token token = Make(Token::kName);
+            token.text = bytes.substr(at_, end - at_);
+            at_ = end;
+            if (token.text == "template") {
+                token.kind = Token::kTemplate;
+                token.text.clear();
+            }
+            return token;
+        }
+        if (std::strchr("{}()[].", c) != nullptr) {
+            Token token = Make(Token::kPunct);
+            token.punct = c;
+            ++at_;
+            return token;
+        }
+        return Error("Unexpected character.");
+    }
+
+    Token LexBinary() {
+        const std::string& bytes = bytes_;
+        const size_t size = bytes.size();
+        auto has = [&](uint64_t count) { return count <= size - at_; };
+        for (;;) {
+            if (at_ >= size)
+                return Make(Token::kEnd);
             if (!has(2))
-                return Fail("Truncated token.");
-            const uint16_t id = ReadU16(bytes, at);
-            at += 2;
+                return Error("Truncated token.");
+            const uint16_t id = ReadU16(bytes, at_);
+            at_ += 2;
             switch (id) {
             case kName:
             case kString: {
                 if (!has(4))
-                    return Fail("Truncated name.");
-                const uint32_t length = ReadU32(bytes, at);
-                at += 4;
+                    return Error("Truncated name.");
+                const uint32_t length = ReadU32(bytes, at_);
+                at_ += 4;
                 if (!has(length) || (id == kString && !has(uint64_t{length} + 2)))
-                    return Fail("Name longer than the file.");
-                Push(id == kName ? Token::kName : Token::kString).text = bytes.substr(at, length);
-                at += length;
-                if (id == kString)
-                    at += 2;
-                break;
+                    return Error("Name longer than the file.");
+                Token token = Make(id == kName ? Token::kName : Token::kString);
+                token.text = bytes.substr(at_, length);
+                at_ += length + (id == kString ? 2 : 0);
+                return token;
             }
-            case kInteger:
+            case kInteger: {
                 if (!has(4))
-                    return Fail("Truncated integer.");
-                Number(ReadU32(bytes, at));
-                at += 4;
-                break;
+                    return Error("Truncated integer.");
+                Token token = Make(Token::kNumber);
+                token.number = ReadU32(bytes, at_);
+                at_ += 4;
+                return token;
+            }
             case kGuid:
                 if (!has(16))
-                    return Fail("Truncated identifier.");
-                Push(Token::kGuid);
-                at += 16;
-                break;
+                    return Error("Truncated identifier.");
+                at_ += 16;
+                return Make(Token::kGuid);
             case kIntegerList:
-            case kFloatList: {
-                if (!has(4))
-                    return Fail("Truncated list.");
-                const uint64_t count = ReadU32(bytes, at);
-                at += 4;
-                const uint64_t width = id == kIntegerList ? 4 : (doubles ? 8 : 4);
-                if (!has(count * width))
-                    return Fail("List longer than the file.");
-                Token& token = Push(Token::kNumbers);
-                token.numbers.reserve(static_cast<size_t>(count));
-                for (uint64_t i = 0; i < count; ++i, at += width) {
-                    if (id == kIntegerList) {
-                        token.numbers.push_back(ReadU32(bytes, at));
-                    } else if (doubles) {
-                        uint64_t raw = ReadU32(bytes, at) | (uint64_t{ReadU32(bytes, at + 4)} << 32);
-                        double value = 0.0;
-                        std::memcpy(&value, &raw, sizeof(value));
-                        if (!std::isfinite(value))
-                            return Fail(kNotFinite);
-                        token.numbers.push_back(value);
-                    } else {
-                        const uint32_t raw = ReadU32(bytes, at);
-                        float value = 0.0f;
-                        std::memcpy(&value, &raw, sizeof(value));
-                        if (!std::isfinite(value))
-                            return Fail(kNotFinite);
-                        token.numbers.push_back(value);
-                    }
-                }
-                break;
-            }
+            case kFloatList:
+                return LexList(id == kIntegerList);
             case kOpenBrace:
             case kCloseBrace:
             case kOpenParen:
@@ -239,47 +256,77 @@ public:
             case kCloseBracket:
             case kOpenAngle:
             case kCloseAngle:
-            case kDot:
-                Push(Token::kPunct).punct = "{}()[]<>."[id - kOpenBrace];
-                break;
+            case kDot: {
+                Token token = Make(Token::kPunct);
+                token.punct = "{}()[]<>."[id - kOpenBrace];
+                return token;
+            }
             case kComma:
             case kSemicolon:
                 break;
             case kTemplate:
-                Push(Token::kTemplate);
-                break;
-            default:
+                return Make(Token::kTemplate);
+            default: {
                 // Type keywords only appear in template declarations, which are skipped whole.
                 if (id < kFirstKeyword || id > kLastKeyword)
-                    return Fail("Unknown token.");
-                Push(Token::kName).text = "keyword";
+                    return Error("Unknown token.");
+                Token token = Make(Token::kName);
+                token.text = "keyword";
+                return token;
+            }
             }
         }
-        return true;
     }
 
-private:
-    Token& Push(Token::Kind kind) {
-        tokens.emplace_back();
-        tokens.back().kind = kind;
-        tokens.back().line = line;
-        return tokens.back();
+    Token LexList(bool integers) {
+        const std::string& bytes = bytes_;
+        if (bytes.size() - at_ < 4)
+            return Error("Truncated list.");
+        const uint64_t count = ReadU32(bytes, at_);
+        at_ += 4;
+        const uint64_t width = integers ? 4 : (doubles_ ? 8 : 4);
+        if (count * width > bytes.size() - at_)
+            return Error("List longer than the file.");
+        Token token = Make(Token::kList);
+        token.numbers.reserve(static_cast<size_t>(count));
+        for (uint64_t i = 0; i < count; ++i, at_ += width) {
+            if (integers) {
+                token.numbers.push_back(ReadU32(bytes, at_));
+                continue;
+            }
+            double value = 0.0;
+            if (doubles_) {
+                const uint64_t raw = ReadU32(bytes, at_) | (uint64_t{ReadU32(bytes, at_ + 4)} << 32);
+                std::memcpy(&value, &raw, sizeof(value));
+            } else {
+                const uint32_t raw = ReadU32(bytes, at_);
+                float single = 0.0f;
+                std::memcpy(&single, &raw, sizeof(single));
+                value = single;
+            }
+            if (!std::isfinite(value))
+                return Error(kNotFinite);
+            token.numbers.push_back(value);
+        }
+        return token;
     }
+
     // A string or an identifier may run over line ends.
-    void CountLines(const std::string& bytes, size_t from, size_t to) {
+    void CountLines(size_t from, size_t to) {
         for (size_t i = from; i < to; ++i)
-            line += bytes[i] == '\n' ? 1 : 0;
+            line_ += bytes_[i] == '\n' ? 1 : 0;
     }
-    // Consecutive numbers share one token, so a long list is one record.
-    void Number(double value) {
-        if (tokens.empty() || tokens.back().kind != Token::kNumbers)
-            Push(Token::kNumbers);
-        tokens.back().numbers.push_back(value);
-    }
-    bool Fail(const char* text) {
-        error = text;
-        return false;
-    }
+
+    const std::string& bytes_;
+    size_t at_;
+    const bool binary_;
+    const bool doubles_;
+    // The text line the lexer stands on (the header's is 1); 0 in the binary form.
+    size_t line_;
+    size_t lastLine_ = 0;
+    std::deque<Token> ahead_;
+    // The end or the error the lexer stopped at.
+    Token stopped_;
 };
 
 bool QorXFile::Inflate(const std::string& compressed, size_t offset, std::string& out) {
@@ -325,11 +372,17 @@ bool QorXFile::Inflate(const std::string& compressed, size_t offset, std::string
     return out.size() == total || out.size() + kHeaderSize == total;
 }
 
+QorXFile::QorXFile() = default;
+QorXFile::~QorXFile() = default;
+
 bool QorXFile::Parse(const std::string& bytes) {
+    store_.clear();
     objects_.clear();
     named_.clear();
-    size_ = 0;
+    otherNames_.clear();
+    error_.clear();
     errorLine_ = 0;
+    bodySize_ = 0;
     const size_t start = QorByteOrderMark::Length(bytes.data(), bytes.size());
     if (bytes.size() < start + kHeaderSize || bytes.compare(start, 4, "xof ") != 0) {
         error_ = "Not a .x file.";
@@ -342,50 +395,55 @@ bool QorXFile::Parse(const std::string& bytes) {
         error_ = "Unknown version or float size.";
         return false;
     }
-    const size_t body = start + kHeaderSize;
-    Lexer lexer;
-    bool read = false;
+    size_t body = start + kHeaderSize;
+    std::string inflated;
+    const std::string* text = &bytes;
+    bool binary = false;
     if (format == "txt " || format == "bin ") {
-        read = format == "txt " ? lexer.ReadText(bytes, body) : lexer.ReadBinary(bytes, body, floats == "0064");
+        binary = format == "bin ";
     } else if (format == "tzip" || format == "bzip") {
-        std::string inflated;
         if (!Inflate(bytes, body, inflated)) {
             error_ = "Damaged compressed data.";
             return false;
         }
-        read = format == "tzip" ? lexer.ReadText(inflated, 0) : lexer.ReadBinary(inflated, 0, floats == "0064");
+        text = &inflated;
+        body = 0;
+        binary = format == "bzip";
     } else {
         error_ = "Unknown format.";
         return false;
     }
-    if (!read) {
-        error_ = lexer.error;
-        errorLine_ = lexer.line;
-        return false;
-    }
-    while (lexer.Peek().kind != Token::kEnd) {
-        const Token& token = lexer.Take();
-        if (token.kind == Token::kTemplate) {
+    bodySize_ = text->size() - body;
+    Lexer lexer(*text, body, binary, floats == "0064");
+    for (;;) {
+        const Token token = lexer.Take();
+        switch (token.kind) {
+        case Token::kEnd:
+            return true;
+        case Token::kError:
+            return Fail(token.text, token.line);
+        case Token::kTemplate:
             if (!SkipTemplate(lexer))
                 return false;
-            continue;
-        }
-        if (token.kind == Token::kPunct && (token.punct == ';' || token.punct == ','))
-            continue;
-        if (token.kind != Token::kName)
+            break;
+        case Token::kName:
+            if (!ParseChild(lexer, token, nullptr, 1))
+                return false;
+            break;
+        default:
             return Fail("Data object expected.", token);
-        std::unique_ptr<QorXObject> object;
-        if (!ParseObject(lexer, token.text, 1, object))
-            return false;
-        objects_.push_back(std::move(object));
+        }
     }
-    return true;
 }
 
 bool QorXFile::SkipTemplate(Lexer& lexer) {
     int level = 0;
-    while (lexer.Peek().kind != Token::kEnd) {
-        const Token& token = lexer.Take();
+    for (;;) {
+        const Token token = lexer.Take();
+        if (token.kind == Token::kEnd)
+            return Fail("Unterminated template.", token);
+        if (token.kind == Token::kError)
+            return Fail(token.text, token.line);
         if (token.kind != Token::kPunct)
             continue;
         if (token.punct == '{') {
@@ -394,60 +452,109 @@ bool QorXFile::SkipTemplate(Lexer& lexer) {
             return true;
         }
     }
-    return Fail("Unterminated template.", lexer.Peek());
 }
 
 bool QorXFile::Fail(const char* text, const Token& at) {
+    return Fail(std::string(text), at.line);
+}
+
+bool QorXFile::Fail(const std::string& text, size_t line) {
     error_ = text;
-    errorLine_ = at.line;
+    errorLine_ = line;
     return false;
 }
 
-bool QorXFile::ParseObject(Lexer& lexer, const std::string& type, int depth, std::unique_ptr<QorXObject>& object) {
+bool QorXFile::ParseChild(Lexer& lexer, const Token& type, QorXObject* parent, int depth) {
     if (depth > kMaxDepth) {
         error_ = "Data objects nested too deeply.";
         return false;
     }
-    object = std::make_unique<QorXObject>();
-    object->type = type;
+    const QorXObject::Kind kind = QorXObject::KindOf(type.text);
+    if (kind == QorXObject::kOther) {
+        // Kept as one shared stand-in: a material list numbers its children, whatever they are.
+        static const QorXObject other;
+        std::string name;
+        if (!ParseObject(lexer, nullptr, depth, &name))
+            return false;
+        if (!name.empty())
+            named_[otherNames_.emplace_back(std::move(name))] = &other;
+        if (parent != nullptr)
+            parent->children.push_back(&other);
+        return true;
+    }
+    QorXObject object;
+    object.kind = kind;
+    object.line = type.line;
+    if (!ParseObject(lexer, &object, depth, nullptr))
+        return false;
+    if (const char* reason = QorXLayout::Check(object)) {
+        const std::string name = object.name.empty() ? std::string(" (unnamed)") : " \"" + object.name + "\"";
+        return Fail(std::string(QorXObject::KindName(kind)) + name + " does not fit its template: " + reason + ".",
+                    object.line);
+    }
+    object.index = static_cast<uint32_t>(store_.size());
+    store_.push_back(std::move(object));
+    const QorXObject* made = &store_.back();
+    if (!made->name.empty())
+        named_[made->name] = made;
+    if (parent != nullptr)
+        parent->children.push_back(made);
+    else if (depth == 1)
+        objects_.push_back(made);
+    return true;
+}
+
+bool QorXFile::ParseReference(Lexer& lexer, QorXObject* parent) {
+    // The name (and an identifier) between braces.
+    std::string name;
     if (lexer.Peek().kind == Token::kName)
-        object->name = lexer.Take().text;
+        name = lexer.Take().text;
+    if (lexer.Peek().kind == Token::kGuid)
+        lexer.Take();
+    if (lexer.Peek().kind != Token::kPunct || lexer.Peek().punct != '}')
+        return Fail("Malformed reference.", lexer.Peek());
+    lexer.Take();
+    if (parent == nullptr)
+        return true;
+    const auto found = named_.find(name);
+    if (found != named_.end())
+        parent->children.push_back(found->second);
+    return true;
+}
+
+bool QorXFile::ParseObject(Lexer& lexer, QorXObject* object, int depth, std::string* otherName) {
+    if (lexer.Peek().kind == Token::kName) {
+        Token name = lexer.Take();
+        if (object != nullptr)
+            object->name = std::move(name.text);
+        else
+            *otherName = std::move(name.text);
+    }
     if (lexer.Peek().kind != Token::kPunct || lexer.Peek().punct != '{')
         return Fail("Opening brace expected.", lexer.Peek());
     lexer.Take();
     if (lexer.Peek().kind == Token::kGuid)
         lexer.Take();
     for (;;) {
-        const Token& token = lexer.Take();
+        const Token token = lexer.Take();
         switch (token.kind) {
         case Token::kEnd:
-            return Fail("Data object not closed.", lexer.LastToken());
-        case Token::kNumbers:
-            object->numbers.insert(object->numbers.end(), token.numbers.begin(), token.numbers.end());
+            return Fail(std::string("Data object not closed."), lexer.LastLine());
+        case Token::kError:
+            return Fail(token.text, token.line);
+        case Token::kNumber:
+            if (object != nullptr)
+                object->numbers.push_back(token.number);
+            break;
+        case Token::kList:
+            if (object != nullptr)
+                object->numbers.insert(object->numbers.end(), token.numbers.begin(), token.numbers.end());
             break;
         case Token::kPunct:
-            if (token.punct == '}') {
-                if (!object->name.empty())
-                    named_.push_back(object.get());
-                size_ += 1 + object->numbers.size();
+            if (token.punct == '}')
                 return true;
-            }
-            if (token.punct == '{') {
-                // A reference: the name (and an identifier) between braces.
-                std::string name;
-                if (lexer.Peek().kind == Token::kName)
-                    name = lexer.Take().text;
-                if (lexer.Peek().kind == Token::kGuid)
-                    lexer.Take();
-                if (lexer.Peek().kind != Token::kPunct || lexer.Peek().punct != '}')
-                    return Fail("Malformed reference.", lexer.Peek());
-                lexer.Take();
-                for (auto it = named_.rbegin(); it != named_.rend(); ++it)
-                    if ((*it)->name == name) {
-                        object->children.push_back(*it);
-                        break;
-                    }
-            }
+            if (token.punct == '{' && !ParseReference(lexer, object))
+                return false;
             break;
         case Token::kName: {
             const bool named =
@@ -457,13 +564,8 @@ bool QorXFile::ParseObject(Lexer& lexer, const std::string& type, int depth, std
             // numbers after it would fill the wrong fields.
             if (!named && !inline_ && IsNonFiniteWord(token.text))
                 return Fail(kNotFinite, token);
-            if (!named && !inline_)
-                break;
-            std::unique_ptr<QorXObject> child;
-            if (!ParseObject(lexer, token.text, depth + 1, child))
+            if ((named || inline_) && !ParseChild(lexer, token, object, depth + 1))
                 return false;
-            object->children.push_back(child.get());
-            object->owned.push_back(std::move(child));
             break;
         }
         case Token::kTemplate:
@@ -472,4 +574,49 @@ bool QorXFile::ParseObject(Lexer& lexer, const std::string& type, int depth, std
             break;
         }
     }
+}
+
+size_t QorXFile::GetHeldBytes() const {
+    size_t held = store_.size() * sizeof(QorXObject) + named_.size() * (sizeof(void*) * 4 + sizeof(size_t));
+    for (const QorXObject& object : store_)
+        held += object.numbers.capacity() * sizeof(double) + object.children.capacity() * sizeof(void*) +
+                (object.name.capacity() > 15 ? object.name.capacity() + 1 : 0);
+    for (const std::string& name : otherNames_)
+        held += sizeof(std::string) + (name.capacity() > 15 ? name.capacity() + 1 : 0);
+    return held + objects_.capacity() * sizeof(void*);
+}
+
+namespace {
+
+struct KindRow {
+    QorXObject::Kind kind;
+    const char* name;
+};
+
+constexpr KindRow kKinds[] = {
+    {QorXObject::kFrame, "Frame"},
+    {QorXObject::kFrameTransformMatrix, "FrameTransformMatrix"},
+    {QorXObject::kMesh, "Mesh"},
+    {QorXObject::kMeshNormals, "MeshNormals"},
+    {QorXObject::kMeshTextureCoords, "MeshTextureCoords"},
+    {QorXObject::kMeshVertexColors, "MeshVertexColors"},
+    {QorXObject::kMeshMaterialList, "MeshMaterialList"},
+    {QorXObject::kMaterial, "Material"},
+    {QorXObject::kVertexDuplicationIndices, "VertexDuplicationIndices"},
+};
+
+} // namespace
+
+const char* QorXObject::KindName(Kind kind) {
+    for (const KindRow& row : kKinds)
+        if (row.kind == kind)
+            return row.name;
+    return "";
+}
+
+QorXObject::Kind QorXObject::KindOf(std::string_view type) {
+    for (const KindRow& row : kKinds)
+        if (type == row.name)
+            return row.kind;
+    return kOther;
 }
