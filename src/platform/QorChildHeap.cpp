@@ -121,8 +121,7 @@ bool Reserve(size_t bytes) {
         return true;
     for (size_t size = bytes; size >= kSmallestRegion || size == bytes; size /= 2) {
         // Reserved, not committed: only the pages the child writes cost memory.
-        void* region =
-            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (region != MAP_FAILED) {
             gBase = reinterpret_cast<uintptr_t>(region);
             gTop = gBase;

@@ -3,6 +3,7 @@
 // library, so only a program that asks for it stands in for the C library's heap. The C library
 // supports this: its own calls (stdio, zlib's, operator new's) come here too.
 #include "platform/QorChildHeap.h"
+#include "platform/QorSanitizedHeap.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -10,16 +11,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-// AddressSanitizer and ThreadSanitizer own malloc: a second one in the program would hide every
-// block from them. There the child allocates from the C library's heap, as it always did.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QOR_SANITIZED_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define QOR_SANITIZED_HEAP 1
-#endif
-#endif
-
+// A sanitizer owns malloc: a second one in the program would hide every block from it. There the
+// child allocates from the sanitizer's heap, as it always did.
 #if !defined(QOR_SANITIZED_HEAP)
 
 extern "C" {
@@ -163,5 +156,3 @@ size_t malloc_usable_size(void* block) noexcept {
 } // extern "C"
 
 #endif
-
-#undef QOR_SANITIZED_HEAP

@@ -78,9 +78,10 @@ inline constexpr const char* kPartialEnding = ".partial";
 void SetBusyWord(std::atomic<int32_t>* word);
 // Work done in a forked child of the crashed process (it may use the heap: a fault there loses
 // only its own files). The child allocates from a region of its own where the program's malloc
-// family allows it (QorChildHeap), so a crash inside the heap does not stall it. The parent waits for it as long as it gets on: it is ended once it has
-// been waiting on something (a lock of the crashed process) for kChildStallLimitMs, or after
-// kChildTimeLimitMs in all; its own processor time is held to kChildCpuLimitSeconds.
+// family allows it (QorChildHeap), so a crash inside the heap does not stall it. The parent waits
+// for it as long as it gets on: it is ended once it has been waiting on something (a lock of the
+// crashed process) for kChildStallLimitMs, or after kChildTimeLimitMs in all; its own processor
+// time is held to kChildCpuLimitSeconds.
 void SetChildWork(void (*work)());
 inline constexpr int kChildStallLimitMs = 5000;
 inline constexpr int kChildTimeLimitMs = 120000;

@@ -210,20 +210,38 @@ TEST_F(QorCrashFilesTest, ChildSavesTheSceneOnlyWhenTheReadyCopyIsOlderThanTheLa
     QorCrashFiles::SetChangeStamp({});
 }
 
+// The id of a process that has ended, and of one that runs until the end of the test.
+struct Processes {
+    Processes() {
+        ended = fork();
+        if (ended == 0)
+            _exit(0);
+        if (ended > 0 && waitpid(ended, nullptr, 0) != ended)
+            ended = -1;
+        running = fork();
+        if (running == 0) {
+            pause();
+            _exit(0);
+        }
+    }
+    ~Processes() {
+        if (running > 0) {
+            kill(running, SIGKILL);
+            waitpid(running, nullptr, 0);
+        }
+    }
+    pid_t ended = -1;
+    pid_t running = -1;
+};
+
 // At start only the scratch files of copies whose process has ended go: another running
 // instance shares the crash folder and is still making its copy.
 TEST_F(QorCrashFilesTest, StartRemovesOnlyScratchFilesOfProcessesNotRunning) {
-    const pid_t ended = fork();
-    if (ended == 0)
-        _exit(0);
-    ASSERT_GT(ended, 0);
-    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
-    const pid_t running = fork();
-    if (running == 0) {
-        pause();
-        _exit(0);
-    }
-    ASSERT_GT(running, 0);
+    const Processes processes;
+    ASSERT_GT(processes.ended, 0);
+    ASSERT_GT(processes.running, 0);
+    const pid_t ended = processes.ended;
+    const pid_t running = processes.running;
     const std::string gone = std::to_string(ended);
     const struct {
         std::string name;
@@ -242,8 +260,6 @@ TEST_F(QorCrashFilesTest, StartRemovesOnlyScratchFilesOfProcessesNotRunning) {
     for (const auto& f : files)
         Put(PathOf(f.name.c_str(), folder_), "scratch");
     QorCrashFiles::RemoveStaleScratchFiles(folder_);
-    kill(running, SIGKILL);
-    waitpid(running, nullptr, 0);
     for (const auto& f : files) {
         struct stat st;
         EXPECT_EQ(stat(PathOf(f.name.c_str(), folder_).c_str(), &st) == 0, f.stays) << f.name;
@@ -255,17 +271,11 @@ TEST_F(QorCrashFilesTest, StartRemovesOnlyScratchFilesOfProcessesNotRunning) {
 // none, any other left by a process that has ended is removed, and one whose process still runs
 // (another instance's crash being written) stays as it is.
 TEST_F(QorCrashFilesTest, StartTurnsAWholePartialSceneIntoTheCrashSceneAndRemovesTheOthers) {
-    const pid_t ended = fork();
-    if (ended == 0)
-        _exit(0);
-    ASSERT_GT(ended, 0);
-    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
-    const pid_t running = fork();
-    if (running == 0) {
-        pause();
-        _exit(0);
-    }
-    ASSERT_GT(running, 0);
+    const Processes processes;
+    ASSERT_GT(processes.ended, 0);
+    ASSERT_GT(processes.running, 0);
+    const pid_t ended = processes.ended;
+    const pid_t running = processes.running;
     const std::string chunk(3000, 'w');
     const std::vector<uint8_t> whole =
         QorSceneFile::Wrap(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<int32_t>(chunk.size()));
@@ -307,8 +317,6 @@ TEST_F(QorCrashFilesTest, StartTurnsAWholePartialSceneIntoTheCrashSceneAndRemove
         EXPECT_EQ(left, c.stays);
         EXPECT_EQ(vantor_test::ReadBytes(PathOf(QorCrashFiles::kSceneName, folder)), c.scene);
     }
-    kill(running, SIGKILL);
-    waitpid(running, nullptr, 0);
 }
 
 TEST_F(QorCrashFilesTest, DescriptionLinesEachEndWithOneLineFeed) {

@@ -31,8 +31,8 @@ TEST_F(QorChildHeapTest, BlocksAreAlignedOwnedAndApart) {
     const struct {
         size_t size;
         size_t alignment;
-    } cases[] = {{0, 16}, {1, 16}, {17, 16}, {1000, 16}, {70000, 16}, {300000, 16}, {5000000, 16},
-                 {24, 64}, {100, 4096}, {2000000, 8192}};
+    } cases[] = {{0, 16},      {1, 16},       {17, 16}, {1000, 16},  {70000, 16},
+                 {300000, 16}, {5000000, 16}, {24, 64}, {100, 4096}, {2000000, 8192}};
     std::vector<std::pair<void*, size_t>> blocks;
     uint8_t value = 1;
     for (const auto& c : cases) {
