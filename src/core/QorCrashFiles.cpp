@@ -206,11 +206,14 @@ void RemoveStaleScratchFiles(const std::string& folder) {
     if (dir == nullptr)
         return;
     const size_t prefix = std::strlen(kScratchPrefix);
-    std::vector<std::string> partials;
+    // With the time each was last written.
+    std::vector<std::pair<int64_t, std::string>> partials;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (!PartialOf(name).first.empty()) {
-            partials.push_back(name);
+            struct stat st {};
+            fstatat(dirfd(dir), entry->d_name, &st, 0);
+            partials.emplace_back(int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec, name);
             continue;
         }
         if (name.compare(0, prefix, kScratchPrefix) != 0)
@@ -226,9 +229,10 @@ void RemoveStaleScratchFiles(const std::string& folder) {
             unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
-    // Sorted, so that of two whole scenes the same one is kept every time.
-    std::sort(partials.begin(), partials.end());
-    for (const std::string& name : partials) {
+    // Of two whole scenes (the ready copy the handler wrote first, then the child's fresh save) the
+    // newer is kept.
+    std::sort(partials.begin(), partials.end(), std::greater<>());
+    for (const auto& [written, name] : partials) {
         const auto [crash, pid] = PartialOf(name);
         if (ProcessRuns(pid))
             continue;

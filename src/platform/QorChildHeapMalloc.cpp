@@ -15,14 +15,15 @@
 // child allocates from the sanitizer's heap, as it always did.
 #if !defined(QOR_SANITIZED_HEAP)
 
+// The C library's own entry points (noexcept as it declares malloc: the calls become jumps).
 extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void* __libc_valloc(size_t size);
-void* __libc_pvalloc(size_t size);
-void __libc_free(void* block);
+void* __libc_malloc(size_t size) noexcept;
+void* __libc_calloc(size_t count, size_t size) noexcept;
+void* __libc_realloc(void* block, size_t size) noexcept;
+void* __libc_memalign(size_t alignment, size_t size) noexcept;
+void* __libc_valloc(size_t size) noexcept;
+void* __libc_pvalloc(size_t size) noexcept;
+void __libc_free(void* block) noexcept;
 }
 
 namespace {
@@ -45,11 +46,46 @@ const bool gNoted = [] {
     return true;
 }();
 
-void* OwnBlock(size_t size, size_t alignment) {
+// The child's side of each call stays out of line, so the program's side is a test and a jump.
+[[gnu::cold, gnu::noinline]] void* OwnBlock(size_t size, size_t alignment) {
     void* block = QorChildHeap::Allocate(size, alignment);
     if (block == nullptr)
         errno = ENOMEM;
     return block;
+}
+
+[[gnu::cold, gnu::noinline]] void* OwnZeroedBlock(size_t count, size_t size) {
+    size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    void* block = OwnBlock(bytes, 16);
+    if (block != nullptr)
+        std::memset(block, 0, bytes);
+    return block;
+}
+
+[[gnu::cold, gnu::noinline]] void* OwnResizedBlock(void* block, size_t size) {
+    if (block == nullptr || QorChildHeap::Owns(block)) {
+        void* grown = QorChildHeap::Reallocate(block, size);
+        if (grown == nullptr)
+            errno = ENOMEM;
+        return grown;
+    }
+    // A block of the C library's heap is copied out and left where it is.
+    if (size == 0)
+        return nullptr;
+    void* moved = OwnBlock(size, 16);
+    if (moved != nullptr) {
+        const size_t held = LibcUsableSize(block);
+        std::memcpy(moved, block, held < size ? held : size);
+    }
+    return moved;
+}
+
+[[gnu::cold, gnu::noinline]] void OwnFree(void* block) {
+    QorChildHeap::Free(block);
 }
 
 size_t PowerOfTwoAtLeast(size_t value) {
@@ -70,46 +106,20 @@ void* malloc(size_t size) noexcept {
 }
 
 void free(void* block) noexcept {
-    if (__builtin_expect(QorChildHeap::Active(), false)) {
-        QorChildHeap::Free(block);
-        return;
-    }
+    if (__builtin_expect(QorChildHeap::Active(), false))
+        return OwnFree(block);
     __libc_free(block);
 }
 
 void* calloc(size_t count, size_t size) noexcept {
-    if (__builtin_expect(QorChildHeap::Active(), false)) {
-        size_t bytes = 0;
-        if (__builtin_mul_overflow(count, size, &bytes)) {
-            errno = ENOMEM;
-            return nullptr;
-        }
-        void* block = OwnBlock(bytes, 16);
-        if (block != nullptr)
-            std::memset(block, 0, bytes);
-        return block;
-    }
+    if (__builtin_expect(QorChildHeap::Active(), false))
+        return OwnZeroedBlock(count, size);
     return __libc_calloc(count, size);
 }
 
 void* realloc(void* block, size_t size) noexcept {
-    if (__builtin_expect(QorChildHeap::Active(), false)) {
-        if (block == nullptr || QorChildHeap::Owns(block)) {
-            void* grown = QorChildHeap::Reallocate(block, size);
-            if (grown == nullptr)
-                errno = ENOMEM;
-            return grown;
-        }
-        // A block of the C library's heap is copied out and left where it is.
-        if (size == 0)
-            return nullptr;
-        void* moved = OwnBlock(size, 16);
-        if (moved != nullptr) {
-            const size_t held = LibcUsableSize(block);
-            std::memcpy(moved, block, held < size ? held : size);
-        }
-        return moved;
-    }
+    if (__builtin_expect(QorChildHeap::Active(), false))
+        return OwnResizedBlock(block, size);
     return __libc_realloc(block, size);
 }
 

@@ -281,12 +281,15 @@ TEST_F(QorCrashFilesTest, StartTurnsAWholePartialSceneIntoTheCrashSceneAndRemove
         QorSceneFile::Wrap(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<int32_t>(chunk.size()));
     ASSERT_FALSE(whole.empty());
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    const std::string later(2000, 'l');
+    const std::vector<uint8_t> newer =
+        QorSceneFile::Wrap(reinterpret_cast<const uint8_t*>(later.data()), static_cast<int32_t>(later.size()));
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     const std::string gone = std::to_string(ended);
     const std::string runs = std::to_string(running);
     const struct {
         const char* what;
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> files; // each written after the one before
         std::vector<uint8_t> scene;     // what Vantor_crash.yvf holds afterwards (empty: none)
         std::vector<std::string> stays; // besides it
     } cases[] = {
@@ -298,6 +301,10 @@ TEST_F(QorCrashFilesTest, StartTurnsAWholePartialSceneIntoTheCrashSceneAndRemove
          earlier,
          {}},
         {"a history", {{"Vantor_crash.yeh." + gone + ".partial", earlier}}, {}, {}},
+        {"two whole scenes",
+         {{"Vantor_crash.yvf." + gone + ".partial", whole}, {"Vantor_crash.yvf.partial", newer}},
+         newer,
+         {}},
         {"a running process's",
          {{"Vantor_crash.yvf." + runs + ".partial", whole}},
          {},
@@ -307,8 +314,11 @@ TEST_F(QorCrashFilesTest, StartTurnsAWholePartialSceneIntoTheCrashSceneAndRemove
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = vantor_test::MakeTempDir("partials");
-        for (const auto& [name, bytes] : c.files)
+        auto written = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(100);
+        for (const auto& [name, bytes] : c.files) {
             ASSERT_TRUE(vantor_test::WriteBytes(PathOf(name.c_str(), folder), bytes));
+            std::filesystem::last_write_time(PathOf(name.c_str(), folder), written += std::chrono::seconds(1));
+        }
         QorCrashFiles::RemoveStaleScratchFiles(folder);
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
