@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -461,6 +462,23 @@ INSTANTIATE_TEST_SUITE_P(Crashes, CopyInFlight,
                                          CopyCase{"copyfails", "probe scene, edit=1", "probe events, edit=1"},
                                          CopyCase{"copyold", "probe scene, edit=0", "probe events, edit=0"}),
                          [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.mode); });
+
+// A crash file is written whole under its name or not at all: its partial file, named after the
+// writing process, is renamed or removed.
+TEST(CrashCapture, AWholeFileWriteLeavesNoPartialFile) {
+    const std::string folder = vantor_test::MakeTempDir("crashfile");
+    ASSERT_TRUE(QorCrashCapture::WriteWholeFile(folder.c_str(), "a.bin", "abc", 3));
+    EXPECT_EQ(Text(folder + "/a.bin"), "abc");
+    // A folder in the file's place: the rename fails.
+    ASSERT_EQ(mkdir((folder + "/b.bin").c_str(), 0755), 0);
+    EXPECT_FALSE(QorCrashCapture::WriteWholeFile(folder.c_str(), "b.bin", "abc", 3));
+    EXPECT_FALSE(QorCrashCapture::WriteWholeFile((folder + "/none").c_str(), "c.bin", "abc", 3));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "b.bin"}));
+}
 
 struct HeapCase {
     const char* mode;
