@@ -25,7 +25,8 @@ QorCrashSnapshots::~QorCrashSnapshots() {
 }
 
 int64_t QorCrashSnapshots::Stamp() const {
-    // Every edit is a command, a bus message or an undo step; each moves one of these.
+    // Every edit is a command, a bus message or an undo step; each moves one of these. All are read
+    // without a lock: the crash files' child reads them too.
     QorHistoryManager& history = global_.GetHistory();
     return (int64_t{global_.GetEventLog().GetNextId()} << 32) ^
            (int64_t{global_.GetScriptManager().GetHistoryCount()} << 16) ^ history.GetUndoCount() ^

@@ -1,6 +1,7 @@
 #include "app/CQorCrashDialog.h"
 #include "app/QorDisplayCheck.h"
 #include "app/QorProgramRun.h"
+#include "app/QorTestTrigger.h"
 #include "core/QorCrashFiles.h"
 #include "platform/QorAsanDefaults.h"
 #include "platform/QorCrashCapture.h"
@@ -54,9 +55,13 @@ int main(int argc, char** argv) {
         QorCrashCapture::ReportException(thread.c_str(), what.c_str());
     });
 
+    QorProgramRun::Options options;
+#if defined(VANTOR_TEST_HOOKS)
+    QorTestTrigger::ArmFromEnvironment(options);
+#endif
     int code = 0;
-    if (QorCrashCapture::RunGuarded(QorCrashCapture::kMainThreadName, [&] { code = QorProgramRun::Run(argc, argv); }) !=
-        0)
+    if (QorCrashCapture::RunGuarded(QorCrashCapture::kMainThreadName,
+                                    [&] { code = QorProgramRun::Run(argc, argv, options); }) != 0)
         return 0;
     return code;
 }

@@ -9,6 +9,7 @@
 #include "platform/QorThread.h"
 #include "platform/QorWorkerThreads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -135,15 +136,18 @@ bool SnapshotIsCurrent() {
     return StampIsCurrent(gReadyStamp.load());
 }
 
-void WriteChildFiles(const std::string& folder) {
-    const std::string scene = PathOf(kSceneName, folder);
+void WriteChildFiles(const char* folder) {
+    // Nothing here allocates or locks before the wait is asked for: the crash may have left the
+    // heap or an engine lock held, and the copy in flight may be all that holds the last change.
+    if (folder == nullptr)
+        folder = QorCrashCapture::FolderText();
     if (!SnapshotIsCurrent()) {
-        // Said before the save, which may never end on a heap the crash left locked.
         QorCrashCapture::AwaitCopy(StampIsCurrent(gFlightStamp.load()));
         const std::vector<uint8_t> file = EmergencySceneFile();
+        const std::string scene = PathOf(kSceneName, folder);
         // A scene that could not be saved afresh leaves the ready copy in place.
         if (!file.empty() || !Exists(scene)) {
-            if (QorWriteWholeFile(scene, file.data(), static_cast<int64_t>(file.size())) && !file.empty())
+            if (QorCrashCapture::WriteWholeFile(folder, kSceneName, file.data(), file.size()) && !file.empty())
                 QorCrashCapture::AwaitCopy(false);
         }
     }
@@ -151,29 +155,93 @@ void WriteChildFiles(const std::string& folder) {
     RunWriter(gCommandWriter, PathOf(kCommandHistoryName, folder));
 }
 
+namespace {
+
+// The process id a name carries at from (digits up to before), 0 when it carries none.
+pid_t IdInName(const std::string& name, size_t from, size_t before) {
+    if (before <= from || before - from > 9)
+        return 0;
+    for (size_t i = from; i < before; ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+    return static_cast<pid_t>(std::stol(name.substr(from, before - from)));
+}
+
+bool ProcessRuns(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// Whether the file holds a whole scene, by the scene file's own check.
+bool WholeScene(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> chunk;
+    return QorReadWholeFile(path, bytes, QorSceneFile::kMaxFileSize) &&
+           QorSceneFile::Read(bytes.data(), static_cast<int64_t>(bytes.size()), chunk) == QorSceneFile::Status::kOk;
+}
+
+// A crash file's partial file ("<crash file>.<pid>.partial", or without the id as older crashes
+// wrote it): the crash file's name and the id (0 when none); empty name when it is not one.
+std::pair<std::string, pid_t> PartialOf(const std::string& name) {
+    const std::string ending = QorCrashCapture::kPartialEnding;
+    if (name.size() <= ending.size() || name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+        return {};
+    const std::string stem = name.substr(0, name.size() - ending.size());
+    for (const char* crashName : QorCrashCapture::kCrashFileNames) {
+        const std::string crash = crashName;
+        if (stem == crash)
+            return {crash, 0};
+        if (stem.size() > crash.size() + 1 && stem.compare(0, crash.size(), crash) == 0 && stem[crash.size()] == '.') {
+            const pid_t pid = IdInName(stem, crash.size() + 1, stem.size());
+            if (pid > 0)
+                return {crash, pid};
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 void RemoveStaleScratchFiles(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return;
     const size_t prefix = std::strlen(kScratchPrefix);
+    // With the time each was last written.
+    std::vector<std::pair<int64_t, std::string>> partials;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
+        if (!PartialOf(name).first.empty()) {
+            struct stat st {};
+            fstatat(dirfd(dir), entry->d_name, &st, 0);
+            partials.emplace_back(int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec, name);
+            continue;
+        }
         if (name.compare(0, prefix, kScratchPrefix) != 0)
             continue;
         size_t digits = prefix;
         while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')
             ++digits;
-        if (digits == prefix || digits - prefix > 9)
-            continue;
+        const pid_t pid = IdInName(name, prefix, digits);
         const std::string ending = name.substr(digits);
-        if (ending != kScratchEndings[0] && ending != kScratchEndings[1])
+        if (pid == 0 || (ending != kScratchEndings[0] && ending != kScratchEndings[1]))
             continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix, digits - prefix)));
-        const bool running = pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
-        if (!running)
+        if (!ProcessRuns(pid))
             unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
+    // Of two whole scenes (the ready copy the handler wrote first, then the child's fresh save) the
+    // newer is kept.
+    std::sort(partials.begin(), partials.end(), std::greater<>());
+    for (const auto& [written, name] : partials) {
+        const auto [crash, pid] = PartialOf(name);
+        if (ProcessRuns(pid))
+            continue;
+        const std::string path = PathOf(name.c_str(), folder);
+        const std::string target = PathOf(crash.c_str(), folder);
+        const bool keep = crash == kSceneName && !Exists(target) && WholeScene(path);
+        if (!keep || std::rename(path.c_str(), target.c_str()) != 0)
+            std::remove(path.c_str());
+    }
 }
 
 void Arm() {
@@ -182,7 +250,7 @@ void Arm() {
         // The pool's threads were not forked with the crashed process; its loops run on the
         // child's one thread.
         QorParallel::SetThreadCount(1);
-        WriteChildFiles(QorCrashCapture::Folder());
+        WriteChildFiles(QorCrashCapture::FolderText());
     });
 }
 

@@ -39,23 +39,30 @@ void SetCommandHistoryWriter(HistoryWriter writer);
 // file stays empty. False when the file could not be written.
 bool WriteEmergencyScene(const std::string& path);
 
-// The emergency scene and both histories into folder (empty: the crash folder). This is the child
-// work of the crash capture. The scene is saved afresh only when its ready copy (already written
-// first by the capture) is older than the last change, and a failed save leaves that copy alone.
-// When a copy in flight holds the last change, the capture is asked to wait for it should the
-// save not finish.
-void WriteChildFiles(const std::string& folder = std::string());
+// The emergency scene and both histories into folder (null: the crash capture's folder). This is
+// the child work of the crash capture. The scene is saved afresh only when its ready copy (already
+// written first by the capture) is older than the last change, and a failed save leaves that copy
+// alone. When a copy in flight holds the last change, the capture is asked to wait for it should
+// the save not finish; that is asked before anything is allocated or locked, so it is asked even
+// when the crash left the heap locked. The scene is written with system calls only.
+void WriteChildFiles(const char* folder = nullptr);
 
-// Makes WriteChildFiles the crash capture's child work, and removes the scratch files that copies
-// of processes no longer running left in the crash folder.
+// Makes WriteChildFiles the crash capture's child work, and tidies the crash folder
+// (RemoveStaleScratchFiles).
 void Arm();
 
-// Removes from folder the scratch files of copies ("Vantor_snapshot_<pid>.yeh.tmp", ".ysh.tmp")
-// whose process is not running; those of a running process (another instance's) stay.
+// Tidies folder at start, leaving what a running process (another instance) is writing:
+// - the scratch files of copies ("Vantor_snapshot_<pid>.yeh.tmp", ".ysh.tmp") whose process is not
+//   running are removed;
+// - the partial files of crash files ("Vantor_crash.yvf.<pid>.partial") whose process is not running
+//   are removed, but for a whole scene (by the scene file's own check) when no "Vantor_crash.yvf"
+//   exists: that crash was cut short after the earlier scene was removed, and the partial file
+//   becomes the crash's scene.
 void RemoveStaleScratchFiles(const std::string& folder);
 
 // Gives the stamp of the last change of the scene or the histories (any value that moves with
-// every change); none: every ready copy counts as older than the last change.
+// every change); none: every ready copy counts as older than the last change. It is read in the
+// child of a crashed process, so it must take no lock and allocate nothing.
 using ChangeStamp = std::function<int64_t()>;
 void SetChangeStamp(ChangeStamp stamp);
 

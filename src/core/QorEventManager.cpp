@@ -42,18 +42,13 @@ void QorEventManager::AddEvent(const QorEvent& event) {
     if (count_ >= kMaxCount)
         DropOldestLocked(kDropCount);
     events_[count_] = event;
-    events_[count_].SetId(nextId_++);
+    events_[count_].SetId(nextId_.fetch_add(1, std::memory_order_acq_rel));
     ++count_;
 }
 
 int QorEventManager::GetCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return count_;
-}
-
-int32_t QorEventManager::GetNextId() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return nextId_;
 }
 
 QorEvent QorEventManager::GetEvent(int index) const {

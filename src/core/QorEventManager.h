@@ -2,6 +2,7 @@
 
 #include "core/QorEvent.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,9 @@ public:
     // Stores a copy under the next id; at the limit the oldest 128 entries go first.
     void AddEvent(const QorEvent& event);
     int GetCount() const;
-    int32_t GetNextId() const;
+    // Read without the lock: it stamps the last change for the crash files' child, which must not
+    // wait for a lock the crashed process held.
+    int32_t GetNextId() const { return nextId_.load(std::memory_order_acquire); }
     // A copy of the entry at index (oldest first); an entry with id -1 outside 0..count-1.
     QorEvent GetEvent(int index) const;
     // Drops the n oldest entries (all of them when n is at least the count).
@@ -67,6 +70,6 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<QorEvent[]> events_;
     int32_t count_ = 0;
-    int32_t nextId_ = 0;
+    std::atomic<int32_t> nextId_{0};
     uint8_t filters_[kFilterCount];
 };

@@ -91,9 +91,12 @@ struct Outputs {
 std::mutex gOutputsLock;
 std::vector<std::unique_ptr<Outputs>> gSpareOutputs;
 
+// The spares are never waited for: the crash files' child compresses too, and its image of the
+// lock may be held by a thread that was not forked with it. Under contention a call makes new
+// outputs, or lets its own go.
 std::unique_ptr<Outputs> TakeOutputs() {
-    std::lock_guard<std::mutex> lock(gOutputsLock);
-    if (gSpareOutputs.empty())
+    std::unique_lock<std::mutex> lock(gOutputsLock, std::try_to_lock);
+    if (!lock.owns_lock() || gSpareOutputs.empty())
         return std::make_unique<Outputs>();
     std::unique_ptr<Outputs> outputs = std::move(gSpareOutputs.back());
     gSpareOutputs.pop_back();
@@ -101,8 +104,9 @@ std::unique_ptr<Outputs> TakeOutputs() {
 }
 
 void ReturnOutputs(std::unique_ptr<Outputs> outputs) {
-    std::lock_guard<std::mutex> lock(gOutputsLock);
-    gSpareOutputs.push_back(std::move(outputs));
+    std::unique_lock<std::mutex> lock(gOutputsLock, std::try_to_lock);
+    if (lock.owns_lock())
+        gSpareOutputs.push_back(std::move(outputs));
 }
 
 void PutU32BigEndian(uint8_t* p, uint32_t v) {

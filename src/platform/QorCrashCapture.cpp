@@ -1,5 +1,6 @@
 #include "platform/QorCrashCapture.h"
 
+#include "platform/QorChildHeap.h"
 #include "platform/QorCrashDump.h"
 #include "platform/QorCrashMaps.h"
 #include "platform/QorCrashReport.h"
@@ -88,13 +89,17 @@ std::atomic<int> gScratchPublished{-1};
 std::atomic<int>* gAwaitCopy = nullptr;
 
 // folder/name into to.
-void CrashPath(char* to, size_t size, const char* name) {
-    QorCrashText::CopyText(to, size, gFolder);
+void JoinPath(char* to, size_t size, const char* folder, const char* name) {
+    QorCrashText::CopyText(to, size, folder);
     const size_t at = QorCrashText::Length(to);
     if (at + 1 < size) {
         to[at] = '/';
         QorCrashText::CopyText(to + at + 1, size - at - 1, name);
     }
+}
+
+void CrashPath(char* to, size_t size, const char* name) {
+    JoinPath(to, size, gFolder, name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,6 +138,8 @@ void RunChildWork() {
         sigset_t all;
         sigemptyset(&all);
         sigprocmask(SIG_SETMASK, &all, nullptr);
+        // The crash may have come inside the heap, with its lock held for good.
+        QorChildHeap::Enter();
         work();
         _exit(0);
     }
@@ -169,20 +176,7 @@ void WriteSnapshot(const Snapshot& snapshot, int index, bool replace) {
     struct stat st;
     if (!replace && stat(path, &st) == 0 && st.st_size > 0)
         return;
-    char partial[kPathSize];
-    QorCrashText::CopyText(partial, sizeof(partial), path);
-    const size_t at = QorCrashText::Length(partial);
-    QorCrashText::CopyText(partial + at, sizeof(partial) - at, ".partial");
-    const int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    QorCrashText::WriteAll(fd, static_cast<const char*>(buffer.data), buffer.size);
-    const bool whole = fsync(fd) == 0;
-    close(fd);
-    if (whole)
-        rename(partial, path);
-    else
-        unlink(partial);
+    QorCrashCapture::WriteWholeFile(gFolder, snapshot.name, buffer.data, buffer.size);
 }
 
 // Each file of the child work that it left missing or empty, from its newest copy.
@@ -440,6 +434,33 @@ bool IsInstalled() {
 
 std::string Folder() {
     return gFolder;
+}
+
+const char* FolderText() {
+    return gFolder;
+}
+
+bool WriteWholeFile(const char* folder, const char* name, const void* data, size_t size) {
+    char path[kPathSize];
+    JoinPath(path, sizeof(path), folder != nullptr ? folder : gFolder, name);
+    char partial[kPathSize];
+    QorCrashText::CopyText(partial, sizeof(partial), path);
+    size_t at = QorCrashText::Length(partial);
+    if (at + 1 < sizeof(partial)) {
+        partial[at++] = '.';
+        at += QorCrashText::FormatDecimal(partial + at, sizeof(partial) - at, static_cast<uint64_t>(getpid()));
+    }
+    QorCrashText::CopyText(partial + at, sizeof(partial) - at, kPartialEnding);
+    const int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool whole = QorCrashText::WriteAll(fd, static_cast<const char*>(data), size);
+    whole = fsync(fd) == 0 && whole;
+    close(fd);
+    if (whole && rename(partial, path) == 0)
+        return true;
+    unlink(partial);
+    return false;
 }
 
 bool HasFired() {

@@ -37,6 +37,9 @@ bool Install(const std::string& folder = std::string());
 bool IsInstalled();
 // The folder the crash files go to.
 std::string Folder();
+// The same without allocating, as the handler keeps it (for the child work, which must not wait
+// for the heap before it has asked for the copy in flight).
+const char* FolderText();
 
 // True once the handler has run (or started running) in this process.
 bool HasFired();
@@ -63,13 +66,22 @@ int ReportException(const char* threadName, const char* what);
 // An exception as a report names it: its type, then its text ("std::runtime_error: text").
 std::string ExceptionText(const std::exception& e);
 
+// Writes folder/name (folder null: the crash folder) whole or not at all, with system calls only:
+// into "<name>.<process id>.partial" beside it, synced, then renamed over it. False when it could
+// not be written; the partial file is then gone. A crash cut short may leave a whole partial file:
+// its name tells whose it is (kPartialEnding).
+bool WriteWholeFile(const char* folder, const char* name, const void* data, size_t size);
+inline constexpr const char* kPartialEnding = ".partial";
+
 // Hooks for the parts that own the state. Set them before a crash can happen.
 // The engine's busy word: stored 3 when the handler runs, which releases every waiting thread.
 void SetBusyWord(std::atomic<int32_t>* word);
 // Work done in a forked child of the crashed process (it may use the heap: a fault there loses
-// only its own files). The parent waits for it as long as it gets on: it is ended once it has
-// been waiting on something (a lock of the crashed process) for kChildStallLimitMs, or after
-// kChildTimeLimitMs in all; its own processor time is held to kChildCpuLimitSeconds.
+// only its own files). The child allocates from a region of its own where the program's malloc
+// family allows it (QorChildHeap), so a crash inside the heap does not stall it. The parent waits
+// for it as long as it gets on: it is ended once it has been waiting on something (a lock of the
+// crashed process) for kChildStallLimitMs, or after kChildTimeLimitMs in all; its own processor
+// time is held to kChildCpuLimitSeconds.
 void SetChildWork(void (*work)());
 inline constexpr int kChildStallLimitMs = 5000;
 inline constexpr int kChildTimeLimitMs = 120000;

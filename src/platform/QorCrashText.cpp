@@ -37,16 +37,32 @@ void CopyText(char* to, size_t size, const char* from) {
     to[i] = 0;
 }
 
-void WriteAll(int fd, const char* data, size_t length) {
+bool WriteAll(int fd, const char* data, size_t length) {
     while (length > 0) {
         const ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
+            return false;
         data += n;
         length -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+size_t FormatDecimal(char* to, size_t size, uint64_t value) {
+    char digits[24];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    size_t at = 0;
+    for (; at < count && at + 1 < size; ++at)
+        to[at] = digits[count - 1 - at];
+    if (size > 0)
+        to[at] = 0;
+    return at;
 }
 
 // Reads memory of our own process without faulting: false when the range is not readable.

@@ -14,7 +14,10 @@ pid_t CurrentTid();
 size_t Length(const char* s);
 // Copies from (may be null) into to, cut to size - 1 bytes and terminated.
 void CopyText(char* to, size_t size, const char* from);
-void WriteAll(int fd, const char* data, size_t length);
+// False when not every byte could be written.
+bool WriteAll(int fd, const char* data, size_t length);
+// The decimal digits of value into to (terminated); their count.
+size_t FormatDecimal(char* to, size_t size, uint64_t value);
 // Reads memory of our own process without faulting: false when the range is not readable.
 bool ReadMemory(uintptr_t address, void* to, size_t length);
 // At most size - 1 bytes of a small file, terminated (empty when the file cannot be opened); the

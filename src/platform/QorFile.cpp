@@ -130,6 +130,36 @@ void SyncFolder(const std::string& folder) {
     close(fd);
 }
 
+// A fresh temporary beside the file path names (through a symbolic link, beside its target), with
+// the mode of the file it will replace; -1 when path cannot be written so.
+int OpenTemporary(const std::string& path, std::string& target, std::string& temporary) {
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return -1;
+    target = ResolveTarget(path);
+    struct stat info {};
+    const bool exists = stat(target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
+        return -1;
+    const int fd = CreateTemporary(FolderOf(target), NameOf(target), temporary);
+    if (fd >= 0 && exists)
+        fchmod(fd, info.st_mode & 07777);
+    return fd;
+}
+
+// The temporary, written and closed, takes the target's place when complete; otherwise it goes.
+bool PutInPlace(const std::string& temporary, const std::string& target, bool complete) {
+    if (complete)
+        complete = std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!complete) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    const std::string folder = FolderOf(target);
+    SyncFolder(folder);
+    RemoveStaleTemporaries(folder);
+    return true;
+}
+
 } // namespace
 
 QorFile::~QorFile() {
@@ -174,18 +204,11 @@ int QorFile::OpenWrite(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos)
         return 1;
     Close();
-    const std::string target = ResolveTarget(path);
-    struct stat info {};
-    const bool exists = stat(target.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode))
-        return 1;
-
+    std::string target;
     std::string temporary;
-    const int fd = CreateTemporary(FolderOf(target), NameOf(target), temporary);
+    const int fd = OpenTemporary(path, target, temporary);
     if (fd < 0)
         return 1;
-    if (exists)
-        fchmod(fd, info.st_mode & 07777);
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
         close(fd);
@@ -213,15 +236,7 @@ int QorFile::Close() {
     complete = (std::fflush(file_) == 0) && complete;
     complete = (fsync(fileno(file_)) == 0) && complete;
     complete = (std::fclose(file_) == 0) && complete;
-    if (complete)
-        complete = std::rename(temporary_.c_str(), target_.c_str()) == 0;
-    if (!complete)
-        unlink(temporary_.c_str());
-    if (complete) {
-        const std::string folder = FolderOf(target_);
-        SyncFolder(folder);
-        RemoveStaleTemporaries(folder);
-    }
+    complete = PutInPlace(temporary_, target_, complete);
     Reset();
     return complete ? 0 : 1;
 }
@@ -288,12 +303,30 @@ int64_t QorFile::GetLength() {
 }
 
 bool QorWriteWholeFile(const std::string& path, const void* data, int64_t size) {
-    QorFile file;
-    if (file.OpenWrite(path) != 0)
+    // With system calls only, not through a stream: the crash files' child writes the histories
+    // so, and a thread of the crashed process may have held the stream list's lock.
+    if (size < 0 || (size > 0 && data == nullptr))
         return false;
-    int ok = 0;
-    file.Write(size, data, &ok);
-    return file.Close() == 0 && ok == 1;
+    std::string target;
+    std::string temporary;
+    const int fd = OpenTemporary(path, target, temporary);
+    if (fd < 0)
+        return false;
+    const int64_t allowed = AllowedByTestHook(size);
+    const auto* bytes = static_cast<const char*>(data);
+    int64_t done = 0;
+    while (done < allowed) {
+        const ssize_t put = write(fd, bytes + done, static_cast<size_t>(allowed - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        done += put;
+    }
+    bool complete = done == size;
+    complete = fsync(fd) == 0 && complete;
+    complete = close(fd) == 0 && complete;
+    return PutInPlace(temporary, target, complete);
 }
 
 bool QorReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize) {

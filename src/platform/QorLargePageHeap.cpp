@@ -1,19 +1,12 @@
 #include "platform/QorLargePageHeap.h"
 
 #include "platform/QorLargePages.h"
+#include "platform/QorSanitizedHeap.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QOR_SANITIZED_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define QOR_SANITIZED_HEAP 1
-#endif
-#endif
 
 namespace QorLargePageHeap {
 
@@ -89,5 +82,3 @@ void Restart(char** argv) {
 }
 
 } // namespace QorLargePageHeap
-
-#undef QOR_SANITIZED_HEAP

@@ -94,12 +94,12 @@ bool MainWindowShown(pid_t pid) {
 // a crash is ended by the test.
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::string& folder, const std::vector<std::string>& arguments = {})
-        : folder_(folder), child_(std::in_place, ProgramAndArguments(arguments),
-                                  std::vector<std::string>{"VANTOR_HOME", "QT_QPA_PLATFORM", "ASAN_OPTIONS"},
-                                  std::vector<std::string>{"VANTOR_HOME=" + folder,
-                                                           "ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0"},
-                                  folder + "/program.stderr") {}
+    explicit RunningProgram(const std::string& folder, const std::vector<std::string>& arguments = {},
+                            const std::vector<std::string>& environment = {})
+        : folder_(folder),
+          child_(std::in_place, ProgramAndArguments(arguments),
+                 std::vector<std::string>{"VANTOR_HOME", "QT_QPA_PLATFORM", "ASAN_OPTIONS", "GLIBC_TUNABLES"},
+                 Environment(folder, environment), folder + "/program.stderr") {}
     ~RunningProgram() {
         child_.reset();
         EndReportProcess();
@@ -115,6 +115,12 @@ public:
     pid_t Pid() const { return child_->Pid(); }
 
 private:
+    static std::vector<std::string> Environment(const std::string& folder, const std::vector<std::string>& more) {
+        std::vector<std::string> set = {"VANTOR_HOME=" + folder,
+                                        "ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0"};
+        set.insert(set.end(), more.begin(), more.end());
+        return set;
+    }
     static std::vector<std::string> ProgramAndArguments(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv = {vantor_test::BuildPath("program")};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -285,8 +291,8 @@ std::string SaveLargeScene(const std::string& folder) {
                                                                                                     : std::string();
 }
 
-// The emergency scene holds the large plane whole.
-void ExpectLargePlane(const std::string& folder) {
+// The emergency scene holds the large plane whole (and the node named also, when given).
+void ExpectLargePlane(const std::string& folder, const char* also = nullptr) {
     const std::vector<uint8_t> file = vantor_test::ReadBytes(folder + "/Vantor_crash.yvf");
     std::vector<uint8_t> root;
     ASSERT_TRUE(QorSceneFile::Unwrap(file.data(), static_cast<int64_t>(file.size()), root)) << file.size();
@@ -295,7 +301,23 @@ void ExpectLargePlane(const std::string& folder) {
     ASSERT_EQ(global.Load(QorLoadBuffer(root.data(), static_cast<int32_t>(root.size())), 0),
               static_cast<int>(root.size()));
     EXPECT_NE(global.GetWorld()->FindNodeByName(QorString("Poly Plane 1"), false), nullptr);
+    if (also != nullptr) {
+        EXPECT_NE(global.GetWorld()->FindNodeByName(QorString(also), false), nullptr) << also;
+    }
     EXPECT_GT(root.size(), size_t{100} << 20);
+}
+
+// The names a crash's copies and writes left as scratch in the folder.
+std::vector<std::string> ScratchLeft(const std::string& folder) {
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("Vantor_snapshot_") != std::string::npos || name.find(".partial") != std::string::npos ||
+            name.find(".tmp-") != std::string::npos)
+            left.push_back(name);
+    }
+    return left;
 }
 
 class LargeSceneCrash : public ::testing::Test {
@@ -412,9 +434,26 @@ TEST_F(LargeSceneCrash, ACopyInFlightStandsInForASaveThatCannotFinish) {
     ASSERT_EQ(kill(copy, SIGCONT), 0);
     EXPECT_EQ(program.EndSignal(kEventMs), SIGSEGV);
     ExpectLargePlane(folder_);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, error))
-        EXPECT_EQ(entry.path().filename().string().find("Vantor_snapshot_"), std::string::npos) << entry.path();
+    EXPECT_EQ(ScratchLeft(folder_), std::vector<std::string>{});
+}
+
+// The user's case of a crash inside the heap: an edit made through a script line, and 0.3 s later
+// the main thread faults inside the C library's heap with its lock held (the program's test
+// trigger stages it, with the thread cache off so that no allocation slips past the lock). The
+// crash's child saves the scene afresh from memory of its own: the emergency scene holds the edit,
+// and no scratch file is left.
+TEST_F(LargeSceneCrash, ACrashInsideTheHeapKeepsTheLastEdit) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's heap is its own (no C library lock is held at the fault) and the program's
+    // own malloc family is left out there; the crash probe's cases cover the child's path.
+    GTEST_SKIP() << "the sanitizer owns the heap";
+#endif
+    RunningProgram program(folder_, {scene_},
+                           {"VANTOR_TEST_HEAP_CRASH=300", "GLIBC_TUNABLES=glibc.malloc.tcache_count=0"});
+    ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder_ + "/program.stderr");
+    EXPECT_EQ(program.EndSignal(kEventMs), SIGSEGV) << vantor_test::ReadText(folder_ + "/program.stderr");
+    ExpectLargePlane(folder_, "Marker");
+    EXPECT_EQ(ScratchLeft(folder_), std::vector<std::string>{});
 }
 
 } // namespace

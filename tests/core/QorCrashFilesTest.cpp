@@ -106,7 +106,7 @@ TEST_F(QorCrashFilesTest, ChildFilesComeFromTheRegisteredWriters) {
     });
     // A failing writer still leaves an (empty) file for the archive.
     QorCrashFiles::SetCommandHistoryWriter([](const std::string&) { return false; });
-    QorCrashFiles::WriteChildFiles(folder_);
+    QorCrashFiles::WriteChildFiles(folder_.c_str());
     EXPECT_EQ(FileText(PathOf(QorCrashFiles::kEventHistoryName, folder_)), "events");
     struct stat st;
     ASSERT_EQ(stat(PathOf(QorCrashFiles::kCommandHistoryName, folder_).c_str(), &st), 0);
@@ -190,18 +190,18 @@ TEST_F(QorCrashFilesTest, ChildSavesTheSceneOnlyWhenTheReadyCopyIsOlderThanTheLa
     ASSERT_EQ(QorCrashFiles::SnapshotStamp(), 7);
     const std::string scene = PathOf(QorCrashFiles::kSceneName, folder_);
     Put(scene, "ready copy");
-    QorCrashFiles::WriteChildFiles(folder_);
+    QorCrashFiles::WriteChildFiles(folder_.c_str());
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(FileText(scene), "ready copy");
 
     stamp = 8;
     fails = true;
-    QorCrashFiles::WriteChildFiles(folder_);
+    QorCrashFiles::WriteChildFiles(folder_.c_str());
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(FileText(scene), "ready copy");
 
     fails = false;
-    QorCrashFiles::WriteChildFiles(folder_);
+    QorCrashFiles::WriteChildFiles(folder_.c_str());
     EXPECT_EQ(saves, 2);
     std::vector<uint8_t> chunk;
     const std::vector<uint8_t> file = vantor_test::ReadBytes(scene);
@@ -210,20 +210,38 @@ TEST_F(QorCrashFilesTest, ChildSavesTheSceneOnlyWhenTheReadyCopyIsOlderThanTheLa
     QorCrashFiles::SetChangeStamp({});
 }
 
+// The id of a process that has ended, and of one that runs until the end of the test.
+struct Processes {
+    Processes() {
+        ended = fork();
+        if (ended == 0)
+            _exit(0);
+        if (ended > 0 && waitpid(ended, nullptr, 0) != ended)
+            ended = -1;
+        running = fork();
+        if (running == 0) {
+            pause();
+            _exit(0);
+        }
+    }
+    ~Processes() {
+        if (running > 0) {
+            kill(running, SIGKILL);
+            waitpid(running, nullptr, 0);
+        }
+    }
+    pid_t ended = -1;
+    pid_t running = -1;
+};
+
 // At start only the scratch files of copies whose process has ended go: another running
 // instance shares the crash folder and is still making its copy.
 TEST_F(QorCrashFilesTest, StartRemovesOnlyScratchFilesOfProcessesNotRunning) {
-    const pid_t ended = fork();
-    if (ended == 0)
-        _exit(0);
-    ASSERT_GT(ended, 0);
-    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
-    const pid_t running = fork();
-    if (running == 0) {
-        pause();
-        _exit(0);
-    }
-    ASSERT_GT(running, 0);
+    const Processes processes;
+    ASSERT_GT(processes.ended, 0);
+    ASSERT_GT(processes.running, 0);
+    const pid_t ended = processes.ended;
+    const pid_t running = processes.running;
     const std::string gone = std::to_string(ended);
     const struct {
         std::string name;
@@ -242,11 +260,72 @@ TEST_F(QorCrashFilesTest, StartRemovesOnlyScratchFilesOfProcessesNotRunning) {
     for (const auto& f : files)
         Put(PathOf(f.name.c_str(), folder_), "scratch");
     QorCrashFiles::RemoveStaleScratchFiles(folder_);
-    kill(running, SIGKILL);
-    waitpid(running, nullptr, 0);
     for (const auto& f : files) {
         struct stat st;
         EXPECT_EQ(stat(PathOf(f.name.c_str(), folder_).c_str(), &st) == 0, f.stays) << f.name;
+    }
+}
+
+// A crash cut short after the earlier scene was removed may leave only the partial file of the new
+// one: at start a whole one (by the scene file's own check) becomes the crash's scene when there is
+// none, any other left by a process that has ended is removed, and one whose process still runs
+// (another instance's crash being written) stays as it is.
+TEST_F(QorCrashFilesTest, StartTurnsAWholePartialSceneIntoTheCrashSceneAndRemovesTheOthers) {
+    const Processes processes;
+    ASSERT_GT(processes.ended, 0);
+    ASSERT_GT(processes.running, 0);
+    const pid_t ended = processes.ended;
+    const pid_t running = processes.running;
+    const std::string chunk(3000, 'w');
+    const std::vector<uint8_t> whole =
+        QorSceneFile::Wrap(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<int32_t>(chunk.size()));
+    ASSERT_FALSE(whole.empty());
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    const std::string later(2000, 'l');
+    const std::vector<uint8_t> newer =
+        QorSceneFile::Wrap(reinterpret_cast<const uint8_t*>(later.data()), static_cast<int32_t>(later.size()));
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    const std::string gone = std::to_string(ended);
+    const std::string runs = std::to_string(running);
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> files; // each written after the one before
+        std::vector<uint8_t> scene;     // what Vantor_crash.yvf holds afterwards (empty: none)
+        std::vector<std::string> stays; // besides it
+    } cases[] = {
+        {"a whole scene", {{"Vantor_crash.yvf." + gone + ".partial", whole}}, whole, {}},
+        {"as older crashes named it", {{"Vantor_crash.yvf.partial", whole}}, whole, {}},
+        {"a scene cut short", {{"Vantor_crash.yvf." + gone + ".partial", cut}}, {}, {}},
+        {"a scene beside the crash's own",
+         {{"Vantor_crash.yvf", earlier}, {"Vantor_crash.yvf." + gone + ".partial", whole}},
+         earlier,
+         {}},
+        {"a history", {{"Vantor_crash.yeh." + gone + ".partial", earlier}}, {}, {}},
+        {"two whole scenes",
+         {{"Vantor_crash.yvf." + gone + ".partial", whole}, {"Vantor_crash.yvf.partial", newer}},
+         newer,
+         {}},
+        {"a running process's",
+         {{"Vantor_crash.yvf." + runs + ".partial", whole}},
+         {},
+         {"Vantor_crash.yvf." + runs + ".partial"}},
+        {"not a crash file's", {{"Other.yvf." + gone + ".partial", whole}}, {}, {"Other.yvf." + gone + ".partial"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = vantor_test::MakeTempDir("partials");
+        auto written = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(100);
+        for (const auto& [name, bytes] : c.files) {
+            ASSERT_TRUE(vantor_test::WriteBytes(PathOf(name.c_str(), folder), bytes));
+            std::filesystem::last_write_time(PathOf(name.c_str(), folder), written += std::chrono::seconds(1));
+        }
+        QorCrashFiles::RemoveStaleScratchFiles(folder);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename() != "Vantor_crash.yvf")
+                left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, c.stays);
+        EXPECT_EQ(vantor_test::ReadBytes(PathOf(QorCrashFiles::kSceneName, folder)), c.scene);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -48,10 +49,11 @@ class CrashProbe {
 public:
     // prepare (when given) readies the crash folder before the probe starts; the probe's error
     // output goes to probe.stderr there.
-    explicit CrashProbe(const std::string& mode, const std::function<void(const std::string&)>& prepare = {})
+    explicit CrashProbe(const std::string& mode, const std::function<void(const std::string&)>& prepare = {},
+                        const std::vector<std::string>& environment = {})
         : folder_(Prepared(vantor_test::MakeTempDir("crash"), prepare)),
-          child_({vantor_test::BuildPath("crash_probe"), mode}, {"VANTOR_HOME", "ASAN_OPTIONS"}, Environment(folder_),
-                 Path("probe.stderr")) {}
+          child_({vantor_test::BuildPath("crash_probe"), mode}, {"VANTOR_HOME", "ASAN_OPTIONS", "GLIBC_TUNABLES"},
+                 Environment(folder_, environment), Path("probe.stderr")) {}
 
     bool Ready() {
         return child_.Started() &&
@@ -75,9 +77,10 @@ private:
             prepare(folder);
         return folder;
     }
-    static std::vector<std::string> Environment(const std::string& folder) {
+    static std::vector<std::string> Environment(const std::string& folder, const std::vector<std::string>& more) {
         std::vector<std::string> set = kProbeEnvironment;
         set.push_back("VANTOR_HOME=" + folder);
+        set.insert(set.end(), more.begin(), more.end());
         return set;
     }
 
@@ -459,5 +462,62 @@ INSTANTIATE_TEST_SUITE_P(Crashes, CopyInFlight,
                                          CopyCase{"copyfails", "probe scene, edit=1", "probe events, edit=1"},
                                          CopyCase{"copyold", "probe scene, edit=0", "probe events, edit=0"}),
                          [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.mode); });
+
+// A crash file is written whole under its name or not at all: its partial file, named after the
+// writing process, is renamed or removed.
+TEST(CrashCapture, AWholeFileWriteLeavesNoPartialFile) {
+    const std::string folder = vantor_test::MakeTempDir("crashfile");
+    ASSERT_TRUE(QorCrashCapture::WriteWholeFile(folder.c_str(), "a.bin", "abc", 3));
+    EXPECT_EQ(Text(folder + "/a.bin"), "abc");
+    // A folder in the file's place: the rename fails.
+    ASSERT_EQ(mkdir((folder + "/b.bin").c_str(), 0755), 0);
+    EXPECT_FALSE(QorCrashCapture::WriteWholeFile(folder.c_str(), "b.bin", "abc", 3));
+    EXPECT_FALSE(QorCrashCapture::WriteWholeFile((folder + "/none").c_str(), "c.bin", "abc", 3));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "b.bin"}));
+}
+
+struct HeapCase {
+    const char* mode;
+    const char* scene;
+};
+
+void PrintTo(const HeapCase& c, std::ostream* os) {
+    *os << c.mode;
+}
+
+class CrashInsideTheHeap : public testing::TestWithParam<HeapCase> {};
+
+// The crash comes inside the C library's heap with its main arena's lock held (the probe faults from
+// within malloc_stats), on a scene changed after the last ready copy. The thread cache is off and
+// there is one arena, so every allocation of the crash's child would wait for that lock: the scene
+// holds the change only because the child allocates from memory of its own, and asks for the copy
+// in flight before it allocates or locks anything. With the event log's lock held too (a thread
+// adding an entry waits for the heap with it), the change stamp is still read. No scratch is left.
+TEST_P(CrashInsideTheHeap, TheCrashSceneHoldsTheLastChange) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's heap is its own: no C library lock is held at the fault, and the program's own
+    // malloc family (the child's region) is left out. The crash files' child runs there in the other
+    // crash cases.
+    GTEST_SKIP() << "the sanitizer owns the heap";
+#endif
+    const HeapCase& c = GetParam();
+    CrashProbe probe(c.mode, {}, {"GLIBC_TUNABLES=glibc.malloc.tcache_count=0:glibc.malloc.arena_max=1"});
+    ASSERT_TRUE(probe.Ready()) << Text(probe.Path("probe.stderr"));
+    EXPECT_EQ(probe.EndSignal(kEndMs), SIGABRT);
+    EXPECT_EQ(EmergencyScene(probe.Path("Vantor_crash.yvf")), c.scene);
+    EXPECT_TRUE(FileHolds(probe.Path("Vantor_crash.txt"), "caused an Abort (SIGABRT)"));
+    EXPECT_EQ(ScratchLeft(probe.Path("")), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashInsideTheHeap,
+                         testing::Values(HeapCase{"heapnocopy", "probe scene, edit=1"},
+                                         HeapCase{"heapcopyholds", "probe scene, edit=1"},
+                                         HeapCase{"heapcopyold", "probe scene, edit=2"},
+                                         HeapCase{"heapevents", "probe scene, edit=1"}),
+                         [](const testing::TestParamInfo<HeapCase>& info) { return std::string(info.param.mode); });
 
 } // namespace

@@ -19,13 +19,27 @@
 //              only once the dump exists and half a second more, so the handler waits for it
 //   copyold    as copyfails, but a second edit follows the new copy's start, and the copy's child
 //              never goes on
+//   heapnocopy     a ready copy taken at start ("edit=0"), then an edit; once ready the main thread
+//                  faults inside the C library's heap with its main arena's lock held
+//                  (QorHeapLockedFault). Run with the thread cache off and one arena
+//                  (GLIBC_TUNABLES), so no allocation of the crash's child slips past the lock
+//   heapcopyholds  as heapnocopy, with a copy started after the edit that goes on once the crash
+//                  report exists
+//   heapcopyold    as heapnocopy, with a copy started after the edit that never goes on, and a
+//                  second edit after it
+//   heapevents     as heapnocopy, the edit being an entry of an event log that is part of the
+//                  change stamp and writes the event history; at the fault a thread adding another
+//                  entry holds the log's lock, waiting for the heap's
 //   report <folder>   the report process: writes a three-line description and the archive (no
 //                     support address, so nothing is sent)
 // The crash folder is the state folder of the environment; "probe.ready" appears there when armed.
 #include "core/QorCrashFiles.h"
+#include "core/QorEventManager.h"
 #include "platform/QorCrashCapture.h"
+#include "platform/QorCrashText.h"
 #include "platform/QorFile.h"
 #include "platform/QorHangWatchdog.h"
+#include "platform/QorHeapLockedFault.h"
 #include "platform/QorPaths.h"
 #include "platform/QorPrompts.h"
 #include "platform/QorThread.h"
@@ -39,6 +53,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -68,6 +83,17 @@ bool gChildSlow = false;
 enum class CopyMode { kNone, kStall, kFails, kOld };
 CopyMode gCopyMode = CopyMode::kNone;
 std::atomic<int64_t> gEdits{0};
+// The heap modes: the crash comes inside the heap, and its child is not held by the probe.
+bool gHeapCrash = false;
+// The heapevents mode's log: its next id is part of the change stamp.
+QorEventManager* gLog = nullptr;
+// The thread that adds an entry while the heap is locked: its id, and the word that starts it.
+std::atomic<pid_t> gLoggerTid{0};
+std::atomic<bool> gLoggerGo{false};
+
+int64_t ChangeStamp() {
+    return gEdits.load() + (gLog != nullptr ? int64_t{gLog->GetNextId()} << 20 : 0);
+}
 
 bool FileExists(const std::string& path) {
     struct stat st;
@@ -83,6 +109,9 @@ void HoldInChild() {
     // Blocked for good, as on a lock no one will free: a sleep that wakes now and then would look
     // like a child that is getting on.
     if (QorCrashCapture::HasFired()) {
+        // Staged for real: only the heap's lock holds it up.
+        if (gHeapCrash)
+            return;
         if (gCopyMode != CopyMode::kStall)
             std::abort();
         for (;;)
@@ -122,6 +151,8 @@ void Arm() {
     });
     QorCrashFiles::SetEventHistoryWriter([](const std::string& path) {
         FailInChild();
+        if (gLog != nullptr)
+            return gLog->Save(path);
         const std::string text =
             gCopyMode != CopyMode::kNone ? "probe events, edit=" + std::to_string(gEdits.load()) : "probe events";
         return QorWriteWholeFile(path, text.data(), static_cast<int64_t>(text.size()));
@@ -161,6 +192,39 @@ void WriteReadyFile(const char* partial, const char* ready) {
     WriteBeatFile(partial, ready, "1", 1);
 }
 
+// The heapevents mode's thread: attached to the heap's one arena by a first allocation, it adds an
+// entry once told to, and waits for the heap's lock with the log's held.
+void AddEntryWhenTold() {
+    gLoggerTid = QorCrashText::CurrentTid();
+    const QorEvent entry(QOR_EVENT_MENU, 0, "probe logger, a source too long for a string's own room",
+                         "an entry added while the heap is locked, too long for a string's own room", "");
+    while (!gLoggerGo.load()) {
+    }
+    gLog->AddEvent(entry);
+}
+
+// Inside the locked heap, before the fault: the logger is started and seen waiting for a lock
+// (a futex call), with system calls only.
+void HoldTheLogsLock(void*) {
+    gLoggerGo = true;
+    char path[64] = "/proc/self/task/";
+    size_t at = QorCrashText::Length(path);
+    at += QorCrashText::FormatDecimal(path + at, sizeof(path) - at, static_cast<uint64_t>(gLoggerTid.load()));
+    QorCrashText::CopyText(path + at, sizeof(path) - at, "/syscall");
+    char futex[24];
+    const size_t digits = QorCrashText::FormatDecimal(futex, sizeof(futex) - 1, SYS_futex);
+    futex[digits] = ' ';
+    futex[digits + 1] = 0;
+    const int64_t until = QorCrashText::NowMs() + 20000;
+    char text[256];
+    while (QorCrashText::NowMs() < until) {
+        QorCrashText::ReadSmallFile(path, text, sizeof(text));
+        if (std::strncmp(text, futex, digits + 1) == 0)
+            return;
+        QorCrashText::SleepMs(1);
+    }
+}
+
 int Report(const std::string& folder) {
     QorScriptedPrompts prompts;
     QorPromptsScope scope(&prompts);
@@ -176,11 +240,12 @@ int main(int argc, char** argv) {
         return Report(argv[2]);
     if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "throw" && mode != "terminate" &&
         mode != "hang" && mode != "childfails" && mode != "slowchild" && mode != "blocked" && mode != "copystall" &&
-        mode != "copyfails" && mode != "copyold") {
+        mode != "copyfails" && mode != "copyold" && mode != "heapnocopy" && mode != "heapcopyholds" &&
+        mode != "heapcopyold" && mode != "heapevents") {
         std::fprintf(stderr,
                      "usage: crash_probe "
                      "wait|fault|twofaults|throw|terminate|hang|childfails|slowchild|blocked|copystall|copyfails|"
-                     "copyold|report <folder>\n");
+                     "copyold|heapnocopy|heapcopyholds|heapcopyold|heapevents|report <folder>\n");
         return 2;
     }
     // The fatal signal ends the probe; a core file would only litter the test folder.
@@ -205,6 +270,31 @@ int main(int argc, char** argv) {
             return 3;
         if (gCopyMode == CopyMode::kOld)
             gEdits = 2;
+    }
+    gHeapCrash = mode.rfind("heap", 0) == 0;
+    QorEventManager log;
+    if (gHeapCrash) {
+        gCopyMode = mode == "heapcopyold" ? CopyMode::kOld : CopyMode::kStall;
+        if (mode == "heapevents")
+            gLog = &log;
+        QorCrashFiles::SetChangeStamp(ChangeStamp);
+        if (!QorCrashFiles::TakeSnapshot())
+            return 3;
+        gEdits = 1;
+        if (gLog != nullptr)
+            gLog->AddEvent(QorEvent(QOR_EVENT_MENU, 0, "probe", "the edit", ""));
+        if (mode == "heapcopyholds" || mode == "heapcopyold") {
+            if (!QorCrashFiles::StartSnapshot())
+                return 3;
+        }
+        if (mode == "heapcopyold")
+            gEdits = 2;
+    }
+    if (gLog != nullptr) {
+        std::thread logger(AddEntryWhenTold);
+        logger.detach();
+        while (gLoggerTid.load() == 0)
+            QorThread::Sleep(1);
     }
     if (mode == "slowchild") {
         gChildSlow = true;
@@ -288,6 +378,8 @@ int main(int argc, char** argv) {
         gReady = true;
         if (mode == "throw")
             throw std::runtime_error("probe failure");
+        if (gHeapCrash)
+            QorHeapLockedFault::Raise(SIGABRT, gLog != nullptr ? HoldTheLogsLock : nullptr);
         long beat = 0;
         for (;;) {
             if (mode == "hang") {
