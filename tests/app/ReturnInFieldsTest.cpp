@@ -20,6 +20,7 @@
 #include "support/UserInput.h"
 #include "ui/CQorEditStatusBar.h"
 #include "ui/QorModalRunner.h"
+#include "ui/controls/CQorRollupControl.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -253,7 +254,18 @@ protected:
             faults_.push_back(where + ": the window closed");
     }
 
-    // Every field of the window, on each page of each of its tab widgets.
+    // Every roll-up page of the window opened by its header, as a user opens them to reach their fields.
+    static void OpenRollups(QWidget& window) {
+        for (CQorRollupControl* rollup : window.findChildren<CQorRollupControl*>())
+            for (int32_t i = 0; i < rollup->GetPageCount(); ++i)
+                if (rollup->isVisible() && rollup->IsPageEnabled(i) && !rollup->IsPageExpanded(i)) {
+                    rollup->ScrollToPage(i, true);
+                    if (user::Reachable(rollup->GetPage(i)->button))
+                        user::Click(rollup->GetPage(i)->button);
+                }
+    }
+
+    // Every field of the window, on each page of each of its tab widgets and roll-ups.
     void EachField(QWidget& window, const std::string& where) {
         ++windows_;
         std::vector<QTabWidget*> tabs;
@@ -262,8 +274,13 @@ protected:
                 tabs.push_back(widget);
         std::set<QLineEdit*> done;
         const auto sweep = [&](const std::string& at) {
-            for (QLineEdit* field : Fields(window)) {
-                if (!done.insert(field).second)
+            OpenRollups(window);
+            // A page may be made again by what a Return commits: its old fields are gone then.
+            std::vector<QPointer<QLineEdit>> fields;
+            for (QLineEdit* field : Fields(window))
+                fields.emplace_back(field);
+            for (const QPointer<QLineEdit>& field : fields) {
+                if (field == nullptr || !field->isVisible() || !done.insert(field).second)
                     continue;
                 ReturnIn(*field, at + " field " + std::to_string(done.size()));
             }
@@ -413,6 +430,21 @@ TEST_F(ReturnSweep, EachRenderSetupFieldTakesItsValueAndTheDialogStaysOnTop) {
     EXPECT_EQ(windows_, 1);
     // Start Frame, End Frame and By Frame among them.
     EXPECT_GE(taken, 40);
+}
+
+// The main window with each side-bar page, a box's parameters and a light's on the Transformations page.
+TEST_F(ReturnSweep, TheMainWindowAndItsPages) {
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 800, true));
+    QorModalRunner::ScopedHandler answer(Sweeping("a modal dialog from the main window"));
+    for (const char* made : {"create polyCube Box", "create lightSpot Lamp"}) {
+        SCOPED_TRACE(made);
+        ASSERT_TRUE(Run(made));
+        for (int page = 0; page < 7; ++page) {
+            ASSERT_NE(ShowTab(page), nullptr) << page;
+            EachField(Frame(), std::string(made) + ", side bar page " + std::to_string(page));
+        }
+    }
+    EXPECT_GE(fields_, 40);
 }
 
 // The windows the words open: the modal ones answered by the sweep, the others swept as they show.
