@@ -50,6 +50,19 @@
 
 namespace app_test {
 
+// The scene tool entries of the menu, each run with the selection it works on: the type-in, the arrays
+// and the spacing tool on the one node "First", the others on every object.
+inline void EachSceneToolEntry(const std::function<void(const char* selection)>& select,
+                               const std::function<void(int32_t id)>& run) {
+    for (const char* selection : {"select First", "select -allobjects"}) {
+        select(selection);
+        const bool one = selection == std::string("select First");
+        for (int32_t id : {0x1200, 0x1210, 0x1211, 0x1213, 0x1212, 0x1220, 0x1221})
+            if (one == (id <= 0x1211 || id == 0x1213))
+                run(id);
+    }
+}
+
 class ReachabilitySweep {
 public:
     // A control the sweep leaves out, with the reason written where the predicate is made.

@@ -17,6 +17,7 @@
 #include "render/QorPhotonMaps.h"
 #include "render/QorRenderSettings.h"
 #include "scene/QorStructGlobal.h"
+#include "support/TestFiles.h"
 #include "support/UserInput.h"
 #include "ui/CQorEditStatusBar.h"
 #include "ui/QorModalRunner.h"
@@ -24,6 +25,8 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -103,6 +106,30 @@ protected:
         qtScope_.reset();
         ReturnInFields::TearDown();
     }
+
+    // The answer of a user to a file dialog: the name typed into its name field, then Return with the
+    // keys after it arriving together. A completion the field offers on the way is taken with its own
+    // Return first, as a user takes it.
+    static QorModalRunner::Handler Typing(const char* typed, const std::vector<user::BatchKey>& after, int& asked) {
+        return [typed, after, &asked](QDialog& dialog) {
+            ++asked;
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (qobject_cast<QFileDialog*>(&dialog) == nullptr || name == nullptr || !user::Activate(&dialog))
+                return static_cast<int>(QDialog::Rejected);
+            user::Click(name);
+            if (!user::WaitFor([&] { return name->hasFocus(); }))
+                return static_cast<int>(QDialog::Rejected);
+            user::Type(&dialog, QString::fromLatin1(typed));
+            if (name->completer() != nullptr && name->completer()->popup()->isVisible())
+                user::Key(name->completer()->popup(), Qt::Key_Return);
+            std::vector<user::BatchKey> batch{{Qt::Key_Return, {}, QStringLiteral("\r")}};
+            batch.insert(batch.end(), after.begin(), after.end());
+            user::KeysInOneBatch(&dialog, batch);
+            user::WaitFor([&] { return !dialog.isVisible(); });
+            return dialog.result();
+        };
+    }
+
     QorQtPrompts qtPrompts_;
     std::unique_ptr<QorPromptsScope> qtScope_;
 };
@@ -122,22 +149,7 @@ TEST_F(SaveAsAcceptsTheTypedName, KeysQueuedBehindTheReturnChangeNothing) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);
         int asked = 0;
-        QorModalRunner::ScopedHandler answer([&](QDialog& dialog) {
-            ++asked;
-            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (qobject_cast<QFileDialog*>(&dialog) == nullptr || name == nullptr || !user::Activate(&dialog))
-                return static_cast<int>(QDialog::Rejected);
-            user::Click(name);
-            if (!user::WaitFor([&] { return name->hasFocus(); }, 10000))
-                return static_cast<int>(QDialog::Rejected);
-            user::Type(&dialog, QString::fromLatin1(row.typed));
-            // The Return and what follows it arrive together.
-            std::vector<user::BatchKey> batch{{Qt::Key_Return, {}, QStringLiteral("\r")}};
-            batch.insert(batch.end(), row.after.begin(), row.after.end());
-            user::KeysInOneBatch(&dialog, batch);
-            user::WaitFor([&] { return !dialog.isVisible(); }, 10000);
-            return dialog.result();
-        });
+        QorModalRunner::ScopedHandler answer(Typing(row.typed, row.after, asked));
         Chord(Qt::Key_A);
         EXPECT_EQ(asked, 1);
         const std::string expected = ScenesFolder() + "/" + row.typed + ".yvf";
@@ -146,6 +158,31 @@ TEST_F(SaveAsAcceptsTheTypedName, KeysQueuedBehindTheReturnChangeNothing) {
         EXPECT_TRUE(std::filesystem::is_regular_file(expected));
         EXPECT_EQ(Frame().windowTitle().toStdString(), "Vantor - " + ScenePath());
     }
+}
+
+// The open and folder pickers answer what they accepted too.
+TEST_F(SaveAsAcceptsTheTypedName, OpenAndFolderPickersAnswerWhatTheyAccepted) {
+    ASSERT_TRUE(Ready());
+    const std::string folder = ScenesFolder();
+    ASSERT_TRUE(vantor_test::WriteBytes(folder + "/ghi.yvf", {'Y', 'V', 'F', '1'}));
+    std::filesystem::create_directories(folder + "/jkl");
+    const std::vector<user::BatchKey> after = {{Qt::Key_Backspace}, {Qt::Key_X, {}, QStringLiteral("x")}};
+    std::string path;
+    int asked = 0;
+    {
+        QorModalRunner::ScopedHandler answer(Typing("ghi.yvf", after, asked));
+        QorFileRequest request;
+        request.folder = folder;
+        request.filter = "YVF Files (*.yvf)|*.yvf|All Files (*.*)|*.*||";
+        ASSERT_TRUE(qtPrompts_.OpenFile(request, path));
+        EXPECT_EQ(std::filesystem::path(path), std::filesystem::path(folder + "/ghi.yvf"));
+    }
+    {
+        QorModalRunner::ScopedHandler answer(Typing("jkl", after, asked));
+        ASSERT_TRUE(qtPrompts_.PickFolder(QorFolderRequest{"Folder", folder}, path));
+        EXPECT_EQ(std::filesystem::path(path), std::filesystem::path(folder + "/jkl"));
+    }
+    EXPECT_EQ(asked, 2);
 }
 
 // Fault: a folder was taken as the scene's name before its save failed, so every later Ctrl+S failed too.
@@ -228,7 +265,7 @@ protected:
             return;
         }
         user::Click(&field);
-        if (!user::WaitFor([&] { return field.hasFocus(); }, 5000)) {
+        if (!user::WaitFor([&] { return field.hasFocus(); }, 10000)) {
             faults_.push_back(where + ": a click gives the field no focus");
             return;
         }
@@ -475,17 +512,15 @@ TEST_F(ReturnSweep, EveryWindowTheWordsOpen) {
         }
     }
     // The scene tool dialogs of the menu: those for one object, then those for several.
-    for (const char* selection : {"select First", "select -allobjects"}) {
-        Global().GetSelection().Clear();
-        ASSERT_TRUE(Run(selection));
-        const bool one = selection == std::string("select First");
-        for (int32_t id : {0x1200, 0x1210, 0x1211, 0x1213, 0x1212, 0x1220, 0x1221}) {
-            if (one != (id <= 0x1211 || id == 0x1213))
-                continue;
+    app_test::EachSceneToolEntry(
+        [this](const char* selection) {
+            Global().GetSelection().Clear();
+            ASSERT_TRUE(Run(selection));
+        },
+        [this](int32_t id) {
             QorModalRunner::ScopedHandler answer(Sweeping("menu entry " + std::to_string(id)));
             EXPECT_TRUE(Frame().RunMenuCommand(id)) << id;
-        }
-    }
+        });
     EXPECT_GE(windows_, 20);
     EXPECT_GE(fields_, 40);
 }

@@ -1421,19 +1421,17 @@ TEST_F(WriteSweepTest, TheOtherWindowsAreSweptOrExempted) {
     }
     // The scene tool dialogs of the menu, as the reachability sweep opens them: each runs modal.
     ASSERT_TRUE(Run("create polyCube Second"));
-    for (const char* selection : {"select First", "select -allobjects"}) {
-        Global().GetSelection().Clear();
-        ASSERT_TRUE(Run(selection));
-        const bool one = selection == std::string("select First");
-        for (int32_t id : {0x1200, 0x1210, 0x1211, 0x1213, 0x1212, 0x1220, 0x1221}) {
-            if (one != (id <= 0x1211 || id == 0x1213))
-                continue;
+    app_test::EachSceneToolEntry(
+        [this](const char* selection) {
+            Global().GetSelection().Clear();
+            ASSERT_TRUE(Run(selection));
+        },
+        [&](int32_t id) {
             const int modalBefore = modal;
             EXPECT_TRUE(Frame().RunMenuCommand(id)) << id;
             EXPECT_EQ(modal, modalBefore + 1) << "menu entry " << id << " exempted as modal, but ran modeless";
             ++exempted;
-        }
-    }
+        });
     std::printf("other windows: %d exempted (modal, or swept on their own)\n", exempted);
     EXPECT_EQ(exempted, 20);
     EXPECT_GE(sweep_.controls, 14);
