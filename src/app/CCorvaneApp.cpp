@@ -410,6 +410,8 @@ bool CCorvaneApp::eventFilter(QObject* watched, QEvent* event) {
             engine_->GetGlobal().GetKeyState().SetCancelFlag();
         return true;
     }
+    if (QorDefaultButtons::PressingFocused(widget, key))
+        return true;
     return PreTranslateKey(widget, key);
 }
 

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -160,7 +161,7 @@ TEST_F(SaveAsAcceptsTheTypedName, KeysQueuedBehindTheReturnChangeNothing) {
     }
 }
 
-// The open and folder pickers answer what they accepted too.
+// The open and folder pickers answer the name accepted, not what keys after the Return made of it.
 TEST_F(SaveAsAcceptsTheTypedName, OpenAndFolderPickersAnswerWhatTheyAccepted) {
     ASSERT_TRUE(Ready());
     const std::string folder = ScenesFolder();
@@ -482,6 +483,39 @@ TEST_F(ReturnSweep, TheMainWindowAndItsPages) {
         }
     }
     EXPECT_GE(fields_, 40);
+}
+
+// Return on a push button that has the focus still presses it; the button does not become the dialog's
+// default by it, so Return in a field afterwards presses nothing.
+TEST_F(ReturnSweep, AFocusedButtonTakesReturnAndStaysNoDefault) {
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 800, true));
+    QorModalRunner::ScopedHandler answer([&](QDialog& dialog) {
+        auto* setup = dynamic_cast<CQorEditRenderSetup*>(&dialog);
+        if (setup == nullptr || !user::Activate(&dialog))
+            return static_cast<int>(QDialog::Rejected);
+        QPushButton* load = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Load Configuration..."))
+                load = button;
+        if (load == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        // A click asks once; Return on the button, which has the focus now, asks again.
+        const size_t asked = prompts_.FileRequests().size();
+        user::Click(load);
+        EXPECT_TRUE(load->hasFocus());
+        user::Key(load, Qt::Key_Return);
+        EXPECT_EQ(prompts_.FileRequests().size(), asked + 2);
+        QLineEdit* start = nullptr;
+        for (QLineEdit* field : setup->GetPage(Model::kFileOutput)->findChildren<QLineEdit*>())
+            if (field->property("controlId").toInt() == 1085)
+                start = field;
+        if (start != nullptr)
+            ReturnIn(*start, "Start Frame after a click on Load Configuration...");
+        EXPECT_NE(start, nullptr);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    ASSERT_TRUE(Run("setuprender"));
+    EXPECT_EQ(fields_, 1);
 }
 
 // The windows the words open: the modal ones answered by the sweep, the others swept as they show.
