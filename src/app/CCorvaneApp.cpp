@@ -44,6 +44,7 @@
 #include "raster/tools/QorEditorTools.h"
 #include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
+#include "ui/QorDefaultButtons.h"
 #include "ui/QorModalRunner.h"
 #include "ui/QorQtKeyMap.h"
 #include "ui/QorTextFieldKeys.h"
@@ -386,6 +387,8 @@ bool CCorvaneApp::PreTranslateKey(QWidget* receiver, const QKeyEvent& event) {
 }
 
 bool CCorvaneApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Polish)
+        QorDefaultButtons::Polishing(watched);
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);
@@ -407,6 +410,8 @@ bool CCorvaneApp::eventFilter(QObject* watched, QEvent* event) {
             engine_->GetGlobal().GetKeyState().SetCancelFlag();
         return true;
     }
+    if (QorDefaultButtons::PressingFocused(widget, key))
+        return true;
     return PreTranslateKey(widget, key);
 }
 

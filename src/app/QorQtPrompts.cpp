@@ -1,5 +1,7 @@
 #include "app/QorQtPrompts.h"
 
+#include "ui/QorModalRunner.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -16,6 +18,25 @@ QString StartPath(const std::string& folder, const std::string& fileName) {
     if (fileName.empty())
         return FromUtf8(folder);
     return FromUtf8(folder) + QLatin1Char('/') + FromUtf8(fileName);
+}
+
+// The path the dialog accepted, taken as it accepts: keys that queued behind the accepting Return still
+// reach its name field after it has closed, and would change what it answers afterwards.
+bool RunFileDialog(QFileDialog& dialog, std::string& path) {
+    // Qt's own dialog: a native one answers only after it has closed.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QString accepted;
+    bool taken = false;
+    QObject::connect(&dialog, &QFileDialog::fileSelected, &dialog, [&](const QString& file) {
+        if (taken)
+            return;
+        taken = true;
+        accepted = file;
+    });
+    if (QorModalRunner::Run(dialog) != QDialog::Accepted || accepted.isEmpty())
+        return false;
+    path = accepted.toStdString();
+    return true;
 }
 
 } // namespace
@@ -98,12 +119,10 @@ QorPromptAnswer QorQtPrompts::MessageBox(const QorMessageBoxRequest& request) {
 }
 
 bool QorQtPrompts::OpenFile(const QorFileRequest& request, std::string& path) {
-    const QString chosen = QFileDialog::getOpenFileName(
-        parent_, FromUtf8(request.caption), StartPath(request.folder, request.fileName), ToQtFilter(request.filter));
-    if (chosen.isEmpty())
-        return false;
-    path = chosen.toStdString();
-    return true;
+    QFileDialog dialog(parent_, FromUtf8(request.caption), StartPath(request.folder, request.fileName),
+                       ToQtFilter(request.filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return RunFileDialog(dialog, path);
 }
 
 bool QorQtPrompts::SaveFile(const QorFileRequest& request, std::string& path) {
@@ -112,17 +131,12 @@ bool QorQtPrompts::SaveFile(const QorFileRequest& request, std::string& path) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!request.defaultExtension.empty())
         dialog.setDefaultSuffix(FromUtf8(request.defaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    path = dialog.selectedFiles().front().toStdString();
-    return true;
+    return RunFileDialog(dialog, path);
 }
 
 bool QorQtPrompts::PickFolder(const QorFolderRequest& request, std::string& path) {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(parent_, FromUtf8(request.caption), FromUtf8(request.folder));
-    if (chosen.isEmpty())
-        return false;
-    path = chosen.toStdString();
-    return true;
+    QFileDialog dialog(parent_, FromUtf8(request.caption), FromUtf8(request.folder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return RunFileDialog(dialog, path);
 }

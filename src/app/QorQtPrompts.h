@@ -6,8 +6,9 @@
 
 class QWidget;
 
-// The engine's questions over Qt's standard dialogs: QMessageBox for messages, QFileDialog for the
-// file and folder pickers. Dialogs are parented to the given window (may be null).
+// The engine's questions over Qt's standard dialogs: QMessageBox for messages, Qt's own QFileDialog for
+// the file and folder pickers, run through the modal runner. A picker answers the path it accepted.
+// Dialogs are parented to the given window (may be null).
 class QorQtPrompts : public QorPrompts {
 public:
     explicit QorQtPrompts(QWidget* parent = nullptr) : parent_(parent) {}

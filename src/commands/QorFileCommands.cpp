@@ -15,7 +15,9 @@
 #include "platform/QorPrompts.h"
 #include "scene/QorStructGlobal.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -28,6 +30,15 @@ void AskForFile(bool save, const QorString& folder, const char* extension, const
     std::string path;
     if (save ? QorPrompt::SaveFile(request, path) : QorPrompt::OpenFile(request, path))
         name = QorString(path.c_str());
+}
+
+// A path that ends in a separator or names an existing folder names no file to save into.
+bool NamesFolder(const QorString& name) {
+    const std::string path = name.ToStdString();
+    if (path.back() == '/' || path.back() == '\\')
+        return true;
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
 
 QorString Folder(const QorGlobal& global, int32_t folder) {
@@ -156,6 +167,9 @@ int QorFileCommands::SaveAs(QorScriptContext& context) {
         AskForFile(true, Folder(global_, QorStructGlobal::kFolderScenes), "yvf", kSceneFilter, name);
     if (name.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    // Refused before the name is taken: a later "save" would fail on it the same way every time.
+    if (NamesFolder(name))
+        return context.SetError(QorString(QorSceneFileIO::GetMessage(QorSceneFileIO::SaveResult::kCannotSave)));
 
     // Name and title stay even when the save below fails.
     global_.GetEditingState()->SetScenePath(name);

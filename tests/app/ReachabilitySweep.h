@@ -50,6 +50,19 @@
 
 namespace app_test {
 
+// The scene tool entries of the menu, each run with the selection it works on: the type-in, the arrays
+// and the spacing tool on the one node "First", the others on every object.
+inline void EachSceneToolEntry(const std::function<void(const char* selection)>& select,
+                               const std::function<void(int32_t id)>& run) {
+    for (const char* selection : {"select First", "select -allobjects"}) {
+        select(selection);
+        const bool one = selection == std::string("select First");
+        for (int32_t id : {0x1200, 0x1210, 0x1211, 0x1213, 0x1212, 0x1220, 0x1221})
+            if (one == (id <= 0x1211 || id == 0x1213))
+                run(id);
+    }
+}
+
 class ReachabilitySweep {
 public:
     // A control the sweep leaves out, with the reason written where the predicate is made.
@@ -458,6 +471,9 @@ public:
     // Pages whose steps still give back their own settings outside the tracks whole when the edit
     // changed one of them (the row is left out there).
     std::function<bool(const std::string& where)> settingsGoBackWhole;
+    // The key that leaves a field after its number is typed: Tab, or Return, which commits the field
+    // where it is.
+    Qt::Key commitKey = Qt::Key_Tab;
 
     // Sweeps the value controls under root (found again by id before each, as an undo may rebuild
     // the page) against the record the maker returns (made again for each control for the same reason).
@@ -635,9 +651,9 @@ protected:
             field.set(list->currentData().isValid() ? list->currentData().toDouble() : list->currentIndex());
     }
 
-    // What a user does to the control: a different number typed and Tab, one glider step, one click,
-    // the next entry of a list. False when the control offers no change.
-    static bool Operate(QWidget& control, const RecordField& field) {
+    // What a user does to the control: a different number typed and the commit key, one glider step,
+    // one click, the next entry of a list. False when the control offers no change.
+    bool Operate(QWidget& control, const RecordField& field) const {
         namespace user = vantor_test::user;
         // A click into another window makes it the active one.
         if (!control.window()->isActiveWindow() && !user::Activate(&control))
@@ -669,7 +685,7 @@ protected:
             const double value = Other(field, field.get());
             user::Type(edit,
                        field.whole ? QString::number(static_cast<long long>(value)) : QString::number(value, 'f', 3));
-            user::Key(edit, Qt::Key_Tab);
+            user::Key(edit, commitKey);
             return true;
         }
         if (dynamic_cast<CQorGliderControl*>(&control) != nullptr) {

@@ -64,8 +64,6 @@ protected:
     // The program with software views, its main window shown at 1280 × 800 and active.
     bool ShowWide() { return ShowActiveMainWindow(1280, 800, true); }
 
-
-
     CQorEditSideToolBarModifiers* ShowTransformations() {
         return qobject_cast<CQorEditSideToolBarModifiers*>(ShowTab(1));
     }
@@ -333,18 +331,16 @@ TEST_F(ReachabilitySweepTest, TheSceneToolDialogsAndTheOtherWindows) {
         }
     };
     // The type-in, the arrays and the spacing tool work on one node, the others on several.
-    for (const char* selection : {"select First", "select -allobjects"}) {
-        Global().GetSelection().Clear();
-        ASSERT_TRUE(Run(selection));
-        const bool one = selection == std::string("select First");
-        for (int32_t id : {0x1200, 0x1210, 0x1211, 0x1213, 0x1212, 0x1220, 0x1221}) {
-            if (one != (id <= 0x1211 || id == 0x1213))
-                continue;
+    app_test::EachSceneToolEntry(
+        [this](const char* selection) {
+            Global().GetSelection().Clear();
+            ASSERT_TRUE(Run(selection));
+        },
+        [&](int32_t id) {
             const std::set<QWidget*> before = shownWindows();
             EXPECT_TRUE(Frame().RunMenuCommand(id)) << id;
             sweepNewWindows(before, "menu entry " + std::to_string(id));
-        }
-    }
+        });
     for (const char* word :
          {"setupenviorment", "setuprender", "viewphotons", "windowanimation", "windowscript", "windowoutliner",
           "recentcommands", "about", "debugnodes", "debugevents", "debugscript", "debugprofiler"}) {

@@ -270,6 +270,68 @@ protected:
             page, [page] { return ParameterPages(page()); }, where);
     }
 
+    // Each kind of the Constructors ToolBar's section made by its button, its parameters swept.
+    void SweepConstructorSection(int section) {
+        ASSERT_TRUE(ShowWide());
+        // A constructor's own settings outside its tracks (its light's, its profile's, its equation's)
+        // go back whole with an edit of one of them or of a track they follow.
+        sweep_.laterValuesKept = false;
+        auto* dock = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Constructors ToolBar"));
+        ASSERT_NE(dock, nullptr);
+        ASSERT_TRUE(Run("create curves SourceCurve"));
+        ASSERT_TRUE(Run("create polyCube SourceObject"));
+        int index = -1;
+        for (const CQorEditToolBarConstructors::Row& row : CQorEditToolBarConstructors::Rows()) {
+            if (row.tooltip == nullptr)
+                continue;
+            ++index;
+            if (row.section != section)
+                continue;
+            SCOPED_TRACE(row.tooltip);
+            Global().GetSelection().Clear();
+            auto* bar = qobject_cast<CQorEditToolBarConstructors*>(dock->GetChildWindow());
+            ASSERT_NE(bar, nullptr);
+            CQorPushButton* button = bar->GetButton(index);
+            ASSERT_NE(button, nullptr);
+            if (button->isVisible() && app_test::ReachabilitySweep::CentreShown(*button) && user::Reachable(button))
+                user::Click(button);
+            else
+                bar->RunCommand(row.commandId);
+            ASSERT_EQ(Global().GetSelection().GetCount(), 1) << "nothing made";
+            ASSERT_NE(ShowTab(1), nullptr);
+            SweepTransformations(std::string("parameters of ") + row.tooltip);
+            ShowTab(0);
+        }
+        EXPECT_GT(sweep_.pages, 0);
+    }
+
+    // The selected node's transformation and colour tracks.
+    void SweepTheNodesPage() {
+        ASSERT_TRUE(ShowWide());
+        ASSERT_TRUE(Run("create polyCube Box"));
+        Global().GetSelection().Clear();
+        ASSERT_TRUE(Run("select Box"));
+        QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+        ASSERT_NE(node, nullptr);
+        auto* page = qobject_cast<CQorEditSideToolBarXForm*>(ShowTab(0));
+        ASSERT_NE(page, nullptr);
+        // The node's colour through the picker as well: the swatch's red part is its colour track's.
+        static constexpr int32_t kColourId = 91500;
+        MarkSwatch(page->GetSetColorButton(), kColourId);
+        sweep_.Page([page] { return page; },
+                    [node] {
+                        PageRecord record;
+                        app_test::AddTrackFields(record, node->GetTransform());
+                        app_test::AddTrackFields(record, node->GetColorTracks());
+                        for (RecordField& field : record.fields)
+                            if (field.name == "Color.Red")
+                                field.controls.insert(kColourId);
+                        return record;
+                    },
+                    "side bar Nodes");
+        EXPECT_GE(sweep_.controls, 19);
+    }
+
     void TearDown() override {
         if (sweep_.windows + sweep_.pages > 0) {
             std::printf("write sweep: %d windows, %d pages, %d value controls operated (%d exempted, %d out of a "
@@ -351,6 +413,33 @@ protected:
         record.fields.push_back(media);
         return record;
     }
+
+    void SweepEveryValueControl() {
+        ASSERT_TRUE(ShowWide());
+        ASSERT_TRUE(Run("textures.create Sky"));
+        ASSERT_TRUE(Run("materials.create Haze"));
+        CQorEditEnviormentSetup* window = Open();
+        ASSERT_NE(window, nullptr);
+        LabelControls(*window);
+        // The fog and background colours through the picker: the swatch's red part is its colour track's.
+        MarkSwatch(window->GetColorButton(true), kFogColourId);
+        MarkSwatch(window->GetColorButton(false), kBackgroundColourId);
+        sweep_.Page([window] { return window; },
+                    [this] {
+                        PageRecord record = Record();
+                        for (RecordField& field : record.fields) {
+                            if (field.name == "Fog Color.Red")
+                                field.controls.insert(kFogColourId);
+                            if (field.name == "Background Color.Red")
+                                field.controls.insert(kBackgroundColourId);
+                        }
+                        return record;
+                    },
+                    "Enviorment Setup", true);
+        // Six fields, six gliders, two axes not shown, two lists and two colours.
+        EXPECT_GE(sweep_.controls, 18);
+        window->close();
+    }
 };
 
 // The case that asked for the sweep, by the word and by the window's field.
@@ -413,59 +502,25 @@ TEST_F(EnvironmentWindow, UndoOfATranslucencyEditKeepsAHalfDistanceSetByItsWordS
 }
 
 TEST_F(EnvironmentWindow, EveryValueControl) {
-    ASSERT_TRUE(ShowWide());
-    ASSERT_TRUE(Run("textures.create Sky"));
-    ASSERT_TRUE(Run("materials.create Haze"));
-    CQorEditEnviormentSetup* window = Open();
-    ASSERT_NE(window, nullptr);
-    LabelControls(*window);
-    // The fog and background colours through the picker: the swatch's red part is its colour track's.
-    MarkSwatch(window->GetColorButton(true), kFogColourId);
-    MarkSwatch(window->GetColorButton(false), kBackgroundColourId);
-    sweep_.Page([window] { return window; },
-                [this] {
-                    PageRecord record = Record();
-                    for (RecordField& field : record.fields) {
-                        if (field.name == "Fog Color.Red")
-                            field.controls.insert(kFogColourId);
-                        if (field.name == "Background Color.Red")
-                            field.controls.insert(kBackgroundColourId);
-                    }
-                    return record;
-                },
-                "Enviorment Setup", true);
-    // Six fields, six gliders, two axes not shown, two lists and two colours.
-    EXPECT_GE(sweep_.controls, 18);
-    window->close();
+    SweepEveryValueControl();
+}
+
+// Return in a field takes its value as Tab does, and leaves the window open.
+TEST_F(EnvironmentWindow, EveryValueControlTakenWithReturn) {
+    sweep_.commitKey = Qt::Key_Return;
+    SweepEveryValueControl();
 }
 
 // --- The Nodes page ------------------------------------------------------------------------------
 
-// The selected node's transformation and colour tracks.
 TEST_F(WriteSweepTest, TheNodesPage) {
-    ASSERT_TRUE(ShowWide());
-    ASSERT_TRUE(Run("create polyCube Box"));
-    Global().GetSelection().Clear();
-    ASSERT_TRUE(Run("select Box"));
-    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
-    ASSERT_NE(node, nullptr);
-    auto* page = qobject_cast<CQorEditSideToolBarXForm*>(ShowTab(0));
-    ASSERT_NE(page, nullptr);
-    // The node's colour through the picker as well: the swatch's red part is its colour track's.
-    static constexpr int32_t kColourId = 91500;
-    MarkSwatch(page->GetSetColorButton(), kColourId);
-    sweep_.Page([page] { return page; },
-                [node] {
-                    PageRecord record;
-                    app_test::AddTrackFields(record, node->GetTransform());
-                    app_test::AddTrackFields(record, node->GetColorTracks());
-                    for (RecordField& field : record.fields)
-                        if (field.name == "Color.Red")
-                            field.controls.insert(kColourId);
-                    return record;
-                },
-                "side bar Nodes");
-    EXPECT_GE(sweep_.controls, 19);
+    SweepTheNodesPage();
+}
+
+// Return in a field of the page takes its value as Tab does.
+TEST_F(WriteSweepTest, TheNodesPageTakenWithReturn) {
+    sweep_.commitKey = Qt::Key_Return;
+    SweepTheNodesPage();
 }
 
 // A spot light's Max Range typed on its Light Constructor page, then its intensity set by the word:
@@ -1365,19 +1420,17 @@ TEST_F(WriteSweepTest, TheOtherWindowsAreSweptOrExempted) {
     }
     // The scene tool dialogs of the menu, as the reachability sweep opens them: each runs modal.
     ASSERT_TRUE(Run("create polyCube Second"));
-    for (const char* selection : {"select First", "select -allobjects"}) {
-        Global().GetSelection().Clear();
-        ASSERT_TRUE(Run(selection));
-        const bool one = selection == std::string("select First");
-        for (int32_t id : {0x1200, 0x1210, 0x1211, 0x1213, 0x1212, 0x1220, 0x1221}) {
-            if (one != (id <= 0x1211 || id == 0x1213))
-                continue;
+    app_test::EachSceneToolEntry(
+        [this](const char* selection) {
+            Global().GetSelection().Clear();
+            ASSERT_TRUE(Run(selection));
+        },
+        [&](int32_t id) {
             const int modalBefore = modal;
             EXPECT_TRUE(Frame().RunMenuCommand(id)) << id;
             EXPECT_EQ(modal, modalBefore + 1) << "menu entry " << id << " exempted as modal, but ran modeless";
             ++exempted;
-        }
-    }
+        });
     std::printf("other windows: %d exempted (modal, or swept on their own)\n", exempted);
     EXPECT_EQ(exempted, 20);
     EXPECT_GE(sweep_.controls, 14);
@@ -1571,37 +1624,13 @@ TEST_F(WriteSweepTest, ABendsPageWithAutoKeyOn) {
 class ConstructorPages : public WriteSweepTest, public testing::WithParamInterface<int> {};
 
 TEST_P(ConstructorPages, EveryKindOfTheSection) {
-    ASSERT_TRUE(ShowWide());
-    // A constructor's own settings outside its tracks (its light's, its profile's, its equation's)
-    // go back whole with an edit of one of them or of a track they follow.
-    sweep_.laterValuesKept = false;
-    auto* dock = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Constructors ToolBar"));
-    ASSERT_NE(dock, nullptr);
-    ASSERT_TRUE(Run("create curves SourceCurve"));
-    ASSERT_TRUE(Run("create polyCube SourceObject"));
-    int index = -1;
-    for (const CQorEditToolBarConstructors::Row& row : CQorEditToolBarConstructors::Rows()) {
-        if (row.tooltip == nullptr)
-            continue;
-        ++index;
-        if (row.section != GetParam())
-            continue;
-        SCOPED_TRACE(row.tooltip);
-        Global().GetSelection().Clear();
-        auto* bar = qobject_cast<CQorEditToolBarConstructors*>(dock->GetChildWindow());
-        ASSERT_NE(bar, nullptr);
-        CQorPushButton* button = bar->GetButton(index);
-        ASSERT_NE(button, nullptr);
-        if (button->isVisible() && app_test::ReachabilitySweep::CentreShown(*button) && user::Reachable(button))
-            user::Click(button);
-        else
-            bar->RunCommand(row.commandId);
-        ASSERT_EQ(Global().GetSelection().GetCount(), 1) << "nothing made";
-        ASSERT_NE(ShowTab(1), nullptr);
-        SweepTransformations(std::string("parameters of ") + row.tooltip);
-        ShowTab(0);
-    }
-    EXPECT_GT(sweep_.pages, 0);
+    SweepConstructorSection(GetParam());
+}
+
+// Return in a field of a constructor's parameters takes its value as Tab does.
+TEST_F(WriteSweepTest, TheFirstSectionsParametersTakenWithReturn) {
+    sweep_.commitKey = Qt::Key_Return;
+    SweepConstructorSection(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, ConstructorPages, testing::Range(0, CQorEditToolBarConstructors::kSectionCount));

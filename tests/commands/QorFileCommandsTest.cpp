@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -299,6 +300,38 @@ TEST_F(FileCommandsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(ScenePath(), nowhere);
     EXPECT_EQ(window.titles, std::vector<std::string>{"Vantor - " + nowhere});
     EXPECT_FALSE(SaveEnabled());
+}
+
+// A folder is no scene name: refused before the name and title are set, so "save" still writes the file
+// saved before. The dialog's answer and a "-file" name are held alike.
+TEST_F(FileCommandsTest, SaveAsRefusesAFolderAndKeepsTheNameItHad) {
+    const std::string path = SaveBuiltScene();
+    Forget();
+    const std::vector<uint8_t> scene = Scene();
+    const struct {
+        std::string line;
+        std::string answer;
+        const char* error;
+    } rows[] = {
+        {"saveas -file \"" + folder + "\"", "", "The file could not be saved."},
+        {"saveas -file \"" + folder + "/\"", "", "The file could not be saved."},
+        {"saveas -file \"" + Path("not yet made") + "/\"", "", "The file could not be saved."},
+        {"saveas -dialog", folder, "The file could not be saved."},
+        {"saveas -dialog", "", "Filename missing."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line + " " + row.answer);
+        if (row.line == "saveas -dialog")
+            prompts.QueuePath(row.answer);
+        const commands_test::Outcome outcome = Run(row.line);
+        EXPECT_FALSE(outcome.done);
+        EXPECT_EQ(outcome.text, row.error);
+        ExpectUntouched(scene, path);
+        EXPECT_TRUE(SaveEnabled());
+    }
+    std::filesystem::remove(path);
+    EXPECT_TRUE(Run("save").done);
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
 }
 
 TEST_F(FileCommandsTest, ABadFileLeavesTheOpenSceneAsItWas) {

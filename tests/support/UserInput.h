@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QOpenGLWidget>
 #include <QPoint>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <vector>
 
 namespace vantor_test::user {
 
@@ -136,6 +138,25 @@ inline void Type(QWidget* anyWidgetOfIt, const QString& text) {
     QWindow* window = WindowOf(anyWidgetOfIt);
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
+}
+
+// A key of a batch: the key, its modifiers and the text it types (none for a control key).
+struct BatchKey {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = {};
+    QString text = {};
+};
+
+// Keys that arrive together, as a busy program receives them: all are queued to the window of
+// `anyWidgetOfIt` before the first is handled, then handled in one pass, each by whatever holds the
+// focus there when its turn comes (a window closed by an earlier key of the batch still gets the rest).
+inline void KeysInOneBatch(QWidget* anyWidgetOfIt, const std::vector<BatchKey>& keys) {
+    QWindow* window = WindowOf(anyWidgetOfIt);
+    for (const BatchKey& key : keys) {
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key.key, key.modifiers, key.text));
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key.key, key.modifiers, key.text));
+    }
+    QCoreApplication::processEvents();
 }
 
 // What a user sees of a widget: a view's framebuffer, or the widget as drawn.
