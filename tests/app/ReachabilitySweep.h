@@ -26,6 +26,8 @@
 
 #include <QRadioButton>
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -441,6 +443,13 @@ public:
     // field is the colour's red part; the picker's scripted answer changes that part of the colour
     // it was opened with and keeps the rest.
     static constexpr const char* kColourSwatch = "colourSwatch";
+
+    // Marks a colour swatch button for the sweep with the id it finds it by.
+    static void MarkSwatch(QWidget* button, int32_t id) {
+        ASSERT_NE(button, nullptr);
+        button->setProperty("controlId", id);
+        button->setProperty(kColourSwatch, true);
+    }
 
     // A value another may change with the one the control edits (a limit, a derived value): the
     // page's place, the value edited and the other. Each is made with its reason.

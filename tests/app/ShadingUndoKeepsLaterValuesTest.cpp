@@ -198,13 +198,6 @@ protected:
     LaterValuesSweep sweep_;
 };
 
-// A colour swatch button, marked for the sweep with the id it finds it by.
-void MarkSwatch(QWidget* button, int32_t id) {
-    ASSERT_NE(button, nullptr);
-    button->setProperty("controlId", id);
-    button->setProperty(app_test::WriteSweep::kColourSwatch, true);
-}
-
 TEST_F(ShadingUndoKeepsLaterValues, TheMaterialPageAndTheInputsOfEachSlot) {
     ASSERT_TRUE(ShowWide());
     ASSERT_TRUE(Run("textures.create Sky"));
@@ -216,9 +209,9 @@ TEST_F(ShadingUndoKeepsLaterValues, TheMaterialPageAndTheInputsOfEachSlot) {
     ASSERT_NE(materials, nullptr);
     user::Click(materials->GetControl(Page::kNewMaterial));
     ASSERT_NE(materials->GetCurrentMaterial(), nullptr);
-    MarkSwatch(materials->GetControl(Page::kGlowButton), Page::kGlowButton);
-    MarkSwatch(materials->GetControl(Page::kPickColor), Page::kPickColor);
-    MarkSwatch(materials->GetControl(Page::kSubsurfaceButton), Page::kSubsurfaceButton);
+    app_test::WriteSweep::MarkSwatch(materials->GetControl(Page::kGlowButton), Page::kGlowButton);
+    app_test::WriteSweep::MarkSwatch(materials->GetControl(Page::kPickColor), Page::kPickColor);
+    app_test::WriteSweep::MarkSwatch(materials->GetControl(Page::kSubsurfaceButton), Page::kSubsurfaceButton);
     materials->GetControl(Page::kViewportResolution)->setProperty("controlId", Page::kViewportResolution);
     for (const int32_t radio :
          {Page::kSlotRadioSurface, Page::kSlotRadioDisplacement, Page::kSlotRadioMedia, Page::kSlotRadioGi}) {

@@ -157,13 +157,6 @@ constexpr int32_t kRedoCommand = 0x1101;
 // The colour button of a light's page.
 constexpr int32_t kLightColourButton = 1070;
 
-// A button that opens the colour picker, marked for the sweep with the id it finds it by.
-void MarkSwatch(QWidget* button, int32_t id) {
-    ASSERT_NE(button, nullptr);
-    button->setProperty("controlId", id);
-    button->setProperty(WriteSweep::kColourSwatch, true);
-}
-
 class WriteSweepTest : public app_test::EditorSmokeFixture {
 protected:
     bool ShowWide() {
@@ -265,7 +258,7 @@ protected:
         for (auto* general : page()->findChildren<CQorEditModifierCtrLightGeneral*>())
             for (auto* button : general->findChildren<QPushButton*>())
                 if (button->property("controlId").toInt() == kLightColourButton)
-                    MarkSwatch(button, kLightColourButton);
+                    WriteSweep::MarkSwatch(button, kLightColourButton);
         sweep_.Page(
             page, [page] { return ParameterPages(page()); }, where);
     }
@@ -317,7 +310,7 @@ protected:
         ASSERT_NE(page, nullptr);
         // The node's colour through the picker as well: the swatch's red part is its colour track's.
         static constexpr int32_t kColourId = 91500;
-        MarkSwatch(page->GetSetColorButton(), kColourId);
+        WriteSweep::MarkSwatch(page->GetSetColorButton(), kColourId);
         sweep_.Page([page] { return page; },
                     [node] {
                         PageRecord record;
@@ -422,8 +415,8 @@ protected:
         ASSERT_NE(window, nullptr);
         LabelControls(*window);
         // The fog and background colours through the picker: the swatch's red part is its colour track's.
-        MarkSwatch(window->GetColorButton(true), kFogColourId);
-        MarkSwatch(window->GetColorButton(false), kBackgroundColourId);
+        WriteSweep::MarkSwatch(window->GetColorButton(true), kFogColourId);
+        WriteSweep::MarkSwatch(window->GetColorButton(false), kBackgroundColourId);
         sweep_.Page([window] { return window; },
                     [this] {
                         PageRecord record = Record();
@@ -778,12 +771,14 @@ TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
     ASSERT_TRUE(user::WaitFor([&] { return materials->isVisible(); }));
     user::Click(materials->GetControl(CQorEditShaderMaterials::kNewMaterial));
     ASSERT_NE(materials->GetCurrentMaterial(), nullptr);
-    MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kGlowButton), CQorEditShaderMaterials::kGlowButton);
-    MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kPickColor), CQorEditShaderMaterials::kPickColor);
+    WriteSweep::MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kGlowButton),
+                           CQorEditShaderMaterials::kGlowButton);
+    WriteSweep::MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kPickColor),
+                           CQorEditShaderMaterials::kPickColor);
     materials->GetControl(CQorEditShaderMaterials::kViewportResolution)
         ->setProperty("controlId", CQorEditShaderMaterials::kViewportResolution);
-    MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kSubsurfaceButton),
-               CQorEditShaderMaterials::kSubsurfaceButton);
+    WriteSweep::MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kSubsurfaceButton),
+                           CQorEditShaderMaterials::kSubsurfaceButton);
     for (const int32_t radio :
          {CQorEditShaderMaterials::kSlotRadioSurface, CQorEditShaderMaterials::kSlotRadioDisplacement,
           CQorEditShaderMaterials::kSlotRadioMedia, CQorEditShaderMaterials::kSlotRadioGi}) {
@@ -1405,7 +1400,7 @@ TEST_F(WriteSweepTest, TheOtherWindowsAreSweptOrExempted) {
                 ASSERT_NE(record, nullptr);
                 sweep_.Page([properties] { return properties; }, [record] { return PropertiesRecord(*record); },
                             top->windowTitle().toStdString(), true);
-                MarkSwatch(properties->GetColorButton(), kPropertyIds + 300);
+                WriteSweep::MarkSwatch(properties->GetColorButton(), kPropertyIds + 300);
                 sweep_.Page([properties] { return properties; },
                             [node] { return NodeColour(*node, kPropertyIds + 300); },
                             top->windowTitle().toStdString() + " colour");
@@ -1494,7 +1489,7 @@ TEST_F(WriteSweepTest, TheCurvesPropertiesWindow) {
                 },
                 "Curves Properties", true);
     // The node's colour through the picker, one step like its word's.
-    MarkSwatch(window->GetColorButton(), kCurvesPropertyIds + 20);
+    WriteSweep::MarkSwatch(window->GetColorButton(), kCurvesPropertyIds + 20);
     sweep_.Page([window] { return window; }, [node] { return NodeColour(*node, kCurvesPropertyIds + 20); },
                 "Curves Properties colour");
     // Two qualities (the shown one takes no click), the two switches and the colour.
@@ -1540,7 +1535,7 @@ TEST_F(WriteSweepTest, TheLightEffectsWindow) {
                                                        {LightFxT::kHaloColor, "Halo Color.Red"},
                                                        {LightFxT::kFlareColor, "Flare Color.Red"}};
     for (const auto& [id, track] : colours)
-        MarkSwatch(window->GetControl(id), id);
+        WriteSweep::MarkSwatch(window->GetControl(id), id);
     sweep_.Page([window] { return window; },
                 [window, colours] {
                     PageRecord record;
@@ -1747,7 +1742,7 @@ TEST_F(PolygonalEditor, EveryPagesValueControls) {
 
     // The mapping of the selected vertices in channel 0, their subdivision lock and their colour.
     SelectAll(*editor, QorPolyEditSelection::kVertices);
-    MarkSwatch(editor->GetVerticesPage()->GetControl(Vertices::kChangeColor), Vertices::kChangeColor);
+    WriteSweep::MarkSwatch(editor->GetVerticesPage()->GetControl(Vertices::kChangeColor), Vertices::kChangeColor);
     SweepPage(
         editor->GetVerticesPage(),
         [editor, surface] {
