@@ -572,9 +572,14 @@ TEST_F(QorImportXTest, CompressedFilesInflateWithinTheirSize) {
     // Vertices of a mesh without faces, "1" each, just past the floor.
     const size_t vertices = (QorXFile::kInflatedFloor + (1 << 20)) / 6;
     std::string body = "Mesh Bomb { " + std::to_string(vertices) + ";";
-    body.reserve(body.size() + 6 * vertices + 8);
-    for (size_t i = 0; i < 3 * vertices; ++i)
-        body += " 1";
+    std::string ones;
+    for (int i = 0; i < 3 * 1024; ++i)
+        ones += " 1";
+    body.reserve(body.size() + 6 * vertices + ones.size() + 8);
+    for (size_t i = 0; i < vertices / 1024; ++i)
+        body += ones;
+    for (size_t i = 0; i < vertices % 1024; ++i)
+        body += " 1 1 1";
     body += " 0; }\n";
     const std::string bomb = "xof 0303tzip0032" + XCompressed(body, Z_BEST_SPEED);
     ASSERT_GT(body.size(), QorXFile::InflatedBound(bomb.size()));
