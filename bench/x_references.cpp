@@ -10,6 +10,7 @@
 #include "../tests/support/XCompressed.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +215,8 @@ void BM_XCompressedParsePeak(benchmark::State& state) {
             state.SkipWithError("no pipe");
         const pid_t child = fork();
         if (child == 0) {
+            // What the parent freed and kept would otherwise be reused unseen.
+            malloc_trim(0);
             const long before = Resident("VmRSS:");
             QorXFile file;
             Figures measured;
