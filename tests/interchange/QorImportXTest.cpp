@@ -569,18 +569,8 @@ TEST_F(QorImportXTest, CompressedFilesInflateWithinTheirSize) {
     EXPECT_EQ(surface->GetVertexCount(), 51 * 51);
     EXPECT_EQ(surface->GetTriangleCount(), 2 * 50 * 50);
 
-    // Vertices of a mesh without faces, "1" each, just past the floor.
-    const size_t vertices = (QorXFile::kInflatedFloor + (1 << 20)) / 6;
-    std::string body = "Mesh Bomb { " + std::to_string(vertices) + ";";
-    std::string ones;
-    for (int i = 0; i < 3 * 1024; ++i)
-        ones += " 1";
-    body.reserve(body.size() + 6 * vertices + ones.size() + 8);
-    for (size_t i = 0; i < vertices / 1024; ++i)
-        body += ones;
-    for (size_t i = 0; i < vertices % 1024; ++i)
-        body += " 1 1 1";
-    body += " 0; }\n";
+    // Just past the floor.
+    const std::string body = x_attack::PackedNumbers(QorXFile::kInflatedFloor + (1 << 20));
     const std::string bomb = "xof 0303tzip0032" + XCompressed(body, Z_BEST_SPEED);
     ASSERT_GT(body.size(), QorXFile::InflatedBound(bomb.size()));
     // The same blocks under a header that states less than they give.
