@@ -1,15 +1,24 @@
 // The .x reader against files made to attack it: what the parse holds per byte of the file
 // (held_per_byte), the time of each reference resolved by name (s_per_reference), and how long
-// the importer takes to refuse a walk past its budget or past the scene's depth.
+// the importer takes to refuse a walk past its budget or past the scene's depth; and for compressed
+// files, how far a real mesh and a bomb inflate and what the parse's peak takes per inflated byte.
 
 #include "interchange/import/QorImportX.h"
 #include "interchange/import/QorXFile.h"
 
+#include "../tests/support/XBinaryTokens.h"
+#include "../tests/support/XCompressed.h"
+
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -142,8 +151,100 @@ void BM_XRefusal(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "doubling fan-out" : "chain of 45,000");
 }
 
+// The resident set's peak (kB) of this process, or its size now.
+long Resident(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    return 0;
+}
+
+// A compressed file: a real grid mesh of 100,000 triangles (text, binary), or a body as large as
+// the floor lets a small file inflate to, of numbers packed as tightly as each form allows.
+std::string Compressed(int kind) {
+    if (kind == 0)
+        return "xof 0303tzip0032" + XCompressed(Grid(100000).substr(std::strlen(kHeader)));
+    const size_t body = QorXFile::kInflatedFloor - 64;
+    XBinaryTokens b;
+    if (kind == 1) {
+        const uint32_t n = 224;
+        const uint32_t side = n + 1;
+        b.Name("Mesh").Name("Grid").Open().Integers({side * side}).Word(7).Dword(3 * side * side);
+        for (uint32_t v = 0; v < side * side; ++v)
+            for (float c : {static_cast<float>(v % side) * 0.37f, 0.0f, static_cast<float>(v / side) * 0.41f}) {
+                uint32_t raw = 0;
+                std::memcpy(&raw, &c, 4);
+                b.Dword(raw);
+            }
+        b.Word(6).Dword(1 + 4 * 2 * n * n).Dword(2 * n * n);
+        for (uint32_t cell = 0; cell < n * n; ++cell) {
+            const uint32_t a = cell / n * side + cell % n;
+            b.Dword(3).Dword(a).Dword(a + 1).Dword(a + side + 1).Dword(3).Dword(a).Dword(a + side + 1).Dword(a + side);
+        }
+        b.Close();
+        return "xof 0303bzip0032" + XCompressed(b.bytes);
+    }
+    if (kind == 2) {
+        const size_t vertices = body / 6;
+        std::string text = "Mesh M { " + std::to_string(vertices) + ";";
+        for (size_t i = 0; i < 3 * vertices; ++i)
+            text += " 1";
+        return "xof 0303tzip0032" + XCompressed(text + " 0; }\n");
+    }
+    const auto vertices = static_cast<uint32_t>(body / 12);
+    b.Name("Mesh").Name("M").Open().Integers({vertices}).Word(7).Dword(3 * vertices);
+    b.bytes.append(size_t{12} * vertices, '\0');
+    b.Integers({0}).Close();
+    return "xof 0303bzip0032" + XCompressed(b.bytes);
+}
+
+// The parse of each compressed file in a child of its own, so that its peak is its own: the body's
+// size per byte of the file, and the peak and what stays held per byte of the body.
+void BM_XCompressedParsePeak(benchmark::State& state) {
+    const std::string bytes = Compressed(static_cast<int>(state.range(0)));
+    struct Figures {
+        double body = 0;
+        double peak = 0;
+        double held = 0;
+    } figures;
+    for (auto _ : state) {
+        int channel[2];
+        if (pipe(channel) != 0)
+            state.SkipWithError("no pipe");
+        const pid_t child = fork();
+        if (child == 0) {
+            // What the parent freed and kept would otherwise be reused unseen.
+            malloc_trim(0);
+            const long before = Resident("VmRSS:");
+            QorXFile file;
+            Figures measured;
+            if (file.Parse(bytes)) {
+                measured.body = static_cast<double>(file.GetBodySize());
+                measured.peak = static_cast<double>(Resident("VmHWM:") - before) * 1024.0;
+                measured.held = static_cast<double>(file.GetHeldBytes());
+            }
+            const ssize_t written = write(channel[1], &measured, sizeof(measured));
+            _exit(written == sizeof(measured) ? 0 : 1);
+        }
+        close(channel[1]);
+        if (read(channel[0], &figures, sizeof(figures)) != sizeof(figures) || figures.body == 0)
+            state.SkipWithError("the parse failed");
+        close(channel[0]);
+        waitpid(child, nullptr, 0);
+    }
+    static const char* names[] = {"grid text", "grid binary", "text numbers at the floor", "binary zeros at the floor"};
+    state.SetLabel(names[state.range(0)]);
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+    state.counters["body_per_file_byte"] = figures.body / static_cast<double>(bytes.size());
+    state.counters["peak_per_body_byte"] = figures.peak / figures.body;
+    state.counters["held_per_body_byte"] = figures.held / figures.body;
+}
+
 } // namespace
 
 BENCHMARK(BM_XParseHeldPerByte)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XReferenceTime)->Args({1, 1000000})->Args({0, 1000000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XRefusal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XCompressedParsePeak)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -13,22 +13,34 @@
 
 namespace {
 
+// Why the reader's trial brought nothing in: the reader refused the file, or memory ran out while
+// it read.
+struct TrialVerdict {
+    bool failed = false;
+    bool noMemory = false;
+};
+
 // The reader run first into a world of its own, its material lines off (they are made in the open
 // scene and change no geometry): true when that brought something in. A refused file then gets the
 // answer the import dialog gives it and leaves the scene, its ids and its history as they were.
-// `failed` says whether the reader itself refused it.
 template <class Reader, class Run>
-bool TryFirst(Reader& reader, uint8_t* materials, QorWorld* scene, bool& failed, Run run) {
+bool TryFirst(Reader& reader, uint8_t* materials, QorWorld* scene, TrialVerdict& verdict, Run run) {
     QorImportTrial trial;
     const uint8_t withMaterials = materials != nullptr ? *materials : 0;
     if (materials != nullptr)
         *materials = 0;
     reader.SetWorld(trial.GetWorld());
-    failed = !run();
+    verdict.failed = !trial.Run(run);
+    verdict.noMemory = trial.RanOutOfMemory();
     reader.SetWorld(scene);
     if (materials != nullptr)
         *materials = withMaterials;
-    return !failed && trial.HoldsSomething();
+    return !verdict.failed && trial.HoldsSomething();
+}
+
+// The word's answer to a trial that brought nothing in: `text`, unless memory ran out.
+int Refuse(QorScriptContext& context, const TrialVerdict& verdict, const char* text) {
+    return context.SetError(QorString(verdict.noMemory ? QorImportTrial::kNoMemory : text));
 }
 
 } // namespace
@@ -63,9 +75,10 @@ int QorImportCommands::ImportRaw(QorScriptContext& context) {
         return RunDialog(kImportRaw);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
-    bool failed = false;
-    if (!TryFirst(reader, nullptr, global_.GetWorld(), failed, [&] { return reader.Read(options.file); }))
-        return context.SetError(QorString(failed && !reader.noGeometry ? kRawFailed : QorImportSettings::kNoGeometry));
+    TrialVerdict verdict;
+    if (!TryFirst(reader, nullptr, global_.GetWorld(), verdict, [&] { return reader.Read(options.file); }))
+        return Refuse(context, verdict,
+                      verdict.failed && !reader.noGeometry ? kRawFailed : QorImportSettings::kNoGeometry);
     if (!reader.Read(options.file))
         return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kRawFailed));
     return 1;
@@ -108,9 +121,10 @@ int QorImportCommands::ImportObj(QorScriptContext& context) {
         return RunDialog(kImportObj);
     if (file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
-    bool failed = false;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), failed, [&] { return reader.Import(file); }))
-        return context.SetError(QorString(failed && !reader.noGeometry ? kObjFailed : QorImportSettings::kNoGeometry));
+    TrialVerdict verdict;
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, [&] { return reader.Import(file); }))
+        return Refuse(context, verdict,
+                      verdict.failed && !reader.noGeometry ? kObjFailed : QorImportSettings::kNoGeometry);
     if (!reader.Import(file))
         return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kObjFailed));
     return 1;
@@ -127,9 +141,10 @@ int QorImportCommands::ImportStl(QorScriptContext& context) {
         return RunDialog(kImportStl);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
-    bool failed = false;
-    if (!TryFirst(reader, nullptr, global_.GetWorld(), failed, [&] { return reader.Read(options.file); }))
-        return context.SetError(QorString(failed && !reader.noGeometry ? kStlFailed : QorImportSettings::kNoGeometry));
+    TrialVerdict verdict;
+    if (!TryFirst(reader, nullptr, global_.GetWorld(), verdict, [&] { return reader.Read(options.file); }))
+        return Refuse(context, verdict,
+                      verdict.failed && !reader.noGeometry ? kStlFailed : QorImportSettings::kNoGeometry);
     if (!reader.Read(options.file))
         return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kStlFailed));
     return 1;
@@ -147,10 +162,11 @@ int QorImportCommands::Import3ds(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     QorString error;
-    bool failed = false;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), failed,
+    TrialVerdict verdict;
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict,
                   [&] { return reader.Read(options.file, &error); }))
-        return context.SetError(failed ? error : QorString(QorImportSettings::kNoGeometry));
+        return verdict.noMemory || !verdict.failed ? Refuse(context, verdict, QorImportSettings::kNoGeometry)
+                                                   : context.SetError(error);
     if (!reader.Read(options.file, &error))
         return context.SetError(error);
     return 1;
@@ -167,11 +183,11 @@ int QorImportCommands::ImportAse(QorScriptContext& context) {
         return RunDialog(kImportAse);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
-    bool failed = false;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), failed,
+    TrialVerdict verdict;
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict,
                   [&] { return reader.Import(options.file, true); }))
-        return context.SetError(
-            QorString(failed && !reader.settings.noGeometry ? kAseFailed : QorImportSettings::kNoGeometry));
+        return Refuse(context, verdict,
+                      verdict.failed && !reader.settings.noGeometry ? kAseFailed : QorImportSettings::kNoGeometry);
     if (!reader.Import(options.file, true))
         return context.SetError(QorString(reader.settings.noGeometry ? QorImportSettings::kNoGeometry : kAseFailed));
     return 1;
@@ -188,10 +204,10 @@ int QorImportCommands::ImportX(QorScriptContext& context) {
         return RunDialog(kImportX);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
-    bool failed = false;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), failed,
+    TrialVerdict verdict;
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict,
                   [&] { return reader.Import(options.file); }))
-        return context.SetError(QorString(kXFailed));
+        return Refuse(context, verdict, kXFailed);
     if (!reader.Import(options.file))
         return context.SetError(QorString(kXFailed));
     return 1;

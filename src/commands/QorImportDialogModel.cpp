@@ -385,19 +385,24 @@ void QorImportDialogModel::ScaleUp() {
     ApplyOptions();
 }
 
-bool QorImportDialogModel::Run(bool scan, bool fresh, const char* failed, QorWorld* world) {
+bool QorImportDialogModel::Run(bool scan, bool fresh, const char* failed, QorImportTrial* trial) {
     QorImportSettings& settings = reader_->Settings();
     reader_->ResetStatistics();
     settings.mode = scan ? QorImportSettings::kModeScan : QorImportSettings::kModeImport;
-    reader_->SetWorld(world);
+    reader_->SetWorld(trial != nullptr ? trial->GetWorld() : global_.GetWorld());
     QorString failure;
-    const bool read = reader_->Run(fileName_, fresh, failure);
+    const auto run = [&] { return reader_->Run(fileName_, fresh, failure); };
+    const bool read = trial != nullptr ? trial->Run(run) : run();
+    const bool noMemory = trial != nullptr && trial->RanOutOfMemory();
     // The reader keeps no world between runs: "new" replaces the open one.
     reader_->SetWorld(nullptr);
     if (settings.skippedLines > 0 || settings.skippedFaces > 0 || settings.skippedIndices > 0)
         settings.AddMessage(QorString(SkippedLine(settings).c_str()));
-    // A file with nothing to import has said so in its own words.
-    if (!read && !settings.noGeometry)
+    if (noMemory)
+        settings.AddMessage(QorString(QorImportTrial::kNoMemory));
+    // A file with nothing to import has said so in its own words; the 3D Studio dialog has no
+    // line of its own.
+    if (!read && (!settings.noGeometry || noMemory) && (!failure.IsEmpty() || failed != nullptr))
         settings.AddMessage(failure.IsEmpty() ? QorString(failed) : failure);
     settings.size = 0.0;
     if (settings.vertices >= 3) {
@@ -425,7 +430,7 @@ bool QorImportDialogModel::TrialImport() {
     const bool withMaterials = GetFlag(materials);
     SetFlag(materials, false);
     QorImportTrial trial;
-    const bool read = Run(false, true, layout_->importFailed, trial.GetWorld());
+    const bool read = Run(false, true, layout_->importFailed, &trial);
     SetFlag(materials, withMaterials);
     const bool imported = read && trial.HoldsSomething();
     // A reader may answer success for a file it built nothing from (.x files do).
@@ -441,7 +446,10 @@ void QorImportDialogModel::Load(const QorString& path) {
     if (reader_ == nullptr)
         return;
     fileName_ = path;
-    scanned_ = Run(true, true, layout_->loadFailed, global_.GetWorld());
+    // The scan builds nothing, but reads the whole file: in a world of its own, memory that runs
+    // out on the way is a failed "Load..." like any other.
+    QorImportTrial trial;
+    scanned_ = Run(true, true, layout_->loadFailed, &trial);
 }
 
 void QorImportDialogModel::Import() {
@@ -464,7 +472,7 @@ void QorImportDialogModel::Import() {
     else
         settings.CentreFromBounds();
     // After a good "Load..." or a trial, the ASE reader builds from the tokens it kept.
-    Run(false, false, layout_->importFailed, global_.GetWorld());
+    Run(false, false, layout_->importFailed, nullptr);
 }
 
 std::vector<QorString> QorImportDialogModel::TakeMessages() {

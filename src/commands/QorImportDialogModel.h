@@ -10,7 +10,7 @@
 
 class QorGlobal;
 class QorImportSettings;
-class QorWorld;
+class QorImportTrial;
 
 // What one importer dialog shows: its id and title, its option check boxes in the order of the
 // flags they bind, the counters it lists, its file dialog and the lines it adds when a run fails.
@@ -108,9 +108,9 @@ private:
     class ReaderSTL;
     class ReaderX;
 
-    // Statistics reset, mode set, reader run into the world, failure line, size; false when the
-    // reader failed.
-    bool Run(bool scan, bool fresh, const char* failed, QorWorld* world);
+    // Statistics reset, mode set, reader run into the trial's world (the scene's without one),
+    // failure line, size; false when the reader failed or memory ran out in the trial.
+    bool Run(bool scan, bool fresh, const char* failed, QorImportTrial* trial);
     // The import before the scene is touched, into a world of its own that is thrown away: true
     // when it brought something in, else false with the failure's lines left for the dialog.
     bool TrialImport();

@@ -4,6 +4,8 @@
 #include "scene/QorObject.h"
 #include "scene/QorWorldNode.h"
 
+#include <new>
+
 QorImportTrial::QorImportTrial() : resources_(nullptr), world_(nullptr) {
     world_.SetResourceManager(&resources_);
     resources_.SetWorld(&world_);
@@ -11,6 +13,16 @@ QorImportTrial::QorImportTrial() : resources_(nullptr), world_(nullptr) {
 
 QorImportTrial::~QorImportTrial() {
     resources_.SetWorld(nullptr);
+}
+
+bool QorImportTrial::Run(const std::function<bool()>& read) {
+    outOfMemory_ = false;
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        return false;
+    }
 }
 
 bool QorImportTrial::HoldsSomething() const {

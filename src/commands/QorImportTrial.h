@@ -3,18 +3,28 @@
 #include "core/QorResourceManager.h"
 #include "scene/QorWorld.h"
 
+#include <functional>
+
 // A silent world with a resource list of its own, into which a file is imported before the scene
 // is touched: what the import builds there goes with it. Only when it brought something in is the
 // file imported into the scene, so a file that is gone, damaged or holds nothing to import leaves
 // the scene, its ids and its undo history as they were, whichever way the import was asked for.
+// Memory that runs out while the file is read there is such a refusal too: what the reader built
+// goes with the world, and the program carries on.
 class QorImportTrial {
 public:
+    static constexpr const char* kNoMemory = "There is not enough memory to complete the operation.";
+
     QorImportTrial();
     QorImportTrial(const QorImportTrial&) = delete;
     QorImportTrial& operator=(const QorImportTrial&) = delete;
     ~QorImportTrial();
 
     QorWorld* GetWorld() { return &world_; }
+
+    // The reader's answer, or false when memory ran out while it read (RanOutOfMemory).
+    bool Run(const std::function<bool()>& read);
+    bool RanOutOfMemory() const { return outOfMemory_; }
 
     // A camera, a light or an object with a triangle: a group or a helper alone is no import.
     bool HoldsSomething() const;
@@ -23,4 +33,5 @@ private:
     // Declared first: the world's nodes release their meshes into it as the world goes.
     QorResourceManager resources_;
     QorWorld world_;
+    bool outOfMemory_ = false;
 };

@@ -11,6 +11,7 @@
 #include "interchange/import/QorImport3DS.h"
 #include "interchange/import/QorImportSettings.h"
 #include "interchange/import/QorImportX.h"
+#include "interchange/import/QorXFile.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -18,6 +19,7 @@
 #include "scene/QorWorldNode.h"
 #include "support/TestFiles.h"
 #include "support/XAttackFiles.h"
+#include "support/XCompressed.h"
 
 #include <gtest/gtest.h>
 
@@ -364,7 +366,7 @@ TEST_F(QorImportDamagedFilesTest, ASE) {
 
 // A count that does not fit the numbers of its block refuses the file, with the block's line, in
 // every mode; so does a file whose references would nest deeper than a scene or build more than its
-// size allows.
+// size allows, or a compressed one that would inflate past what its size allows.
 TEST_F(QorImportDamagedFilesTest, DirectXCounts) {
     const std::string failed = QorImportCommands::kXFailed;
     auto path = [this](const std::string& name) { return Path(name); };
@@ -383,6 +385,11 @@ TEST_F(QorImportDamagedFilesTest, DirectXCounts) {
                     refused + path("x-reference-chain-past-the-scene.x") + ": its frames nest", failed});
     rows.push_back({"x-doubling-references.x", x_attack::FanOut(39), false,
                     refused + path("x-doubling-references.x") + ": its references would read and build", failed});
+    const std::string bomb = "xof 0303tzip0032" + XCompressed(x_attack::PackedNumbers(QorXFile::kInflatedFloor), 1);
+    rows.push_back({"x-compressed-past-its-size.x", bomb, false,
+                    QorImportX::kParsingFailed + (" " + path("x-compressed-past-its-size.x")) +
+                        ": Compressed data that inflates to",
+                    failed});
     for (const Row& row : rows)
         Check(QorImportCommands::kImportX, "importx", row);
 }

@@ -6,10 +6,11 @@
 #include "scene/QorWorld.h"
 #include "support/XAttackFiles.h"
 #include "support/XBinaryTokens.h"
+#include "support/XCompressed.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -52,25 +53,6 @@ std::string BinaryBody() {
     return b.bytes;
 }
 
-// The body in the compressed layout: its size, then one block ("CK" and raw deflate data).
-std::string Compress(const std::string& body) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string packed(compressBound(static_cast<uLong>(body.size())) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-    stream.avail_in = static_cast<uInt>(body.size());
-    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-    stream.avail_out = static_cast<uInt>(packed.size());
-    deflate(&stream, Z_FINISH);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    Binary out;
-    out.Dword(static_cast<uint32_t>(body.size()));
-    out.Word(static_cast<uint16_t>(body.size()));
-    out.Word(static_cast<uint16_t>(packed.size() + 2));
-    return out.bytes + "CK" + packed;
-}
-
 class QorImportXTest : public ImportFixture {
 protected:
     QorImportXTest() { InstallMaterials(true); }
@@ -90,8 +72,8 @@ TEST_F(QorImportXTest, OneModelInEveryForm) {
     const std::pair<std::string, std::string> files[] = {
         {"text", std::string("xof 0302txt 0032") + kTextBody},
         {"binary", "xof 0303bin 0032" + BinaryBody()},
-        {"compressed text", "xof 0303tzip0032" + Compress(kTextBody)},
-        {"compressed binary", "xof 0303bzip0032" + Compress(BinaryBody())},
+        {"compressed text", "xof 0303tzip0032" + XCompressed(kTextBody)},
+        {"compressed binary", "xof 0303bzip0032" + XCompressed(BinaryBody())},
     };
     for (const auto& [form, bytes] : files) {
         SCOPED_TRACE(form);
@@ -298,7 +280,7 @@ TEST_F(QorImportXTest, NonFiniteNumbersRefuseTheFile) {
         {"1.#QNAN", text("1.#QNAN"), 3},
         {"-1.#IND", text("-1.#IND"), 3},
         {"on a later line", "xof 0302txt 0032\nMesh M {\n 3;\n 0;0;0;,\n\n 1;0;0;,\n 0;\"quoted\nline\";inf;;\n}\n", 8},
-        {"compressed text", "xof 0303tzip0032" + Compress(text("nan").substr(16)), 3},
+        {"compressed text", "xof 0303tzip0032" + XCompressed(text("nan").substr(16)), 3},
         {"binary float", binary(false, nan), 0},
         {"binary double", binary(true, -inf), 0},
     };
@@ -426,8 +408,8 @@ TEST_F(QorImportXTest, BlocksThatDoNotFitTheirTemplateAreRefused) {
          "MeshNormals (unnamed) does not fit its template: " + missing},
         {"numbers in a frame", "xof 0302txt 0032\nFrame F {\n 1;\n" + Cube().substr(17) + "}\n", 2,
          "Frame \"F\" does not fit its template: " + leftOver},
-        {"compressed text", "xof 0303tzip0032" + Compress(Cube([](CubeText& c) { c.faceCount = "11"; }).substr(16)), 3,
-         cube + leftOver},
+        {"compressed text", "xof 0303tzip0032" + XCompressed(Cube([](CubeText& c) { c.faceCount = "11"; }).substr(16)),
+         3, cube + leftOver},
         {"binary",
          [] {
              Binary b;
@@ -553,6 +535,69 @@ TEST_F(QorImportXTest, AttacksThroughReferencesEndAtOnce) {
     }
 }
 
+// A grid of quads in the text form as writers lay it out: six decimals, one vertex or face a line.
+std::string TextGrid(int n) {
+    const int side = n + 1;
+    std::string text = "Frame Grid {\n Mesh GridMesh {\n  " + std::to_string(side * side) + ";\n";
+    char line[96];
+    for (int v = 0; v < side * side; ++v) {
+        std::snprintf(line, sizeof(line), "  %f;%f;%f;%s\n", (v % side) * 0.37, 0.0, (v / side) * 0.41,
+                      v + 1 < side * side ? "," : ";");
+        text += line;
+    }
+    text += "  " + std::to_string(n * n) + ";\n";
+    for (int cell = 0; cell < n * n; ++cell) {
+        const int a = cell / n * side + cell % n;
+        std::snprintf(line, sizeof(line), "  4;%d,%d,%d,%d;%s\n", a, a + 1, a + side + 1, a + side,
+                      cell + 1 < n * n ? "," : ";");
+        text += line;
+    }
+    return text + " }\n}\n";
+}
+
+// A compressed file inflates to no more than its size allows: a real mesh of many blocks imports
+// as its text does, while a body packed past that bound (numbers repeated, which deflate packs to a
+// six-hundredth) is refused from the size its header gives, before anything is inflated or read.
+TEST_F(QorImportXTest, CompressedFilesInflateWithinTheirSize) {
+    const std::string grid = TextGrid(50);
+    const std::string packed = XCompressed(grid);
+    ASSERT_GT(grid.size(), 3 * 32768u);
+    QorImportX reader(World(), &global.GetScriptManager());
+    ASSERT_TRUE(Import(reader, "xof 0303tzip0032" + packed)) << Messages(reader).back();
+    QorSurfacePolygonal* surface = Surface(Node("Grid"));
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->GetVertexCount(), 51 * 51);
+    EXPECT_EQ(surface->GetTriangleCount(), 2 * 50 * 50);
+
+    // Just past the floor.
+    const std::string body = x_attack::PackedNumbers(QorXFile::kInflatedFloor + (1 << 20));
+    const std::string bomb = "xof 0303tzip0032" + XCompressed(body, Z_BEST_SPEED);
+    ASSERT_GT(body.size(), QorXFile::InflatedBound(bomb.size()));
+    // The same blocks under a header that states less than they give.
+    std::string understated = bomb;
+    understated.replace(16, 4, std::string("\xe8\x03\0\0", 4));
+    const struct Row {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } rows[] = {
+        {"bomb past the floor", bomb,
+         "Compressed data that inflates to " + std::to_string(body.size()) + " bytes, past the " +
+             std::to_string(QorXFile::kInflatedFloor) + " a compressed file of " + std::to_string(bomb.size()) +
+             " bytes may hold."},
+        {"size stated short of the blocks", understated, "Damaged compressed data."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QorImportX refused(World(), &global.GetScriptManager());
+        const std::string path = WriteText("bomb.x", row.bytes);
+        const int32_t nextId = World()->GetNextId();
+        EXPECT_FALSE(refused.Import(QorString(path.c_str())));
+        EXPECT_EQ(Messages(refused).back(), std::string(QorImportX::kParsingFailed) + " " + path + ": " + row.reason);
+        EXPECT_EQ(World()->GetNextId(), nextId);
+    }
+}
+
 // A binary grid of 100,000 triangles, declared where the importer passes it over, and `frames`
 // frames each naming it.
 std::string InstancedGrid(int frames) {
@@ -615,7 +660,7 @@ TEST_F(ImportFixture, SeededFuzzOfXReader) {
     InstallMaterials(true);
     std::mt19937 random(9041);
     const std::string seeds[] = {std::string("xof 0302txt 0032") + kTextBody, "xof 0303bin 0032" + BinaryBody(),
-                                 "xof 0303bzip0032" + Compress(BinaryBody())};
+                                 "xof 0303bzip0032" + XCompressed(BinaryBody())};
     const std::string path = vantor_test::MakeTempDir("fuzz") + "/fuzz.x";
     for (int round = 0; round < 300; ++round) {
         std::string bytes = seeds[round % 3];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Text .x files built to attack the reader's references and counts, made at the size a test asks
@@ -53,6 +54,22 @@ inline std::string PunctuationFlood(size_t bytes, char mark = '.') {
 // The same inside a data object, where the reader passes punctuation over.
 inline std::string PunctuationInsideObject(size_t bytes) {
     return std::string(kHeader) + "Frame flood { " + kTriangle + " " + std::string(bytes, '.') + " }\n";
+}
+
+// The body of a mesh of at least `bytes` whose vertices are "1" each, without faces: numbers as
+// tightly as the text form packs them, which deflate packs to a six-hundredth.
+inline std::string PackedNumbers(size_t bytes) {
+    const size_t vertices = bytes / 6 + 1;
+    std::string ones;
+    for (int i = 0; i < 1024; ++i)
+        ones += " 1 1 1";
+    std::string body = "Mesh Packed { " + std::to_string(vertices) + ";";
+    body.reserve(body.size() + 6 * vertices + ones.size() + 8);
+    for (size_t i = 0; i < vertices / 1024; ++i)
+        body += ones;
+    for (size_t i = 0; i < vertices % 1024; ++i)
+        body += " 1 1 1";
+    return body + " 0; }\n";
 }
 
 } // namespace x_attack

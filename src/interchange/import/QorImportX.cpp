@@ -240,8 +240,8 @@ void QorImportX::ReadDataObject(const QorXObject& object, QorWorldNode* node, Me
         // Last: the push may move the open frames, `meshes` among them.
         open.push_back({&object, OpenFrameNode(object, node), {}, 0});
     } else if (object.kind == QorXObject::kMesh) {
-        if (QorSurfacePolygonal* surface = ReadMesh(object))
-            meshes.push_back(surface);
+        if (std::unique_ptr<QorSurfacePolygonal> surface = ReadMesh(object))
+            meshes.push_back(std::move(surface));
     } else if (object.kind == QorXObject::kFrameTransformMatrix) {
         ReadMatrix(object, node);
     }
@@ -285,8 +285,6 @@ QorWorldNode* QorImportX::OpenFrameNode(const QorXObject& object, QorWorldNode* 
 
 void QorImportX::CloseFrame(QorWorldNode* node, MeshList& meshes) {
     if (meshes.empty() || node == nullptr) {
-        for (QorSurfacePolygonal* surface : meshes)
-            delete surface;
         meshes.clear();
         return;
     }
@@ -301,7 +299,7 @@ void QorImportX::CloseFrame(QorWorldNode* node, MeshList& meshes) {
     BuildNode(node, meshes);
 }
 
-QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
+std::unique_ptr<QorSurfacePolygonal> QorImportX::ReadMesh(const QorXObject& object) {
     const QorString name = NameOf(object);
     settings.AddMessage(QorString(" * Mesh: ") + name);
     Fields fields(object.numbers);
@@ -347,7 +345,7 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
         return nullptr;
     }
 
-    auto* surface = new QorSurfacePolygonal(nullptr);
+    auto surface = std::make_unique<QorSurfacePolygonal>(nullptr);
     const auto triangleCount = static_cast<int32_t>(triangles.size());
     surface->AllocateMesh(static_cast<int32_t>(vertexCount), triangleCount, triangleCount, 0, 0);
     for (size_t i = 0; i < vertexCount; ++i)
@@ -392,7 +390,7 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
                     surface->GetVertices()[static_cast<size_t>(index)].color = QorColor(r, g, b, a);
             }
         } else if (child->kind == QorXObject::kMeshMaterialList) {
-            ReadMaterialList(*child, name, surface);
+            ReadMaterialList(*child, name, surface.get());
         } else if (child->kind == QorXObject::kVertexDuplicationIndices) {
             const size_t count = record.Count();
             record.Next();
@@ -485,13 +483,11 @@ void QorImportX::CreateMaterial(const QorXObject& object, const QorString& name)
 
 void QorImportX::BuildNode(QorWorldNode* node, MeshList& meshes) {
     if (node == nullptr) {
-        for (QorSurfacePolygonal* surface : meshes)
-            delete surface;
         meshes.clear();
         return;
     }
     QorObject* object = scene_.CreateObject(node);
-    for (QorSurfacePolygonal* surface : meshes) {
+    for (std::unique_ptr<QorSurfacePolygonal>& surface : meshes) {
         if (resetTransforms != 0)
             if (QorBoundingVolume* volume = surface->GetBoundingVolume())
                 volume->SetFromBox(QorBoundingVolume::kTypeBox, surface->GetBoundingBox(MatrixIdentity()));
@@ -503,7 +499,7 @@ void QorImportX::BuildNode(QorWorldNode* node, MeshList& meshes) {
         }
         surface->SetSurfaceInfoList(&records);
         surface->SetSurfaceInfoId(records.Add(record));
-        object->AddSurface(surface);
+        object->AddSurface(surface.release());
     }
     meshes.clear();
     scene_.CompleteObjectNode(node, object, QorString(kCollapsedName));

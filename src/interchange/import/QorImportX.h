@@ -5,6 +5,7 @@
 #include "interchange/import/QorImportSettings.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,8 @@ public:
     uint8_t createMaterials = 1;
 
 private:
-    using MeshList = std::vector<QorSurfacePolygonal*>;
+    // Owned until an object node takes them: memory that runs out halfway leaves none behind.
+    using MeshList = std::vector<std::unique_ptr<QorSurfacePolygonal>>;
 
     struct OpenFrame;
 
@@ -85,7 +87,7 @@ private:
     QorWorldNode* OpenFrameNode(const QorXObject& object, QorWorldNode* parent);
     void CloseFrame(QorWorldNode* node, MeshList& meshes);
     void ReadMatrix(const QorXObject& object, QorWorldNode* node);
-    QorSurfacePolygonal* ReadMesh(const QorXObject& object);
+    std::unique_ptr<QorSurfacePolygonal> ReadMesh(const QorXObject& object);
     void ReadMaterialList(const QorXObject& object, const QorString& meshName, QorSurfacePolygonal* surface);
     void CreateMaterial(const QorXObject& object, const QorString& name);
     void BuildNode(QorWorldNode* node, MeshList& meshes);

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,7 @@ uint16_t ReadU16(const std::string& bytes, size_t at) {
 }
 
 constexpr const char* kNotFinite = "Not a finite number.";
+constexpr const char* kDamagedCompressed = "Damaged compressed data.";
 
 // The words that C libraries print for a float that is no number: never a coordinate.
 bool IsNonFiniteWord(const std::string& word) {
@@ -329,16 +331,30 @@ private:
     Token stopped_;
 };
 
-bool QorXFile::Inflate(const std::string& compressed, size_t offset, std::string& out) {
+size_t QorXFile::InflatedBound(size_t fileSize) {
+    const uint64_t scaled = uint64_t{kInflatedPerByte} * fileSize;
+    return static_cast<size_t>(std::min<uint64_t>(kMaxInflated, std::max<uint64_t>(kInflatedFloor, scaled)));
+}
+
+bool QorXFile::Inflate(const std::string& compressed, size_t offset, std::string& out, std::string& error) {
     // The body: the inflated size, then blocks of (inflated size, packed size, "CK", deflate
     // data); each block may refer back into the one before it.
+    out.clear();
+    error = kDamagedCompressed;
     if (compressed.size() < offset + 4)
         return false;
     const uint64_t total = ReadU32(compressed, offset);
-    if (total > kMaxInflated)
+    // Refused before anything is inflated: the size stated is the size the blocks must give.
+    const size_t bound = InflatedBound(compressed.size());
+    if (total > bound + kHeaderSize) {
+        error = "Compressed data that inflates to " + std::to_string(total) + " bytes, past the " +
+                std::to_string(bound) + " a compressed file of " + std::to_string(compressed.size()) +
+                " bytes may hold.";
         return false;
+    }
+    // Room for the whole body at once: grown block by block, its last copy would hold it twice.
+    out.reserve(static_cast<size_t>(total));
     size_t at = offset + 4;
-    out.clear();
     std::string previous;
     while (at < compressed.size() && out.size() < total) {
         if (compressed.size() - at < 6)
@@ -369,7 +385,10 @@ bool QorXFile::Inflate(const std::string& compressed, size_t offset, std::string
         at += packed;
     }
     // Writers differ on whether the size counts the 16 header bytes.
-    return out.size() == total || out.size() + kHeaderSize == total;
+    if (out.size() != total && out.size() + kHeaderSize != total)
+        return false;
+    error.clear();
+    return true;
 }
 
 QorXFile::QorXFile() = default;
@@ -402,10 +421,8 @@ bool QorXFile::Parse(const std::string& bytes) {
     if (format == "txt " || format == "bin ") {
         binary = format == "bin ";
     } else if (format == "tzip" || format == "bzip") {
-        if (!Inflate(bytes, body, inflated)) {
-            error_ = "Damaged compressed data.";
+        if (!Inflate(bytes, body, inflated, error_))
             return false;
-        }
         text = &inflated;
         body = 0;
         binary = format == "bzip";

@@ -54,13 +54,18 @@ struct QorXObject {
 // templates the importer reads are kept (those of other templates are passed over with their
 // numbers, their inline children kept), so what is held stays within a small multiple of the
 // file. Names are resolved through a table. Every count and length of the binary form is checked
-// against the bytes left, data objects nest at most kMaxDepth deep (deeper ones fail the parse),
-// and the inflated size of a compressed file is bounded by the size its header gives and by
-// kMaxInflated.
+// against the bytes left, and data objects nest at most kMaxDepth deep (deeper ones fail the
+// parse). A compressed file inflates to the size its header gives, which must stay within
+// InflatedBound of the file's size: deflate packs a run of one number to a six-hundredth, and the
+// numbers of the body take up to four times its size.
 class QorXFile {
 public:
     static constexpr int kMaxDepth = 64;
+    // Real meshes pack to a quarter to an eighth of their text or binary body; a body of up to
+    // kInflatedFloor, or kInflatedPerByte times the file, is honoured, never more than kMaxInflated.
     static constexpr size_t kMaxInflated = size_t{1} << 30;
+    static constexpr size_t kInflatedFloor = size_t{32} << 20;
+    static constexpr size_t kInflatedPerByte = 64;
 
     QorXFile();
     ~QorXFile();
@@ -82,8 +87,11 @@ public:
     // What the parse holds, in bytes (an estimate of its allocations).
     size_t GetHeldBytes() const;
 
-    // The body of a compressed file inflated; false when it is damaged.
-    static bool Inflate(const std::string& compressed, size_t offset, std::string& out);
+    // The largest body a compressed file of `fileSize` bytes may inflate to.
+    static size_t InflatedBound(size_t fileSize);
+    // The body of a compressed file inflated; false with the reason in `error` when it is damaged
+    // or would inflate past InflatedBound of the whole file (`compressed`).
+    static bool Inflate(const std::string& compressed, size_t offset, std::string& out, std::string& error);
 
 private:
     struct Token;

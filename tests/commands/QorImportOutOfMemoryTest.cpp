@@ -1,0 +1,160 @@
+// Memory that runs out while a file is imported is a refusal like any other, in every mode: the
+// program carries on with the scene and its undo history as they were. Staged as it happens: the
+// address space of a copy of this test is held a little above what it uses, and a file the reader
+// honours (within its budget and the bound on inflating) needs more than that.
+
+#include "commands/CommandsTestSupport.h"
+#include "commands/QorImportCommands.h"
+#include "commands/QorImportDialogModel.h"
+#include "commands/QorImportTrial.h"
+#include "core/QorHistoryManager.h"
+#include "interchange/import/QorXFile.h"
+#include "scene/QorWorld.h"
+#include "support/TestFiles.h"
+#include "support/XCompressed.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using commands_test::CommandsFixture;
+using commands_test::Outcome;
+
+// A compressed mesh of one triangle's corners named over and over: a million faces, 8 MB of body
+// that deflate packs into 60 KB. The parse holds it in 70 MB; the import builds it in 320.
+std::string DegenerateMeshes() {
+    const size_t faces = 1000000;
+    std::string body = "Frame Many { Mesh { 3; 0 0 0 1 0 0 0 1 0 " + std::to_string(faces);
+    body.reserve(body.size() + 8 * faces + 8);
+    for (size_t f = 0; f < faces; ++f)
+        body += " 3 0 1 2";
+    return "xof 0303tzip0032" + XCompressed(body + " } }\n", 1);
+}
+
+// The address space this process uses now, in bytes.
+rlim_t AddressSpace() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+class QorImportOutOfMemoryDeathTest : public CommandsFixture {
+protected:
+    // Each check that fails says so on the error output, where the parent shows it.
+    bool Expect(bool held, const std::string& what) {
+        if (!held)
+            std::fprintf(stderr, "%s: %s\n", stage_.c_str(), what.c_str());
+        ok_ = ok_ && held;
+        return held;
+    }
+
+    // The scene every try starts from: a cube of our own with one undo step.
+    void FreshScene() {
+        Expect(Run("new").done && Run("create polyCube Keep").done, "the scene is made");
+        nodes_ = global.GetWorld()->GetNodeCount(true);
+        undos_ = global.GetHistory().GetUndoCount();
+        newest_ = global.GetHistory().GetUndoAt(undos_ - 1);
+        news_ = NewLinesRun();
+        scene_ = Scene();
+    }
+
+    // Read once the address space is free again: saving the scene takes memory of its own.
+    void ExpectSceneKept() {
+        Expect(global.GetWorld()->GetNodeCount(true) == nodes_, "the scene keeps its nodes");
+        Expect(global.GetHistory().GetUndoCount() == undos_ && global.GetHistory().GetUndoAt(undos_ - 1) == newest_,
+               "the undo history is as it was");
+        Expect(NewLinesRun() == news_, "the scene was not reset");
+        Expect(Scene() == scene_, "the scene file is the same");
+    }
+
+    static bool Has(const std::vector<QorString>& lines, const char* text) {
+        for (const QorString& line : lines)
+            if (line.ToStdString() == text)
+                return true;
+        return false;
+    }
+
+    // The address space held `headroom` above what is used now, and given back.
+    static void Limit(rlim_t headroom) {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = std::min(limit.rlim_max, AddressSpace() + headroom);
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    static void Unlimit() {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+
+    // The file through the word and through the dialog in either scene choice, each refused for
+    // want of memory; then a good file imports.
+    int Refusals(rlim_t headroom, const std::string& stage) {
+        const std::string path = Path("degenerate-meshes.x");
+        std::ofstream(path, std::ios::binary) << DegenerateMeshes();
+        const std::string good = Path("triangle.x");
+        std::ofstream(good) << "xof 0302txt 0032\nFrame Good { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }\n";
+
+        stage_ = stage + ", the word";
+        FreshScene();
+        Limit(headroom);
+        const Outcome word = Run("importx -file \"" + path + "\"");
+        Unlimit();
+        Expect(!word.done && word.text == QorImportTrial::kNoMemory, "the word answers \"" + word.text + "\"");
+        ExpectSceneKept();
+
+        for (int32_t choice : {QorImportDialogModel::kResetScene, QorImportDialogModel::kMergeWithScene}) {
+            stage_ = stage + (choice == QorImportDialogModel::kResetScene ? ", Reset Scene" : ", Merge with Scene");
+            FreshScene();
+            QorImportDialogModel model(global, QorImportCommands::kImportX);
+            model.SetSceneChoice(choice);
+            Limit(headroom);
+            model.Load(QorString(path.c_str()));
+            model.Import();
+            Unlimit();
+            const std::vector<QorString> lines = model.TakeMessages();
+            Expect(Has(lines, QorImportTrial::kNoMemory), "the dialog shows the memory line");
+            Expect(Has(lines, "Import failed."), "the dialog shows \"Import failed.\"");
+            ExpectSceneKept();
+        }
+
+        stage_ = stage + ", then a good file";
+        Expect(Run("importx -file \"" + good + "\"").done && global.GetWorld()->FindNodeByName("Good", false),
+               "a good file imports");
+        vantor_test::RemoveTestRoot();
+        return ok_ ? 0 : 1;
+    }
+
+private:
+    std::string stage_;
+    bool ok_ = true;
+    int32_t nodes_ = 0;
+    int32_t undos_ = 0;
+    const QorHistoryRecord* newest_ = nullptr;
+    int32_t news_ = 0;
+    std::vector<uint8_t> scene_;
+};
+
+// Memory runs out while the file is parsed (32 MB to spare), or after it parsed, while its mesh is
+// built in the trial's world (160 MB).
+TEST_F(QorImportOutOfMemoryDeathTest, AFileLargerThanMemoryIsRefusedAndTheSceneKept) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Refusals(rlim_t{32} << 20, "parsing")), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(Refusals(rlim_t{160} << 20, "building")), testing::ExitedWithCode(0), "");
+}
+
+} // namespace
