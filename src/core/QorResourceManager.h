@@ -63,7 +63,8 @@ public:
     // id -1) and its kind's list, and sends QOR_MESSAGE_RESOURCE_ADDED. Returns the id; a null
     // resource is ignored (-1).
     int32_t AddWithId(QorResource* resource, int32_t id);
-    // Null for a negative or unknown id; hidden resources are found.
+    // Null for a negative or unknown id; hidden resources are found. An id not filed here is looked
+    // up in the outer manager, when there is one.
     QorResource* Find(int32_t id, bool addReference) const;
     // Case-sensitive; over the buckets in order, the last match wins.
     QorResource* FindByName(const QorString& name, bool addReference) const;
@@ -104,6 +105,14 @@ public:
     // lists, and starts the ids again from 1.
     void Clear();
 
+    // Makes this the private manager of a scene rendered beside the user's (the material preview):
+    // what its stacks make and what it needs of its own is filed here, where no name lookup, list
+    // or file of the outer manager reaches, while the outer's resources are still found by id.
+    // Ids start at firstId, so that they never stand for one of the outer's. Walks of the kind
+    // lists and FindByName see this manager alone.
+    void SetOuter(const QorResourceManager* outer, int32_t firstId);
+    const QorResourceManager* GetOuter() const { return outer_; }
+
     int32_t GetNextId() const { return nextId_; }
     // The next id Save writes: one above the highest id that has held a persistent resource
     // (filed, replaced, removed or read from a file), never above GetNextId.
@@ -131,6 +140,7 @@ private:
         QorResource* resource;
     };
 
+    QorResource* FindFiled(int32_t id) const;
     void File(QorResource* resource, int32_t id);
     void Unfile(QorResource* resource);
     QorRankedList<QorResource>* KindList(int32_t kind);
@@ -142,6 +152,7 @@ private:
 
     QorMessageManager* bus_;
     QorWorldLookup* world_ = nullptr;
+    const QorResourceManager* outer_ = nullptr;
     // A bucket entry keeps the id it was filed under beside the resource, so a lookup scans the
     // short array without touching the resources it passes.
     struct BucketEntry {
@@ -153,6 +164,8 @@ private:
     // taking out many evaluation results or copies stays linear overall.
     std::array<QorRankedList<QorResource>, kKindListCount> kindLists_;
     int32_t nextId_ = 1;
+    // Where the ids start again after Clear.
+    int32_t firstId_ = 1;
     // The highest id that has held a persistent resource, as far as filing and unfiling saw; Save
     // also looks at the filed resources, whose flag may have been set after filing.
     int32_t persistentHigh_ = 0;
