@@ -37,6 +37,7 @@
 #include "ui/QorModalRunner.h"
 #include "ui/bars/CQorEditToolBarConstructors.h"
 #include "ui/controls/CQorImagePreview.h"
+#include "ui/controls/CQorMultiTree.h"
 #include "ui/sidebar/CQorEditSideToolBarConstrains.h"
 #include "ui/sidebar/CQorEditSideToolBarCurves.h"
 #include "ui/sidebar/CQorEditSideToolBarDependencies.h"

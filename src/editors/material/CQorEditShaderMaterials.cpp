@@ -61,6 +61,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 namespace {
@@ -744,6 +745,18 @@ void CQorEditShaderMaterials::SetMaterial(QorMaterial* material) {
     ShowValues();
 }
 
+void CQorEditShaderMaterials::SelectSlotShaders(const QorMaterialData& data) {
+    const bool filling = std::exchange(filling_, true);
+    for (int32_t s = 0; s < 4; ++s) {
+        const int32_t id = data.GetShaderId(s);
+        const bool exists = dynamic_cast<QorShader*>(host_.GetGlobal().GetResourceManager().Find(id, false)) != nullptr;
+        slotShaders_[static_cast<size_t>(s)] = exists ? id : -1;
+        QComboBox* list = slotLists_[static_cast<size_t>(s)];
+        list->setCurrentIndex(std::max(0, list->findData(QVariant(exists ? id : -1))));
+    }
+    filling_ = filling;
+}
+
 void CQorEditShaderMaterials::RefreshFromMaterial(QorMaterial* material) {
     QorGlobal& global = host_.GetGlobal();
     QorStructGlobal* editing = global.GetEditingState();
@@ -757,13 +770,7 @@ void CQorEditShaderMaterials::RefreshFromMaterial(QorMaterial* material) {
         Pause();
         for (int32_t s = 0; s < QorMaterialData::kSlotCount; ++s)
             material->UpdateInputs(s);
-        for (int32_t s = 0; s < 4; ++s) {
-            const int32_t id = data.GetShaderId(s);
-            const bool exists = dynamic_cast<QorShader*>(global.GetResourceManager().Find(id, false)) != nullptr;
-            slotShaders_[static_cast<size_t>(s)] = exists ? id : -1;
-            QComboBox* list = slotLists_[static_cast<size_t>(s)];
-            list->setCurrentIndex(std::max(0, list->findData(QVariant(exists ? id : -1))));
-        }
+        SelectSlotShaders(data);
         materials_->setCurrentIndex(materials_->findData(QVariant(material->GetId())));
         name_->setText(ToQString(material->GetName()));
         QString text;
@@ -1557,6 +1564,33 @@ void CQorEditShaderMaterials::OnOK() {
 
 // --- Bus --------------------------------------------------------------------------------------
 
+bool CQorEditShaderMaterials::CatchUp(uint32_t lists) {
+    if ((lists & CQorEditShader::kMaterialList) != 0) {
+        RefillMaterialList();
+        // A material taken out elsewhere (Undo of its making) takes the page's choice with it.
+        if (currentId_ >= 0 && GetCurrentMaterial() == nullptr)
+            SetMaterial(nullptr);
+    }
+    if ((lists & CQorEditShader::kShaderList) != 0) {
+        RefillShaderLists();
+        // A slot may name a shader that has only now come.
+        if (QorMaterial* material = GetCurrentMaterial()) {
+            const std::array<int32_t, 4> before = slotShaders_;
+            SelectSlotShaders(*material->GetData());
+            if (slotShaders_ != before)
+                BuildInputPanel();
+        }
+    }
+    if ((lists & CQorEditShader::kTextureList) != 0) {
+        RefillPreviewTextureList();
+        RefreshViewportPreview();
+    }
+    if (!std::exchange(largeDue_, false) || GetCurrentMaterial() == nullptr)
+        return false;
+    ShowValues();
+    return true;
+}
+
 int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t, intptr_t data) {
     QorGlobal& global = host_.GetGlobal();
     const auto stored = [&global]() -> QorMaterial* {
@@ -1588,10 +1622,12 @@ int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t, intptr_t data) {
         RefreshFromMaterial(GetCurrentMaterial());
         return 1;
     case QOR_MESSAGE_MATERIAL_CHANGED:
+        // Rendered and shown again once the burst of changes is over.
         if (currentId_ >= 0 && static_cast<int32_t>(data) == currentId_) {
             if (QorMaterial* material = GetCurrentMaterial())
                 material->GetData()->displayImageChanged = 1;
-            StartLargePreview();
+            largeDue_ = true;
+            host_.Follow();
         }
         return 1;
     case QOR_MESSAGE_TEXTURE_ADDED:
@@ -1606,12 +1642,6 @@ int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t, intptr_t data) {
             }
         RefillPreviewTextureList();
         RefreshFromMaterial(GetCurrentMaterial());
-        return 1;
-    case QOR_MESSAGE_RESOURCE_ADDED:
-        // A material made elsewhere (its word, an import) joins the list at once.
-        if (const QorResource* added = global.GetResourceManager().Find(static_cast<int32_t>(data), false);
-            added != nullptr && added->GetKind() == QorResource::kMaterial)
-            RefillMaterialList();
         return 1;
     case QOR_MESSAGE_RESET:
         // The materials are freed with the scene: the page lets go first, and shows the stored

@@ -180,6 +180,10 @@ public:
     // image for a texture; the colour block when the texture is the default or gone.
     static std::vector<QorString> MakePovText(const QorMaterialData& data, const QorResourceManager& resources);
 
+    // Shows what the window's notices and the messages of the burst changed (lists: the window's
+    // Lists); true when the current material changed and its large preview is to be rendered.
+    bool CatchUp(uint32_t lists);
+
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return kClientName; }
 
@@ -216,6 +220,8 @@ private:
     QWidget* BuildPovGroup();
     void Bind(QorMaterial* material);
     void ShowValues();
+    // Each of the four slot lists shows the slot's shader, or none when it is missing.
+    void SelectSlotShaders(const QorMaterialData& data);
     // A page without a material: its value controls empty, its slots without shaders.
     void ShowNoValues();
     // The page's copies of the media values taken from the current material.
@@ -259,6 +265,8 @@ private:
     QTimer* buildTimer_ = nullptr;
 
     int32_t currentId_ = -1;
+    // The current material changed since its large preview was asked for.
+    bool largeDue_ = false;
     std::array<int32_t, 4> slotShaders_{-1, -1, -1, -1};
     int32_t slot_ = 1;
     double mediaDistance_ = 1.0;

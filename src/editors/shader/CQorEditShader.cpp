@@ -9,17 +9,43 @@
 #include "editors/shader/CQorEditShaderTabs.h"
 #include "editors/texture/CQorEditShaderTextures.h"
 #include "engine/QorEngineRenderHost.h"
+#include "shading/QorMaterial.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
 #include "render/QorMaterialPreviewHost.h"
 #include "render/QorRenderHost.h"
 #include "scene/QorStructGlobal.h"
 
 #include <QCloseEvent>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstring>
+#include <utility>
 
+namespace {
+
+constexpr uint32_t kAllLists =
+    CQorEditShader::kMaterialList | CQorEditShader::kShaderList | CQorEditShader::kTextureList;
+
+// The list a resource of the kind is shown in, 0 for a kind no page lists.
+uint32_t ListOfKind(int32_t kind) {
+    switch (kind) {
+    case QorResource::kMaterial:
+        return CQorEditShader::kMaterialList;
+    case QorResource::kShader:
+        return CQorEditShader::kShaderList;
+    case QorResource::kTexture:
+        return CQorEditShader::kTextureList;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
 
 CQorEditShader::CQorEditShader(QorGlobal& global, QWidget* parent, QorMaterialPreviewControl* control)
     : QDialog(parent), global_(global) {
@@ -40,6 +66,10 @@ CQorEditShader::CQorEditShader(QorGlobal& global, QWidget* parent, QorMaterialPr
     tabs_->SelectPage(kPageSelector);
     resize(930, 720);
 
+    NoteListedResources();
+    catchUp_ = new QTimer(this);
+    catchUp_->setSingleShot(true);
+    connect(catchUp_, &QTimer::timeout, this, &CQorEditShader::CatchUp);
     global_.GetBus().AddClient(this);
     timer_ = new QTimer(this);
     timer_->setInterval(kTimerMs);
@@ -119,6 +149,80 @@ void CQorEditShader::BuildPreviewScene() {
         control_->BuildPreviewScene(QorPreviewOptions::From(*global_.GetEditingState()));
 }
 
+void CQorEditShader::Follow(uint32_t lists) {
+    lists_ |= lists;
+    if (catchUp_ == nullptr || closing_ || catchUp_->isActive())
+        return;
+    // The next pass of the event loop, but no sooner than kCatchUpMs after the last catch-up: a
+    // caller that runs the loop between its changes still costs the pages one refill per period.
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - caughtUp_).count();
+    catchUp_->start(since >= kCatchUpMs ? 0 : static_cast<int>(kCatchUpMs - since));
+}
+
+void CQorEditShader::CatchUpIfDue() {
+    if (catchUp_ != nullptr && catchUp_->isActive())
+        CatchUp();
+}
+
+void CQorEditShader::CatchUp() {
+    if (catchUp_ != nullptr)
+        catchUp_->stop();
+    caughtUp_ = std::chrono::steady_clock::now();
+    const uint32_t lists = std::exchange(lists_, 0);
+    if (closing_ || tabs_ == nullptr)
+        return;
+    if (shaders_ != nullptr)
+        shaders_->CatchUp(lists);
+    const bool large = materials_ != nullptr && materials_->CatchUp(lists);
+    const bool stale = selector_ != nullptr && selector_->CatchUp(lists);
+    // The shader and texture pages keep the preview stopped; the tab that shows the others again
+    // asks for what is due.
+    const bool previewing = tabs_->currentIndex() >= kPageMaterials;
+    if (large)
+        largeDue_ = true;
+    if (previewing && TakeLargePreviewDue())
+        SendPreviewCommand(QorMaterialPreviewJob::kCommandLarge);
+    else if (previewing && stale && GetPreviewState() == QorMaterialPreviewJob::kStateIdle)
+        SendPreviewCommand(QorMaterialPreviewJob::kCommandStale);
+}
+
+bool CQorEditShader::TakeLargePreviewDue() {
+    if (!std::exchange(largeDue_, false))
+        return false;
+    QorMaterial* material = materials_ != nullptr ? materials_->GetCurrentMaterial() : nullptr;
+    if (material == nullptr)
+        return false;
+    SetPreviewMaterial(material->GetId());
+    return true;
+}
+
+void CQorEditShader::NoteListedResources() {
+    listed_.clear();
+    const QorResourceManager& resources = global_.GetResourceManager();
+    for (int32_t kind : {QorResource::kMaterial, QorResource::kShader, QorResource::kTexture})
+        for (int32_t i = 0; i < resources.GetCount(kind, true); ++i)
+            if (const QorResource* resource = resources.GetByType(kind, i, false, true))
+                listed_[resource->GetId()] = kind;
+}
+
+void CQorEditShader::FollowResource(int32_t id, bool added) {
+    if (added) {
+        const QorResource* resource = global_.GetResourceManager().Find(id, false);
+        const uint32_t list = resource != nullptr ? ListOfKind(resource->GetKind()) : 0;
+        if (list == 0)
+            return;
+        listed_[id] = resource->GetKind();
+        Follow(list);
+        return;
+    }
+    const auto found = listed_.find(id);
+    if (found == listed_.end())
+        return;
+    Follow(ListOfKind(found->second));
+    listed_.erase(found);
+}
+
 void CQorEditShader::OnTimer() {
     if (!preview_)
         return;
@@ -169,7 +273,25 @@ void CQorEditShader::closeEvent(QCloseEvent* event) {
 }
 
 int CQorEditShader::OnMessage(int32_t id, int32_t, intptr_t data) {
+    if (id == QOR_MESSAGE_RESOURCE_ADDED || id == QOR_MESSAGE_RESOURCE_DELETED) {
+        // Filed from another thread (a render evaluating its scene): looked at on this one, whole.
+        if (QThread::currentThread() != thread()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    NoteListedResources();
+                    Follow(kAllLists);
+                },
+                Qt::QueuedConnection);
+            return 0;
+        }
+        FollowResource(static_cast<int32_t>(data), id == QOR_MESSAGE_RESOURCE_ADDED);
+        return 0;
+    }
     if (id == QOR_MESSAGE_RESET) {
+        if (data == QorGlobal::kResetStarting)
+            listed_.clear();
+        Follow(kAllLists);
         if (control_ == nullptr || closing_)
             return 0;
         if (data == QorGlobal::kResetStarting) {

@@ -392,7 +392,8 @@ void CQorEditShaderSelector::DrawPalette() {
 }
 
 void CQorEditShaderSelector::UpdatePaletteScroll() {
-    range_ = QorMaterialPalette::GetScrollRange(static_cast<int32_t>(MaterialIds().size()));
+    laidOut_ = static_cast<int32_t>(MaterialIds().size());
+    range_ = QorMaterialPalette::GetScrollRange(laidOut_);
     page_ = palette_->HasBuffer() ? palette_->GetBufferHeight() : palette_->height() - 4;
     scroll_->setRange(0, std::max(range_ - page_, 0));
     scroll_->setPageStep(std::max(page_, 1));
@@ -715,6 +716,7 @@ int CQorEditShaderSelector::OnMessage(int32_t id, int32_t, intptr_t data) {
     }
     if (sceneGoing_)
         return 0;
+    // Each answer notes what it changed; the page catches up once the burst is over.
     switch (id) {
     case QOR_MESSAGE_WORLD_NODE_ADDED:
     case QOR_MESSAGE_WORLD_NODE_DELETED:
@@ -724,31 +726,70 @@ int CQorEditShaderSelector::OnMessage(int32_t id, int32_t, intptr_t data) {
     case QOR_MESSAGE_SURFACE_CHANGED:
     case QOR_MESSAGE_UNDOREDO_MATERIAL_ASSIGNMENT_SELECTOR:
     case QOR_MESSAGE_UI_SIDE_BAR_UPDATE:
-        FillTree();
-        return 1;
+        treeDue_ = true;
+        break;
     case QOR_MESSAGE_MATERIAL_ADDED:
     case QOR_MESSAGE_MATERIAL_DELETED:
-        FillMaterialList();
-        DrawPalette();
-        UpdatePaletteScroll();
-        UpdatePaletteTips();
+        listDue_ = true;
         if (id == QOR_MESSAGE_MATERIAL_DELETED && data == currentId_) {
             currentId_ = -1;
-            ShowMaterial(-1);
+            materialDue_ = true;
         }
-        return 1;
+        break;
     case QOR_MESSAGE_MATERIAL_CHANGED:
-        if (QorMaterial* m = FindMaterial(static_cast<int32_t>(data)))
+        // Its thumbnail is rendered again; its name may have changed.
+        if (QorMaterial* m = FindMaterial(static_cast<int32_t>(data))) {
             m->SetPreviewState(1);
-        FillMaterialList();
-        UpdatePaletteTips();
-        if (data == currentId_)
-            ShowMaterial(currentId_);
-        return 1;
+            thumbnailsDue_ = true;
+        }
+        listDue_ = true;
+        materialDue_ = materialDue_ || data == currentId_;
+        break;
+    case QOR_MESSAGE_SHADER_ADDED:
+    case QOR_MESSAGE_SHADER_DELETED:
+    case QOR_MESSAGE_SHADER_CHANGED:
+    case QOR_MESSAGE_TEXTURE_ADDED:
     case QOR_MESSAGE_TEXTURE_DELETED:
-        ShowMaterial(currentId_);
-        return 1;
+    case QOR_MESSAGE_TEXTURE_CHANGED:
+        // The current material's shader and texture lists name them.
+        materialDue_ = true;
+        break;
     default:
         return 0;
     }
+    host_.Follow();
+    return 1;
+}
+
+bool CQorEditShaderSelector::CatchUp(uint32_t lists) {
+    if (sceneGoing_)
+        return false;
+    if ((lists & CQorEditShader::kMaterialList) != 0) {
+        listDue_ = true;
+        // A new material has no thumbnail yet.
+        thumbnailsDue_ = true;
+    }
+    if ((lists & (CQorEditShader::kShaderList | CQorEditShader::kTextureList)) != 0)
+        materialDue_ = true;
+    if (listDue_) {
+        // A material removed elsewhere takes the page's choice with it.
+        if (currentId_ >= 0 && FindMaterial(currentId_) == nullptr) {
+            currentId_ = -1;
+            materialDue_ = true;
+        }
+        if (hoveredId_ >= 0 && FindMaterial(hoveredId_) == nullptr)
+            hoveredId_ = -1;
+        FillMaterialList();
+        if (static_cast<int32_t>(MaterialIds().size()) != laidOut_)
+            UpdatePaletteScroll();
+        UpdatePaletteTips();
+        DrawPalette();
+    }
+    if (materialDue_)
+        ShowMaterial(currentId_);
+    if (treeDue_)
+        FillTree();
+    const bool thumbnails = thumbnailsDue_;
+    treeDue_ = listDue_ = materialDue_ = thumbnailsDue_ = false;
+    return thumbnails;
 }

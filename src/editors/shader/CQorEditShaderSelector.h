@@ -91,6 +91,10 @@ public:
     void OnPreviewFlag(int32_t flag, bool on);
     void OnPreviewOption();
 
+    // Shows what the messages and the window's notices of the burst changed; true when thumbnails
+    // went stale and are to be rendered again.
+    bool CatchUp(uint32_t lists);
+
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return kClientName; }
 
@@ -148,4 +152,11 @@ private:
     int32_t page_ = 0;
     bool canScroll_ = false;
     bool filling_ = false;
+    // What the messages of the burst left to catch up with.
+    bool treeDue_ = false;
+    bool listDue_ = false;
+    bool materialDue_ = false;
+    bool thumbnailsDue_ = false;
+    // The materials the palette was laid out for: the scroll range follows their count.
+    int32_t laidOut_ = 0;
 };

@@ -946,6 +946,15 @@ void CQorEditShaderShaders::SetInputValue() {
     SendShader(QOR_MESSAGE_SHADER_CHANGED, shader->GetId());
 }
 
+void CQorEditShaderShaders::CatchUp(uint32_t lists) {
+    if ((lists & CQorEditShader::kShaderList) == 0)
+        return;
+    FillShaderList();
+    // A shader taken out elsewhere (Undo of its making) takes the page's choice with it.
+    if (currentId_ >= 0 && GetCurrentShader() == nullptr)
+        SelectShader(nullptr);
+}
+
 int CQorEditShaderShaders::OnMessage(int32_t id, int32_t, intptr_t data) {
     switch (id) {
     case QOR_MESSAGE_RESET:

@@ -15,7 +15,12 @@ int32_t CQorEditShaderTabs::GetPreviewCommand(int32_t index, int32_t threadState
 }
 
 void CQorEditShaderTabs::ApplyRule(int32_t index) {
-    const int32_t command = GetPreviewCommand(index, host_.GetPreviewState());
+    // The page shows the scene as it is.
+    host_.CatchUpIfDue();
+    int32_t command = GetPreviewCommand(index, host_.GetPreviewState());
+    // A large preview that went stale while the preview was stopped renders first.
+    if (index >= CQorEditShader::kPageMaterials && host_.TakeLargePreviewDue())
+        command = QorMaterialPreviewJob::kCommandLarge;
     if (command != QorMaterialPreviewJob::kCommandNone)
         host_.SendPreviewCommand(command);
 }

@@ -1,0 +1,206 @@
+// The shading editor following bursts of changes made through the words: an OBJ import of 1,000
+// materials (each made by eight value words) and a script of 1,000 "materials.setvalue" lines on
+// the material the Material Editor shows. Each is timed with the editor closed and open on each
+// of its four pages, the pages' catch-up after the burst counted in. Goal: open within 1.5 × of
+// closed. Counters: the ratio to the closed run of the same burst, and the materials listed by
+// the Material Selector afterwards (it must have caught up).
+
+#include "command/QorScriptManager.h"
+#include "commands/QorCommandHandlers.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "editors/material/CQorEditShaderMaterials.h"
+#include "editors/shader/CQorEditShader.h"
+#include "editors/shader/CQorEditShaderSelector.h"
+#include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
+#include "shading/QorMaterial.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kMaterials = 1000;
+constexpr int kValueLines = 1000;
+constexpr int kClosed = -1;
+
+// A data folder of the benchmark's own, before the engine looks for one.
+const std::string& Home() {
+    static const std::string home = [] {
+        char pattern[] = "/tmp/vantor-bench-follow-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        const std::string path = made != nullptr ? made : "/tmp";
+        for (const char* name : {"VANTOR_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+            setenv(name, path.c_str(), 1);
+        return path;
+    }();
+    return home;
+}
+
+// kMaterials materials in the library, one triangle of each in the model.
+const std::string& ObjFile() {
+    static const std::string path = [] {
+        const std::string obj = Home() + "/materials.obj";
+        std::ofstream mtl(Home() + "/materials.mtl");
+        std::ofstream out(obj);
+        out << "mtllib materials.mtl\n";
+        for (int i = 0; i < kMaterials; ++i) {
+            const double c = (i % 100) / 100.0;
+            mtl << "newmtl m" << i << "\nKa 0.1 0.1 0.1\nKd " << c << " 0.5 " << 1.0 - c
+                << "\nKs 0.5 0.5 0.5\nd 1\nNs 20\nillum 2\n";
+            out << "v " << i << " 0 0\nv " << i << " 1 0\nv " << i + 1 << " 0 0\n";
+        }
+        for (int i = 0; i < kMaterials; ++i)
+            out << "usemtl m" << i << "\nf " << 3 * i + 1 << " " << 3 * i + 2 << " " << 3 * i + 3 << "\n";
+        return obj;
+    }();
+    return path;
+}
+
+struct Program {
+    Program() : home(Home()), global(engine.GetGlobal()), handlers(global) { global.CreateDefaultScene(); }
+    bool Run(const std::string& line) { return global.GetScriptManager().Execute(QorString(line.c_str())); }
+
+    std::string home;
+    QorEngine engine;
+    QorGlobal& global;
+    QorCommandHandlers handlers;
+};
+
+Program& TheProgram() {
+    static Program program;
+    return program;
+}
+
+// The event loop runs until the open window has caught up with the burst.
+void Settle(CQorEditShader* editor) {
+    QApplication::processEvents();
+    while (editor != nullptr && editor->GetCatchUpTimer()->isActive())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QApplication::processEvents();
+}
+
+std::unique_ptr<CQorEditShader> Open(QorGlobal& global, int page) {
+    if (page == kClosed)
+        return nullptr;
+    auto editor = std::make_unique<CQorEditShader>(global);
+    editor->show();
+    editor->SelectPage(page);
+    Settle(editor.get());
+    return editor;
+}
+
+// The closed run's time of each burst, for the ratios.
+std::map<std::string, double>& ClosedSeconds() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+void Report(benchmark::State& state, const char* burst, int page, double seconds, int listed) {
+    const double mean = seconds / static_cast<double>(state.iterations());
+    if (page == kClosed)
+        ClosedSeconds()[burst] = mean;
+    const auto closed = ClosedSeconds().find(burst);
+    if (closed != ClosedSeconds().end() && closed->second > 0)
+        state.counters["x_closed"] = mean / closed->second;
+    state.counters["listed"] = listed;
+}
+
+void ObjImport(benchmark::State& state) {
+    Program& program = TheProgram();
+    const int page = static_cast<int>(state.range(0));
+    const std::string line = "importobj -file \"" + ObjFile() + "\"";
+    std::unique_ptr<CQorEditShader> editor = Open(program.global, page);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.global.Reset();
+        program.global.CreateDefaultScene();
+        Settle(editor.get());
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!program.Run(line))
+            state.SkipWithError("the import failed");
+        Settle(editor.get());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const int materials = program.global.GetResourceManager().GetCount(QorResource::kMaterial, false);
+    if (materials < kMaterials)
+        state.SkipWithError("the import made too few materials");
+    int listed = 0;
+    if (editor != nullptr)
+        listed =
+            static_cast<QComboBox*>(editor->GetSelector()->GetControl(CQorEditShaderSelector::kMaterialList))->count();
+    Report(state, "import", page, seconds, listed);
+}
+BENCHMARK(ObjImport)
+    ->Arg(kClosed)
+    ->Arg(CQorEditShader::kPageShaders)
+    ->Arg(CQorEditShader::kPageTextures)
+    ->Arg(CQorEditShader::kPageMaterials)
+    ->Arg(CQorEditShader::kPageSelector)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+void SetValueScript(benchmark::State& state) {
+    Program& program = TheProgram();
+    const int page = static_cast<int>(state.range(0));
+    std::unique_ptr<CQorEditShader> editor = Open(program.global, page);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.global.Reset();
+        program.global.CreateDefaultScene();
+        const bool made = program.Run("shaders.create \"Bench\"") && program.Run("shaders.input float \"Value\" 0.5") &&
+                          program.Run("shaders.addcode \"#surfaceAmbient\"") &&
+                          program.Run("shaders.addcode \"return cColor(fValue, fValue, fValue);\"") &&
+                          program.Run("shaders.compile") && program.Run("materials.create \"Shown\"") &&
+                          program.Run("materials.setshader \"Bench\"");
+        if (!made)
+            state.SkipWithError("the material was not made");
+        auto* shown =
+            dynamic_cast<QorMaterial*>(program.global.GetResourceManager().FindByName(QorString("Shown"), false));
+        Settle(editor.get());
+        if (editor != nullptr && shown != nullptr) {
+            editor->GetMaterials()->SetMaterial(shown);
+            editor->SelectPage(page);
+            Settle(editor.get());
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kValueLines; ++i)
+            if (!program.Run("materials.setvalue \"fValue\" " + std::to_string((i % 100) / 100.0)))
+                state.SkipWithError("a value line failed");
+        Settle(editor.get());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    int listed = 0;
+    if (editor != nullptr)
+        listed =
+            static_cast<QComboBox*>(editor->GetSelector()->GetControl(CQorEditShaderSelector::kMaterialList))->count();
+    Report(state, "setvalue", page, seconds, listed);
+}
+BENCHMARK(SetValueScript)
+    ->Arg(kClosed)
+    ->Arg(CQorEditShader::kPageShaders)
+    ->Arg(CQorEditShader::kPageTextures)
+    ->Arg(CQorEditShader::kPageMaterials)
+    ->Arg(CQorEditShader::kPageSelector)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+} // namespace
