@@ -131,8 +131,10 @@ void ObjImport(benchmark::State& state) {
         Settle(editor.get());
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (!program.Run(line))
+        if (!program.Run(line)) {
             state.SkipWithError("the import failed");
+            break;
+        }
         Settle(editor.get());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -165,12 +167,7 @@ void SetValueScript(benchmark::State& state) {
         program.global.Reset();
         program.global.CreateDefaultScene();
         const bool made = program.Run("shaders.create \"Bench\"") && program.Run("shaders.input float \"Value\" 0.5") &&
-                          program.Run("shaders.addcode \"#surfaceAmbient\"") &&
-                          program.Run("shaders.addcode \"return cColor(fValue, fValue, fValue);\"") &&
-                          program.Run("shaders.compile") && program.Run("materials.create \"Shown\"") &&
-                          program.Run("materials.setshader \"Bench\"");
-        if (!made)
-            state.SkipWithError("the material was not made");
+                          program.Run("materials.create \"Shown\"") && program.Run("materials.setshader \"Bench\"");
         auto* shown =
             dynamic_cast<QorMaterial*>(program.global.GetResourceManager().FindByName(QorString("Shown"), false));
         Settle(editor.get());
@@ -180,6 +177,10 @@ void SetValueScript(benchmark::State& state) {
             Settle(editor.get());
         }
         state.ResumeTiming();
+        if (!made) {
+            state.SkipWithError("the material was not made");
+            break;
+        }
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kValueLines; ++i)
             if (!program.Run("materials.setvalue \"fValue\" " + std::to_string((i % 100) / 100.0)))

@@ -1588,6 +1588,8 @@ bool CQorEditShaderMaterials::CatchUp(uint32_t lists) {
     if (!std::exchange(largeDue_, false) || GetCurrentMaterial() == nullptr)
         return false;
     ShowValues();
+    if (inputs_ != nullptr && !inputs_->IsDetached())
+        inputs_->ShowValues();
     return true;
 }
 
