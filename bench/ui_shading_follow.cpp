@@ -1,9 +1,11 @@
 // The shading editor following bursts of changes made through the words: an OBJ import of 1,000
-// materials (each made by eight value words) and a script of 1,000 "materials.setvalue" lines on
-// the material the Material Editor shows. Each is timed with the editor closed and open on each
-// of its four pages, the pages' catch-up after the burst counted in. Goal: open within 1.5 × of
-// closed. Counters: the ratio to the closed run of the same burst, and the materials listed by
-// the Material Selector afterwards (it must have caught up).
+// materials (each made by eight value words) and a script of 1,000 and of 10,000
+// "materials.setvalue" lines on the material the Material Editor shows. Each is timed with the
+// editor closed and open on each of its four pages, as the user waits for it: from the first word
+// until the shown page has caught up and is painted again. Each burst starts as a user's would,
+// the window quiet (its last catch-up past, its preview idle). Goal: open within 1.5 x of closed.
+// Counters: the ratio to the closed run of the same burst, and the materials the shown page lists
+// afterwards (it must have caught up). TimedBurst holds all that is timed, for instruction counts.
 
 #include "command/QorScriptManager.h"
 #include "commands/QorCommandHandlers.h"
@@ -14,6 +16,7 @@
 #include "editors/shader/CQorEditShaderSelector.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
+#include "render/QorMaterialPreviewJob.h"
 #include "shading/QorMaterial.h"
 
 #include <QApplication>
@@ -29,6 +32,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -92,6 +97,28 @@ void Settle(CQorEditShader* editor) {
     QApplication::processEvents();
 }
 
+// The window as a user finds it before a burst: caught up, its last catch-up longer ago than the
+// catch-ups' shortest spacing, its preview done rendering.
+void Quiet(CQorEditShader* editor) {
+    Settle(editor);
+    if (editor == nullptr)
+        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * CQorEditShader::kCatchUpMs));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (editor->GetPreviewState() != QorMaterialPreviewJob::kStateIdle && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QApplication::processEvents();
+}
+
+// The words, then the event loop until the window has caught up: the time a user waits.
+[[gnu::noinline]] bool TimedBurst(Program& program, const std::vector<std::string>& lines, CQorEditShader* editor) {
+    bool done = true;
+    for (const std::string& line : lines)
+        done = program.Run(line) && done;
+    Settle(editor);
+    return done;
+}
+
 std::unique_ptr<CQorEditShader> Open(QorGlobal& global, int page) {
     if (page == kClosed)
         return nullptr;
@@ -108,7 +135,7 @@ std::map<std::string, double>& ClosedSeconds() {
     return seconds;
 }
 
-void Report(benchmark::State& state, const char* burst, int page, double seconds, int listed) {
+void Report(benchmark::State& state, const std::string& burst, int page, double seconds, int listed) {
     const double mean = seconds / static_cast<double>(state.iterations());
     if (page == kClosed)
         ClosedSeconds()[burst] = mean;
@@ -118,34 +145,39 @@ void Report(benchmark::State& state, const char* burst, int page, double seconds
     state.counters["listed"] = listed;
 }
 
+// The materials the Selector lists once it is shown, after the runs: a page behind another catches up
+// when it is shown.
+int ListedOnShow(CQorEditShader* editor) {
+    if (editor == nullptr)
+        return 0;
+    editor->SelectPage(CQorEditShader::kPageSelector);
+    Settle(editor);
+    return static_cast<QComboBox*>(editor->GetSelector()->GetControl(CQorEditShaderSelector::kMaterialList))->count();
+}
+
 void ObjImport(benchmark::State& state) {
     Program& program = TheProgram();
     const int page = static_cast<int>(state.range(0));
-    const std::string line = "importobj -file \"" + ObjFile() + "\"";
+    const std::vector<std::string> lines{"importobj -file \"" + ObjFile() + "\""};
     std::unique_ptr<CQorEditShader> editor = Open(program.global, page);
     double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         program.global.Reset();
         program.global.CreateDefaultScene();
-        Settle(editor.get());
+        Quiet(editor.get());
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (!program.Run(line)) {
+        if (!TimedBurst(program, lines, editor.get())) {
             state.SkipWithError("the import failed");
             break;
         }
-        Settle(editor.get());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const int materials = program.global.GetResourceManager().GetCount(QorResource::kMaterial, false);
     if (materials < kMaterials)
         state.SkipWithError("the import made too few materials");
-    int listed = 0;
-    if (editor != nullptr)
-        listed =
-            static_cast<QComboBox*>(editor->GetSelector()->GetControl(CQorEditShaderSelector::kMaterialList))->count();
-    Report(state, "import", page, seconds, listed);
+    Report(state, "import", page, seconds, ListedOnShow(editor.get()));
 }
 BENCHMARK(ObjImport)
     ->Arg(kClosed)
@@ -157,9 +189,13 @@ BENCHMARK(ObjImport)
     ->Iterations(2)
     ->UseRealTime();
 
+// Arguments: the page shown (kClosed: no window), the lines of the script.
 void SetValueScript(benchmark::State& state) {
     Program& program = TheProgram();
     const int page = static_cast<int>(state.range(0));
+    std::vector<std::string> lines;
+    for (int64_t i = 0; i < state.range(1); ++i)
+        lines.push_back("materials.setvalue \"fValue\" " + std::to_string((i % 100) / 100.0));
     std::unique_ptr<CQorEditShader> editor = Open(program.global, page);
     double seconds = 0.0;
     for (auto _ : state) {
@@ -174,32 +210,24 @@ void SetValueScript(benchmark::State& state) {
         if (editor != nullptr && shown != nullptr) {
             editor->GetMaterials()->SetMaterial(shown);
             editor->SelectPage(page);
-            Settle(editor.get());
         }
+        Quiet(editor.get());
         state.ResumeTiming();
         if (!made) {
             state.SkipWithError("the material was not made");
             break;
         }
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kValueLines; ++i)
-            if (!program.Run("materials.setvalue \"fValue\" " + std::to_string((i % 100) / 100.0)))
-                state.SkipWithError("a value line failed");
-        Settle(editor.get());
+        if (!TimedBurst(program, lines, editor.get()))
+            state.SkipWithError("a value line failed");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    int listed = 0;
-    if (editor != nullptr)
-        listed =
-            static_cast<QComboBox*>(editor->GetSelector()->GetControl(CQorEditShaderSelector::kMaterialList))->count();
-    Report(state, "setvalue", page, seconds, listed);
+    Report(state, "setvalue" + std::to_string(state.range(1)), page, seconds, ListedOnShow(editor.get()));
 }
 BENCHMARK(SetValueScript)
-    ->Arg(kClosed)
-    ->Arg(CQorEditShader::kPageShaders)
-    ->Arg(CQorEditShader::kPageTextures)
-    ->Arg(CQorEditShader::kPageMaterials)
-    ->Arg(CQorEditShader::kPageSelector)
+    ->ArgsProduct({{kClosed, CQorEditShader::kPageShaders, CQorEditShader::kPageTextures,
+                    CQorEditShader::kPageMaterials, CQorEditShader::kPageSelector},
+                   {kValueLines, 10 * kValueLines}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

@@ -165,6 +165,18 @@ QorResource* QorResourceManager::GetByType(int32_t kind, int32_t index, bool add
     return found;
 }
 
+std::vector<QorResource*> QorResourceManager::GetVisible(int32_t kind) const {
+    std::vector<QorResource*> visible;
+    if (const QorRankedList<QorResource>* list = KindList(kind)) {
+        visible.reserve(static_cast<size_t>(list->GetCount()));
+        list->ForEach([&visible](QorResource* resource) {
+            if (!resource->IsHidden())
+                visible.push_back(resource);
+        });
+    }
+    return visible;
+}
+
 bool QorResourceManager::Replace(QorResource* resource, int32_t id) {
     if (resource == nullptr || (resource->manager_ != nullptr && resource->manager_ != this))
         return false;

@@ -70,8 +70,11 @@ public:
     QorResource* FindByName(const QorString& name, bool addReference) const;
     // Entries of the kind's list, hidden ones only when asked.
     int32_t GetCount(int32_t kind, bool includeHidden) const;
-    // The index-th entry of the kind's list counting as GetCount does, or null.
+    // The index-th entry of the kind's list counting as GetCount does, or null. Without the hidden
+    // entries each call walks the list: a walk of them all is GetVisible's.
     QorResource* GetByType(int32_t kind, int32_t index, bool addReference, bool includeHidden) const;
+    // The kind's entries that are not hidden, in list order (no reference added).
+    std::vector<QorResource*> GetVisible(int32_t kind) const;
     // Puts the resource in place of the one filed under the id, in the list of its own kind:
     // QOR_MESSAGE_RESOURCE_DELETED, then QOR_MESSAGE_RESOURCE_ADDED. When no resource carries the
     // id nothing is filed or sent and the answer is false.

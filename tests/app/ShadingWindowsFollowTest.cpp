@@ -110,21 +110,37 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // Every page's lists name what the scene holds, and the palette scrolls over all its materials.
+    // Every page's lists name what the scene holds, and the palette scrolls over all its materials:
+    // the page on show once the window has caught up, each other one once it is shown.
     void ExpectPagesShowTheScene(CQorEditShader& shader) {
         Settle(shader);
         const std::vector<std::string> materials = Named(QorResource::kMaterial);
         const std::vector<std::string> shaders = Named(QorResource::kShader);
-        Selector& selector = *shader.GetSelector();
-        EXPECT_EQ(Listed(*qobject_cast<QComboBox*>(selector.GetControl(Selector::kMaterialList))), materials);
-        const int32_t range = QorMaterialPalette::GetScrollRange(static_cast<int32_t>(materials.size()));
-        EXPECT_EQ(selector.GetScrollRange(), range);
-        EXPECT_EQ(selector.GetScrollBar()->isEnabled(), range > selector.GetPageSize());
-        EXPECT_EQ(selector.GetScrollBar()->maximum(), std::max(range - selector.GetPageSize(), 0));
-        Materials& page = *shader.GetMaterials();
-        EXPECT_EQ(Listed(*qobject_cast<QComboBox*>(page.GetControl(Materials::kMaterialList))), materials);
-        EXPECT_EQ(Listed(*qobject_cast<QComboBox*>(page.GetControl(Materials::kSlotListSurface)), 1), shaders);
-        EXPECT_EQ(Listed(*qobject_cast<QComboBox*>(shader.GetShaders()->GetControl(Shaders::kShaderList))), shaders);
+        const int shown = shader.GetTabs()->currentIndex();
+        for (int page : {shown, int{CQorEditShader::kPageSelector}, int{CQorEditShader::kPageMaterials},
+                         int{CQorEditShader::kPageShaders}}) {
+            SCOPED_TRACE(page);
+            if (page != shader.GetTabs()->currentIndex()) {
+                ASSERT_TRUE(ShowPage(shader, page));
+                Settle(shader);
+            }
+            if (page == CQorEditShader::kPageSelector) {
+                Selector& selector = *shader.GetSelector();
+                EXPECT_EQ(Listed(*qobject_cast<QComboBox*>(selector.GetControl(Selector::kMaterialList))), materials);
+                const int32_t range = QorMaterialPalette::GetScrollRange(static_cast<int32_t>(materials.size()));
+                EXPECT_EQ(selector.GetScrollRange(), range);
+                EXPECT_EQ(selector.GetScrollBar()->isEnabled(), range > selector.GetPageSize());
+                EXPECT_EQ(selector.GetScrollBar()->maximum(), std::max(range - selector.GetPageSize(), 0));
+            } else if (page == CQorEditShader::kPageMaterials) {
+                Materials& edit = *shader.GetMaterials();
+                EXPECT_EQ(Listed(*qobject_cast<QComboBox*>(edit.GetControl(Materials::kMaterialList))), materials);
+                EXPECT_EQ(Listed(*qobject_cast<QComboBox*>(edit.GetControl(Materials::kSlotListSurface)), 1), shaders);
+            } else if (page == CQorEditShader::kPageShaders) {
+                EXPECT_EQ(Listed(*qobject_cast<QComboBox*>(shader.GetShaders()->GetControl(Shaders::kShaderList))),
+                          shaders);
+            }
+        }
+        ASSERT_TRUE(ShowPage(shader, shown));
     }
     // An OBJ file whose library holds the materials, one triangle of each.
     std::string ObjWithMaterials(int count) {

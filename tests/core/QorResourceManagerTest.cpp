@@ -168,6 +168,7 @@ TEST_F(ResourceManagerTest, IdsStartAtOneAndAreAnnounced) {
     EXPECT_EQ(manager.Find(-1, false), nullptr);
     EXPECT_EQ(manager.GetCount(QorResource::kTexture, false), 2);
     EXPECT_EQ(manager.GetByType(QorResource::kTexture, 1, false, false), c);
+    EXPECT_EQ(manager.GetVisible(QorResource::kTexture), (std::vector<QorResource*>{a, c}));
 
     const std::vector<SentMessage> expected = {
         {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 1},
@@ -240,6 +241,9 @@ TEST_F(ResourceManagerTest, HiddenResourcesAreFoundButNotCounted) {
     EXPECT_EQ(manager.GetByType(QorResource::kObject, 1, false, false), nullptr);
     EXPECT_EQ(manager.GetByType(QorResource::kObject, 0, false, true), hidden);
     EXPECT_EQ(manager.GetByType(QorResource::kObject, -1, false, true), nullptr);
+    EXPECT_EQ(manager.GetVisible(QorResource::kObject), std::vector<QorResource*>{shown});
+    EXPECT_TRUE(manager.GetVisible(QorResource::kTexture).empty());
+    EXPECT_TRUE(manager.GetVisible(-2).empty());
     EXPECT_EQ(manager.GetCount(300, true), 0);
     EXPECT_EQ(manager.GetByType(-2, 0, false, true), nullptr);
 }

@@ -565,19 +565,24 @@ TEST_F(ShaderEditor, ABurstOfWordsIsShownOnceItIsOver) {
     EXPECT_GT(Page().GetPaletteTips()->GetToolCount(), 0);
     // One request for the new materials' thumbnails, not one a word.
     EXPECT_EQ(preview.commands, std::vector<int32_t>{Job::kCommandStale});
-    // The material and shader pages list them too.
-    EXPECT_EQ(
-        qobject_cast<QComboBox*>(editor->GetMaterials()->GetControl(CQorEditShaderMaterials::kMaterialList))->count(),
-        kMade);
+    // The pages behind it wait until they are shown, then list them too.
+    auto* materials =
+        qobject_cast<QComboBox*>(editor->GetMaterials()->GetControl(CQorEditShaderMaterials::kMaterialList));
     auto* shaders = qobject_cast<QComboBox*>(editor->GetShaders()->GetControl(CQorEditShaderShaders::kShaderList));
-    EXPECT_GE(shaders->findText(QStringLiteral("Lit")), 0);
     auto* surface =
         qobject_cast<QComboBox*>(editor->GetMaterials()->GetControl(CQorEditShaderMaterials::kSlotListSurface));
+    EXPECT_EQ(materials->count(), 0);
+    EXPECT_LT(shaders->findText(QStringLiteral("Lit")), 0);
+    ClickTab(CQorEditShader::kPageMaterials);
+    EXPECT_EQ(materials->count(), kMade);
     EXPECT_GE(surface->findText(QStringLiteral("Lit")), 0);
+    ClickTab(CQorEditShader::kPageShaders);
+    EXPECT_GE(shaders->findText(QStringLiteral("Lit")), 0);
 
     // Undo and redo of a material made on the material page take it out of the selector and bring it back.
     ClickTab(CQorEditShader::kPageMaterials);
     QTest::mouseClick(editor->GetMaterials()->GetControl(CQorEditShaderMaterials::kNewMaterial), Qt::LeftButton);
+    ClickTab(CQorEditShader::kPageSelector);
     Settle();
     EXPECT_EQ(list->count(), kMade + 1);
     global.GetHistory().Undo();
@@ -617,11 +622,14 @@ TEST_F(ShaderEditor, AChangedMaterialIsRenderedAgainOncePerBurst) {
     Settle();
     EXPECT_EQ(preview.commands, std::vector<int32_t>{Job::kCommandLarge});
     EXPECT_EQ(preview.materials, std::vector<int32_t>{shown->GetId()});
-    // Another material's change renders no large preview.
+    // Another material's change renders no large preview; its thumbnail is asked for once the
+    // selector shows it.
     preview.commands.clear();
     ASSERT_TRUE(Run("materials.select \"Other\"").done);
     ASSERT_TRUE(Run("materials.setvalue \"fValue\" 0.5").done);
     Settle();
+    EXPECT_TRUE(preview.commands.empty());
+    ClickTab(CQorEditShader::kPageSelector);
     EXPECT_EQ(preview.commands, std::vector<int32_t>{Job::kCommandStale});
 
     // Changed while the shader page stops the preview: rendered when its page shows again.

@@ -236,11 +236,9 @@ CQorEditShaderInputDialog::CQorEditShaderInputDialog(QorGlobal& global, QorMater
     }
     Bind();
     ShowValues();
-    global_.GetBus().AddClient(this);
 }
 
 CQorEditShaderInputDialog::~CQorEditShaderInputDialog() {
-    global_.GetBus().RemoveClient(this);
     delete gesture_;
     gesture_ = nullptr;
     Unbind();

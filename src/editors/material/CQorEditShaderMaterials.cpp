@@ -221,7 +221,6 @@ void KeyTracks(QorMaterialData& data, std::initializer_list<const char*> names) 
 CQorEditShaderMaterials::CQorEditShaderMaterials(CQorEditShader& host, QWidget* parent)
     : CQorEditDialog(parent), host_(host) {
     Build();
-    host_.GetGlobal().GetBus().AddClient(this);
     buildTimer_ = new QTimer(this);
     buildTimer_->setInterval(10);
     connect(buildTimer_, &QTimer::timeout, this, &CQorEditShaderMaterials::PollBuild);
@@ -240,7 +239,6 @@ CQorEditShaderMaterials::~CQorEditShaderMaterials() {
     pov_->removeEventFilter(this);
     CancelBuild();
     WaitForBuild();
-    host_.GetGlobal().GetBus().RemoveClient(this);
     delete gesture_;
     gesture_ = nullptr;
     delete inputs_;
@@ -797,16 +795,22 @@ void CQorEditShaderMaterials::RefreshFromMaterial(QorMaterial* material) {
     ShowValues();
 }
 
+std::vector<std::pair<QString, QVariant>> CQorEditShaderMaterials::Named(int32_t kind) const {
+    std::vector<std::pair<QString, QVariant>> items;
+    for (const QorResource* resource : host_.GetGlobal().GetResourceManager().GetVisible(kind))
+        items.emplace_back(ToQString(resource->GetName()), QVariant(resource->GetId()));
+    return items;
+}
+
 void CQorEditShaderMaterials::RefillShaderLists() {
     filling_ = true;
-    const QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
+    const std::vector<QorResource*> shaders = host_.GetGlobal().GetResourceManager().GetVisible(QorResource::kShader);
     for (int32_t s = 0; s < 4; ++s) {
         QComboBox* list = slotLists_[static_cast<size_t>(s)];
         list->clear();
         list->addItem(QStringLiteral(" "), QVariant(-1));
-        for (int32_t i = 0; i < resources.GetCount(QorResource::kShader, false); ++i)
-            if (const QorResource* shader = resources.GetByType(QorResource::kShader, i, false, false))
-                list->addItem(ToQString(shader->GetName()), QVariant(shader->GetId()));
+        for (const QorResource* shader : shaders)
+            list->addItem(ToQString(shader->GetName()), QVariant(shader->GetId()));
         list->setCurrentIndex(std::max(0, list->findData(QVariant(slotShaders_[static_cast<size_t>(s)]))));
     }
     filling_ = false;
@@ -814,25 +818,17 @@ void CQorEditShaderMaterials::RefillShaderLists() {
 
 void CQorEditShaderMaterials::RefillMaterialList() {
     filling_ = true;
-    const QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
     materials_->clear();
-    auto* sorted = static_cast<CQorSortedComboBox*>(materials_);
-    for (int32_t i = 0; i < resources.GetCount(QorResource::kMaterial, false); ++i)
-        if (const QorResource* material = resources.GetByType(QorResource::kMaterial, i, false, false))
-            sorted->AddSortedItem(ToQString(material->GetName()), QVariant(material->GetId()));
+    static_cast<CQorSortedComboBox*>(materials_)->AddSortedItems(Named(QorResource::kMaterial));
     materials_->setCurrentIndex(currentId_ >= 0 ? materials_->findData(QVariant(currentId_)) : -1);
     filling_ = false;
 }
 
 void CQorEditShaderMaterials::RefillPreviewTextureList() {
     filling_ = true;
-    const QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
     textures_->clear();
     textures_->addItem(QString::fromUtf8(kDefaultTexture), QVariant(-1));
-    auto* sorted = static_cast<CQorSortedComboBox*>(textures_);
-    for (int32_t i = 0; i < resources.GetCount(QorResource::kTexture, false); ++i)
-        if (const QorResource* texture = resources.GetByType(QorResource::kTexture, i, false, false))
-            sorted->AddSortedItem(ToQString(texture->GetName()), QVariant(texture->GetId()));
+    static_cast<CQorSortedComboBox*>(textures_)->AddSortedItems(Named(QorResource::kTexture));
     filling_ = false;
 }
 
@@ -1593,7 +1589,10 @@ bool CQorEditShaderMaterials::CatchUp(uint32_t lists) {
     return true;
 }
 
-int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t, intptr_t data) {
+int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    // The inputs panel hears the bus through its page.
+    if (inputs_ != nullptr)
+        inputs_->OnMessage(id, param, data);
     QorGlobal& global = host_.GetGlobal();
     const auto stored = [&global]() -> QorMaterial* {
         const QorStructGlobal* editing = global.GetEditingState();

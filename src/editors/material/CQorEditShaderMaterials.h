@@ -4,10 +4,14 @@
 #include "core/QorString.h"
 #include "ui/controls/CQorEditDialog.h"
 
+#include <QString>
+#include <QVariant>
+
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CQorEditShader;
@@ -220,6 +224,8 @@ private:
     QWidget* BuildPovGroup();
     void Bind(QorMaterial* material);
     void ShowValues();
+    // The visible resources of the kind, as the sorted lists take them: name and id.
+    std::vector<std::pair<QString, QVariant>> Named(int32_t kind) const;
     // Each of the four slot lists shows the slot's shader, or none when it is missing.
     void SelectSlotShaders(const QorMaterialData& data);
     // A page without a material: its value controls empty, its slots without shaders.

@@ -24,12 +24,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 namespace {
 
 constexpr uint32_t kAllLists =
     CQorEditShader::kMaterialList | CQorEditShader::kShaderList | CQorEditShader::kTextureList;
+constexpr uint32_t kAllPages = (1u << CQorEditShader::kPageCount) - 1;
 
 // The list a resource of the kind is shown in, 0 for a kind no page lists.
 uint32_t ListOfKind(int32_t kind) {
@@ -150,7 +152,9 @@ void CQorEditShader::BuildPreviewScene() {
 }
 
 void CQorEditShader::Follow(uint32_t lists) {
-    lists_ |= lists;
+    for (uint32_t& page : pageLists_)
+        page |= lists;
+    pagesDue_ = kAllPages;
     if (catchUp_ == nullptr || closing_ || catchUp_->isActive())
         return;
     // The next pass of the event loop, but no sooner than kCatchUpMs after the last catch-up: a
@@ -160,41 +164,43 @@ void CQorEditShader::Follow(uint32_t lists) {
     catchUp_->start(since >= kCatchUpMs ? 0 : static_cast<int>(kCatchUpMs - since));
 }
 
-void CQorEditShader::CatchUpIfDue() {
-    if (catchUp_ != nullptr && catchUp_->isActive())
-        CatchUp();
-}
-
 void CQorEditShader::CatchUp() {
     if (catchUp_ != nullptr)
         catchUp_->stop();
     caughtUp_ = std::chrono::steady_clock::now();
-    const uint32_t lists = std::exchange(lists_, 0);
     if (closing_ || tabs_ == nullptr)
         return;
-    if (shaders_ != nullptr)
-        shaders_->CatchUp(lists);
-    const bool large = materials_ != nullptr && materials_->CatchUp(lists);
-    const bool stale = selector_ != nullptr && selector_->CatchUp(lists);
-    // The shader and texture pages keep the preview stopped; the tab that shows the others again
-    // asks for what is due.
-    const bool previewing = tabs_->currentIndex() >= kPageMaterials;
-    if (large)
-        largeDue_ = true;
-    if (previewing && TakeLargePreviewDue())
-        SendPreviewCommand(QorMaterialPreviewJob::kCommandLarge);
-    else if (previewing && stale && GetPreviewState() == QorMaterialPreviewJob::kStateIdle)
-        SendPreviewCommand(QorMaterialPreviewJob::kCommandStale);
+    const int32_t command = CatchUpPage(tabs_->currentIndex());
+    if (command == QorMaterialPreviewJob::kCommandLarge ||
+        (command == QorMaterialPreviewJob::kCommandStale && GetPreviewState() == QorMaterialPreviewJob::kStateIdle))
+        SendPreviewCommand(command);
 }
 
-bool CQorEditShader::TakeLargePreviewDue() {
-    if (!std::exchange(largeDue_, false))
-        return false;
-    QorMaterial* material = materials_ != nullptr ? materials_->GetCurrentMaterial() : nullptr;
-    if (material == nullptr)
-        return false;
-    SetPreviewMaterial(material->GetId());
-    return true;
+int32_t CQorEditShader::CatchUpPage(int32_t index) {
+    if (index < 0 || index >= kPageCount || (pagesDue_ & (1u << index)) == 0 || closing_)
+        return QorMaterialPreviewJob::kCommandNone;
+    pagesDue_ &= ~(1u << index);
+    const uint32_t lists = std::exchange(pageLists_[static_cast<size_t>(index)], 0);
+    switch (index) {
+    case kPageShaders:
+        if (shaders_ != nullptr)
+            shaders_->CatchUp(lists);
+        break;
+    case kPageMaterials:
+        if (materials_ != nullptr && materials_->CatchUp(lists)) {
+            SetPreviewMaterial(materials_->GetCurrentMaterial()->GetId());
+            return QorMaterialPreviewJob::kCommandLarge;
+        }
+        break;
+    case kPageSelector:
+        if (selector_ != nullptr && selector_->CatchUp(lists))
+            return QorMaterialPreviewJob::kCommandStale;
+        break;
+    default:
+        // The texture page answers its messages as they come.
+        break;
+    }
+    return QorMaterialPreviewJob::kCommandNone;
 }
 
 void CQorEditShader::NoteListedResources() {
@@ -272,7 +278,14 @@ void CQorEditShader::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-int CQorEditShader::OnMessage(int32_t id, int32_t, intptr_t data) {
+int CQorEditShader::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    // Status texts, most of what a script sends, concern no page.
+    if (id == QOR_MESSAGE_STATUS_INFO || id == QOR_MESSAGE_STATUS_STATUS)
+        return 0;
+    // The pages hear the bus through the window: one client on every message, not one a page.
+    for (QorMessageClient* page : std::initializer_list<QorMessageClient*>{shaders_, textures_, materials_, selector_})
+        if (page != nullptr)
+            page->OnMessage(id, param, data);
     if (id == QOR_MESSAGE_RESOURCE_ADDED || id == QOR_MESSAGE_RESOURCE_DELETED) {
         // Filed from another thread (a render evaluating its scene): looked at on this one, whole.
         if (QThread::currentThread() != thread()) {

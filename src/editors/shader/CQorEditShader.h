@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QImage>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -31,10 +32,11 @@ struct QorPreviewOptions;
 // the close box end the thread before the window goes.
 //
 // The pages follow the scene whatever changed it (a word, an import, Undo, another page): the
-// window reads the resource manager's notices and the pages note what the messages tell them, and
-// all of them catch up together once per burst, on a single-shot timer at the next pass of the
-// event loop (never sooner than kCatchUpMs after the last), so that a script or an import of
-// thousands of changes costs each page one refill.
+// window reads the resource manager's notices and hands every message of the bus to its pages,
+// which note what it tells them. The page on show catches up once per burst, on a single-shot
+// timer at the next pass of the event loop (never sooner than kCatchUpMs after the last); a page
+// behind it catches up when it is shown. A script or an import of thousands of changes costs the
+// window a note for each and one refill of what is on show.
 class CQorEditShader : public QDialog, public QorMessageClient {
     Q_OBJECT
 public:
@@ -71,14 +73,13 @@ public:
 
     // The pages catch up once the burst is over; lists: what changed of the lists (Lists).
     void Follow(uint32_t lists = 0);
-    // Each page catches up with what it noted, then the preview renders what went stale: the
-    // material page's large preview when it asked for one, else the stale thumbnails.
+    // The page on show catches up with what it noted and the lists that changed, then the preview
+    // renders what went stale there: the material page's large preview, the selector's thumbnails.
     void CatchUp();
-    // Now, when a catch-up is waiting (a page about to be shown).
-    void CatchUpIfDue();
-    // A large preview the material page asked for while the preview was stopped (the shader and
-    // texture pages), taken once: the material is set and true is returned.
-    bool TakeLargePreviewDue();
+    // The page catches up now, when anything changed since it last did (a page about to be shown).
+    // Returns the preview command it asks for: kCommandLarge (the material page's current
+    // material, set as the preview's) or kCommandStale (thumbnails), else kCommandNone.
+    int32_t CatchUpPage(int32_t index);
 
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return kClientName; }
@@ -125,8 +126,9 @@ private:
     CQorEditShaderTextures* textures_ = nullptr;
     QTimer* timer_ = nullptr;
     QTimer* catchUp_ = nullptr;
-    uint32_t lists_ = 0;
-    bool largeDue_ = false;
+    // Per page: the lists changed since it last caught up, and whether anything changed at all.
+    std::array<uint32_t, kPageCount> pageLists_{};
+    uint32_t pagesDue_ = 0;
     std::chrono::steady_clock::time_point caughtUp_{};
     // The kind of every filed material, shader and texture, by id: a removal's notice names only
     // the id of what is already gone.

@@ -91,7 +91,6 @@ constexpr SelectorButton kSurfaceButtons[] = {
 
 CQorEditShaderSelector::CQorEditShaderSelector(CQorEditShader& host, QWidget* parent) : QWidget(parent), host_(host) {
     Build();
-    host_.GetGlobal().GetBus().AddClient(this);
     FillMaterialList();
     ShowMaterial(-1);
     DrawPalette();
@@ -102,7 +101,6 @@ CQorEditShaderSelector::CQorEditShaderSelector(CQorEditShader& host, QWidget* pa
 }
 
 CQorEditShaderSelector::~CQorEditShaderSelector() {
-    host_.GetGlobal().GetBus().RemoveClient(this);
     selected_.clear();
 }
 
@@ -309,11 +307,8 @@ QorMaterial* CQorEditShaderSelector::FindMaterial(int32_t id) const {
 
 std::vector<int32_t> CQorEditShaderSelector::MaterialIds() const {
     std::vector<int32_t> ids;
-    QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
-    const int32_t count = resources.GetCount(QorResource::kMaterial, false);
-    for (int32_t i = 0; i < count; ++i)
-        if (QorResource* r = resources.GetByType(QorResource::kMaterial, i, false, false))
-            ids.push_back(r->GetId());
+    for (const QorResource* r : host_.GetGlobal().GetResourceManager().GetVisible(QorResource::kMaterial))
+        ids.push_back(r->GetId());
     return ids;
 }
 
@@ -741,8 +736,8 @@ int CQorEditShaderSelector::OnMessage(int32_t id, int32_t, intptr_t data) {
         if (QorMaterial* m = FindMaterial(static_cast<int32_t>(data))) {
             m->SetPreviewState(1);
             thumbnailsDue_ = true;
+            NoteChanged(m->GetId());
         }
-        listDue_ = true;
         materialDue_ = materialDue_ || data == currentId_;
         break;
     case QOR_MESSAGE_SHADER_ADDED:
@@ -761,9 +756,39 @@ int CQorEditShaderSelector::OnMessage(int32_t id, int32_t, intptr_t data) {
     return 1;
 }
 
+void CQorEditShaderSelector::NoteChanged(int32_t materialId) {
+    if (listDue_ || (!changed_.empty() && changed_.back() == materialId))
+        return;
+    // Past a few, a refill of the whole list costs less than a look-up of each.
+    if (changed_.size() >= kMostRenamed) {
+        changed_.clear();
+        listDue_ = true;
+        return;
+    }
+    changed_.push_back(materialId);
+}
+
+void CQorEditShaderSelector::ShowNames() {
+    bool renamed = false;
+    filling_ = true;
+    for (int32_t id : changed_) {
+        const int index = materials_->findData(id);
+        const QorMaterial* material = FindMaterial(id);
+        if (index < 0 || material == nullptr)
+            continue;
+        const QString name = ToQString(material->GetName());
+        if (materials_->itemText(index) != name) {
+            materials_->setItemText(index, name);
+            renamed = true;
+        }
+    }
+    filling_ = false;
+    changed_.clear();
+    if (renamed)
+        UpdatePaletteTips();
+}
+
 bool CQorEditShaderSelector::CatchUp(uint32_t lists) {
-    if (sceneGoing_)
-        return false;
     if ((lists & CQorEditShader::kMaterialList) != 0) {
         listDue_ = true;
         // A new material has no thumbnail yet.
@@ -771,6 +796,11 @@ bool CQorEditShaderSelector::CatchUp(uint32_t lists) {
     }
     if ((lists & (CQorEditShader::kShaderList | CQorEditShader::kTextureList)) != 0)
         materialDue_ = true;
+    if (sceneGoing_)
+        return false;
+    if (!listDue_)
+        ShowNames();
+    changed_.clear();
     if (listDue_) {
         // A material removed elsewhere takes the page's choice with it.
         if (currentId_ >= 0 && FindMaterial(currentId_) == nullptr) {

@@ -15,12 +15,10 @@ int32_t CQorEditShaderTabs::GetPreviewCommand(int32_t index, int32_t threadState
 }
 
 void CQorEditShaderTabs::ApplyRule(int32_t index) {
-    // The page shows the scene as it is.
-    host_.CatchUpIfDue();
-    int32_t command = GetPreviewCommand(index, host_.GetPreviewState());
-    // A large preview that went stale while the preview was stopped renders first.
-    if (index >= CQorEditShader::kPageMaterials && host_.TakeLargePreviewDue())
-        command = QorMaterialPreviewJob::kCommandLarge;
+    // The page shows the scene as it is; a large preview that went stale behind it renders first.
+    int32_t command = host_.CatchUpPage(index);
+    if (command != QorMaterialPreviewJob::kCommandLarge)
+        command = GetPreviewCommand(index, host_.GetPreviewState());
     if (command != QorMaterialPreviewJob::kCommandNone)
         host_.SendPreviewCommand(command);
 }
