@@ -42,6 +42,7 @@
 #include "ui/sidebar/QorSideBarIcons.h"
 #include "ui/QorQtStrings.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1583,7 +1584,19 @@ bool CQorEditShaderMaterials::CatchUp(uint32_t lists) {
     }
     if (!std::exchange(largeDue_, false) || GetCurrentMaterial() == nullptr)
         return false;
+    // What the user is typing in one of the page's own fields stays, as in the inputs panel; it
+    // commits when the field is left.
+    auto* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (typing != nullptr && (!isAncestorOf(typing) || !typing->isModified()))
+        typing = nullptr;
+    const QString typed = typing != nullptr ? typing->text() : QString();
+    const int caret = typing != nullptr ? typing->cursorPosition() : 0;
     ShowValues();
+    if (typing != nullptr && typing->text() != typed) {
+        typing->setText(typed);
+        typing->setModified(true);
+        typing->setCursorPosition(caret);
+    }
     if (inputs_ != nullptr && !inputs_->IsDetached())
         inputs_->ShowValues();
     return true;
