@@ -8,6 +8,7 @@
 #include "core/QorHistoryRecord.h"
 
 #include "app/EditorSmokeFixture.h"
+#include "app/ShadingEditorInput.h"
 #include "app/WindowGestures.h"
 
 #include "command/QorScriptManager.h"
@@ -64,13 +65,7 @@ protected:
             return nullptr;
         return app_test::WaitShownWindow<CQorEditShader>();
     }
-    static bool ShowPage(CQorEditShader& shader, int page) {
-        QTabWidget& tabs = *shader.GetTabs();
-        if (!user::Activate(&shader))
-            return false;
-        user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(page).center());
-        return user::WaitFor([&] { return tabs.currentIndex() == page; });
-    }
+    static bool ShowPage(CQorEditShader& shader, int page) { return app_test::ShowShadingPage(shader, page); }
     // Every scroll area around the widget scrolled so that it shows.
     static bool BringIntoView(QWidget& widget) {
         for (QWidget* up = widget.parentWidget(); up != nullptr; up = up->parentWidget())
@@ -104,12 +99,7 @@ protected:
             return std::string();
         return path;
     }
-    // The event loop runs until the window has caught up.
-    static void Settle(CQorEditShader& shader) {
-        QApplication::processEvents();
-        user::WaitFor([&] { return !shader.GetCatchUpTimer()->isActive(); }, 10000);
-        QApplication::processEvents();
-    }
+    static void Settle(CQorEditShader& shader) { app_test::SettleShadingEditor(shader); }
     static QColor Centre(QWidget* widget) {
         const QImage shown = user::Grab(widget);
         return shown.pixelColor(shown.width() / 2, shown.height() / 2);

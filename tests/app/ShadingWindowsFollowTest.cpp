@@ -8,6 +8,7 @@
 #include "core/QorHistoryRecord.h"
 
 #include "app/EditorSmokeFixture.h"
+#include "app/ShadingEditorInput.h"
 #include "app/WindowGestures.h"
 
 #include "command/QorScriptManager.h"
@@ -60,19 +61,8 @@ protected:
             return nullptr;
         return app_test::WaitShownWindow<CQorEditShader>();
     }
-    static bool ShowPage(CQorEditShader& shader, int page) {
-        QTabWidget& tabs = *shader.GetTabs();
-        if (!user::Activate(&shader))
-            return false;
-        user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(page).center());
-        return user::WaitFor([&] { return tabs.currentIndex() == page; });
-    }
-    // The event loop runs until the window has caught up.
-    static void Settle(CQorEditShader& shader) {
-        QApplication::processEvents();
-        user::WaitFor([&] { return !shader.GetCatchUpTimer()->isActive(); }, 10000);
-        QApplication::processEvents();
-    }
+    static bool ShowPage(CQorEditShader& shader, int page) { return app_test::ShowShadingPage(shader, page); }
+    static void Settle(CQorEditShader& shader) { app_test::SettleShadingEditor(shader); }
     bool FromMenu(const char* title, const char* entry) {
         QApplication::processEvents();
         return user::Activate(&Frame()) && app_test::ChooseFromMenuBar(*Frame().menuBar(), title, entry);
