@@ -4,8 +4,9 @@
 // editor closed and open on each of its four pages, as the user waits for it: from the first word
 // until the shown page has caught up and is painted again. Each burst starts as a user's would,
 // the window quiet (its last catch-up past, its preview idle). Goal: open within 1.5 x of closed.
-// Counters: the ratio to the closed run of the same burst, and the materials the shown page lists
-// afterwards (it must have caught up). TimedBurst holds all that is timed, for instruction counts.
+// Counters: the ratio to the closed run of the same burst, the milliseconds of a run spent catching
+// up after the words, and the materials the Selector lists when shown afterwards (it must have
+// caught up). TimedBurst holds all that is timed, for instruction counts.
 
 #include "command/QorScriptManager.h"
 #include "commands/QorCommandHandlers.h"
@@ -25,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,12 +113,20 @@ void Quiet(CQorEditShader* editor) {
     QApplication::processEvents();
 }
 
+// The seconds the catch-ups took after the words, over the runs of one benchmark.
+double& CatchUpSeconds() {
+    static double seconds = 0.0;
+    return seconds;
+}
+
 // The words, then the event loop until the window has caught up: the time a user waits.
 [[gnu::noinline]] bool TimedBurst(Program& program, const std::vector<std::string>& lines, CQorEditShader* editor) {
     bool done = true;
     for (const std::string& line : lines)
         done = program.Run(line) && done;
+    const auto words = std::chrono::steady_clock::now();
     Settle(editor);
+    CatchUpSeconds() += std::chrono::duration<double>(std::chrono::steady_clock::now() - words).count();
     return done;
 }
 
@@ -129,6 +140,11 @@ std::unique_ptr<CQorEditShader> Open(QorGlobal& global, int page) {
     return editor;
 }
 
+// Over repetitions: the least, the run the other programs on the machine disturbed least.
+double Least(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
 // The closed run's time of each burst, for the ratios.
 std::map<std::string, double>& ClosedSeconds() {
     static std::map<std::string, double> seconds;
@@ -137,6 +153,8 @@ std::map<std::string, double>& ClosedSeconds() {
 
 void Report(benchmark::State& state, const std::string& burst, int page, double seconds, int listed) {
     const double mean = seconds / static_cast<double>(state.iterations());
+    state.counters["catchup_ms"] =
+        1000.0 * std::exchange(CatchUpSeconds(), 0.0) / static_cast<double>(state.iterations());
     if (page == kClosed)
         ClosedSeconds()[burst] = mean;
     const auto closed = ClosedSeconds().find(burst);
@@ -187,7 +205,8 @@ BENCHMARK(ObjImport)
     ->Arg(CQorEditShader::kPageSelector)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", Least);
 
 // Arguments: the page shown (kClosed: no window), the lines of the script.
 void SetValueScript(benchmark::State& state) {
@@ -230,6 +249,7 @@ BENCHMARK(SetValueScript)
                    {kValueLines, 10 * kValueLines}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", Least);
 
 } // namespace
