@@ -11,6 +11,7 @@
 #include "editors/shader/CQorEditShader.h"
 
 #include "app/QorWindowRegistry.h"
+#include "editors/material/CQorEditShaderInputDialog.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShaderShaders.h"
 #include "core/QorResourceManager.h"
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -591,6 +593,33 @@ TEST_F(ShaderEditor, ABurstOfWordsIsShownOnceItIsOver) {
     global.GetHistory().Redo();
     Settle();
     EXPECT_EQ(list->count(), kMade + 1);
+}
+
+// Fault: of the words that change a material only the value line was announced; a window showing
+// the material kept its old name, property and slot inputs after the others.
+TEST_F(ShaderEditor, EveryMaterialWordIsShownOnThePagesOnceTheBurstIsOver) {
+    Open();
+    QorMaterial* shown = ValuedMaterial("Shown");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(Run("shaders.create \"Two\"").done && Run("shaders.input float \"A\" 0.1").done &&
+                Run("shaders.input float \"B\" 0.2").done);
+    editor->EditMaterial(shown);
+    Settle();
+    CQorEditShaderMaterials& page = *editor->GetMaterials();
+    ASSERT_NE(page.GetInputPanel(), nullptr);
+    EXPECT_EQ(page.GetInputPanel()->GetRowCount(), 1);
+    ASSERT_TRUE(Run("materials.select \"Shown\"").done);
+    ASSERT_TRUE(Run("materials.ior 2.25").done);
+    ASSERT_TRUE(Run("materials.setshader \"Two\"").done);
+    ASSERT_TRUE(Run("materials.rename \"Renamed\"").done);
+    Settle();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(page.GetControl(CQorEditShaderMaterials::kIorEdit))->text().toDouble(), 2.25);
+    ASSERT_NE(page.GetInputPanel(), nullptr);
+    EXPECT_EQ(page.GetInputPanel()->GetRowCount(), 2);
+    ClickTab(CQorEditShader::kPageSelector);
+    auto* list = Control<QComboBox>(Selector::kMaterialList);
+    EXPECT_GE(list->findText(QStringLiteral("Renamed")), 0);
+    EXPECT_LT(list->findText(QStringLiteral("Shown")), 0);
 }
 
 TEST_F(ShaderEditor, AChangedMaterialIsRenderedAgainOncePerBurst) {

@@ -1568,9 +1568,11 @@ bool CQorEditShaderMaterials::CatchUp(uint32_t lists) {
         if (currentId_ >= 0 && GetCurrentMaterial() == nullptr)
             SetMaterial(nullptr);
     }
-    if ((lists & CQorEditShader::kShaderList) != 0) {
+    const bool changed = std::exchange(largeDue_, false);
+    if ((lists & CQorEditShader::kShaderList) != 0)
         RefillShaderLists();
-        // A slot may name a shader that has only now come.
+    // A slot may name a shader that has only now come, or another one (its word).
+    if ((lists & CQorEditShader::kShaderList) != 0 || changed) {
         if (QorMaterial* material = GetCurrentMaterial()) {
             const std::array<int32_t, 4> before = slotShaders_;
             SelectSlotShaders(*material->GetData());
@@ -1582,7 +1584,7 @@ bool CQorEditShaderMaterials::CatchUp(uint32_t lists) {
         RefillPreviewTextureList();
         RefreshViewportPreview();
     }
-    if (!std::exchange(largeDue_, false) || GetCurrentMaterial() == nullptr)
+    if (!changed || GetCurrentMaterial() == nullptr)
         return false;
     // What the user is typing in one of the page's own fields stays, as in the inputs panel; it
     // commits when the field is left.
