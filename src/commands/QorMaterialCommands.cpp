@@ -112,6 +112,17 @@ int QorMaterialCommands::ScriptCommand(QorScriptContext& context) {
     QorMaterial* material = GetCurrent();
     if (material == nullptr)
         return context.SetError(QorString(kNoMaterial));
+    const int result = Edit(context, *material, id);
+    // The windows that show the material show it again once the burst of words is over; no undo
+    // step is recorded. A copy is announced as the resource it adds.
+    if (result == 1 && !context.IsTestMode() && id != kSave && id != kCopy)
+        if (QorScriptProcessor* interpreter = global_.GetInterpreter())
+            interpreter->Send(QOR_MESSAGE_MATERIAL_CHANGED, QorGlobal::kBroadcastParam, material->GetId());
+    return result;
+}
+
+int QorMaterialCommands::Edit(QorScriptContext& context, QorMaterial& current, int32_t id) {
+    QorMaterial* material = &current;
     switch (id) {
     case kSave:
         return Save(context, *material);
@@ -271,9 +282,6 @@ int QorMaterialCommands::SetValue(QorScriptContext& context, QorMaterial& materi
     target->CopyValuesFrom(value);
     target->BindTrackValues();
     data->RefreshValues();
-    // An open inputs panel shows the value set; no undo step is recorded.
-    if (QorScriptProcessor* interpreter = global_.GetInterpreter())
-        interpreter->Send(QOR_MESSAGE_MATERIAL_CHANGED, QorGlobal::kBroadcastParam, material.GetId());
     return 1;
 }
 

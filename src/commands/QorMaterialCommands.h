@@ -78,6 +78,8 @@ private:
                            const char* conflict);
 
     int Load(QorScriptContext& context);
+    // The words that act on the current material; 1 when they did.
+    int Edit(QorScriptContext& context, QorMaterial& current, int32_t id);
     int Save(QorScriptContext& context, QorMaterial& material);
     int SetMode(QorScriptContext& context);
     int SetValue(QorScriptContext& context, QorMaterial& material);

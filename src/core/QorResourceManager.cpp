@@ -82,18 +82,30 @@ int32_t QorResourceManager::AddWithId(QorResource* resource, int32_t id) {
     return id;
 }
 
-QorResource* QorResourceManager::Find(int32_t id, bool addReference) const {
+QorResource* QorResourceManager::FindFiled(int32_t id) const {
     if (id < 0)
         return nullptr;
     const std::vector<BucketEntry>& bucket = buckets_[static_cast<size_t>(GetBucket(id))];
     for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
-        if (it->id == id) {
-            if (addReference)
-                it->resource->AddRef();
+        if (it->id == id)
             return it->resource;
-        }
     }
     return nullptr;
+}
+
+QorResource* QorResourceManager::Find(int32_t id, bool addReference) const {
+    QorResource* found = FindFiled(id);
+    if (found == nullptr)
+        return outer_ != nullptr ? outer_->Find(id, addReference) : nullptr;
+    if (addReference)
+        found->AddRef();
+    return found;
+}
+
+void QorResourceManager::SetOuter(const QorResourceManager* outer, int32_t firstId) {
+    outer_ = outer;
+    firstId_ = std::max(firstId, 1);
+    nextId_ = std::max(nextId_, firstId_);
 }
 
 QorResource* QorResourceManager::FindByName(const QorString& name, bool addReference) const {
@@ -153,6 +165,18 @@ QorResource* QorResourceManager::GetByType(int32_t kind, int32_t index, bool add
     return found;
 }
 
+std::vector<QorResource*> QorResourceManager::GetVisible(int32_t kind) const {
+    std::vector<QorResource*> visible;
+    if (const QorRankedList<QorResource>* list = KindList(kind)) {
+        visible.reserve(static_cast<size_t>(list->GetCount()));
+        list->ForEach([&visible](QorResource* resource) {
+            if (!resource->IsHidden())
+                visible.push_back(resource);
+        });
+    }
+    return visible;
+}
+
 bool QorResourceManager::Replace(QorResource* resource, int32_t id) {
     if (resource == nullptr || (resource->manager_ != nullptr && resource->manager_ != this))
         return false;
@@ -181,7 +205,7 @@ bool QorResourceManager::Replace(QorResource* resource, int32_t id) {
 }
 
 bool QorResourceManager::Remove(int32_t id) {
-    QorResource* resource = Find(id, false);
+    QorResource* resource = FindFiled(id);
     if (resource == nullptr)
         return false;
     Unfile(resource);
@@ -271,7 +295,7 @@ int QorResourceManager::ReadGroup(const QorLoadBuffer& chunk, int offset, std::v
             return QOR_LOAD_FAILED;
         // A stored id that is filed already or stored twice would break the id table; the last
         // id leaves none for the next Add.
-        if (id == INT32_MAX || Find(id, false) != nullptr || (id >= 0 && !ids.insert(id).second))
+        if (id == INT32_MAX || FindFiled(id) != nullptr || (id >= 0 && !ids.insert(id).second))
             return QOR_LOAD_FAILED;
 
         forcedId_ = id;
@@ -377,7 +401,7 @@ void QorResourceManager::Clear() {
         resource->filedKind_ = -1;
         resource->filedSlot_ = -1;
     }
-    nextId_ = 1;
+    nextId_ = firstId_;
     persistentHigh_ = 0;
     forcedId_ = -1;
     loading_ = false;

@@ -63,14 +63,18 @@ public:
     // id -1) and its kind's list, and sends QOR_MESSAGE_RESOURCE_ADDED. Returns the id; a null
     // resource is ignored (-1).
     int32_t AddWithId(QorResource* resource, int32_t id);
-    // Null for a negative or unknown id; hidden resources are found.
+    // Null for a negative or unknown id; hidden resources are found. An id not filed here is looked
+    // up in the outer manager, when there is one.
     QorResource* Find(int32_t id, bool addReference) const;
     // Case-sensitive; over the buckets in order, the last match wins.
     QorResource* FindByName(const QorString& name, bool addReference) const;
     // Entries of the kind's list, hidden ones only when asked.
     int32_t GetCount(int32_t kind, bool includeHidden) const;
-    // The index-th entry of the kind's list counting as GetCount does, or null.
+    // The index-th entry of the kind's list counting as GetCount does, or null. Without the hidden
+    // entries each call walks the list: a walk of them all is GetVisible's.
     QorResource* GetByType(int32_t kind, int32_t index, bool addReference, bool includeHidden) const;
+    // The kind's entries that are not hidden, in list order (no reference added).
+    std::vector<QorResource*> GetVisible(int32_t kind) const;
     // Puts the resource in place of the one filed under the id, in the list of its own kind:
     // QOR_MESSAGE_RESOURCE_DELETED, then QOR_MESSAGE_RESOURCE_ADDED. When no resource carries the
     // id nothing is filed or sent and the answer is false.
@@ -104,6 +108,14 @@ public:
     // lists, and starts the ids again from 1.
     void Clear();
 
+    // Makes this the private manager of a scene rendered beside the user's (the material preview):
+    // what its stacks make and what it needs of its own is filed here, where no name lookup, list
+    // or file of the outer manager reaches, while the outer's resources are still found by id.
+    // Ids start at firstId, so that they never stand for one of the outer's. Walks of the kind
+    // lists and FindByName see this manager alone.
+    void SetOuter(const QorResourceManager* outer, int32_t firstId);
+    const QorResourceManager* GetOuter() const { return outer_; }
+
     int32_t GetNextId() const { return nextId_; }
     // The next id Save writes: one above the highest id that has held a persistent resource
     // (filed, replaced, removed or read from a file), never above GetNextId.
@@ -131,6 +143,7 @@ private:
         QorResource* resource;
     };
 
+    QorResource* FindFiled(int32_t id) const;
     void File(QorResource* resource, int32_t id);
     void Unfile(QorResource* resource);
     QorRankedList<QorResource>* KindList(int32_t kind);
@@ -142,6 +155,7 @@ private:
 
     QorMessageManager* bus_;
     QorWorldLookup* world_ = nullptr;
+    const QorResourceManager* outer_ = nullptr;
     // A bucket entry keeps the id it was filed under beside the resource, so a lookup scans the
     // short array without touching the resources it passes.
     struct BucketEntry {
@@ -153,6 +167,8 @@ private:
     // taking out many evaluation results or copies stays linear overall.
     std::array<QorRankedList<QorResource>, kKindListCount> kindLists_;
     int32_t nextId_ = 1;
+    // Where the ids start again after Clear.
+    int32_t firstId_ = 1;
     // The highest id that has held a persistent resource, as far as filing and unfiling saw; Save
     // also looks at the filed resources, whose flag may have been set after filing.
     int32_t persistentHigh_ = 0;

@@ -110,8 +110,9 @@ void QorPreviewOptions::To(QorStructGlobal& editing) const {
     f[kMedia] = media ? 1 : 0;
 }
 
-QorMaterialPreviewScene::QorMaterialPreviewScene(QorResourceManager& resources, QorRenderHost* host)
-    : resources_(resources), host_(host) {}
+QorMaterialPreviewScene::QorMaterialPreviewScene(QorResourceManager& resources, QorRenderHost* host) : host_(host) {
+    own_.SetOuter(&resources, kFirstOwnId);
+}
 
 QorMaterialPreviewScene::~QorMaterialPreviewScene() {
     Release();
@@ -120,32 +121,19 @@ QorMaterialPreviewScene::~QorMaterialPreviewScene() {
 
 void QorMaterialPreviewScene::Clear() {
     Release();
-    DropBackgroundResources();
 }
 
 void QorMaterialPreviewScene::DropBackgroundResources() {
-    // The scene holds a reference of its own to each: a reset of the user's scene empties the
-    // manager, and the pointers must still be good to be asked whether they are filed.
     for (QorResource* resource : {static_cast<QorResource*>(material_), static_cast<QorResource*>(shader_),
                                   static_cast<QorResource*>(texture_)}) {
         if (resource == nullptr)
             continue;
-        if (resource->GetManager() == &resources_)
-            resources_.Remove(resource->GetId());
+        own_.Remove(resource->GetId());
         resource->Release();
     }
     material_ = nullptr;
     shader_ = nullptr;
     texture_ = nullptr;
-}
-
-bool QorMaterialPreviewScene::BackgroundFiled() const {
-    for (const QorResource* resource :
-         {static_cast<const QorResource*>(material_), static_cast<const QorResource*>(shader_),
-          static_cast<const QorResource*>(texture_)})
-        if (resource == nullptr || resource->GetManager() != &resources_)
-            return false;
-    return true;
 }
 
 void QorMaterialPreviewScene::Release() {
@@ -179,7 +167,7 @@ void QorMaterialPreviewScene::Build(const QorPreviewOptions& options) {
     context_ = std::make_unique<QorRenderContext>(nullptr, host_);
     world_ = std::make_unique<QorWorld>(nullptr);
     world_->SetQuiet(true);
-    world_->SetResourceManager(&resources_);
+    world_->SetResourceManager(&own_);
 
     camera_ = AddCamera();
     settings_->SetCamera(camera_->GetId());
@@ -332,10 +320,8 @@ void QorMaterialPreviewScene::AddObject(const QorPreviewOptions& options) {
 }
 
 void QorMaterialPreviewScene::MakeBackgroundResources() {
-    if (BackgroundFiled())
+    if (material_ != nullptr)
         return;
-    // Made again once a reset of the user's scene has emptied the manager they were filed in.
-    DropBackgroundResources();
     texture_ = new QorTexture();
     texture_->AddRef();
     texture_->SetHidden(true);
@@ -347,7 +333,7 @@ void QorMaterialPreviewScene::MakeBackgroundResources() {
     checker->fieldColour[2] = dark;
     checker->fieldColour[3] = light;
     texture_->SetDefinition(checker);
-    resources_.Add(texture_);
+    own_.Add(texture_);
 
     shader_ = new QorShader();
     shader_->AddRef();
@@ -355,14 +341,14 @@ void QorMaterialPreviewScene::MakeBackgroundResources() {
     shader_->GetData()->AddInput(new QorShaderInput(QOR_SHADER_TYPE_TEXTURE, QorString(kBackgroundInput)));
     for (const char* line : kBackgroundSource)
         shader_->GetData()->AddSourceLine(QorString(line));
-    resources_.Add(shader_);
+    own_.Add(shader_);
     if (shader_->Compile() != 1)
         std::fprintf(stderr, "The material preview's background shader did not compile.\n");
 
     material_ = new QorMaterial();
     material_->AddRef();
     material_->SetHidden(true);
-    resources_.Add(material_);
+    own_.Add(material_);
     material_->GetData()->SetShaderId(kSurfaceSlot, shader_->GetId());
     material_->UpdateInputs(kSurfaceSlot);
     for (int32_t i = 0; i < material_->GetData()->GetInputCount(kSurfaceSlot); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QorResourceManager.h"
 #include "render/QorMaterialPreviewRenderer.h"
 
 #include <array>
@@ -10,7 +11,6 @@ class QorMaterial;
 class QorRenderContext;
 class QorRenderHost;
 class QorRenderSettings;
-class QorResourceManager;
 class QorShader;
 class QorStructEnviorment;
 class QorStructGlobal;
@@ -39,11 +39,11 @@ struct QorPreviewOptions {
 };
 
 // The small private scene every material preview is rendered on: one of eight shapes, a camera,
-// one to three lights and on request a checkered room around them, in a quiet world of its own
-// whose stacks file their results in the scene's resource manager. The hidden background texture,
-// shader and material are made when first needed, made again once a reset of the user's scene has
-// emptied the manager, and removed with the scene. It renders for the preview thread through its
-// render context.
+// one to three lights and on request a checkered room around them, in a quiet world of its own.
+// Everything the scene makes (its stacks' results, the hidden background texture, shader and
+// material) is filed in a resource manager of its own, so no word, page, list or scene file of the
+// user's reaches it; the user's materials, shaders and textures are still found there by id. It
+// renders for the preview thread through its render context.
 class QorMaterialPreviewScene : public QorMaterialPreviewRenderer {
 public:
     static constexpr int32_t kMaxSurfaces = 32;
@@ -53,6 +53,8 @@ public:
     static constexpr double kMappingSize = 2.01;
     static constexpr int32_t kMappingXyz = 4;
     static constexpr const char* kBackgroundInput = "Background";
+    // The first id of the scene's own resources: far above any the user's scene hands out.
+    static constexpr int32_t kFirstOwnId = 0x40000000;
     static constexpr std::array<const char*, 5> kBackgroundSource = {
         "#surfaceAmbient",
         "vUVW = vGetUVW(0);",
@@ -61,7 +63,8 @@ public:
         "return cTextureSample(tBackground, fU, fV);",
     };
 
-    // host: the engine's busy word, taken while the scene is evaluated; may be null.
+    // resources: the user's, whose materials are previewed. host: the engine's busy word, taken
+    // while the scene is evaluated; may be null.
     QorMaterialPreviewScene(QorResourceManager& resources, QorRenderHost* host);
     ~QorMaterialPreviewScene() override;
     QorMaterialPreviewScene(const QorMaterialPreviewScene&) = delete;
@@ -70,9 +73,8 @@ public:
     // Replaces the scene by one built from the options and starts its frame; nothing is rendered.
     // Call only while the preview thread is stopped.
     void Build(const QorPreviewOptions& options);
-    // Lets go of the user's scene before a reset frees it: the world (whose stacks filed their
-    // results there) and the background resources go; Build makes them again. Call only while
-    // the preview thread is stopped.
+    // Lets go of the user's scene before a reset frees it: the world and its render context go;
+    // Build makes them again. Call only while the preview thread is stopped.
     void Clear();
 
     bool Prepare(int32_t width, int32_t height, int32_t materialId) override;
@@ -91,6 +93,8 @@ public:
     QorTexture* GetBackgroundTexture() const { return texture_; }
     QorShader* GetBackgroundShader() const { return shader_; }
     QorMaterial* GetBackgroundMaterial() const { return material_; }
+    // Where the scene's own resources are filed.
+    const QorResourceManager& GetOwnResources() const { return own_; }
 
 private:
     void Release();
@@ -101,9 +105,9 @@ private:
     void AddBackground();
     void MakeBackgroundResources();
     void DropBackgroundResources();
-    bool BackgroundFiled() const;
 
-    QorResourceManager& resources_;
+    // Sends nothing: the scene's own filings are no one else's news.
+    QorResourceManager own_{nullptr};
     QorRenderHost* host_;
     std::unique_ptr<QorRenderSettings> settings_;
     std::unique_ptr<QorStructEnviorment> environment_;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -164,10 +165,12 @@ void RunThumbnail(Job& job) {
 }
 
 QorMaterial* NextStale(const QorResourceManager& resources) {
+    // One walk of the list: a count of the visible ones before each would cost a thousand stale
+    // thumbnails hundreds of millions of steps.
+    const std::vector<QorResource*> materials = resources.GetVisible(QorResource::kMaterial);
     for (int32_t wanted : {0, 1}) {
-        const int32_t count = resources.GetCount(QorResource::kMaterial, false);
-        for (int32_t i = 0; i < count; ++i) {
-            auto* material = dynamic_cast<QorMaterial*>(resources.GetByType(QorResource::kMaterial, i, false, false));
+        for (QorResource* resource : materials) {
+            auto* material = dynamic_cast<QorMaterial*>(resource);
             if (material == nullptr)
                 continue;
             const int32_t state = material->GetPreviewState();

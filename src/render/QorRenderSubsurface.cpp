@@ -73,8 +73,9 @@ void QorRenderContext::BuildSubsurfacePoints(const QorWorldNode& node, int32_t s
 
 void QorRenderContext::BuildSubsurfaceTable() {
     auto table = std::make_shared<std::unordered_map<int32_t, QorSubsurfaceCoefficients>>();
-    QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
-    if (resources != nullptr) {
+    // A private scene's manager (the material preview's) renders the materials of its outer one.
+    for (const QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
+         resources != nullptr; resources = resources->GetOuter()) {
         const int32_t count = resources->GetCount(QorResource::kMaterial, false);
         for (int32_t i = 0; i < count; ++i) {
             const auto* material =

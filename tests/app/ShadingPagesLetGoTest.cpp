@@ -8,6 +8,7 @@
 #include "core/QorHistoryRecord.h"
 
 #include "app/EditorSmokeFixture.h"
+#include "app/ShadingEditorInput.h"
 #include "app/WindowGestures.h"
 
 #include "command/QorScriptManager.h"
@@ -64,13 +65,7 @@ protected:
             return nullptr;
         return app_test::WaitShownWindow<CQorEditShader>();
     }
-    static bool ShowPage(CQorEditShader& shader, int page) {
-        QTabWidget& tabs = *shader.GetTabs();
-        if (!user::Activate(&shader))
-            return false;
-        user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(page).center());
-        return user::WaitFor([&] { return tabs.currentIndex() == page; });
-    }
+    static bool ShowPage(CQorEditShader& shader, int page) { return app_test::ShowShadingPage(shader, page); }
     // Every scroll area around the widget scrolled so that it shows.
     static bool BringIntoView(QWidget& widget) {
         for (QWidget* up = widget.parentWidget(); up != nullptr; up = up->parentWidget())
@@ -104,6 +99,7 @@ protected:
             return std::string();
         return path;
     }
+    static void Settle(CQorEditShader& shader) { app_test::SettleShadingEditor(shader); }
     static QColor Centre(QWidget* widget) {
         const QImage shown = user::Grab(widget);
         return shown.pixelColor(shown.width() / 2, shown.height() / 2);
@@ -151,6 +147,8 @@ TEST_F(ShadingPagesLetGo, TheMaterialEditorIsEmptyAfterNewAndOpen) {
                     "materials.glowcolor (1, 0, 0, 1)", "materials.subenable true", "materials.mediadistance 3"}));
         ASSERT_TRUE(user::Activate(shader));
         auto* list = qobject_cast<QComboBox*>(page.GetControl(Materials::kMaterialList));
+        // Listed once the event loop has run after the words.
+        ASSERT_TRUE(user::WaitFor([&] { return list->findText(QStringLiteral("Gold")) >= 0; }, 10000));
         ASSERT_TRUE(app_test::ChooseInCombo(*list, QStringLiteral("Gold")));
         ASSERT_NE(page.GetCurrentMaterial(), nullptr);
         ASSERT_EQ(edit(Materials::kIorEdit)->text(), QStringLiteral("2.5"));
@@ -166,7 +164,9 @@ TEST_F(ShadingPagesLetGo, TheMaterialEditorIsEmptyAfterNewAndOpen) {
         ASSERT_TRUE(Run("materials.setvalue \"" + name + "\" 0.625"));
         auto* field = qobject_cast<QLineEdit*>(page.GetInputPanel()->GetRowControl(row, Inputs::kFloatEdit));
         ASSERT_NE(field, nullptr);
-        EXPECT_EQ(field->text(), QStringLiteral("0.625"));
+        // Once the event loop has run after the word.
+        EXPECT_TRUE(user::WaitFor([&] { return field->text() == QStringLiteral("0.625"); }, 10000))
+            << field->text().toStdString();
         // A field being typed in keeps what is typed; it commits when left.
         ASSERT_TRUE(BringIntoView(*field));
         user::Click(field);
@@ -174,6 +174,7 @@ TEST_F(ShadingPagesLetGo, TheMaterialEditorIsEmptyAfterNewAndOpen) {
         user::Key(field, Qt::Key_A, Qt::ControlModifier);
         user::Type(field, QStringLiteral("0.25"));
         ASSERT_TRUE(Run("materials.setvalue \"" + name + "\" 0.875"));
+        Settle(*shader);
         EXPECT_EQ(field->text(), QStringLiteral("0.25"));
         EXPECT_FLOAT_EQ(input->floatValue, 0.875f);
         user::Key(field, Qt::Key_Tab);

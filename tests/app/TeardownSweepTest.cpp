@@ -366,14 +366,18 @@ TEST_F(TeardownSweep, TheWindowsThatFollowTheWorld) {
 
 class MaterialPreviewAfterReset : public TeardownSweep {
 protected:
+    // A name the built scene's own "Gold" does not share: of two materials of one name, the name
+    // finds the one whose id's bucket comes last, whichever was made first.
+    static constexpr const char* kPreviewed = "Red Gold";
+
     CQorEditShader* ShowShadingEditor() {
         if (!Run("windowshader"))
             return nullptr;
         return app_test::WaitShownWindow<CQorEditShader>();
     }
 
-    // "Gold" made with a flat red shader and shown on the Materials page, the room behind the ball switched off, then
-    // "Preview Material" clicked: the Quick-Render's buffer once the preview has come back.
+    // "Red Gold" made with a flat red shader and shown on the Materials page, the room behind the ball switched off,
+    // then "Preview Material" clicked: the Quick-Render's buffer once the preview has come back.
     QImage PreviewGold(CQorEditShader& shader) {
         // A shader of its own: a material without one renders black.
         auto* red = new QorShader();
@@ -381,9 +385,10 @@ protected:
         for (const char* line : {"#surfaceAmbient", "return cColor(0.9, 0.2, 0.1, 1.0);"})
             red->GetData()->AddSourceLine(QorString(line));
         Global().GetResourceManager().Add(red);
-        if (red->Compile() != 1 || !Run("materials.create Gold") || !Run("materials.setshader Red"))
+        if (red->Compile() != 1 || !Run(std::string("materials.create \"") + kPreviewed + "\"") ||
+            !Run("materials.setshader Red"))
             return {};
-        auto* gold = dynamic_cast<QorMaterial*>(Global().GetResourceManager().FindByName(QorString("Gold"), false));
+        auto* gold = dynamic_cast<QorMaterial*>(Global().GetResourceManager().FindByName(QorString(kPreviewed), false));
         if (gold == nullptr)
             return {};
         QTabBar* tabs = shader.GetTabs()->tabBar();
@@ -436,11 +441,11 @@ protected:
         lit = qRed(buffer.pixel(cx, cy)) + qGreen(buffer.pixel(cx, cy)) + qBlue(buffer.pixel(cx, cy));
     }
 
-    // The Material Selector's thumbnail of "Gold": drawn (not the flat grey it starts as), the ball
+    // The Material Selector's thumbnail of "Red Gold": drawn (not the flat grey it starts as), the ball
     // in its middle unlike its corner.
     void ExpectGoldThumbnail(const char* when) {
         SCOPED_TRACE(when);
-        auto* gold = dynamic_cast<QorMaterial*>(Global().GetResourceManager().FindByName(QorString("Gold"), false));
+        auto* gold = dynamic_cast<QorMaterial*>(Global().GetResourceManager().FindByName(QorString(kPreviewed), false));
         ASSERT_NE(gold, nullptr);
         ASSERT_TRUE(user::WaitFor([gold] { return gold->GetPreviewState() == 2; }));
         const auto& bytes = gold->GetPreview();

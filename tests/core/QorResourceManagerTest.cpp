@@ -168,6 +168,7 @@ TEST_F(ResourceManagerTest, IdsStartAtOneAndAreAnnounced) {
     EXPECT_EQ(manager.Find(-1, false), nullptr);
     EXPECT_EQ(manager.GetCount(QorResource::kTexture, false), 2);
     EXPECT_EQ(manager.GetByType(QorResource::kTexture, 1, false, false), c);
+    EXPECT_EQ(manager.GetVisible(QorResource::kTexture), (std::vector<QorResource*>{a, c}));
 
     const std::vector<SentMessage> expected = {
         {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 1},
@@ -189,6 +190,32 @@ TEST_F(ResourceManagerTest, ClearStartsIdsAgainAtOne) {
     manager.Clear();
     EXPECT_EQ(manager.GetNextId(), 1);
     EXPECT_EQ(manager.Add(new QorResource()), 1);
+}
+
+// A private manager (a preview's) finds the outer one's resources by id, and nothing else of it: its
+// own are out of the outer's name lookups, lists and ids, and it never takes the outer's out.
+TEST_F(ResourceManagerTest, APrivateManagerFindsItsOutersResourcesByIdOnly) {
+    QorResourceManager own(nullptr);
+    own.SetOuter(&manager, 1000);
+    auto* users = new QorResource(QorResource::kMaterial, "Material", nullptr, -1, nullptr);
+    auto* mine = new QorResource(QorResource::kMaterial, "Material", nullptr, -1, nullptr);
+    const int32_t userId = manager.Add(users);
+    EXPECT_EQ(own.Add(mine), 1000);
+    EXPECT_EQ(own.Find(userId, false), users);
+    EXPECT_EQ(own.Find(1000, false), mine);
+    EXPECT_EQ(manager.Find(1000, false), nullptr);
+    EXPECT_EQ(manager.FindByName("Material", false), users);
+    EXPECT_EQ(own.FindByName("Material", false), mine);
+    EXPECT_EQ(manager.GetCount(QorResource::kMaterial, true), 1);
+    EXPECT_EQ(own.GetCount(QorResource::kMaterial, true), 1);
+    EXPECT_EQ(own.Find(userId, true), users);
+    EXPECT_EQ(users->GetRefCount(), 2);
+    users->Release();
+    EXPECT_FALSE(own.Remove(userId));
+    EXPECT_EQ(manager.Find(userId, false), users);
+    EXPECT_EQ(own.GetOuter(), &manager);
+    own.Clear();
+    EXPECT_EQ(own.GetNextId(), 1000);
 }
 
 TEST_F(ResourceManagerTest, AddWithIdMinusOneFilesOnlyInTheKindList) {
@@ -214,6 +241,9 @@ TEST_F(ResourceManagerTest, HiddenResourcesAreFoundButNotCounted) {
     EXPECT_EQ(manager.GetByType(QorResource::kObject, 1, false, false), nullptr);
     EXPECT_EQ(manager.GetByType(QorResource::kObject, 0, false, true), hidden);
     EXPECT_EQ(manager.GetByType(QorResource::kObject, -1, false, true), nullptr);
+    EXPECT_EQ(manager.GetVisible(QorResource::kObject), std::vector<QorResource*>{shown});
+    EXPECT_TRUE(manager.GetVisible(QorResource::kTexture).empty());
+    EXPECT_TRUE(manager.GetVisible(-2).empty());
     EXPECT_EQ(manager.GetCount(300, true), 0);
     EXPECT_EQ(manager.GetByType(-2, 0, false, true), nullptr);
 }
@@ -573,7 +603,8 @@ TEST_F(ResourceManagerTest, SavedNextIdKeepsEveryIdAFileMayName) {
     EXPECT_EQ(SaveManager(copy), saved);
     // A stored next id above every stored id is kept as it was.
     copy.Clear();
-    ASSERT_GT(copy.Load(chunk_test::View(ManagerChunk({{QorResource::kUnknown, 5, PlainResourceChunk("A")}}, 40)), 0), 0);
+    ASSERT_GT(copy.Load(chunk_test::View(ManagerChunk({{QorResource::kUnknown, 5, PlainResourceChunk("A")}}, 40)), 0),
+              0);
     EXPECT_EQ(copy.GetSavedNextId(), 40);
     copy.Clear();
     EXPECT_EQ(copy.GetSavedNextId(), 1);
@@ -1049,7 +1080,8 @@ TEST(QorResourceManagerFuzz, MutatedChunksLoadOrLeaveTheManagerAlone) {
 // A resource that answers a given save size: the sizes of a scene too large to store.
 class SizedResource : public QorResource {
 public:
-    explicit SizedResource(int32_t size) : QorResource(QorResource::kTexture, "Sized", nullptr, -1, nullptr), size_(size) {}
+    explicit SizedResource(int32_t size)
+        : QorResource(QorResource::kTexture, "Sized", nullptr, -1, nullptr), size_(size) {}
     int32_t GetSaveSize(int) const override { return size_; }
 
 private:

@@ -874,9 +874,11 @@ TEST_F(MaterialWordUnderTheOpenPage, TheWordsValueSurvivesTheCommitOfAnotherFiel
     }
 }
 
-TEST_F(MaterialWordUnderTheOpenPage, AMaterialMadeByItsWordJoinsTheListAtOnce) {
+TEST_F(MaterialWordUnderTheOpenPage, AMaterialMadeByItsWordJoinsTheListOnceTheLoopRuns) {
     NewMaterial("Gold");
     ASSERT_TRUE(Run("materials.create Silver").done);
+    for (int i = 0; i < 1000 && editor->GetCatchUpTimer()->isActive(); ++i)
+        QTest::qWait(5);
     auto* list = Control<QComboBox>(MaterialsPage::kMaterialList);
     EXPECT_GE(list->findText(QStringLiteral("Silver")), 0);
     EXPECT_EQ(list->currentText(), QStringLiteral("Gold"));

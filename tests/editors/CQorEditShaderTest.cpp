@@ -11,6 +11,9 @@
 #include "editors/shader/CQorEditShader.h"
 
 #include "app/QorWindowRegistry.h"
+#include "editors/material/CQorEditShaderInputDialog.h"
+#include "editors/material/CQorEditShaderMaterials.h"
+#include "editors/shader/CQorEditShaderShaders.h"
 #include "core/QorResourceManager.h"
 #include "editors/shader/CQorEditShaderSelector.h"
 #include "editors/shader/CQorEditShaderTabs.h"
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -125,6 +129,22 @@ protected:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualItemRect(row).center());
     }
     void ClickButton(int32_t id) { QTest::mouseClick(Control(id), Qt::LeftButton); }
+    // A material with one float input on its surface slot, "fValue", made by the words.
+    QorMaterial* ValuedMaterial(const std::string& name) {
+        QorResourceManager& resources = global.GetResourceManager();
+        if (resources.FindByName(QorString("Valued"), false) == nullptr &&
+            (!Run("shaders.create \"Valued\"").done || !Run("shaders.input float \"Value\" 0.5").done))
+            return nullptr;
+        if (!Run("materials.create \"" + name + "\"").done || !Run("materials.setshader \"Valued\"").done)
+            return nullptr;
+        return dynamic_cast<QorMaterial*>(resources.FindByName(QorString(name.c_str()), false));
+    }
+    // The event loop runs until the window has caught up with what changed.
+    void Settle() {
+        for (int i = 0; i < 1000 && editor->GetCatchUpTimer()->isActive(); ++i)
+            QTest::qWait(5);
+        EXPECT_FALSE(editor->GetCatchUpTimer()->isActive());
+    }
     // The palette point (image pixels) of the centre of cell i at the present scroll.
     QPoint CellCentre(int32_t i) {
         const int f = CQorMaterialPaletteView::kFrame;
@@ -299,6 +319,7 @@ TEST_F(ShaderEditor, PaletteRangeAndFrameColours) {
     EXPECT_EQ(Page().GetScrollRange(), 205);
     KeepMaterials(7);
     global.GetBus().Send(QorString("test"), QOR_MESSAGE_MATERIAL_DELETED, 255, -1);
+    Settle();
     EXPECT_EQ(Page().GetScrollRange(), 115);
     // The eighth cell's frame is gone; the first cell's frame is drawn in the plain colour.
     const QImage& image = Page().GetPaletteView()->GetBuffer();
@@ -467,6 +488,7 @@ TEST_F(ShaderEditor, AssignIsOneUndoStepGivingEachSurfaceItsOwnMaterialBack) {
     EXPECT_TRUE(announced);
 
     global.GetHistory().Undo();
+    Settle();
     EXPECT_EQ(ball->GetMaterialId(), red->GetId());
     EXPECT_EQ(orb->GetMaterialId(), green->GetId());
     // The agent's message refilled the tree.
@@ -513,6 +535,9 @@ TEST_F(ShaderEditor, BusMessagesRefillWhatTheyConcern) {
         // A marker row that only a refill removes.
         new QTreeWidgetItem(Page().GetTree(), QStringList{QStringLiteral("marker")});
         EXPECT_EQ(Page().OnMessage(c.id, 255, 0), 1) << c.id;
+        // Refilled once the burst is over.
+        EXPECT_NE(NodeRow("marker"), nullptr) << c.id;
+        Settle();
         EXPECT_EQ(NodeRow("marker") == nullptr, c.treeRefilled) << c.id;
         Page().FillTree();
     }
@@ -522,6 +547,128 @@ TEST_F(ShaderEditor, BusMessagesRefillWhatTheyConcern) {
     EXPECT_EQ(Page().OnMessage(QOR_MESSAGE_MATERIAL_DELETED, 255, gold->GetId()), 1);
     EXPECT_EQ(Page().GetCurrentMaterialId(), -1);
     EXPECT_EQ(Page().OnMessage(QOR_MESSAGE_SHUTDOWN, 255, 0), 0);
+}
+
+// Words and imports name no page: the pages follow the resource manager's notices and the messages,
+// each once the burst of words is over, with one request for the thumbnails that went stale.
+TEST_F(ShaderEditor, ABurstOfWordsIsShownOnceItIsOver) {
+    Open();
+    preview.state = Job::kStateIdle;
+    auto* list = Control<QComboBox>(Selector::kMaterialList);
+    constexpr int kMade = 30;
+    for (int i = 0; i < kMade; ++i)
+        ASSERT_TRUE(Run("materials.create W" + std::to_string(i)).done);
+    ASSERT_TRUE(Run("shaders.create \"Lit\"").done);
+    Settle();
+    EXPECT_EQ(list->count(), kMade);
+    EXPECT_EQ(Page().GetScrollRange(), QorMaterialPalette::GetScrollRange(kMade));
+    EXPECT_EQ(Page().GetScrollBar()->isEnabled(), Page().GetScrollRange() > Page().GetPageSize());
+    EXPECT_TRUE(Page().GetScrollBar()->isEnabled());
+    EXPECT_GT(Page().GetPaletteTips()->GetToolCount(), 0);
+    // One request for the new materials' thumbnails, not one a word.
+    EXPECT_EQ(preview.commands, std::vector<int32_t>{Job::kCommandStale});
+    // The pages behind it wait until they are shown, then list them too.
+    auto* materials =
+        qobject_cast<QComboBox*>(editor->GetMaterials()->GetControl(CQorEditShaderMaterials::kMaterialList));
+    auto* shaders = qobject_cast<QComboBox*>(editor->GetShaders()->GetControl(CQorEditShaderShaders::kShaderList));
+    auto* surface =
+        qobject_cast<QComboBox*>(editor->GetMaterials()->GetControl(CQorEditShaderMaterials::kSlotListSurface));
+    EXPECT_EQ(materials->count(), 0);
+    EXPECT_LT(shaders->findText(QStringLiteral("Lit")), 0);
+    ClickTab(CQorEditShader::kPageMaterials);
+    EXPECT_EQ(materials->count(), kMade);
+    EXPECT_GE(surface->findText(QStringLiteral("Lit")), 0);
+    ClickTab(CQorEditShader::kPageShaders);
+    EXPECT_GE(shaders->findText(QStringLiteral("Lit")), 0);
+
+    // Undo and redo of a material made on the material page take it out of the selector and bring it back.
+    ClickTab(CQorEditShader::kPageMaterials);
+    QTest::mouseClick(editor->GetMaterials()->GetControl(CQorEditShaderMaterials::kNewMaterial), Qt::LeftButton);
+    ClickTab(CQorEditShader::kPageSelector);
+    Settle();
+    EXPECT_EQ(list->count(), kMade + 1);
+    global.GetHistory().Undo();
+    Settle();
+    EXPECT_EQ(list->count(), kMade);
+    global.GetHistory().Redo();
+    Settle();
+    EXPECT_EQ(list->count(), kMade + 1);
+}
+
+// Fault: of the words that change a material only the value line was announced; a window showing
+// the material kept its old name, property and slot inputs after the others.
+TEST_F(ShaderEditor, EveryMaterialWordIsShownOnThePagesOnceTheBurstIsOver) {
+    Open();
+    QorMaterial* shown = ValuedMaterial("Shown");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(Run("shaders.create \"Two\"").done && Run("shaders.input float \"A\" 0.1").done &&
+                Run("shaders.input float \"B\" 0.2").done);
+    editor->EditMaterial(shown);
+    Settle();
+    CQorEditShaderMaterials& page = *editor->GetMaterials();
+    ASSERT_NE(page.GetInputPanel(), nullptr);
+    EXPECT_EQ(page.GetInputPanel()->GetRowCount(), 1);
+    ASSERT_TRUE(Run("materials.select \"Shown\"").done);
+    ASSERT_TRUE(Run("materials.ior 2.25").done);
+    ASSERT_TRUE(Run("materials.setshader \"Two\"").done);
+    ASSERT_TRUE(Run("materials.rename \"Renamed\"").done);
+    Settle();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(page.GetControl(CQorEditShaderMaterials::kIorEdit))->text().toDouble(), 2.25);
+    ASSERT_NE(page.GetInputPanel(), nullptr);
+    EXPECT_EQ(page.GetInputPanel()->GetRowCount(), 2);
+    ClickTab(CQorEditShader::kPageSelector);
+    auto* list = Control<QComboBox>(Selector::kMaterialList);
+    EXPECT_GE(list->findText(QStringLiteral("Renamed")), 0);
+    EXPECT_LT(list->findText(QStringLiteral("Shown")), 0);
+}
+
+TEST_F(ShaderEditor, AChangedMaterialIsRenderedAgainOncePerBurst) {
+    Open();
+    QorMaterial* shown = ValuedMaterial("Shown");
+    QorMaterial* other = ValuedMaterial("Other");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(other, nullptr);
+    Settle();
+    // The selector's page: the changed material's thumbnail goes stale and is asked for.
+    shown->SetPreviewState(2);
+    other->SetPreviewState(2);
+    preview.commands.clear();
+    ASSERT_TRUE(Run("materials.select \"Shown\"").done);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(Run("materials.setvalue \"fValue\" 0." + std::to_string(i)).done);
+    Settle();
+    EXPECT_EQ(shown->GetPreviewState(), 1);
+    EXPECT_EQ(other->GetPreviewState(), 2);
+    EXPECT_EQ(preview.commands, std::vector<int32_t>{Job::kCommandStale});
+
+    // The material page showing it: one large preview of it after the burst.
+    editor->EditMaterial(shown);
+    Settle();
+    preview.commands.clear();
+    preview.materials.clear();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(Run("materials.setvalue \"fValue\" 0." + std::to_string(i)).done);
+    Settle();
+    EXPECT_EQ(preview.commands, std::vector<int32_t>{Job::kCommandLarge});
+    EXPECT_EQ(preview.materials, std::vector<int32_t>{shown->GetId()});
+    // Another material's change renders no large preview; its thumbnail is asked for once the
+    // selector shows it.
+    preview.commands.clear();
+    ASSERT_TRUE(Run("materials.select \"Other\"").done);
+    ASSERT_TRUE(Run("materials.setvalue \"fValue\" 0.5").done);
+    Settle();
+    EXPECT_TRUE(preview.commands.empty());
+    ClickTab(CQorEditShader::kPageSelector);
+    EXPECT_EQ(preview.commands, std::vector<int32_t>{Job::kCommandStale});
+
+    // Changed while the shader page stops the preview: rendered when its page shows again.
+    ClickTab(CQorEditShader::kPageShaders);
+    ASSERT_TRUE(Run("materials.select \"Shown\"").done);
+    ASSERT_TRUE(Run("materials.setvalue \"fValue\" 0.25").done);
+    Settle();
+    preview.commands.clear();
+    ClickTab(CQorEditShader::kPageMaterials);
+    EXPECT_EQ(preview.commands, std::vector<int32_t>{Job::kCommandLarge});
 }
 
 } // namespace

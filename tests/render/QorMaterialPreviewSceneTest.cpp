@@ -67,6 +67,14 @@ protected:
         EXPECT_NEAR(v.z, z, 1e-9) << what;
     }
     int32_t Count(int32_t kind) const { return global.GetResourceManager().GetCount(kind, true); }
+    int32_t OwnCount(int32_t kind) const { return scene.GetOwnResources().GetCount(kind, true); }
+    // Every resource of the user's scene, hidden ones included.
+    int32_t UserResources() const {
+        int32_t count = 0;
+        for (int32_t kind = 0; kind < QorResourceManager::kKindListCount; ++kind)
+            count += Count(kind);
+        return count;
+    }
 
     QorEngineRenderHost host;
     QorMaterialPreviewScene scene;
@@ -291,55 +299,97 @@ TEST_F(PreviewScene, TheBackgroundRoomAndItsHiddenResources) {
         EXPECT_EQ(walls.GetAt(i)->GetMaterialId(), material->GetId());
         EXPECT_TRUE(walls.GetAt(i)->IsFlipNormals());
     }
-    EXPECT_EQ(Count(QorResource::kTexture), textures + 1);
-    EXPECT_EQ(Count(QorResource::kShader), shaders + 1);
-    EXPECT_EQ(Count(QorResource::kMaterial), materials + 1);
-    // No list shows them.
+    // They are the scene's own: the user's manager has none of them, under any name or id.
+    EXPECT_EQ(Count(QorResource::kTexture), textures);
+    EXPECT_EQ(Count(QorResource::kShader), shaders);
+    EXPECT_EQ(Count(QorResource::kMaterial), materials);
     EXPECT_EQ(global.GetResourceManager().GetCount(QorResource::kMaterial, false), shownMaterials);
+    for (const QorResource* own : {static_cast<const QorResource*>(texture), static_cast<const QorResource*>(shader),
+                                   static_cast<const QorResource*>(material)}) {
+        EXPECT_EQ(own->GetManager(), &scene.GetOwnResources());
+        EXPECT_EQ(global.GetResourceManager().Find(own->GetId(), false), nullptr);
+        EXPECT_NE(global.GetResourceManager().FindByName(own->GetName(), false), own);
+    }
+    EXPECT_EQ(OwnCount(QorResource::kTexture), 1);
+    EXPECT_EQ(OwnCount(QorResource::kShader), 1);
+    EXPECT_EQ(OwnCount(QorResource::kMaterial), 1);
 
     // A rebuild makes no second set.
     scene.Build(options);
-    EXPECT_EQ(Count(QorResource::kTexture), textures + 1);
-    EXPECT_EQ(Count(QorResource::kShader), shaders + 1);
-    EXPECT_EQ(Count(QorResource::kMaterial), materials + 1);
+    EXPECT_EQ(OwnCount(QorResource::kTexture), 1);
+    EXPECT_EQ(OwnCount(QorResource::kShader), 1);
+    EXPECT_EQ(OwnCount(QorResource::kMaterial), 1);
+}
+
+// Fault: the scene's camera, lights and objects filed their constructors' resources in the user's
+// manager, and a scene saved with the shading editor open held them; the hidden material, named
+// "Material", answered the words' name lookups.
+TEST_F(PreviewScene, NothingOfTheSceneReachesTheUsersManager) {
+    const int32_t before = UserResources();
+    const int32_t nextId = global.GetResourceManager().GetNextId();
+    int32_t added = 0;
+    listener->messages.clear();
+    Options options;
+    options.background = true;
+    options.twoLights = true;
+    options.ambientLight = true;
+    for (int32_t object = 0; object < Options::kObjectCount; ++object) {
+        options.object = object;
+        scene.Build(options);
+        ASSERT_TRUE(scene.Prepare(8, 8, -1));
+        scene.RenderPixel(4, 4);
+    }
+    for (const auto& m : listener->messages)
+        added += m.id == QOR_MESSAGE_RESOURCE_ADDED || m.id == QOR_MESSAGE_RESOURCE_DELETED ? 1 : 0;
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(UserResources(), before);
+    EXPECT_EQ(global.GetResourceManager().GetNextId(), nextId);
+    EXPECT_GT(OwnCount(QorResource::kCamera), 0);
+    EXPECT_GT(OwnCount(QorResource::kLight), 0);
+    EXPECT_GE(scene.GetBackgroundMaterial()->GetId(), QorMaterialPreviewScene::kFirstOwnId);
+    // A word names the user's material, never the room's.
+    ASSERT_TRUE(Run("materials.create \"Material\"").done);
+    auto* made = dynamic_cast<QorMaterial*>(global.GetResourceManager().FindByName(QorString("Material"), false));
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, scene.GetBackgroundMaterial());
+    EXPECT_TRUE(Run("materials.select \"Material\"").done);
+    EXPECT_TRUE(Run("materials.ior 2.2").done);
+    // The user's material is still found through the scene's manager, by id.
+    EXPECT_EQ(scene.GetOwnResources().Find(made->GetId(), false), made);
 }
 
 TEST_F(PreviewScene, ThePreviewEndsWithItsResourcesRemoved) {
-    const int32_t materials = Count(QorResource::kMaterial);
-    const int32_t shaders = Count(QorResource::kShader);
+    const int32_t before = UserResources();
     {
         QorMaterialPreviewScene own(global.GetResourceManager(), &host);
         own.Build(Options{});
-        EXPECT_EQ(Count(QorResource::kMaterial), materials + 1);
+        EXPECT_EQ(own.GetOwnResources().GetCount(QorResource::kMaterial, true), 1);
+        EXPECT_EQ(UserResources(), before);
     }
-    EXPECT_EQ(Count(QorResource::kMaterial), materials);
-    EXPECT_EQ(Count(QorResource::kShader), shaders);
+    EXPECT_EQ(UserResources(), before);
 }
 
-// A reset of the user's scene emptied the manager under the room's resources: the preview went
-// black for the rest of the session, and the scene's end asked freed resources for their ids.
-TEST_F(PreviewScene, AfterAResetTheRoomIsMadeAgainInTheNewScene) {
+// A reset of the user's scene once emptied the manager under the room's resources: the preview
+// went black for the rest of the session. They are the scene's own now, and outlast the reset.
+TEST_F(PreviewScene, AfterAResetTheRoomStillShows) {
     Options options;
     options.background = true;
     scene.Build(options);
     ASSERT_TRUE(scene.Prepare(16, 16, -1));
     const uint32_t before = QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0));
+    QorMaterial* material = scene.GetBackgroundMaterial();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         // What the shading editor does when a reset is announced.
         scene.Clear();
         EXPECT_EQ(scene.GetWorld(), nullptr);
-        EXPECT_EQ(scene.GetBackgroundMaterial(), nullptr);
-        EXPECT_EQ(Count(QorResource::kMaterial), 0);
         global.Reset();
         global.CreateDefaultScene();
         scene.Build(options);
-        QorMaterial* material = scene.GetBackgroundMaterial();
-        ASSERT_NE(material, nullptr);
-        EXPECT_EQ(global.GetResourceManager().Find(material->GetId(), false), material);
-        EXPECT_EQ(Count(QorResource::kMaterial), 1);
-        EXPECT_EQ(Count(QorResource::kShader), 1);
-        EXPECT_EQ(Count(QorResource::kTexture), 1);
+        EXPECT_EQ(scene.GetBackgroundMaterial(), material);
+        EXPECT_EQ(scene.GetOwnResources().Find(material->GetId(), false), material);
+        EXPECT_EQ(Count(QorResource::kMaterial), 0);
+        EXPECT_EQ(OwnCount(QorResource::kMaterial), 1);
         EXPECT_EQ(scene.GetBackground()->GetSurfaceInfos().GetAt(0)->GetMaterialId(), material->GetId());
         ASSERT_TRUE(scene.Prepare(16, 16, -1));
         EXPECT_EQ(QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0)), before);
@@ -367,20 +417,18 @@ TEST_F(PreviewScene, AFailedCompileLeavesTheRoomShown) {
     EXPECT_EQ(QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0)), before);
 }
 
-// Only a reset emptied the manager (the scene was not told): its resources are still its own to
-// let go of, and the next build files a new set.
-TEST_F(PreviewScene, ResourcesEmptiedUnderTheRoomAreMadeAgain) {
+// The user's manager emptied without the scene being told: its room is untouched.
+TEST_F(PreviewScene, AnEmptiedUserManagerLeavesTheRoomAlone) {
     Options options;
     options.background = true;
     scene.Build(options);
     QorTexture* texture = scene.GetBackgroundTexture();
     ASSERT_NE(texture, nullptr);
     global.GetResourceManager().Clear();
-    EXPECT_EQ(texture->GetManager(), nullptr);
+    EXPECT_EQ(texture->GetManager(), &scene.GetOwnResources());
     scene.Build(options);
-    ASSERT_NE(scene.GetBackgroundTexture(), nullptr);
-    EXPECT_EQ(scene.GetBackgroundTexture()->GetManager(), &global.GetResourceManager());
-    EXPECT_EQ(Count(QorResource::kTexture), 1);
+    EXPECT_EQ(scene.GetBackgroundTexture(), texture);
+    EXPECT_EQ(OwnCount(QorResource::kTexture), 1);
 }
 
 TEST_F(PreviewScene, RenderedPixelsAreFiniteAndTheBallIsLit) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 QStringList Items(const QComboBox& combo) {
@@ -34,6 +37,30 @@ TEST(CQorSortedComboBox, LongTextsAndEqualTextsKeepTheirData) {
     EXPECT_EQ(combo.itemData(0).toInt(), 1);
     EXPECT_EQ(combo.itemData(1).toInt(), 3);
     EXPECT_EQ(combo.itemData(2).toInt(), 2);
+}
+
+// Items added in one sort land where adding them one by one puts them, beside the ones there.
+TEST(CQorSortedComboBox, ItemsAddedTogetherLandWhereOneByOnePutsThem) {
+    const std::vector<std::pair<const char*, int>> first = {{"m", 1}, {"b", 2}, {"x", 3}};
+    const std::vector<std::pair<const char*, int>> then = {{"b", 4}, {"", 5},  {"\xc3\xa9", 6}, {"Z", 7},
+                                                           {"m", 8}, {"a", 9}, {"b", 10}};
+    CQorSortedComboBox single;
+    CQorSortedComboBox together;
+    for (const auto& [text, data] : first) {
+        single.AddSortedItem(QString::fromUtf8(text), data);
+        together.AddSortedItem(QString::fromUtf8(text), data);
+    }
+    std::vector<std::pair<QString, QVariant>> items;
+    for (const auto& [text, data] : then) {
+        single.AddSortedItem(QString::fromUtf8(text), data);
+        items.emplace_back(QString::fromUtf8(text), data);
+    }
+    together.AddSortedItems(items);
+    ASSERT_EQ(Items(together), Items(single));
+    for (int i = 0; i < single.count(); ++i)
+        EXPECT_EQ(together.itemData(i).toInt(), single.itemData(i).toInt()) << i;
+    together.AddSortedItems({});
+    EXPECT_EQ(together.count(), single.count());
 }
 
 } // namespace

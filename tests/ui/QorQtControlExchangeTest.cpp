@@ -8,6 +8,7 @@
 
 #include "ControlTestSupport.h"
 #include "QtTestApp.h"
+#include "support/TestDisplay.h"
 #include "core/QorMessageIds.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,36 @@ TEST_F(ExchangePanel, FillingShowsEveryTypeInTheCLocale) {
     params.enabled = 1;
     Exchange(false);
     EXPECT_TRUE(check->IsChecked());
+}
+
+// Fault: every exchange set each field's colours again and so repainted every field of the page,
+// changed or not; a page that shows its values again after each burst of words paid for all.
+TEST_F(ExchangePanel, AnExchangeRepaintsOnlyTheFieldsItChanges) {
+    struct PaintCounter : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+        int count = 0;
+    };
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, vantor_test::kWindowWaitMs));
+    Exchange(false);
+    QApplication::processEvents();
+    PaintCounter amount;
+    PaintCounter angle;
+    Edit(Parameters::kDoubleEdit)->installEventFilter(&amount);
+    Edit(Parameters::kFloatEdit)->installEventFilter(&angle);
+    Exchange(false);
+    QApplication::processEvents();
+    EXPECT_EQ(amount.count, 0);
+    EXPECT_EQ(angle.count, 0);
+    params.amount = 0.75;
+    Exchange(false);
+    QApplication::processEvents();
+    EXPECT_GT(amount.count, 0);
+    EXPECT_EQ(angle.count, 0);
+    EXPECT_EQ(Text(Parameters::kDoubleEdit), "0.75");
 }
 
 struct ReadCase {

@@ -236,11 +236,9 @@ CQorEditShaderInputDialog::CQorEditShaderInputDialog(QorGlobal& global, QorMater
     }
     Bind();
     ShowValues();
-    global_.GetBus().AddClient(this);
 }
 
 CQorEditShaderInputDialog::~CQorEditShaderInputDialog() {
-    global_.GetBus().RemoveClient(this);
     delete gesture_;
     gesture_ = nullptr;
     Unbind();
@@ -504,12 +502,9 @@ void CQorEditShaderInputDialog::ChooseColor(int32_t row) {
 }
 
 int CQorEditShaderInputDialog::OnMessage(int32_t id, int32_t, intptr_t data) {
-    if (id == QOR_MESSAGE_MATERIAL_CHANGED) {
-        // A value set elsewhere (its word) shows at once.
-        if (static_cast<int32_t>(data) == materialId_ && !IsDetached())
-            ShowValues();
+    // A value set elsewhere (its word) shows once the burst is over: the material page catches up.
+    if (id == QOR_MESSAGE_MATERIAL_CHANGED)
         return 1;
-    }
     if (id != QOR_MESSAGE_ANIMATION_SETTIME)
         return 0;
     for (int32_t i = 0; i < GetRowCount(); ++i)

@@ -21,7 +21,8 @@ class QorShaderInput;
 // The values of one slot's shader inputs: a row per input with the controls of its type, laid out
 // from a run-time template. Each control reaches its input through the row it was made for, so a
 // slot of any number of inputs edits the right one. Every commit is one undo step of the material
-// (opened through the page's hook) and is announced as a material change.
+// (opened through the page's hook) and is announced as a material change. It hears the bus
+// through the page.
 class CQorEditShaderInputDialog : public CQorEditDialogScrollable, public QorMessageClient {
     Q_OBJECT
 public:

@@ -42,6 +42,7 @@
 #include "ui/sidebar/QorSideBarIcons.h"
 #include "ui/QorQtStrings.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,6 +62,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 namespace {
@@ -220,7 +222,6 @@ void KeyTracks(QorMaterialData& data, std::initializer_list<const char*> names) 
 CQorEditShaderMaterials::CQorEditShaderMaterials(CQorEditShader& host, QWidget* parent)
     : CQorEditDialog(parent), host_(host) {
     Build();
-    host_.GetGlobal().GetBus().AddClient(this);
     buildTimer_ = new QTimer(this);
     buildTimer_->setInterval(10);
     connect(buildTimer_, &QTimer::timeout, this, &CQorEditShaderMaterials::PollBuild);
@@ -239,7 +240,6 @@ CQorEditShaderMaterials::~CQorEditShaderMaterials() {
     pov_->removeEventFilter(this);
     CancelBuild();
     WaitForBuild();
-    host_.GetGlobal().GetBus().RemoveClient(this);
     delete gesture_;
     gesture_ = nullptr;
     delete inputs_;
@@ -744,6 +744,18 @@ void CQorEditShaderMaterials::SetMaterial(QorMaterial* material) {
     ShowValues();
 }
 
+void CQorEditShaderMaterials::SelectSlotShaders(const QorMaterialData& data) {
+    const bool filling = std::exchange(filling_, true);
+    for (int32_t s = 0; s < 4; ++s) {
+        const int32_t id = data.GetShaderId(s);
+        const bool exists = dynamic_cast<QorShader*>(host_.GetGlobal().GetResourceManager().Find(id, false)) != nullptr;
+        slotShaders_[static_cast<size_t>(s)] = exists ? id : -1;
+        QComboBox* list = slotLists_[static_cast<size_t>(s)];
+        list->setCurrentIndex(std::max(0, list->findData(QVariant(exists ? id : -1))));
+    }
+    filling_ = filling;
+}
+
 void CQorEditShaderMaterials::RefreshFromMaterial(QorMaterial* material) {
     QorGlobal& global = host_.GetGlobal();
     QorStructGlobal* editing = global.GetEditingState();
@@ -757,13 +769,7 @@ void CQorEditShaderMaterials::RefreshFromMaterial(QorMaterial* material) {
         Pause();
         for (int32_t s = 0; s < QorMaterialData::kSlotCount; ++s)
             material->UpdateInputs(s);
-        for (int32_t s = 0; s < 4; ++s) {
-            const int32_t id = data.GetShaderId(s);
-            const bool exists = dynamic_cast<QorShader*>(global.GetResourceManager().Find(id, false)) != nullptr;
-            slotShaders_[static_cast<size_t>(s)] = exists ? id : -1;
-            QComboBox* list = slotLists_[static_cast<size_t>(s)];
-            list->setCurrentIndex(std::max(0, list->findData(QVariant(exists ? id : -1))));
-        }
+        SelectSlotShaders(data);
         materials_->setCurrentIndex(materials_->findData(QVariant(material->GetId())));
         name_->setText(ToQString(material->GetName()));
         QString text;
@@ -790,16 +796,22 @@ void CQorEditShaderMaterials::RefreshFromMaterial(QorMaterial* material) {
     ShowValues();
 }
 
+std::vector<std::pair<QString, QVariant>> CQorEditShaderMaterials::Named(int32_t kind) const {
+    std::vector<std::pair<QString, QVariant>> items;
+    for (const QorResource* resource : host_.GetGlobal().GetResourceManager().GetVisible(kind))
+        items.emplace_back(ToQString(resource->GetName()), QVariant(resource->GetId()));
+    return items;
+}
+
 void CQorEditShaderMaterials::RefillShaderLists() {
     filling_ = true;
-    const QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
+    const std::vector<QorResource*> shaders = host_.GetGlobal().GetResourceManager().GetVisible(QorResource::kShader);
     for (int32_t s = 0; s < 4; ++s) {
         QComboBox* list = slotLists_[static_cast<size_t>(s)];
         list->clear();
         list->addItem(QStringLiteral(" "), QVariant(-1));
-        for (int32_t i = 0; i < resources.GetCount(QorResource::kShader, false); ++i)
-            if (const QorResource* shader = resources.GetByType(QorResource::kShader, i, false, false))
-                list->addItem(ToQString(shader->GetName()), QVariant(shader->GetId()));
+        for (const QorResource* shader : shaders)
+            list->addItem(ToQString(shader->GetName()), QVariant(shader->GetId()));
         list->setCurrentIndex(std::max(0, list->findData(QVariant(slotShaders_[static_cast<size_t>(s)]))));
     }
     filling_ = false;
@@ -807,25 +819,17 @@ void CQorEditShaderMaterials::RefillShaderLists() {
 
 void CQorEditShaderMaterials::RefillMaterialList() {
     filling_ = true;
-    const QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
     materials_->clear();
-    auto* sorted = static_cast<CQorSortedComboBox*>(materials_);
-    for (int32_t i = 0; i < resources.GetCount(QorResource::kMaterial, false); ++i)
-        if (const QorResource* material = resources.GetByType(QorResource::kMaterial, i, false, false))
-            sorted->AddSortedItem(ToQString(material->GetName()), QVariant(material->GetId()));
+    static_cast<CQorSortedComboBox*>(materials_)->AddSortedItems(Named(QorResource::kMaterial));
     materials_->setCurrentIndex(currentId_ >= 0 ? materials_->findData(QVariant(currentId_)) : -1);
     filling_ = false;
 }
 
 void CQorEditShaderMaterials::RefillPreviewTextureList() {
     filling_ = true;
-    const QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
     textures_->clear();
     textures_->addItem(QString::fromUtf8(kDefaultTexture), QVariant(-1));
-    auto* sorted = static_cast<CQorSortedComboBox*>(textures_);
-    for (int32_t i = 0; i < resources.GetCount(QorResource::kTexture, false); ++i)
-        if (const QorResource* texture = resources.GetByType(QorResource::kTexture, i, false, false))
-            sorted->AddSortedItem(ToQString(texture->GetName()), QVariant(texture->GetId()));
+    static_cast<CQorSortedComboBox*>(textures_)->AddSortedItems(Named(QorResource::kTexture));
     filling_ = false;
 }
 
@@ -1557,7 +1561,53 @@ void CQorEditShaderMaterials::OnOK() {
 
 // --- Bus --------------------------------------------------------------------------------------
 
-int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t, intptr_t data) {
+bool CQorEditShaderMaterials::CatchUp(uint32_t lists) {
+    if ((lists & CQorEditShader::kMaterialList) != 0) {
+        RefillMaterialList();
+        // A material taken out elsewhere (Undo of its making) takes the page's choice with it.
+        if (currentId_ >= 0 && GetCurrentMaterial() == nullptr)
+            SetMaterial(nullptr);
+    }
+    const bool changed = std::exchange(largeDue_, false);
+    if ((lists & CQorEditShader::kShaderList) != 0)
+        RefillShaderLists();
+    // A slot may name a shader that has only now come, or another one (its word).
+    if ((lists & CQorEditShader::kShaderList) != 0 || changed) {
+        if (QorMaterial* material = GetCurrentMaterial()) {
+            const std::array<int32_t, 4> before = slotShaders_;
+            SelectSlotShaders(*material->GetData());
+            if (slotShaders_ != before)
+                BuildInputPanel();
+        }
+    }
+    if ((lists & CQorEditShader::kTextureList) != 0) {
+        RefillPreviewTextureList();
+        RefreshViewportPreview();
+    }
+    if (!changed || GetCurrentMaterial() == nullptr)
+        return false;
+    // What the user is typing in one of the page's own fields stays, as in the inputs panel; it
+    // commits when the field is left.
+    auto* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (typing != nullptr && (!isAncestorOf(typing) || !typing->isModified()))
+        typing = nullptr;
+    const QString typed = typing != nullptr ? typing->text() : QString();
+    const int caret = typing != nullptr ? typing->cursorPosition() : 0;
+    ShowValues();
+    if (typing != nullptr && typing->text() != typed) {
+        typing->setText(typed);
+        typing->setModified(true);
+        typing->setCursorPosition(caret);
+    }
+    if (inputs_ != nullptr && !inputs_->IsDetached())
+        inputs_->ShowValues();
+    return true;
+}
+
+int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    // The inputs panel hears the bus through its page.
+    if (inputs_ != nullptr)
+        inputs_->OnMessage(id, param, data);
     QorGlobal& global = host_.GetGlobal();
     const auto stored = [&global]() -> QorMaterial* {
         const QorStructGlobal* editing = global.GetEditingState();
@@ -1588,10 +1638,12 @@ int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t, intptr_t data) {
         RefreshFromMaterial(GetCurrentMaterial());
         return 1;
     case QOR_MESSAGE_MATERIAL_CHANGED:
+        // Rendered and shown again once the burst of changes is over.
         if (currentId_ >= 0 && static_cast<int32_t>(data) == currentId_) {
             if (QorMaterial* material = GetCurrentMaterial())
                 material->GetData()->displayImageChanged = 1;
-            StartLargePreview();
+            largeDue_ = true;
+            host_.Follow();
         }
         return 1;
     case QOR_MESSAGE_TEXTURE_ADDED:
@@ -1606,12 +1658,6 @@ int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t, intptr_t data) {
             }
         RefillPreviewTextureList();
         RefreshFromMaterial(GetCurrentMaterial());
-        return 1;
-    case QOR_MESSAGE_RESOURCE_ADDED:
-        // A material made elsewhere (its word, an import) joins the list at once.
-        if (const QorResource* added = global.GetResourceManager().Find(static_cast<int32_t>(data), false);
-            added != nullptr && added->GetKind() == QorResource::kMaterial)
-            RefillMaterialList();
         return 1;
     case QOR_MESSAGE_RESET:
         // The materials are freed with the scene: the page lets go first, and shows the stored

@@ -4,10 +4,14 @@
 #include "core/QorString.h"
 #include "ui/controls/CQorEditDialog.h"
 
+#include <QString>
+#include <QVariant>
+
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CQorEditShader;
@@ -180,6 +184,10 @@ public:
     // image for a texture; the colour block when the texture is the default or gone.
     static std::vector<QorString> MakePovText(const QorMaterialData& data, const QorResourceManager& resources);
 
+    // Shows what the window's notices and the messages of the burst changed (lists: the window's
+    // Lists); true when the current material changed and its large preview is to be rendered.
+    bool CatchUp(uint32_t lists);
+
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return kClientName; }
 
@@ -216,6 +224,10 @@ private:
     QWidget* BuildPovGroup();
     void Bind(QorMaterial* material);
     void ShowValues();
+    // The visible resources of the kind, as the sorted lists take them: name and id.
+    std::vector<std::pair<QString, QVariant>> Named(int32_t kind) const;
+    // Each of the four slot lists shows the slot's shader, or none when it is missing.
+    void SelectSlotShaders(const QorMaterialData& data);
     // A page without a material: its value controls empty, its slots without shaders.
     void ShowNoValues();
     // The page's copies of the media values taken from the current material.
@@ -259,6 +271,8 @@ private:
     QTimer* buildTimer_ = nullptr;
 
     int32_t currentId_ = -1;
+    // The current material changed since its large preview was asked for.
+    bool largeDue_ = false;
     std::array<int32_t, 4> slotShaders_{-1, -1, -1, -1};
     int32_t slot_ = 1;
     double mediaDistance_ = 1.0;

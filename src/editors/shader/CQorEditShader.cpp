@@ -9,17 +9,45 @@
 #include "editors/shader/CQorEditShaderTabs.h"
 #include "editors/texture/CQorEditShaderTextures.h"
 #include "engine/QorEngineRenderHost.h"
+#include "shading/QorMaterial.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
 #include "render/QorMaterialPreviewHost.h"
 #include "render/QorRenderHost.h"
 #include "scene/QorStructGlobal.h"
 
 #include <QCloseEvent>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
+namespace {
+
+constexpr uint32_t kAllLists =
+    CQorEditShader::kMaterialList | CQorEditShader::kShaderList | CQorEditShader::kTextureList;
+constexpr uint32_t kAllPages = (1u << CQorEditShader::kPageCount) - 1;
+
+// The list a resource of the kind is shown in, 0 for a kind no page lists.
+uint32_t ListOfKind(int32_t kind) {
+    switch (kind) {
+    case QorResource::kMaterial:
+        return CQorEditShader::kMaterialList;
+    case QorResource::kShader:
+        return CQorEditShader::kShaderList;
+    case QorResource::kTexture:
+        return CQorEditShader::kTextureList;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
 
 CQorEditShader::CQorEditShader(QorGlobal& global, QWidget* parent, QorMaterialPreviewControl* control)
     : QDialog(parent), global_(global) {
@@ -40,6 +68,10 @@ CQorEditShader::CQorEditShader(QorGlobal& global, QWidget* parent, QorMaterialPr
     tabs_->SelectPage(kPageSelector);
     resize(930, 720);
 
+    NoteListedResources();
+    catchUp_ = new QTimer(this);
+    catchUp_->setSingleShot(true);
+    connect(catchUp_, &QTimer::timeout, this, &CQorEditShader::CatchUp);
     global_.GetBus().AddClient(this);
     timer_ = new QTimer(this);
     timer_->setInterval(kTimerMs);
@@ -119,6 +151,84 @@ void CQorEditShader::BuildPreviewScene() {
         control_->BuildPreviewScene(QorPreviewOptions::From(*global_.GetEditingState()));
 }
 
+void CQorEditShader::Follow(uint32_t lists) {
+    for (uint32_t& page : pageLists_)
+        page |= lists;
+    pagesDue_ = kAllPages;
+    if (catchUp_ == nullptr || closing_ || catchUp_->isActive())
+        return;
+    // The next pass of the event loop, but no sooner than kCatchUpMs after the last catch-up: a
+    // caller that runs the loop between its changes still costs the pages one refill per period.
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - caughtUp_).count();
+    catchUp_->start(since >= kCatchUpMs ? 0 : static_cast<int>(kCatchUpMs - since));
+}
+
+void CQorEditShader::CatchUp() {
+    if (catchUp_ != nullptr)
+        catchUp_->stop();
+    caughtUp_ = std::chrono::steady_clock::now();
+    if (closing_ || tabs_ == nullptr)
+        return;
+    const int32_t command = CatchUpPage(tabs_->currentIndex());
+    if (command == QorMaterialPreviewJob::kCommandLarge ||
+        (command == QorMaterialPreviewJob::kCommandStale && GetPreviewState() == QorMaterialPreviewJob::kStateIdle))
+        SendPreviewCommand(command);
+}
+
+int32_t CQorEditShader::CatchUpPage(int32_t index) {
+    if (index < 0 || index >= kPageCount || (pagesDue_ & (1u << index)) == 0 || closing_)
+        return QorMaterialPreviewJob::kCommandNone;
+    pagesDue_ &= ~(1u << index);
+    const uint32_t lists = std::exchange(pageLists_[static_cast<size_t>(index)], 0);
+    switch (index) {
+    case kPageShaders:
+        if (shaders_ != nullptr)
+            shaders_->CatchUp(lists);
+        break;
+    case kPageMaterials:
+        if (materials_ != nullptr && materials_->CatchUp(lists)) {
+            SetPreviewMaterial(materials_->GetCurrentMaterial()->GetId());
+            return QorMaterialPreviewJob::kCommandLarge;
+        }
+        break;
+    case kPageSelector:
+        if (selector_ != nullptr && selector_->CatchUp(lists))
+            return QorMaterialPreviewJob::kCommandStale;
+        break;
+    default:
+        // The texture page answers its messages as they come.
+        break;
+    }
+    return QorMaterialPreviewJob::kCommandNone;
+}
+
+void CQorEditShader::NoteListedResources() {
+    listed_.clear();
+    const QorResourceManager& resources = global_.GetResourceManager();
+    for (int32_t kind : {QorResource::kMaterial, QorResource::kShader, QorResource::kTexture})
+        for (int32_t i = 0; i < resources.GetCount(kind, true); ++i)
+            if (const QorResource* resource = resources.GetByType(kind, i, false, true))
+                listed_[resource->GetId()] = kind;
+}
+
+void CQorEditShader::FollowResource(int32_t id, bool added) {
+    if (added) {
+        const QorResource* resource = global_.GetResourceManager().Find(id, false);
+        const uint32_t list = resource != nullptr ? ListOfKind(resource->GetKind()) : 0;
+        if (list == 0)
+            return;
+        listed_[id] = resource->GetKind();
+        Follow(list);
+        return;
+    }
+    const auto found = listed_.find(id);
+    if (found == listed_.end())
+        return;
+    Follow(ListOfKind(found->second));
+    listed_.erase(found);
+}
+
 void CQorEditShader::OnTimer() {
     if (!preview_)
         return;
@@ -168,8 +278,33 @@ void CQorEditShader::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-int CQorEditShader::OnMessage(int32_t id, int32_t, intptr_t data) {
+int CQorEditShader::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    // Status texts, most of what a script sends, concern no page.
+    if (id == QOR_MESSAGE_STATUS_INFO || id == QOR_MESSAGE_STATUS_STATUS)
+        return 0;
+    // The pages hear the bus through the window: one client on every message, not one a page.
+    for (QorMessageClient* page : std::initializer_list<QorMessageClient*>{shaders_, textures_, materials_, selector_})
+        if (page != nullptr)
+            page->OnMessage(id, param, data);
+    if (id == QOR_MESSAGE_RESOURCE_ADDED || id == QOR_MESSAGE_RESOURCE_DELETED) {
+        // Filed from another thread (a render evaluating its scene): looked at on this one, whole.
+        if (QThread::currentThread() != thread()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    NoteListedResources();
+                    Follow(kAllLists);
+                },
+                Qt::QueuedConnection);
+            return 0;
+        }
+        FollowResource(static_cast<int32_t>(data), id == QOR_MESSAGE_RESOURCE_ADDED);
+        return 0;
+    }
     if (id == QOR_MESSAGE_RESET) {
+        if (data == QorGlobal::kResetStarting)
+            listed_.clear();
+        Follow(kAllLists);
         if (control_ == nullptr || closing_)
             return 0;
         if (data == QorGlobal::kResetStarting) {

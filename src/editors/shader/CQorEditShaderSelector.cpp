@@ -91,7 +91,6 @@ constexpr SelectorButton kSurfaceButtons[] = {
 
 CQorEditShaderSelector::CQorEditShaderSelector(CQorEditShader& host, QWidget* parent) : QWidget(parent), host_(host) {
     Build();
-    host_.GetGlobal().GetBus().AddClient(this);
     FillMaterialList();
     ShowMaterial(-1);
     DrawPalette();
@@ -102,7 +101,6 @@ CQorEditShaderSelector::CQorEditShaderSelector(CQorEditShader& host, QWidget* pa
 }
 
 CQorEditShaderSelector::~CQorEditShaderSelector() {
-    host_.GetGlobal().GetBus().RemoveClient(this);
     selected_.clear();
 }
 
@@ -309,11 +307,8 @@ QorMaterial* CQorEditShaderSelector::FindMaterial(int32_t id) const {
 
 std::vector<int32_t> CQorEditShaderSelector::MaterialIds() const {
     std::vector<int32_t> ids;
-    QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
-    const int32_t count = resources.GetCount(QorResource::kMaterial, false);
-    for (int32_t i = 0; i < count; ++i)
-        if (QorResource* r = resources.GetByType(QorResource::kMaterial, i, false, false))
-            ids.push_back(r->GetId());
+    for (const QorResource* r : host_.GetGlobal().GetResourceManager().GetVisible(QorResource::kMaterial))
+        ids.push_back(r->GetId());
     return ids;
 }
 
@@ -392,7 +387,8 @@ void CQorEditShaderSelector::DrawPalette() {
 }
 
 void CQorEditShaderSelector::UpdatePaletteScroll() {
-    range_ = QorMaterialPalette::GetScrollRange(static_cast<int32_t>(MaterialIds().size()));
+    laidOut_ = static_cast<int32_t>(MaterialIds().size());
+    range_ = QorMaterialPalette::GetScrollRange(laidOut_);
     page_ = palette_->HasBuffer() ? palette_->GetBufferHeight() : palette_->height() - 4;
     scroll_->setRange(0, std::max(range_ - page_, 0));
     scroll_->setPageStep(std::max(page_, 1));
@@ -715,6 +711,7 @@ int CQorEditShaderSelector::OnMessage(int32_t id, int32_t, intptr_t data) {
     }
     if (sceneGoing_)
         return 0;
+    // Each answer notes what it changed; the page catches up once the burst is over.
     switch (id) {
     case QOR_MESSAGE_WORLD_NODE_ADDED:
     case QOR_MESSAGE_WORLD_NODE_DELETED:
@@ -724,31 +721,105 @@ int CQorEditShaderSelector::OnMessage(int32_t id, int32_t, intptr_t data) {
     case QOR_MESSAGE_SURFACE_CHANGED:
     case QOR_MESSAGE_UNDOREDO_MATERIAL_ASSIGNMENT_SELECTOR:
     case QOR_MESSAGE_UI_SIDE_BAR_UPDATE:
-        FillTree();
-        return 1;
+        treeDue_ = true;
+        break;
     case QOR_MESSAGE_MATERIAL_ADDED:
     case QOR_MESSAGE_MATERIAL_DELETED:
-        FillMaterialList();
-        DrawPalette();
-        UpdatePaletteScroll();
-        UpdatePaletteTips();
+        listDue_ = true;
         if (id == QOR_MESSAGE_MATERIAL_DELETED && data == currentId_) {
             currentId_ = -1;
-            ShowMaterial(-1);
+            materialDue_ = true;
         }
-        return 1;
+        break;
     case QOR_MESSAGE_MATERIAL_CHANGED:
-        if (QorMaterial* m = FindMaterial(static_cast<int32_t>(data)))
+        // Its thumbnail is rendered again; its name may have changed.
+        if (QorMaterial* m = FindMaterial(static_cast<int32_t>(data))) {
             m->SetPreviewState(1);
-        FillMaterialList();
-        UpdatePaletteTips();
-        if (data == currentId_)
-            ShowMaterial(currentId_);
-        return 1;
+            thumbnailsDue_ = true;
+            NoteChanged(m->GetId());
+        }
+        materialDue_ = materialDue_ || data == currentId_;
+        break;
+    case QOR_MESSAGE_SHADER_ADDED:
+    case QOR_MESSAGE_SHADER_DELETED:
+    case QOR_MESSAGE_SHADER_CHANGED:
+    case QOR_MESSAGE_TEXTURE_ADDED:
     case QOR_MESSAGE_TEXTURE_DELETED:
-        ShowMaterial(currentId_);
-        return 1;
+    case QOR_MESSAGE_TEXTURE_CHANGED:
+        // The current material's shader and texture lists name them.
+        materialDue_ = true;
+        break;
     default:
         return 0;
     }
+    host_.Follow();
+    return 1;
+}
+
+void CQorEditShaderSelector::NoteChanged(int32_t materialId) {
+    if (listDue_ || (!changed_.empty() && changed_.back() == materialId))
+        return;
+    // Past a few, a refill of the whole list costs less than a look-up of each.
+    if (changed_.size() >= kMostRenamed) {
+        changed_.clear();
+        listDue_ = true;
+        return;
+    }
+    changed_.push_back(materialId);
+}
+
+void CQorEditShaderSelector::ShowNames() {
+    bool renamed = false;
+    filling_ = true;
+    for (int32_t id : changed_) {
+        const int index = materials_->findData(id);
+        const QorMaterial* material = FindMaterial(id);
+        if (index < 0 || material == nullptr)
+            continue;
+        const QString name = ToQString(material->GetName());
+        if (materials_->itemText(index) != name) {
+            materials_->setItemText(index, name);
+            renamed = true;
+        }
+    }
+    filling_ = false;
+    changed_.clear();
+    if (renamed)
+        UpdatePaletteTips();
+}
+
+bool CQorEditShaderSelector::CatchUp(uint32_t lists) {
+    if ((lists & CQorEditShader::kMaterialList) != 0) {
+        listDue_ = true;
+        // A new material has no thumbnail yet.
+        thumbnailsDue_ = true;
+    }
+    if ((lists & (CQorEditShader::kShaderList | CQorEditShader::kTextureList)) != 0)
+        materialDue_ = true;
+    if (sceneGoing_)
+        return false;
+    if (!listDue_)
+        ShowNames();
+    changed_.clear();
+    if (listDue_) {
+        // A material removed elsewhere takes the page's choice with it.
+        if (currentId_ >= 0 && FindMaterial(currentId_) == nullptr) {
+            currentId_ = -1;
+            materialDue_ = true;
+        }
+        if (hoveredId_ >= 0 && FindMaterial(hoveredId_) == nullptr)
+            hoveredId_ = -1;
+        FillMaterialList();
+        if (static_cast<int32_t>(MaterialIds().size()) != laidOut_)
+            UpdatePaletteScroll();
+        UpdatePaletteTips();
+        DrawPalette();
+    }
+    if (materialDue_)
+        ShowMaterial(currentId_);
+    if (treeDue_)
+        FillTree();
+    const bool thumbnails = thumbnailsDue_;
+    treeDue_ = listDue_ = materialDue_ = thumbnailsDue_ = false;
+    return thumbnails;
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -61,6 +62,8 @@ public:
     // Tree rows: the node id, and the surface record's id (-1 on a node row).
     static constexpr int kNodeRole = Qt::UserRole;
     static constexpr int kSurfaceRole = Qt::UserRole + 1;
+    // The changed materials a catch-up looks up one by one; more fill the list again.
+    static constexpr size_t kMostRenamed = 16;
 
     CQorEditShaderSelector(CQorEditShader& host, QWidget* parent = nullptr);
     ~CQorEditShaderSelector() override;
@@ -91,6 +94,10 @@ public:
     void OnPreviewFlag(int32_t flag, bool on);
     void OnPreviewOption();
 
+    // Shows what the messages and the window's notices of the burst changed; true when thumbnails
+    // went stale and are to be rendered again.
+    bool CatchUp(uint32_t lists);
+
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return kClientName; }
 
@@ -118,6 +125,9 @@ private:
     QorMaterial* FindMaterial(int32_t id) const;
     QorSurfaceInfo* FindSurface(int32_t nodeId, int32_t surfaceId) const;
     std::vector<int32_t> MaterialIds() const;
+    // A material changed in the burst: its name is shown again at the catch-up.
+    void NoteChanged(int32_t materialId);
+    void ShowNames();
     void OnTreeSelection(const std::vector<QTreeWidgetItem*>& selectedNodes, bool nodeDeselected);
     void OnPaletteMove(int x, int y);
     void OnPaletteClick();
@@ -148,4 +158,13 @@ private:
     int32_t page_ = 0;
     bool canScroll_ = false;
     bool filling_ = false;
+    // What the messages of the burst left to catch up with: changed_ holds the materials changed
+    // (their names shown again) while the list as a whole need not be filled again.
+    std::vector<int32_t> changed_;
+    bool treeDue_ = false;
+    bool listDue_ = false;
+    bool materialDue_ = false;
+    bool thumbnailsDue_ = false;
+    // The materials the palette was laid out for: the scroll range follows their count.
+    int32_t laidOut_ = 0;
 };

@@ -95,7 +95,6 @@ std::string ToUtf8(const std::u32string& text) {
 CQorEditShaderShaders::CQorEditShaderShaders(CQorEditShader& host, QWidget* parent) : QWidget(parent), host_(host) {
     colorizer_ = new QorShaderColorizer();
     Build();
-    host_.GetGlobal().GetBus().AddClient(this);
     FillShaderList();
     QorShader* current = nullptr;
     if (QorStructGlobal* editing = host_.GetGlobal().GetEditingState())
@@ -106,7 +105,6 @@ CQorEditShaderShaders::CQorEditShaderShaders(CQorEditShader& host, QWidget* pare
 }
 
 CQorEditShaderShaders::~CQorEditShaderShaders() {
-    host_.GetGlobal().GetBus().RemoveClient(this);
     // The editor goes before the colourer it paints with, and reports nothing on its way out.
     CQorColorEditControl* editor = editor_;
     editor_ = nullptr;
@@ -326,11 +324,8 @@ void CQorEditShaderShaders::SetShader(QorShader* shader) {
 void CQorEditShaderShaders::FillShaderList() {
     filling_ = true;
     shaders_->clear();
-    QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
-    const int32_t count = resources.GetCount(QorResource::kShader, false);
-    for (int32_t i = 0; i < count; ++i)
-        if (QorResource* r = resources.GetByType(QorResource::kShader, i, false, false))
-            shaders_->addItem(ToQString(r->GetName()), r->GetId());
+    for (const QorResource* r : host_.GetGlobal().GetResourceManager().GetVisible(QorResource::kShader))
+        shaders_->addItem(ToQString(r->GetName()), r->GetId());
     shaders_->setCurrentIndex(shaders_->findData(currentId_));
     filling_ = false;
 }
@@ -944,6 +939,15 @@ void CQorEditShaderShaders::SetInputValue() {
     ShowInput();
     UpdateInputRow(currentInput_);
     SendShader(QOR_MESSAGE_SHADER_CHANGED, shader->GetId());
+}
+
+void CQorEditShaderShaders::CatchUp(uint32_t lists) {
+    if ((lists & CQorEditShader::kShaderList) == 0)
+        return;
+    FillShaderList();
+    // A shader taken out elsewhere (Undo of its making) takes the page's choice with it.
+    if (currentId_ >= 0 && GetCurrentShader() == nullptr)
+        SelectShader(nullptr);
 }
 
 int CQorEditShaderShaders::OnMessage(int32_t id, int32_t, intptr_t data) {

@@ -107,6 +107,9 @@ public:
     // The editor's notifications.
     void OnEditorNotify(int code);
 
+    // The shader list once the window's notices of the burst named shaders (lists: its Lists).
+    void CatchUp(uint32_t lists);
+
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return kClientName; }
 

@@ -15,7 +15,10 @@ int32_t CQorEditShaderTabs::GetPreviewCommand(int32_t index, int32_t threadState
 }
 
 void CQorEditShaderTabs::ApplyRule(int32_t index) {
-    const int32_t command = GetPreviewCommand(index, host_.GetPreviewState());
+    // The page shows the scene as it is; a large preview that went stale behind it renders first.
+    int32_t command = host_.CatchUpPage(index);
+    if (command != QorMaterialPreviewJob::kCommandLarge)
+        command = GetPreviewCommand(index, host_.GetPreviewState());
     if (command != QorMaterialPreviewJob::kCommandNone)
         host_.SendPreviewCommand(command);
 }

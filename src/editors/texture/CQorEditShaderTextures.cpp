@@ -130,7 +130,6 @@ bool SameSettings(const QorTextureFilterSettings& a, const QorTextureFilterSetti
 CQorEditShaderTextures::CQorEditShaderTextures(CQorEditShader& host, QWidget* parent, bool thread)
     : CQorEditDialog(parent), host_(host) {
     Build();
-    Global().GetBus().AddClient(this);
     FillTextureList();
     QorTexture* current = nullptr;
     if (QorStructGlobal* editing = Global().GetEditingState())
@@ -160,7 +159,6 @@ CQorEditShaderTextures::~CQorEditShaderTextures() {
     rendered_ = nullptr;
     thread_.Quit();
     DeletePanel();
-    Global().GetBus().RemoveClient(this);
     // The controls go with the base class and may still announce a focus change then.
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);

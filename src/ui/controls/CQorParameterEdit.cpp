@@ -24,12 +24,17 @@ void CQorParameterEdit::Redraw() {
     update();
 }
 
+// A page showing its values again sets every field's colours: only a change repaints the field.
 void CQorParameterEdit::SetBackColor(const QColor& color) {
+    if (color == back_)
+        return;
     back_ = color;
     ApplyColors();
 }
 
 void CQorParameterEdit::SetTextColor(const QColor& color) {
+    if (color == text_)
+        return;
     text_ = color;
     ApplyColors();
 }

@@ -3,6 +3,8 @@
 #include <QComboBox>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // A combo box whose items stay ordered by their texts, compared byte by byte as UTF-8 (the
 // engine's string order), whatever their length.
@@ -14,4 +16,7 @@ public:
     // Inserts the item at its place in the order and returns its index; equal texts go after
     // the ones already there.
     int AddSortedItem(const QString& text, const QVariant& data = QVariant());
+    // Appends the items, each at its place in the order as AddSortedItem puts it, in one sort:
+    // a list of thousands is filled without a walk of the list for every item.
+    void AddSortedItems(std::vector<std::pair<QString, QVariant>> items);
 };
