@@ -351,5 +351,10 @@ int main(int argc, char** argv) {
     Put("model_x", Text(x_attack::ReferenceChain(40)));
     Put("model_x", Text(x_attack::FanOut(12)));
     Put("model_x", Text(x_attack::MissingReferences(20)));
+    // Damaged copies, as a file cut short or hand-edited: cut at each blank and line break, each ";"
+    // taken out.
+    for (const char* body : {kXFramedScene, kXLooseMeshes})
+        for (const std::string& copy : shader_variants::BrokenCopies(std::string("xof 0302txt 0032\n") + body))
+            Put("model_x", Text(copy));
     return 0;
 }
