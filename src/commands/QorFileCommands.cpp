@@ -148,9 +148,9 @@ int QorFileCommands::Save(QorScriptContext& context) {
         return context.SetError(QorString("The file has not been saved yet."));
     if (context.IsTestMode())
         return 1;
-    const QorSceneFileIO::SaveResult result = QorSceneFileIO::Save(global_, name);
-    if (result != QorSceneFileIO::SaveResult::kOk)
-        return context.SetError(QorString(QorSceneFileIO::GetMessage(result)));
+    QorString failure;
+    if (QorSceneFileIO::Save(global_, name, &failure) != QorSceneFileIO::SaveResult::kOk)
+        return context.SetError(failure);
     if (QorCommandWindow* window = GetWindow())
         window->SceneFileUsed(name);
     return 1;

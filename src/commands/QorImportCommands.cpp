@@ -165,8 +165,9 @@ int QorImportCommands::Import3ds(QorScriptContext& context) {
     TrialVerdict verdict;
     if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict,
                   [&] { return reader.Read(options.file, &error); }))
-        return verdict.noMemory || !verdict.failed ? Refuse(context, verdict, QorImportSettings::kNoGeometry)
-                                                   : context.SetError(error);
+        return verdict.noMemory || !verdict.failed
+                   ? Refuse(context, verdict, QorImportSettings::kNoGeometry)
+                   : context.SetError(error.IsEmpty() ? QorString(QorImport3DS::kDamaged) : error);
     if (!reader.Read(options.file, &error))
         return context.SetError(error);
     return 1;

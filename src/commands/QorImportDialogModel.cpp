@@ -394,6 +394,10 @@ bool QorImportDialogModel::Run(bool scan, bool fresh, const char* failed, QorImp
     const auto run = [&] { return reader_->Run(fileName_, fresh, failure); };
     const bool read = trial != nullptr ? trial->Run(run) : run();
     const bool noMemory = trial != nullptr && trial->RanOutOfMemory();
+    // Values that are not finite make a damaged file, in the reader's own words; the 3D Studio
+    // reader's are its damage line.
+    if (trial != nullptr && trial->BuiltNonFinite() && failure.IsEmpty() && failed == nullptr)
+        failure = QorString(QorImport3DS::kDamaged);
     // The reader keeps no world between runs: "new" replaces the open one.
     reader_->SetWorld(nullptr);
     if (settings.skippedLines > 0 || settings.skippedFaces > 0 || settings.skippedIndices > 0)

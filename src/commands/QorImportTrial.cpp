@@ -4,7 +4,10 @@
 #include "scene/QorObject.h"
 #include "scene/QorWorldNode.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
+#include <vector>
 
 QorImportTrial::QorImportTrial() : resources_(nullptr), world_(nullptr) {
     world_.SetResourceManager(&resources_);
@@ -17,12 +20,27 @@ QorImportTrial::~QorImportTrial() {
 
 bool QorImportTrial::Run(const std::function<bool()>& read) {
     outOfMemory_ = false;
+    nonFinite_ = false;
     try {
-        return read();
+        if (!read())
+            return false;
+        nonFinite_ = !HoldsOnlyFinite();
+        return !nonFinite_;
     } catch (const std::bad_alloc&) {
         outOfMemory_ = true;
         return false;
     }
+}
+
+bool QorImportTrial::HoldsOnlyFinite() const {
+    const int32_t size = std::max(resources_.GetSaveSize(0), world_.GetSaveSize(0));
+    if (size <= 0)
+        return true;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    const QorChunk::NonFiniteScope note(QorChunk::NonFinite::kNote);
+    resources_.Save(bytes.data(), 0);
+    world_.Save(bytes.data(), 0);
+    return !note.Met();
 }
 
 bool QorImportTrial::HoldsSomething() const {

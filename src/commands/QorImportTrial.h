@@ -11,6 +11,9 @@
 // the scene, its ids and its undo history as they were, whichever way the import was asked for.
 // Memory that runs out while the file is read there is such a refusal too: what the reader built
 // goes with the world, and the program carries on.
+// So is a file whose values, or what was worked out from them (scaled and moved points, normals,
+// bounds, matrices), are not all finite: the scene file could not hold them, so a save of the scene
+// would be refused. What the trial built is checked as a save writes it.
 class QorImportTrial {
 public:
     static constexpr const char* kNoMemory = "There is not enough memory to complete the operation.";
@@ -22,9 +25,11 @@ public:
 
     QorWorld* GetWorld() { return &world_; }
 
-    // The reader's answer, or false when memory ran out while it read (RanOutOfMemory).
+    // The reader's answer, or false when memory ran out while it read (RanOutOfMemory) or it built
+    // a value that is not finite (BuiltNonFinite).
     bool Run(const std::function<bool()>& read);
     bool RanOutOfMemory() const { return outOfMemory_; }
+    bool BuiltNonFinite() const { return nonFinite_; }
 
     // A camera, a light or an object with a triangle: a group or a helper alone is no import.
     bool HoldsSomething() const;
@@ -34,4 +39,8 @@ private:
     QorResourceManager resources_;
     QorWorld world_;
     bool outOfMemory_ = false;
+    bool nonFinite_ = false;
+
+    // Whether every value of the world and its resources is finite, as a save writes them.
+    bool HoldsOnlyFinite() const;
 };

@@ -1,5 +1,6 @@
 #include "commands/QorSceneFileIO.h"
 
+#include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "core/QorChunk.h"
 #include "core/QorChunkTags.h"
@@ -8,11 +9,15 @@
 #include "platform/QorFile.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodeHierarchy.h"
+#include "scene/QorNodeXForm.h"
+#include "scene/QorObject.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include <cmath>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <vector>
 
 const char* QorSceneFileIO::GetMessage(OpenResult result) {
@@ -39,6 +44,8 @@ const char* QorSceneFileIO::GetMessage(SaveResult result) {
         return "The file could not be saved.";
     case SaveResult::kTooDeep:
         return "The scene tree nests deeper than a scene file can hold.";
+    case SaveResult::kNotFinite:
+        return "The file could not be saved: the scene holds a value that is not finite.";
     case SaveResult::kCompressionFailed:
         break;
     }
@@ -179,24 +186,97 @@ std::mutex gSaveBuffersLock;
 QorByteBlock gSaveChunk;
 std::vector<uint8_t> gSaveFile;
 
+// The texts of a save refused for a value that is not finite; %s is a name.
+constexpr const char* kNotFiniteInNode =
+    "The file could not be saved: the node \"%s\" holds a value that is not finite (%s).";
+constexpr const char* kNotFiniteInResource =
+    "The file could not be saved: the resource \"%s\" holds a value that is not finite.";
+constexpr const char* kNotFiniteInSettings =
+    "The file could not be saved: the scene settings hold a value that is not finite.";
+constexpr const char* kPartTransformation = "its transformation";
+constexpr const char* kPartGeometry = "its geometry";
+constexpr const char* kPartConstructor = "its constructor";
+constexpr const char* kPartFields = "its fields";
+
+bool TransformIsFinite(const QorWorldNode& node) {
+    for (const QorMatrix* matrix : {&node.GetParentMatrix(), &node.GetWorldMatrix()})
+        for (const auto& row : matrix->m)
+            for (double value : row)
+                if (!std::isfinite(value))
+                    return false;
+    for (const QorVector* v : {&node.GetWorldPosition(), &node.GetWorldPivot()})
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z) || !std::isfinite(v->w))
+            return false;
+    const QorNodeXForm& transform = node.GetTransform();
+    std::vector<uint8_t> bytes(static_cast<size_t>(transform.GetSaveSize(0)));
+    const QorChunk::NonFiniteScope note(QorChunk::NonFinite::kNote);
+    transform.Save(bytes.data(), 0);
+    return !note.Met();
+}
+
+// The text with its "%s" marks replaced by name, then part.
+QorString Format(const char* text, const QorString& name, const char* part = "") {
+    std::string out(text);
+    for (const std::string& piece : {name.ToStdString(), std::string(part)})
+        if (const size_t at = out.find("%s"); at != std::string::npos)
+            out.replace(at, 2, piece);
+    return QorString(out.c_str());
+}
+
+// Whether the node's constructor holds the resource or made it.
+bool BuildsFrom(const QorWorldNode& node, const QorResource* resource) {
+    const QorModifierStack& stack = node.GetStack();
+    const QorModifierStackEntry* entry = stack.GetCount() > 0 ? stack.GetEntry(0) : nullptr;
+    if (const auto* collapsed =
+            entry != nullptr ? dynamic_cast<const QorModifierCtrCollapsed*>(entry->modifier) : nullptr;
+        collapsed != nullptr && collapsed->GetResource() == resource)
+        return true;
+    return stack.GetConstructorResource() == resource;
+}
+
+// The message naming what holds the first value that is not finite: a node (its own fields), or a
+// resource, named by the node it builds when there is one.
+QorString DescribeNotFinite(const QorGlobal& global, const QorBaseClass* culprit) {
+    if (const auto* node = dynamic_cast<const QorWorldNode*>(culprit))
+        return Format(kNotFiniteInNode, node->GetName(), TransformIsFinite(*node) ? kPartFields : kPartTransformation);
+    if (const auto* resource = dynamic_cast<const QorResource*>(culprit)) {
+        for (const QorWorldNode* node : global.GetWorld()->GetNodes(0, true))
+            if (BuildsFrom(*node, resource))
+                return Format(kNotFiniteInNode, node->GetName(),
+                              dynamic_cast<const QorObject*>(resource) != nullptr ? kPartGeometry : kPartConstructor);
+        return Format(kNotFiniteInResource, resource->GetName());
+    }
+    return QorString(kNotFiniteInSettings);
+}
+
 } // namespace
 
-QorSceneFileIO::SaveResult QorSceneFileIO::Save(const QorGlobal& global, const QorString& path) {
+QorSceneFileIO::SaveResult QorSceneFileIO::Save(const QorGlobal& global, const QorString& path, QorString* failure) {
+    const auto fail = [failure](SaveResult result, const QorString& text = QorString()) {
+        if (failure != nullptr)
+            *failure = text.IsEmpty() ? QorString(GetMessage(result)) : text;
+        return result;
+    };
     if (const QorWorldNode* root = global.GetWorld()->GetRoot();
         root != nullptr && QorNodeHierarchy::GetHeight(*root) > QorWorld::kMaxDepth)
-        return SaveResult::kTooDeep;
+        return fail(SaveResult::kTooDeep);
     const int32_t size = global.GetSaveSize(0);
     if (size <= 0)
-        return SaveResult::kCompressionFailed;
+        return fail(SaveResult::kCompressionFailed);
     std::lock_guard<std::mutex> lock(gSaveBuffersLock);
     if (gSaveChunk.Size() < static_cast<size_t>(size))
         gSaveChunk = QorByteBlock(static_cast<size_t>(size));
-    const bool wrapped =
-        global.Save(gSaveChunk.Data(), 0) == size && QorSceneFile::Wrap(gSaveChunk.Data(), size, gSaveFile);
+    QorChunk::NonFiniteScope note(QorChunk::NonFinite::kNote);
+    const bool saved = global.Save(gSaveChunk.Data(), 0) == size;
+    if (saved && note.Met()) {
+        gSaveChunk.FreeLazily();
+        return fail(SaveResult::kNotFinite, DescribeNotFinite(global, note.Culprit()));
+    }
+    const bool wrapped = saved && QorSceneFile::Wrap(gSaveChunk.Data(), size, gSaveFile);
     gSaveChunk.FreeLazily();
     if (!wrapped)
-        return SaveResult::kCompressionFailed;
+        return fail(SaveResult::kCompressionFailed);
     return QorWriteWholeFile(path.ToStdString(), gSaveFile.data(), static_cast<int64_t>(gSaveFile.size()))
                ? SaveResult::kOk
-               : SaveResult::kCannotSave;
+               : fail(SaveResult::kCannotSave);
 }

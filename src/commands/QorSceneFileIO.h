@@ -17,14 +17,17 @@ class QorGlobal;
 // the scene is put back from a copy saved before it (its undo lists and selection are then empty).
 //
 // Saving never writes a file that opening refuses as too deep: no edit builds such a tree, and a
-// save of one fails. Saving writes a temporary file beside the target and renames it over the target only when the
-// compression and every write succeeded, so a failed save leaves the old file as it was.
+// save of one fails. Nor one that holds a value that is not finite, which the reader refuses too:
+// such a save fails, naming the node or resource that holds it, and the scene stays as it is. Saving writes a temporary
+// file beside the target and renames it over the target only when the compression and every write succeeded, so a
+// failed save leaves the old file as it was.
 namespace QorSceneFileIO {
 
 // kDamaged: the payload decompressed to a scene root of sound layout whose records do not read.
 enum class OpenResult : int32_t { kOk, kCannotOpen, kWrongType, kDecompressionFailed, kDamaged };
 // kTooDeep: the tree nests deeper than QorWorld::kMaxDepth, which the scene reader refuses.
-enum class SaveResult : int32_t { kOk, kCannotSave, kCompressionFailed, kTooDeep };
+// kNotFinite: the scene holds a value that is not finite (infinite or not a number).
+enum class SaveResult : int32_t { kOk, kCannotSave, kCompressionFailed, kTooDeep, kNotFinite };
 
 // The command messages of the failures ("" for kOk).
 const char* GetMessage(OpenResult result);
@@ -40,7 +43,8 @@ bool LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk);
 
 // ReadChunk, then LoadChunk.
 OpenResult Open(QorGlobal& global, const QorString& path);
-SaveResult Save(const QorGlobal& global, const QorString& path);
+// failure, when given, receives the message of a failure: for kNotFinite it names what holds the value.
+SaveResult Save(const QorGlobal& global, const QorString& path, QorString* failure = nullptr);
 
 // The scene root chunk the engine saves; empty when the scene cannot be saved.
 std::vector<uint8_t> SaveChunk(const QorGlobal& global);

@@ -3,8 +3,37 @@
 #include "platform/QorByteOrder.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
+
+struct NonFiniteState {
+    QorChunk::NonFinite mode = QorChunk::NonFinite::kKeep;
+    bool met = false;
+    const QorBaseClass* owner = nullptr;
+    const QorBaseClass* culprit = nullptr;
+};
+
+// Per thread: a save on one thread never changes what another writes.
+constinit thread_local NonFiniteState tNonFinite;
+
+template <typename T> T WrittenAsValue(T value) {
+    switch (tNonFinite.mode) {
+    case QorChunk::NonFinite::kKeep:
+        break;
+    case QorChunk::NonFinite::kNote:
+        if (!tNonFinite.met) {
+            tNonFinite.met = true;
+            tNonFinite.culprit = tNonFinite.owner;
+        }
+        break;
+    case QorChunk::NonFinite::kClamp:
+        if (std::isnan(value))
+            return T(0);
+        return value > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
+    }
+    return value;
+}
 
 template <typename T> int ReadRaw(const QorLoadBuffer& buffer, int offset, T& value) {
     if (!buffer.Has(offset, sizeof(T)))
@@ -16,6 +45,43 @@ template <typename T> int ReadRaw(const QorLoadBuffer& buffer, int offset, T& va
 } // namespace
 
 namespace QorChunk {
+
+NonFiniteScope::NonFiniteScope(NonFinite mode)
+    : mode_(tNonFinite.mode), met_(tNonFinite.met), culprit_(tNonFinite.culprit) {
+    tNonFinite.mode = mode;
+    tNonFinite.met = false;
+    tNonFinite.culprit = nullptr;
+}
+
+NonFiniteScope::~NonFiniteScope() {
+    tNonFinite.mode = mode_;
+    tNonFinite.met = met_;
+    tNonFinite.culprit = culprit_;
+}
+
+bool NonFiniteScope::Met() const {
+    return tNonFinite.met;
+}
+
+const QorBaseClass* NonFiniteScope::Culprit() const {
+    return tNonFinite.culprit;
+}
+
+WriteOwner::WriteOwner(const QorBaseClass* owner) : previous_(tNonFinite.owner) {
+    tNonFinite.owner = owner;
+}
+
+WriteOwner::~WriteOwner() {
+    tNonFinite.owner = previous_;
+}
+
+float WrittenAs(float value) {
+    return WrittenAsValue(value);
+}
+
+double WrittenAs(double value) {
+    return WrittenAsValue(value);
+}
 
 int WriteBytes(uint8_t* buffer, int offset, const void* bytes, int count) {
     if (count > 0)

@@ -2,8 +2,12 @@
 
 #include "platform/QorByteOrder.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+class QorBaseClass;
 
 // Bounded reading and little-endian writing of the chunk files.
 //
@@ -52,9 +56,55 @@ namespace QorChunk {
 
 constexpr int kHeaderSize = 8;
 
+// What the writers below do, on this thread, with a float or double that is not finite. The scene
+// reader refuses such values, so a scene file must never hold one: a save notes the first it meets
+// and refuses (kNote); a crash copy, which must be written whatever the scene holds, writes
+// ±infinity as the largest finite value of its sign and NaN as 0 (kClamp). Every other writer (undo
+// records, copies held in memory) keeps the value as it is (kKeep, the default).
+enum class NonFinite : uint8_t { kKeep, kNote, kClamp };
+
+// The mode for the writes of this thread while it lives; the mode and note before it come back after.
+class NonFiniteScope {
+public:
+    explicit NonFiniteScope(NonFinite mode);
+    ~NonFiniteScope();
+    NonFiniteScope(const NonFiniteScope&) = delete;
+    NonFiniteScope& operator=(const NonFiniteScope&) = delete;
+
+    // Whether a value that is not finite was written since the scope began, and the owner named
+    // (WriteOwner) when the first was written: null when none was.
+    bool Met() const;
+    const QorBaseClass* Culprit() const;
+
+private:
+    NonFinite mode_;
+    bool met_;
+    const QorBaseClass* culprit_;
+};
+
+// Names the object whose fields this thread writes while it lives, for the note of kNote.
+class WriteOwner {
+public:
+    explicit WriteOwner(const QorBaseClass* owner);
+    ~WriteOwner();
+    WriteOwner(const WriteOwner&) = delete;
+    WriteOwner& operator=(const WriteOwner&) = delete;
+
+private:
+    const QorBaseClass* previous_;
+};
+
+// The value a non-finite one is written as under this thread's mode.
+float WrittenAs(float value);
+double WrittenAs(double value);
+
 // The writers put a value's little-endian bytes at the offset and return the offset after them.
 // Inline: a scene save is mostly these.
 template <typename T> inline int WriteRaw(uint8_t* buffer, int offset, T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value)) [[unlikely]]
+            value = WrittenAs(value);
+    }
     QorByteOrder::Store(buffer + offset, value);
     return offset + static_cast<int>(sizeof(T));
 }

@@ -262,6 +262,7 @@ int QorResourceManager::Save(uint8_t* buffer, int offset) const {
                 return;
             offset = QorChunk::WriteInt32(buffer, offset, resource->filedId_);
             offset = QorChunk::WriteInt32(buffer, offset, kind);
+            const QorChunk::WriteOwner owner(resource);
             offset = resource->Save(buffer, offset);
         });
     }

@@ -183,6 +183,8 @@ QorGlobal::QorGlobal()
     // What a crash report saves of the engine.
     QorCrashCapture::SetBusyWord(&busy_);
     QorCrashFiles::SetSceneSaver([this](std::vector<uint8_t>& chunk) {
+        // A crash copy is written whatever the scene holds, in values the scene reader takes.
+        const QorChunk::NonFiniteScope clamp(QorChunk::NonFinite::kClamp);
         chunk.assign(static_cast<size_t>(QorGlobal::GetSaveSize(0)), 0);
         return Save(chunk.data(), 0) == static_cast<int>(chunk.size());
     });

@@ -616,13 +616,17 @@ int QorWorldNode::Save(uint8_t* buffer, int offset) const {
         int nextChild;
     };
     std::vector<Open> open{{this, offset, 0}};
-    offset = SaveOwn(buffer, offset, 0);
+    {
+        const QorChunk::WriteOwner owner(this);
+        offset = SaveOwn(buffer, offset, 0);
+    }
     while (!open.empty()) {
         Open& top = open.back();
         if (top.nextChild < top.node->GetChildCount()) {
             const QorWorldNode* child = top.node->GetChild(top.nextChild++);
             offset = QorChunk::WriteInt32(buffer, offset, child->GetId());
             open.push_back({child, offset, 0});
+            const QorChunk::WriteOwner owner(child);
             offset = child->SaveOwn(buffer, offset, 0);
         } else {
             QorChunk::PatchLength(buffer, top.start, offset);
