@@ -38,6 +38,9 @@ public:
     // 0 when the file is closed cleanly. A file opened for writing replaces its target here;
     // 1 when any write failed or the target could not be replaced (the old file is then untouched).
     int Close();
+    // Gives up an open write: Close then answers 1 and leaves the target as it was (a writer that
+    // meets a value its readers refuse).
+    void Abandon() { writeFailed_ = writeFailed_ || writing_; }
 
     // Reads up to length bytes; count (when given) receives the number read. 0 when all were read.
     int Read(int64_t length, void* buffer, int* count = nullptr);

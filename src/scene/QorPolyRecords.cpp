@@ -1,16 +1,23 @@
 #include "scene/QorPolyRecords.h"
+#include "core/QorChunk.h"
 #include "platform/QorByteOrder.h"
 #include "platform/QorLargePages.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace {
 
+// A number as the chunk writers write it: a value that is not finite goes by the save's mode.
+template <typename T> void StoreReal(uint8_t* p, T value) {
+    QorByteOrder::Store(p, std::isfinite(value) ? value : QorChunk::WrittenAs(value));
+}
+
 void StoreVector(uint8_t* p, const QorVector& v) {
-    QorByteOrder::Store(p, v.x);
-    QorByteOrder::Store(p + 8, v.y);
-    QorByteOrder::Store(p + 16, v.z);
-    QorByteOrder::Store(p + 24, v.w);
+    StoreReal(p, v.x);
+    StoreReal(p + 8, v.y);
+    StoreReal(p + 16, v.z);
+    StoreReal(p + 24, v.w);
 }
 
 QorVector LoadVector(const uint8_t* p) {
@@ -26,16 +33,16 @@ QorVector LoadVector(const uint8_t* p) {
 void Put(uint8_t* p, const QorPolyVertex& r) {
     StoreVector(p, r.position);
     StoreVector(p + 32, r.normal);
-    QorByteOrder::Store(p + 64, r.color.r);
-    QorByteOrder::Store(p + 68, r.color.g);
-    QorByteOrder::Store(p + 72, r.color.b);
-    QorByteOrder::Store(p + 76, r.color.a);
+    StoreReal(p + 64, r.color.r);
+    StoreReal(p + 68, r.color.g);
+    StoreReal(p + 72, r.color.b);
+    StoreReal(p + 76, r.color.a);
     for (int c = 0; c < QorPolyVertex::kChannelCount; ++c) {
         uint8_t* channel = p + 80 + 16 * c;
-        QorByteOrder::Store(channel, r.uvw[c].u);
-        QorByteOrder::Store(channel + 4, r.uvw[c].v);
-        QorByteOrder::Store(channel + 8, r.uvw[c].w);
-        QorByteOrder::Store(channel + 12, r.uvw[c].spare);
+        StoreReal(channel, r.uvw[c].u);
+        StoreReal(channel + 4, r.uvw[c].v);
+        StoreReal(channel + 8, r.uvw[c].w);
+        StoreReal(channel + 12, r.uvw[c].spare);
     }
     QorByteOrder::Store(p + 144, r.next);
     QorByteOrder::Store(p + 148, r.flags);

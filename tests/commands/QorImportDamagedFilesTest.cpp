@@ -36,6 +36,7 @@
 namespace {
 
 using commands_test::CommandsFixture;
+using commands_test::Outcome;
 using C = interchange_test::Chunk3DS;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

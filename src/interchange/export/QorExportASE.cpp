@@ -21,6 +21,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -62,7 +63,11 @@ void QorExportASE::ResetStatistics() {
 }
 
 std::string QorExportASE::Number(double value) const {
-    return QorTextWriter::Fixed(static_cast<double>(static_cast<float>(value)), settings.precision);
+    // Written as a float: a double beyond its range is as unreadable as an infinity.
+    const auto written = static_cast<float>(value);
+    if (!std::isfinite(written) && out_ != nullptr)
+        out_->Fail();
+    return QorTextWriter::Fixed(static_cast<double>(written), settings.precision);
 }
 
 std::string QorExportASE::Triple(double a, double b, double c) const {
@@ -139,8 +144,10 @@ bool QorExportASE::Export(const QorString& path) {
     out_ = nullptr;
     indent_ = 0;
     // The atomic writer sees a failed write at the end and leaves no partial file.
+    const bool refused = out.Failed();
     if (!out.Close()) {
-        AddMessage(QorString("Export failed - failed to write the file."));
+        AddMessage(QorString(refused ? "Export failed - the scene holds a value that is not finite."
+                                     : "Export failed - failed to write the file."));
         return false;
     }
     AddMessage(QorString("ASE Export completed."));

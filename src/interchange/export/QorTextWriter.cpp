@@ -1,11 +1,13 @@
 #include "interchange/export/QorTextWriter.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 bool QorTextWriter::Open(const QorString& path) {
     buffer_.clear();
     failed_ = false;
+    refused_ = false;
     if (path.IsEmpty())
         return false;
     return file_.OpenWrite(path) == 0;
@@ -26,6 +28,8 @@ QorTextWriter& QorTextWriter::operator<<(char c) {
 }
 
 QorTextWriter& QorTextWriter::operator<<(double value) {
+    if (!std::isfinite(value))
+        Fail();
     char text[64];
     const std::to_chars_result result =
         std::to_chars(text, text + sizeof(text), value, std::chars_format::general, kDefaultPrecision);
@@ -45,6 +49,12 @@ void QorTextWriter::Flush() {
     if (file_.Write(static_cast<int64_t>(buffer_.size()), buffer_.data(), &ok) != 0 || ok == 0)
         failed_ = true;
     buffer_.clear();
+}
+
+void QorTextWriter::Fail() {
+    refused_ = true;
+    failed_ = true;
+    file_.Abandon();
 }
 
 bool QorTextWriter::Close() {

@@ -28,7 +28,8 @@ public:
     QorTextWriter& operator<<(const std::string& text) { return *this << std::string_view(text); }
     QorTextWriter& operator<<(const QorString& text) { return *this << std::string_view(text.ToStdString()); }
     QorTextWriter& operator<<(char c);
-    // The stream's default notation: general, six significant digits, no trailing zeros.
+    // The stream's default notation: general, six significant digits, no trailing zeros. A value
+    // that is not finite, which no reader of these formats takes, fails the file (Fail).
     QorTextWriter& operator<<(double value);
     QorTextWriter& operator<<(float value) { return *this << static_cast<double>(value); }
     QorTextWriter& operator<<(int value);
@@ -36,6 +37,10 @@ public:
     QorTextWriter& EndLine() { return *this << '\n'; }
     // True when every byte reached the target, which it then replaces.
     bool Close();
+    // The file is not to be written: Close fails and leaves the target as it was.
+    void Fail();
+    // Whether Fail was called, or a value that is not finite was written, since Open.
+    bool Failed() const { return refused_; }
 
     // %g of the C library with the given precision, in the C locale.
     static std::string General(double value, int precision = kDefaultPrecision);
@@ -48,4 +53,5 @@ private:
     QorFile file_;
     std::string buffer_;
     bool failed_ = false;
+    bool refused_ = false;
 };

@@ -13,6 +13,7 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -21,18 +22,20 @@ namespace {
 constexpr int32_t kDefaultNURBSLevel = 4;
 constexpr size_t kBinaryBlock = size_t{1} << 16;
 
-void PutFloat(std::vector<uint8_t>& out, double value) {
+// False for a value that is not finite as a float, which no STL reader takes.
+bool PutFloat(std::vector<uint8_t>& out, double value) {
     const auto f = static_cast<float>(value);
     uint32_t bits = 0;
     std::memcpy(&bits, &f, sizeof(bits));
     for (int b = 0; b < 4; ++b)
         out.push_back(static_cast<uint8_t>(bits >> (8 * b)));
+    return std::isfinite(f);
 }
 
-void PutPoint(std::vector<uint8_t>& out, const QorVector& p) {
-    PutFloat(out, p.x);
-    PutFloat(out, p.y);
-    PutFloat(out, p.z);
+bool PutPoint(std::vector<uint8_t>& out, const QorVector& p) {
+    const bool x = PutFloat(out, p.x);
+    const bool y = PutFloat(out, p.y);
+    return PutFloat(out, p.z) && x && y;
 }
 
 bool WriteBlock(QorFile& file, std::vector<uint8_t>& block) {
@@ -90,15 +93,17 @@ bool QorImportSTL::WriteBinary(const QorString& path, const QorSurfacePolygonal&
     bool written = true;
     const std::vector<QorPolyVertex>& vertices = surface.GetVertices();
     for (const QorPolyTriangle& triangle : surface.GetTriangles()) {
-        PutPoint(block, triangle.normal);
+        written = PutPoint(block, triangle.normal) && written;
         for (int k = 2; k >= 0; --k)
-            PutPoint(block, vertices[static_cast<size_t>(triangle.vertices[k])].position);
+            written = PutPoint(block, vertices[static_cast<size_t>(triangle.vertices[k])].position) && written;
         block.push_back(0);
         block.push_back(0);
         if (block.size() >= kBinaryBlock)
             written = WriteBlock(file, block) && written;
     }
     written = WriteBlock(file, block) && written;
+    if (!written)
+        file.Abandon();
     return file.Close() == 0 && written;
 }
 
