@@ -4,6 +4,8 @@
 // written. After every row, each scene file in the folder is one the program opens.
 
 #include "commands/CommandsTestSupport.h"
+#include "commands/QorImportCommands.h"
+#include "commands/QorImportDialogModel.h"
 #include "commands/QorSceneFileIO.h"
 #include "interchange/Chunk3DS.h"
 #include "support/TestFiles.h"
@@ -208,6 +210,43 @@ TEST_F(QorExtremeValuesTest, WordsThatSetSizesAndTransforms) {
     };
     for (const Row& row : rows)
         Check(row);
+}
+
+// The import dialogs run the same trial: a file whose values overflow gets the dialog's failure
+// line, and the scene (with "Reset Scene" too) stays as it was.
+TEST_F(QorExtremeValuesTest, TheImportDialogsRefuseWhatTheWordsRefuse) {
+    const struct {
+        int32_t word;
+        const char* name;
+        std::string bytes;
+        const char* line;
+    } rows[] = {
+        {QorImportCommands::kImportObj, "dialog-obj-at-1e308.obj", ObjQuad("1e308", "-1e308"), "Import failed!"},
+        {QorImportCommands::kImportRaw, "dialog-raw-at-1e308.obj", ObjQuad("1e308", "-1e308"), "Import failed!"},
+        {QorImportCommands::kImportStl, "dialog-stl-at-1e308.stl", AsciiStl("1e308"), "Import failed!"},
+        {QorImportCommands::kImportX, "dialog-x-matrix-of-1e300.x",
+         TextX("1e300,0,0,0, 0,1e300,0,0, 0,0,1e300,0, 0,0,0,1", "1"), "Import failed."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = Path(row.name);
+        std::ofstream(path, std::ios::binary) << row.bytes;
+        for (int32_t choice : {QorImportDialogModel::kResetScene, QorImportDialogModel::kMergeWithScene}) {
+            ASSERT_TRUE(Run("new").done);
+            ASSERT_TRUE(Run("create polycube \"Keep\"").done);
+            const std::vector<uint8_t> scene = Scene();
+            QorImportDialogModel model(global, row.word);
+            model.SetSceneChoice(choice);
+            model.Load(QorString(path.c_str()));
+            model.TakeMessages();
+            model.Import();
+            bool said = false;
+            for (const QorString& line : model.TakeMessages())
+                said = said || line.ToStdString() == row.line;
+            EXPECT_TRUE(said);
+            EXPECT_EQ(Scene(), scene);
+        }
+    }
 }
 
 // The case of the report, word by word: the save is refused, names the cube and leaves it open;
