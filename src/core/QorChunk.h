@@ -58,8 +58,8 @@ constexpr int kHeaderSize = 8;
 
 // What the writers below do, on this thread, with a float or double that is not finite. The scene
 // reader refuses such values in its fields, and a mesh holding one cannot be used, so a scene file
-// holds none: a save notes the first it meets and refuses (kNote); a crash copy, which must be written whatever the scene holds, writes
-// ±infinity as the largest finite value of its sign and NaN as 0 (kClamp). Every other writer (undo
+// holds none: a save notes the first it meets and refuses (kNote); a crash copy, which must be written whatever the
+// scene holds, writes ±infinity as the largest finite value of its sign and NaN as 0 (kClamp). Every other writer (undo
 // records, copies held in memory) keeps the value as it is (kKeep, the default).
 enum class NonFinite : uint8_t { kKeep, kNote, kClamp };
 
