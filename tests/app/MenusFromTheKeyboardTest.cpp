@@ -20,7 +20,6 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -42,7 +41,8 @@ struct BarMenu {
     QStringList entry;
 };
 
-// Entries that run with no lasting window over the main one (a dialog is answered by the test's runner).
+// Entries that leave nothing open over the main window: a dialog is answered by the test's runner and a
+// window an entry opens is closed after it.
 const BarMenu kBarMenus[] = {
     {"File", Qt::Key_F, {"New"}},
     {"Edit", Qt::Key_E, {"Select All"}},
