@@ -250,6 +250,25 @@ TEST_F(MenusFromTheKeyboard, AMnemonicLetterRunsItsEntry) {
     }
 }
 
+// Alt pressed and let go alone gives the menu bar the keyboard: Right walks its titles, Down opens the
+// highlighted one's menu, and Escape twice gives the keyboard back to the view.
+TEST_F(MenusFromTheKeyboard, AltAloneWalksTheBarsTitles) {
+    QWindow* window = user::WindowOf(&Frame());
+    // As the window system reports a modifier key: its event carries the state from before it.
+    qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Bar().hasFocus());
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Down);
+    QAction* edit = MenuActionNamed(Bar(), QStringLiteral("Edit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(user::WaitFor([edit] { return OpenMenu() == edit->menu(); }, 5000));
+    CloseWithEscape();
+    EXPECT_TRUE(Pane()->hasFocus());
+}
+
 // The view's context menu, opened with a right click, takes its own keys in its own loop.
 TEST_F(MenusFromTheKeyboard, AViewsContextMenuWalksRunsAndClosesFromTheKeyboard) {
     CQorEditView* view = Frame().GetViews()[0];
