@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -48,6 +49,9 @@ bool QorImportGuard::RealPass(QorGlobal& global, const std::function<bool()>& re
     const int32_t filed = global.GetResourceManager().GetNextId();
     QorHistoryManager& history = global.GetHistory();
     const QorHistoryRecord* newest = history.GetUndoAt(0);
+    // Room held for taking the pass out again: where memory ran out, what follows needs some. Past
+    // the largest block the heap keeps for itself, so that it goes back to the system when freed.
+    std::unique_ptr<char[]> reserve(new (std::nothrow) char[kCleanupReserve]);
     try {
         if (RealPassHook())
             RealPassHook()();
@@ -55,16 +59,26 @@ bool QorImportGuard::RealPass(QorGlobal& global, const std::function<bool()>& re
     } catch (const std::bad_alloc&) {
         noMemory = true;
     }
-    // Newest first: nodes before the resources their surfaces name.
-    if (root != nullptr)
-        for (int32_t i = root->GetChildCount() - 1; i >= placed; --i)
-            QorImportScene::DiscardNode(root->GetChild(i));
+    reserve.reset();
+    // Each step frees memory: one that still finds too little (a client of the bus keeping what it
+    // hears) is taken again, from where it stopped.
     QorResourceManager& resources = global.GetResourceManager();
-    for (int32_t id = resources.GetNextId() - 1; id >= filed; --id)
-        resources.Remove(id);
-    while (history.GetUndoCount() > 0 && history.GetUndoAt(0) != newest)
-        history.DiscardNewestUndo();
-    QorImportScene(world, nullptr).SendClosingMessages("QorImportGuard");
+    for (int tries = 0; tries < kCleanupTries; ++tries) {
+        try {
+            // Newest first: nodes before the resources their surfaces name.
+            if (root != nullptr)
+                for (int32_t i = root->GetChildCount() - 1; i >= placed; --i)
+                    QorImportScene::DiscardNode(root->GetChild(i));
+            for (int32_t id = resources.GetNextId() - 1; id >= filed; --id)
+                if (resources.Find(id, false) != nullptr)
+                    resources.Remove(id);
+            while (history.GetUndoCount() > 0 && history.GetUndoAt(0) != newest)
+                history.DiscardNewestUndo();
+            QorImportScene(world, nullptr).SendClosingMessages("QorImportGuard");
+            break;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "interchange/import/QorImportPlan.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +15,10 @@ class QorGlobal;
 // the same refusal as the plan's, with what the pass built taken out again.
 class QorImportGuard {
 public:
+    // Held through the real pass and freed before what it built is taken out again.
+    static constexpr size_t kCleanupReserve = size_t{33} << 20;
+    static constexpr int kCleanupTries = 8;
+
     // What a plan said: refused, with the dialog's lines giving the planned and available figures.
     struct PlanAnswer {
         bool refused = false;

@@ -20,12 +20,12 @@ namespace {
 // machine, inputs and preview; a file byte as the reader holds the file (text, tokens or tree).
 // Order: node, surface, vertex, face, material, texture, name, file byte.
 const QorImportPlan::Costs kCosts[QorImportPlan::kReaderCount] = {
-    /* 3DS     */ {5600, 4096, 150, 130, 61440, 4096, 96, 2.0},
-    /* ASE     */ {5600, 4096, 150, 130, 61440, 4096, 96, 12.0},
-    /* WaveOBJ */ {5600, 4096, 150, 130, 61440, 4096, 96, 2.0},
-    /* RawOBJ  */ {5600, 4096, 150, 130, 0, 0, 96, 2.0},
-    /* STL     */ {5600, 4096, 150, 130, 0, 0, 96, 1.0},
-    /* X       */ {5600, 4096, 150, 130, 61440, 4096, 96, 8.0},
+    /* 3DS     */ {5440, 65536, 360, 350, 62000, 4096, 64, 1.0},
+    /* ASE     */ {5440, 65536, 360, 350, 62000, 4096, 64, 6.0},
+    /* WaveOBJ */ {5440, 65536, 360, 350, 62000, 4096, 64, 1.0},
+    /* RawOBJ  */ {5440, 65536, 360, 350, 0, 0, 64, 1.0},
+    /* STL     */ {5440, 65536, 200, 500, 0, 0, 64, 1.0},
+    /* X       */ {5440, 65536, 320, 340, 62000, 4096, 64, 3.0},
 };
 
 constexpr uint64_t kMaxBytes = uint64_t{1} << 62;
