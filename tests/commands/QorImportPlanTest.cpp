@@ -79,8 +79,9 @@ protected:
     // The scene every try starts from: a cube of our own with one undo step.
     void FreshScene() {
         Expect(Run("new").done && Run("create polyCube Keep").done, "the scene is made");
-        // What the fixture's listener heard of earlier floods is no part of this one.
-        listener->messages = {};
+        // The fixture's listener keeps every message it hears: a flood's would take the memory
+        // the import is measured against.
+        listener.reset();
         nodes_ = global.GetWorld()->GetNodeCount(true);
         undos_ = global.GetHistory().GetUndoCount();
         newest_ = global.GetHistory().GetUndoAt(0);

@@ -21,7 +21,7 @@ struct QorImportCounts {
 
     // The statistics of a reader's counting walk (scan): mesh objects are surfaces, each in a node
     // of its own (the upper bound), lights and cameras two nodes each (their targets), helpers and
-    // the main group one each; every node a name.
+    // the main group one each; every node a name. No reader makes textures of its own.
     static QorImportCounts FromStatistics(const QorImportSettings& settings, int64_t helpers, uint64_t fileBytes);
 };
 
