@@ -158,6 +158,7 @@ TEST_F(QorImportPlanDeathTest, FloodsAreImportedWithinTheirPlanOrRefusedFromIt) 
                 }
                 stage_ = flood.name + size + ", the word";
                 FreshScene();
+                const int32_t ids = global.GetWorld()->GetNextId();
                 SetAddressLimit(StatusBytes("VmSize") + kHeadroom);
                 const Outcome word = Run(std::string(flood.command) + " -file \"" + path + "\"");
                 LiftAddressLimit();
@@ -165,6 +166,8 @@ TEST_F(QorImportPlanDeathTest, FloodsAreImportedWithinTheirPlanOrRefusedFromIt) 
                     Expect(word.done, "imports: \"" + word.text + "\"");
                 } else {
                     Expect(!word.done && word.text == QorImportTrial::kNoMemory, "answers \"" + word.text + "\"");
+                    // Refused before the real pass took a node id in the scene.
+                    Expect(global.GetWorld()->GetNextId() == ids, "nothing was built in the scene");
                     ExpectSceneKept(true);
                 }
                 for (int32_t choice : {QorImportDialogModel::kResetScene, QorImportDialogModel::kMergeWithScene}) {
@@ -369,7 +372,14 @@ TEST_F(QorImportPlanDeathTest, ThePlanOfARealShapedFileIsWithinAQuarterOfItsPeak
             }
             const uint64_t planned = QorImportPlan::PlannedBytes(row.reader, counts);
             malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
+            // The high-water mark starts again from what is resident now.
+            std::ofstream clear("/proc/self/clear_refs");
+            clear << "5";
+            clear.close();
+            if (!clear) {
+                std::fprintf(stderr, "the resident peak cannot be reset here: not measured\n");
+                return 0;
+            }
             const uint64_t before = StatusBytes("VmRSS");
             const Outcome outcome = Run(std::string(row.command) + " -file \"" + path + "\"");
             const uint64_t peak = StatusBytes("VmHWM") - before;
