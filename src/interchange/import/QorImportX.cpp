@@ -43,7 +43,7 @@ private:
     size_t at_ = 0;
 };
 
-// Sums that stop short of wrapping: a chain of doubling references counts past any budget.
+// Sums that stop short of wrapping: a chain of doubling references counts past any plan.
 constexpr uint64_t kCountCap = uint64_t{1} << 62;
 
 uint64_t Add(uint64_t a, uint64_t b) {
