@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QorResourceManager.h"
+#include "interchange/import/QorImportPlan.h"
 #include "scene/QorWorld.h"
 
 #include <functional>
@@ -13,7 +14,7 @@
 // goes with the world, and the program carries on.
 class QorImportTrial {
 public:
-    static constexpr const char* kNoMemory = "There is not enough memory to complete the operation.";
+    static constexpr const char* kNoMemory = QorImportPlan::kNoMemory;
 
     QorImportTrial();
     QorImportTrial(const QorImportTrial&) = delete;

@@ -382,6 +382,8 @@ void QorImportWaveOBJ::ReadGroup(QorTextReader& in) {
             CloseSurface();
             if (currentNode_ == nullptr)
                 CreateNode(kDefaultNodeName);
+        } else {
+            Count(plannedSurfaces);
         }
         surfaceName_ = name;
     }
@@ -394,6 +396,8 @@ void QorImportWaveOBJ::ReadObject(QorTextReader& in) {
     if (mode == kModeImport) {
         CloseObject();
         CreateNode(name);
+    } else {
+        Count(plannedSurfaces);
     }
     surfaceName_ = kDefaultSurfaceName;
     SkipRestOfLine(in, false);
@@ -521,6 +525,7 @@ void QorImportWaveOBJ::CreateMaterial(const QorString& name, const QorColor& amb
         value("fKReflect", QorImportScene::NumberText(0.0));
         scene_.CreateMaterial(lines);
     }
+    Count(materials);
     AddMessage(QorString(" * Material: ") + name);
 }
 
