@@ -59,8 +59,8 @@ struct QorASEMaterialSlot {
 //
 // The file is hostile: a line longer than kMaxLine refuses the file, words are cut at their limit, every count is
 // bounded by the tokens still unread before anything is allocated, an index outside its list is ignored (a face with a
-// corner past the vertices is dropped, one without its corners refuses the file), and blocks nest at most kMaxDepth deep through the parsers (deeper blocks are
-// skipped without recursion).
+// corner past the vertices is dropped, one without its corners refuses the file), and blocks nest at most kMaxDepth
+// deep through the parsers (deeper blocks are skipped without recursion).
 class QorImportASE {
 public:
     static constexpr const char* kSenderName = "QorImportASE";

@@ -209,7 +209,8 @@ bool QorImportASE::ParseFace(Mesh& mesh) {
             corners[k] = value.integer;
             found[k] = true;
             cursor_ += 2;
-        } else if (token.kind == QorASEToken::kCommand && token.command == kASECommandMeshFaceMaterialID && cursor_ < End()) {
+        } else if (token.kind == QorASEToken::kCommand && token.command == kASECommandMeshFaceMaterialID &&
+                   cursor_ < End()) {
             const QorASEToken value = At(cursor_);
             if (value.kind == QorASEToken::kNumber) {
                 material = value.integer;
