@@ -4,15 +4,11 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "support/CallWatchdog.h"
+#include "support/SpecialFiles.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -25,22 +21,9 @@ namespace {
 using commands_test::CommandsFixture;
 using commands_test::Outcome;
 
-enum class SpecialKind { kFifo, kZero, kFolder, kSocket };
-constexpr SpecialKind kSpecialKinds[] = {SpecialKind::kFifo, SpecialKind::kZero, SpecialKind::kFolder,
-                                         SpecialKind::kSocket};
-
-const char* SpecialKindName(SpecialKind kind) {
-    switch (kind) {
-    case SpecialKind::kFifo:
-        return "FIFO";
-    case SpecialKind::kZero:
-        return "/dev/zero";
-    case SpecialKind::kFolder:
-        return "folder";
-    default:
-        return "socket";
-    }
-}
+using vantor_test::kSpecialKinds;
+using vantor_test::SpecialKind;
+using vantor_test::SpecialKindName;
 
 // The longest a refusal may take: it is an open and a stat.
 constexpr auto kAtOnce = std::chrono::seconds(1);
@@ -51,40 +34,7 @@ protected:
         EXPECT_TRUE(Run("create polycube \"Keep\"").done);
         kept_ = Scene();
     }
-    ~QorSpecialFilesTest() override {
-        for (int fd : sockets_)
-            close(fd);
-    }
-
-    // A special file of the kind at path (/dev/zero through a symbolic link, so that it can carry
-    // any name).
-    void Make(SpecialKind kind, const std::string& path) {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-        switch (kind) {
-        case SpecialKind::kFifo:
-            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
-            break;
-        case SpecialKind::kZero:
-            std::filesystem::create_symlink("/dev/zero", path);
-            break;
-        case SpecialKind::kFolder:
-            std::filesystem::create_directory(path);
-            break;
-        case SpecialKind::kSocket: {
-            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            ASSERT_GE(fd, 0);
-            sockets_.push_back(fd);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            ASSERT_LT(path.size(), sizeof(address.sun_path)) << path;
-            path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-            ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << path;
-            ASSERT_EQ(listen(fd, 1), 0);
-            break;
-        }
-        }
-    }
+    void Make(SpecialKind kind, const std::string& path) { ASSERT_TRUE(specials_.Make(kind, path)) << path; }
 
     // The line run under a watchdog: a line that waits for good fails the run instead of holding it.
     Outcome Timed(const std::string& line, std::chrono::steady_clock::duration& took) {
@@ -98,7 +48,7 @@ protected:
     bool KeepIsThere() const { return global.GetWorld()->FindNodeByName("Keep", false) != nullptr; }
 
     std::vector<uint8_t> kept_;
-    std::vector<int> sockets_;
+    vantor_test::SpecialFiles specials_;
 };
 
 // Every word that reads a file it is given by name, the special file in place of the file; the

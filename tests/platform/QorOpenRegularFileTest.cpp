@@ -4,6 +4,7 @@
 #include "platform/QorFile.h"
 
 #include "support/CallWatchdog.h"
+#include "support/SpecialFiles.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,52 +20,40 @@ namespace {
 
 using vantor_test::CallWatchdog;
 using vantor_test::MakeTempDir;
+using vantor_test::SpecialKind;
 using vantor_test::WriteBytes;
 
 class QorOpenRegularFileTest : public ::testing::Test {
 protected:
     void SetUp() override { dir_ = MakeTempDir("regular"); }
-    void TearDown() override {
-        if (socket_ >= 0)
-            close(socket_);
-    }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    // A FIFO that nobody writes: an open without O_NONBLOCK would wait in it for good.
-    std::string Fifo() {
-        const std::string path = Path("fifo");
-        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-        return path;
-    }
-    // A listening UNIX socket bound to a path.
-    std::string Socket() {
-        const std::string path = Path("sock");
-        socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        EXPECT_LT(path.size(), sizeof(address.sun_path));
-        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-        EXPECT_EQ(bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-        EXPECT_EQ(listen(socket_, 1), 0);
+    std::string Special(SpecialKind kind, const std::string& name) {
+        const std::string path = Path(name);
+        EXPECT_TRUE(specials_.Make(kind, path)) << path;
         return path;
     }
 
     std::string dir_;
-    int socket_ = -1;
+    vantor_test::SpecialFiles specials_;
 };
 
 TEST_F(QorOpenRegularFileTest, OnlyRegularFilesOpen) {
     ASSERT_TRUE(WriteBytes(Path("a.bin"), {1, 2, 3, 4, 5}));
     std::filesystem::create_symlink(Path("a.bin"), Path("link.bin"));
-    std::filesystem::create_symlink("/dev/zero", Path("zero.tga"));
-    std::filesystem::create_directory(Path("folder.obj"));
     struct Row {
         std::string path;
         int64_t size; // -1: refused
     };
     const Row rows[] = {
-        {Path("a.bin"), 5}, {Path("link.bin"), 5},  {Fifo(), -1},
-        {"/dev/zero", -1},  {Path("zero.tga"), -1}, {Path("folder.obj"), -1},
-        {Socket(), -1},     {"/dev/null", -1},      {Path("missing"), -1},
+        {Path("a.bin"), 5},
+        {Path("link.bin"), 5},
+        {Special(SpecialKind::kFifo, "fifo.obj"), -1},
+        {"/dev/zero", -1},
+        {Special(SpecialKind::kZero, "zero.tga"), -1},
+        {Special(SpecialKind::kFolder, "folder.obj"), -1},
+        {Special(SpecialKind::kSocket, "socket.ase"), -1},
+        {"/dev/null", -1},
+        {Path("missing"), -1},
         {"", -1},
     };
     for (const Row& row : rows) {
