@@ -185,9 +185,10 @@ void BM_FramesTeardown(benchmark::State& state) {
 BENCHMARK(BM_FramesTeardown)->Args({200000, 0})->Args({200000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Materials made as the OBJ reader makes them from a library, through the material words: the
-// time and heap bytes of each of the first 1,000 and of each of the last 1,000 of 60,000.
+// time and heap bytes of each of the first 1,000 and of each of the last 1,000 of 60,000 (or of
+// the count given: --benchmark_filter with a smaller one profiles the same work).
 void BM_MaterialsFirstAndLast(benchmark::State& state) {
-    constexpr int kTotal = 60000;
+    const auto kTotal = static_cast<int>(state.range(0));
     constexpr int kMeasured = 1000;
     double firstSeconds = 0.0;
     double lastSeconds = 0.0;
@@ -219,6 +220,6 @@ void BM_MaterialsFirstAndLast(benchmark::State& state) {
     state.counters["first_bytes"] = firstBytes / n;
     state.counters["last_bytes"] = lastBytes / n;
 }
-BENCHMARK(BM_MaterialsFirstAndLast)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaterialsFirstAndLast)->Arg(60000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -52,8 +52,8 @@ TEST(QorResourceNameIndex, LookupsAgreeWithTheWalkThroughRandomEdits) {
             if (manager.Find(id, false) != nullptr)
                 id = nextId;
             nextId = std::max(nextId, id + 1);
+            // The manager's reference is the only one.
             manager.AddWithId(resource, id);
-            resource->Release();
             filed.push_back(resource);
             filedAt[resource] = clock++;
         } else if (action == 2) {
