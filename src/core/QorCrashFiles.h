@@ -55,9 +55,9 @@ void Arm();
 // - the scratch files of copies ("Vantor_snapshot_<pid>.yeh.tmp", ".ysh.tmp") whose process is not
 //   running are removed;
 // - the partial files of crash files ("Vantor_crash.yvf.<pid>.partial") whose process is not running
-//   are removed, but for a whole scene (by the scene file's own check) when no "Vantor_crash.yvf"
-//   exists: that crash was cut short after the earlier scene was removed, and the partial file
-//   becomes the crash's scene.
+//   are removed, but for a whole scene (by the scene file's own check) written no earlier than
+//   "Vantor_crash.yvf" (or with none there): a crash cut short by a kill after its child had
+//   written the newer scene whole, and the partial file becomes the crash's scene.
 void RemoveStaleScratchFiles(const std::string& folder);
 
 // Gives the stamp of the last change of the scene or the histories (any value that moves with
