@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
-#include <stdexcept>
 #include <system_error>
 
 struct QorHangWatchdog::State {
@@ -33,8 +32,11 @@ void Body(const std::shared_ptr<QorHangWatchdog::State>& state) {
             break;
         const bool forced = signal == SIGQUIT || (state->keysDown && state->keysDown());
         if (forced) {
+            // Reported as the exception it stands for, without throwing one: the hung thread may
+            // hold the heap's lock, and a throw allocates.
             state->reported.store(true);
-            throw std::runtime_error(QorHangWatchdog::kHangText);
+            QorCrashCapture::ReportException(QorHangWatchdog::kThreadName, QorHangWatchdog::kHangReport);
+            return;
         }
     }
 }
