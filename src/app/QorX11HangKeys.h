@@ -30,11 +30,11 @@ public:
     bool BothDown();
     // The key poll for QorHangWatchdog::Start; it uses this object, which must outlive the watchdog.
     std::function<bool()> Poller();
-
-private:
-    // The keymap's 32 bytes from the server's reply into keys; false when none came in time.
+    // The keymap (a bit per key code) from the server's reply into keys; false when none came in
+    // time. Allocates nothing and takes no lock.
     bool QueryKeymap(uint8_t (&keys)[32]);
 
+private:
     xcb_connection_t* connection_ = nullptr;
     int fd_ = -1;
     unsigned char f11_ = 0;

@@ -610,6 +610,7 @@ TEST_P(ForceQuitAfterACrash, TheNextStartKeepsTheNewestWholeScene) {
                          uint32_t mask) { return (mask & IN_CREATE) != 0 && name.rfind("Vantor_crash.", 0) == 0; },
                      kEventMs);
     ASSERT_FALSE(first.empty()) << vantor_test::ReadText(folder + "/program.stderr");
+    const auto crashed = std::chrono::steady_clock::now();
     pid_t freshWriter = 0;
     if (c.how == ForceQuit::kProgram) {
         std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
@@ -624,15 +625,21 @@ TEST_P(ForceQuitAfterACrash, TheNextStartKeepsTheNewestWholeScene) {
         ASSERT_FALSE(fresh.empty());
         freshWriter = static_cast<pid_t>(std::stol(fresh.substr(std::strlen("Vantor_crash.yvf."))));
         kill(freshWriter, SIGKILL);
+        // For the record (the benchmark measures it): how long the fresh save took at this load.
+        RecordProperty("freshSceneWholeMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                 std::chrono::steady_clock::now() - crashed)
+                                                                 .count()));
     }
     const std::vector<pid_t> children = Children(program.Pid());
     kill(program.Pid(), SIGKILL);
     const int signal = program.EndSignal(kEventMs);
     EXPECT_TRUE(signal == SIGKILL || signal == SIGSEGV) << signal;
-    for (pid_t child : children)
+    for (pid_t child : children) {
         ASSERT_TRUE(WaitFor([child] { return ProcessGone(child); }, kEventMs)) << child;
-    if (freshWriter > 0)
+    }
+    if (freshWriter > 0) {
         ASSERT_TRUE(WaitFor([freshWriter] { return ProcessGone(freshWriter); }, kEventMs));
+    }
     // Every writer of a partial file has ended (the crash child ends with the program).
     for (const std::string& name : ScratchLeft(folder)) {
         const size_t digits = name.find_first_of("0123456789");
