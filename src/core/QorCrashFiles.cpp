@@ -142,7 +142,10 @@ void WriteChildFiles(const char* folder) {
     if (folder == nullptr)
         folder = QorCrashCapture::FolderText();
     if (!SnapshotIsCurrent()) {
-        QorCrashCapture::AwaitCopy(StampIsCurrent(gFlightStamp.load()));
+        // A copy in flight is newer than the ready one (a bus message after its start may make it
+        // older than the last change, but never older than that copy): should the save not
+        // finish, it is the newest scene there is.
+        QorCrashCapture::AwaitCopy(gFlightStamp.load() >= 0);
         const std::vector<uint8_t> file = EmergencySceneFile();
         const std::string scene = PathOf(kSceneName, folder);
         // A scene that could not be saved afresh leaves the ready copy in place.

@@ -42,8 +42,8 @@ bool WriteEmergencyScene(const std::string& path);
 // The emergency scene and both histories into folder (null: the crash capture's folder). This is
 // the child work of the crash capture. The scene is saved afresh only when its ready copy (already
 // written first by the capture) is older than the last change, and a failed save leaves that copy
-// alone. When a copy in flight holds the last change, the capture is asked to wait for it should
-// the save not finish; that is asked before anything is allocated or locked, so it is asked even
+// alone. When a copy is in flight (it is newer than the ready copy), the capture is asked to wait
+// for it should the save not finish; that is asked before anything is allocated or locked, so it is asked even
 // when the crash left the heap locked. The scene is written with system calls only.
 void WriteChildFiles(const char* folder = nullptr);
 

@@ -112,7 +112,7 @@ bool SetSnapshot(int slot, const char* name, const void* data, size_t size);
 // A new copy of the files being made when a crash comes is not lost. From BeginCopy to EndCopy the
 // copy is in flight, made by the process maker; what it hands over (SetSnapshot) once the crash is
 // being reported is kept as a late copy, preferred to the ready one for a missing file. When the
-// child work asked for it (AwaitCopy), because the copy holds the last change and the scene could
+// child work asked for it (AwaitCopy), because the copy is newer than the ready one and the scene could
 // not be written afresh, the handler waits for the copy as long as it gets on (its maker or its
 // worker busy or using processor time within kCopyWaitMs, kChildTimeLimitMs in all) and writes its
 // scene over the ready one. Afterwards the handler ends the maker, unless the copy took it back (TakeCopyMaker
