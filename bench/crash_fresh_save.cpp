@@ -22,9 +22,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,7 @@ void BM_CrashFreshSave(benchmark::State& state) {
         state.SkipWithError("no folder");
     const std::string path = scene.folder + "/" + QorCrashFiles::kSceneName;
     int64_t bytes = 0;
+    double cpu = 0;
     for (auto _ : state) {
         unlink(path.c_str());
         const auto start = std::chrono::steady_clock::now();
@@ -79,8 +82,11 @@ void BM_CrashFreshSave(benchmark::State& state) {
             _exit(0);
         }
         int status = 0;
-        waitpid(child, &status, 0);
+        rusage used{};
+        wait4(child, &status, 0, &used);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu += static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+               static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
         struct stat st;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || stat(path.c_str(), &st) != 0 || st.st_size == 0) {
             state.SkipWithError("the child wrote no scene");
@@ -90,8 +96,34 @@ void BM_CrashFreshSave(benchmark::State& state) {
     }
     state.counters["file MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["cores"] = QorRawThreads::UsableProcessors();
+    // The child's processor time per save: against the time taken, how many cores it kept busy.
+    state.counters["child CPU s"] = state.iterations() > 0 ? cpu / static_cast<double>(state.iterations()) : 0;
     state.SetLabel(ownHeap ? "child heap, all cores" : "one thread");
 }
+// The part of it that compression does not shorten: the scene's chunk saved into the child's memory.
+void BM_CrashSceneChunkOnly(benchmark::State& state) {
+    LargeScene& scene = Scene();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            QorParallel::SetThreadCount(1);
+            if (!QorChildHeap::Enter())
+                _exit(2);
+            std::vector<uint8_t> chunk(static_cast<size_t>(scene.global.GetSaveSize(0)));
+            _exit(scene.global.Save(chunk.data(), 0) == static_cast<int>(chunk.size()) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the child could not save");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CrashSceneChunkOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 BENCHMARK(BM_CrashFreshSave)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

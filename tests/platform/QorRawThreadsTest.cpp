@@ -1,4 +1,5 @@
 #include "platform/QorRawThreads.h"
+#include "platform/QorSanitizedHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,11 @@ size_t ThreadsOfThisProcess() {
 // Every index runs once, each other than the first on a thread of its own alongside the others,
 // and no thread is left once Run returns.
 TEST(QorRawThreads, EachIndexRunsOnceOnItsOwnThreadAndAllHaveEndedAfterwards) {
+#if defined(QOR_SANITIZED_HEAP)
+    // A sanitizer keeps state per thread that these threads, sharing the caller's, would corrupt;
+    // the program starts them only in the crash child on its own heap, which a sanitizer build has not.
+    GTEST_SKIP() << "the sanitizer tracks its own threads";
+#endif
     const size_t before = ThreadsOfThisProcess();
     for (int count : {1, 4, 9}) {
         SCOPED_TRACE(count);
