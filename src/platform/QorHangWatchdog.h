@@ -32,7 +32,8 @@ public:
     static void BlockHangSignal();
 
     // Starts the watchdog (blocking SIGQUIT in the caller as well); keysDown, when given, is
-    // polled on the watchdog thread after each wake-up. False when it runs already or could not start.
+    // polled on the watchdog thread after each wake-up. Returns once the watchdog waits for the
+    // signal. False when it runs already or could not start.
     bool Start(std::function<bool()> keysDown = {});
     // Asks the watchdog to end and waits at most timeoutMs for it. A watchdog that does not end in
     // time is left to end on its own (it touches nothing but its shared state); false then.
