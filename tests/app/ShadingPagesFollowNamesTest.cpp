@@ -49,7 +49,7 @@ using Shaders = CQorEditShaderShaders;
 using Textures = CQorEditShaderTextures;
 using Shading = CQorEditShader;
 
-constexpr const char* kShaderName = "SurfaceGI OBJSimple";
+constexpr const char* kFollowedShader = "SurfaceGI OBJSimple";
 
 class ShadingPagesFollowNames : public app_test::EditorSmokeFixture {
 protected:
@@ -255,7 +255,7 @@ protected:
             {Shading::kPageMaterials, Combo(shader.GetMaterials()->GetControl(Materials::kMaterialList)),
              QStringLiteral("Red")},
             {Shading::kPageShaders, Combo(shader.GetShaders()->GetControl(Shaders::kShaderList)),
-             QString::fromUtf8(kShaderName)},
+             QString::fromUtf8(kFollowedShader)},
             {Shading::kPageTextures, Combo(shader.GetTextures()->GetControl(Textures::kTextureList)),
              QStringLiteral("Wood")},
         };
@@ -292,11 +292,13 @@ TEST_F(ShadingPagesFollowNames, EveryPageNamesWhatTheSceneNamesAfterEverySource)
                     Run("materials.setvalue \"cDiffuseColor\" (0, 1, 0)");
          },
          {"Crimson"},
-         {kShaderName},
+         {kFollowedShader},
          {"Wood"},
          nullptr},
         {"shaders.rename",
-         [&] { return Run(std::string("shaders.select \"") + kShaderName + "\"") && Run("shaders.rename \"Glossy\""); },
+         [&] {
+             return Run(std::string("shaders.select \"") + kFollowedShader + "\"") && Run("shaders.rename \"Glossy\"");
+         },
          {"Crimson"},
          {"Glossy"},
          {"Wood"},
@@ -370,7 +372,8 @@ TEST_F(ShadingPagesFollowNames, EveryPageNamesWhatTheSceneNamesAfterEverySource)
         SCOPED_TRACE(std::string("on show: ") + Shading::kPageTitles[onShow]);
         ASSERT_TRUE(NewScene());
         ASSERT_TRUE(Run("shaders.load \"" + shaderFile + "\""));
-        ASSERT_TRUE(Run("materials.create \"Red\"") && Run(std::string("materials.setshader \"") + kShaderName + "\""));
+        ASSERT_TRUE(Run("materials.create \"Red\"") &&
+                    Run(std::string("materials.setshader \"") + kFollowedShader + "\""));
         ASSERT_TRUE(Run("textures.create \"Wood\""));
         app_test::SettleShadingEditor(*shader);
         ChooseOnEveryPage(*shader);
