@@ -1,6 +1,6 @@
 // The .x reader against files made to attack it: what the parse holds per byte of the file
 // (held_per_byte), the time of each reference resolved by name (s_per_reference), and how long
-// the importer takes to refuse a walk past its budget or past the scene's depth; and for compressed
+// the importer takes to refuse a walk past its plan or past the scene's depth; and for compressed
 // files, how far a real mesh and a bomb inflate and what the parse's peak takes per inflated byte.
 
 #include "interchange/import/QorImportX.h"

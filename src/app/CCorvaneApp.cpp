@@ -54,6 +54,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QSettings>
@@ -165,6 +166,12 @@ bool FindDialog(QWidget* widget, QorKeyDialog& dialog) {
         }
     }
     return false;
+}
+
+// A menu, a combo box's list or any other popup holds the keyboard, or the menu bar took it for its
+// titles: they walk, choose and close with their own keys.
+bool MenuHasKeyboard(const QWidget* receiver) {
+    return QApplication::activePopupWidget() != nullptr || qobject_cast<const QMenuBar*>(receiver) != nullptr;
 }
 
 } // namespace
@@ -376,8 +383,9 @@ bool CCorvaneApp::PreTranslateKey(QWidget* receiver, const QKeyEvent& event) {
     if (engine_ == nullptr)
         return false;
     const QorQtKeyMap::KeyPress key = QorQtKeyMap::FromEvent(event);
+    // Noted even for a menu's keys: a Shift released while a menu is open is up in the views too.
     keyInput_->Note(event, key.virtualKey);
-    if (key.virtualKey < 0)
+    if (key.virtualKey < 0 || MenuHasKeyboard(receiver))
         return false;
     QorKeyDialog dialog;
     const QorKeyDialog* inDialog = FindDialog(receiver, dialog) ? &dialog : nullptr;

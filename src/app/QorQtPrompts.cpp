@@ -3,6 +3,7 @@
 #include "ui/QorModalRunner.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -20,9 +21,21 @@ QString StartPath(const std::string& folder, const std::string& fileName) {
     return FromUtf8(folder) + QLatin1Char('/') + FromUtf8(fileName);
 }
 
-// The path the dialog accepted, taken as it accepts: keys that queued behind the accepting Return still
-// reach its name field after it has closed, and would change what it answers afterwards.
-bool RunFileDialog(QFileDialog& dialog, std::string& path) {
+// The default extension on an accepted name that has none. Qt's own would test the typed name for a
+// folder against the working folder, not the dialog's, and make "name/.yvf" of "name/"; a path that
+// ends in a separator stays as it is, naming no file.
+QString WithDefaultSuffix(const QString& file, const QString& suffix) {
+    const QFileInfo info(file);
+    const QString name = info.fileName();
+    if (suffix.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('.')) || info.isDir())
+        return file;
+    return file + QLatin1Char('.') + suffix;
+}
+
+// The path the dialog accepted, and that it accepted, both taken as it accepts: keys queued behind the
+// accepting Return still reach the dialog as it closes, and would change its name field or turn its
+// result into a rejection afterwards.
+bool RunFileDialog(QFileDialog& dialog, std::string& path, const QString& suffix = QString()) {
     // Qt's own dialog: a native one answers only after it has closed.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     QString accepted;
@@ -33,9 +46,10 @@ bool RunFileDialog(QFileDialog& dialog, std::string& path) {
         taken = true;
         accepted = file;
     });
-    if (QorModalRunner::Run(dialog) != QDialog::Accepted || accepted.isEmpty())
+    QorModalRunner::Run(dialog);
+    if (!taken || accepted.isEmpty())
         return false;
-    path = accepted.toStdString();
+    path = WithDefaultSuffix(accepted, suffix).toStdString();
     return true;
 }
 
@@ -129,9 +143,11 @@ bool QorQtPrompts::SaveFile(const QorFileRequest& request, std::string& path) {
     QFileDialog dialog(parent_, FromUtf8(request.caption), StartPath(request.folder, request.fileName),
                        ToQtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (!request.defaultExtension.empty())
-        dialog.setDefaultSuffix(FromUtf8(request.defaultExtension));
-    return RunFileDialog(dialog, path);
+    // Added to the accepted name here, not by the dialog: see WithDefaultSuffix.
+    QString suffix = FromUtf8(request.defaultExtension);
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    return RunFileDialog(dialog, path, suffix);
 }
 
 bool QorQtPrompts::PickFolder(const QorFolderRequest& request, std::string& path) {

@@ -171,12 +171,17 @@ int QorFileCommands::SaveAs(QorScriptContext& context) {
     if (NamesFolder(name))
         return context.SetError(QorString(QorSceneFileIO::GetMessage(QorSceneFileIO::SaveResult::kCannotSave)));
 
-    // Name and title stay even when the save below fails.
-    global_.GetEditingState()->SetScenePath(name);
-    SetTitle(QorString(kTitlePrefix) + name);
+    // The nested "save" writes under the scene's name; the name is the scene's only once the file is
+    // written, or every later "save" would fail on it the same way.
+    QorStructGlobal& editing = *global_.GetEditingState();
+    const QorString previous = editing.GetScenePath();
+    editing.SetScenePath(name);
     QorString error("Success");
-    if (!global_.GetScriptManager().ExecuteWithResult(QorString("save"), error))
+    if (!global_.GetScriptManager().ExecuteWithResult(QorString("save"), error)) {
+        editing.SetScenePath(previous);
         return context.SetError(error);
+    }
+    SetTitle(QorString(kTitlePrefix) + name);
     EnableMenuItem(kSaveMenuId, true);
     return 1;
 }

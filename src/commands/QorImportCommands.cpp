@@ -1,6 +1,7 @@
 #include "commands/QorImportCommands.h"
 
 #include "command/QorScriptContext.h"
+#include "commands/QorImportGuard.h"
 #include "commands/QorImportTrial.h"
 #include "commands/QorInterchangeDialogs.h"
 #include "engine/QorGlobal.h"
@@ -10,6 +11,8 @@
 #include "interchange/import/QorImportSTL.h"
 #include "interchange/import/QorImportWaveOBJ.h"
 #include "interchange/import/QorImportX.h"
+
+#include <functional>
 
 namespace {
 
@@ -36,6 +39,55 @@ bool TryFirst(Reader& reader, uint8_t* materials, QorWorld* scene, TrialVerdict&
     if (materials != nullptr)
         *materials = withMaterials;
     return !verdict.failed && trial.HoldsSomething();
+}
+
+// What a reader's scan counted, for its plan.
+template <class Reader>
+QorImportCounts ScannedCounts(const Reader&, const QorImportSettings& settings, uint64_t bytes) {
+    return QorImportCounts::FromStatistics(settings, 0, bytes);
+}
+QorImportCounts ScannedCounts(const QorImportASE& reader, const QorImportSettings& settings, uint64_t bytes) {
+    return QorImportCounts::FromStatistics(settings, reader.helpers, bytes);
+}
+QorImportCounts ScannedCounts(const QorImportX& reader, const QorImportSettings& settings, uint64_t bytes) {
+    return reader.GetPlanCounts().fileBytes > 0 ? reader.GetPlanCounts()
+                                                : QorImportCounts::FromStatistics(settings, 0, bytes);
+}
+bool RefusedInScan(const QorImportX& reader) {
+    return reader.RefusedForMemory();
+}
+template <class Reader> bool RefusedInScan(const Reader&) {
+    return false;
+}
+
+// The plan before anything is built: the reader's counting walk (its scan, in a world of its own)
+// adds up what the file makes, and the import goes on only when that fits the memory the process
+// can get. A file the scan cannot read is left to the trial, which answers it in its own words.
+template <class Reader, class Run>
+bool PlanFits(QorGlobal& global, Reader& reader, QorImportSettings& settings, QorImportPlan::Reader kind,
+              const QorString& path, Run run) {
+    QorImportTrial scan;
+    const uint8_t mode = settings.mode;
+    settings.mode = QorImportSettings::kModeScan;
+    reader.SetWorld(scan.GetWorld());
+    scan.Run(run);
+    reader.SetWorld(global.GetWorld());
+    settings.mode = mode;
+    const QorImportCounts counts = ScannedCounts(reader, settings, QorImportGuard::FileBytes(path.ToStdString()));
+    const bool refused = scan.RanOutOfMemory() || RefusedInScan(reader);
+    settings.ResetStatistics();
+    return !refused && !QorImportGuard::Check(global, kind, counts).refused;
+}
+
+// The real pass into the scene: false with the word's error set when it failed, `text` for a
+// refused file, the memory text when memory ran out (what the pass built is then gone again).
+template <class Run>
+bool RealPass(QorGlobal& global, QorScriptContext& context, Run run, const std::function<const char*()>& text) {
+    bool noMemory = false;
+    if (QorImportGuard::RealPass(global, run, noMemory))
+        return true;
+    context.SetError(QorString(noMemory ? QorImportTrial::kNoMemory : text()));
+    return false;
 }
 
 // The word's answer to a trial that brought nothing in: `text`, unless memory ran out.
@@ -75,13 +127,17 @@ int QorImportCommands::ImportRaw(QorScriptContext& context) {
         return RunDialog(kImportRaw);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    const auto read = [&] { return reader.Read(options.file); };
+    if (!PlanFits(global_, reader, reader, QorImportPlan::kRawOBJ, options.file, read))
+        return context.SetError(QorString(QorImportTrial::kNoMemory));
     TrialVerdict verdict;
-    if (!TryFirst(reader, nullptr, global_.GetWorld(), verdict, [&] { return reader.Read(options.file); }))
+    if (!TryFirst(reader, nullptr, global_.GetWorld(), verdict, read))
         return Refuse(context, verdict,
                       verdict.failed && !reader.noGeometry ? kRawFailed : QorImportSettings::kNoGeometry);
-    if (!reader.Read(options.file))
-        return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kRawFailed));
-    return 1;
+    return RealPass(global_, context, read,
+                    [&] { return reader.noGeometry ? QorImportSettings::kNoGeometry : kRawFailed; })
+               ? 1
+               : -1;
 }
 
 int QorImportCommands::ImportObj(QorScriptContext& context) {
@@ -121,13 +177,17 @@ int QorImportCommands::ImportObj(QorScriptContext& context) {
         return RunDialog(kImportObj);
     if (file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    const auto read = [&] { return reader.Import(file); };
+    if (!PlanFits(global_, reader, reader, QorImportPlan::kWaveOBJ, file, read))
+        return context.SetError(QorString(QorImportTrial::kNoMemory));
     TrialVerdict verdict;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, [&] { return reader.Import(file); }))
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
         return Refuse(context, verdict,
                       verdict.failed && !reader.noGeometry ? kObjFailed : QorImportSettings::kNoGeometry);
-    if (!reader.Import(file))
-        return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kObjFailed));
-    return 1;
+    return RealPass(global_, context, read,
+                    [&] { return reader.noGeometry ? QorImportSettings::kNoGeometry : kObjFailed; })
+               ? 1
+               : -1;
 }
 
 int QorImportCommands::ImportStl(QorScriptContext& context) {
@@ -141,13 +201,17 @@ int QorImportCommands::ImportStl(QorScriptContext& context) {
         return RunDialog(kImportStl);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    const auto read = [&] { return reader.Read(options.file); };
+    if (!PlanFits(global_, reader, reader, QorImportPlan::kSTL, options.file, read))
+        return context.SetError(QorString(QorImportTrial::kNoMemory));
     TrialVerdict verdict;
-    if (!TryFirst(reader, nullptr, global_.GetWorld(), verdict, [&] { return reader.Read(options.file); }))
+    if (!TryFirst(reader, nullptr, global_.GetWorld(), verdict, read))
         return Refuse(context, verdict,
                       verdict.failed && !reader.noGeometry ? kStlFailed : QorImportSettings::kNoGeometry);
-    if (!reader.Read(options.file))
-        return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kStlFailed));
-    return 1;
+    return RealPass(global_, context, read,
+                    [&] { return reader.noGeometry ? QorImportSettings::kNoGeometry : kStlFailed; })
+               ? 1
+               : -1;
 }
 
 int QorImportCommands::Import3ds(QorScriptContext& context) {
@@ -162,14 +226,17 @@ int QorImportCommands::Import3ds(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     QorString error;
+    const auto read = [&] { return reader.Read(options.file, &error); };
+    if (!PlanFits(global_, reader, reader.settings, QorImportPlan::k3DS, options.file, read))
+        return context.SetError(QorString(QorImportTrial::kNoMemory));
     TrialVerdict verdict;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict,
-                  [&] { return reader.Read(options.file, &error); }))
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
         return verdict.noMemory || !verdict.failed
                    ? Refuse(context, verdict, QorImportSettings::kNoGeometry)
                    : context.SetError(error.IsEmpty() ? QorString(QorImport3DS::kDamaged) : error);
-    if (!reader.Read(options.file, &error))
-        return context.SetError(error);
+    bool noMemory = false;
+    if (!QorImportGuard::RealPass(global_, read, noMemory))
+        return context.SetError(noMemory ? QorString(QorImportTrial::kNoMemory) : error);
     return 1;
 }
 
@@ -184,14 +251,17 @@ int QorImportCommands::ImportAse(QorScriptContext& context) {
         return RunDialog(kImportAse);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    const auto read = [&] { return reader.Import(options.file, true); };
+    if (!PlanFits(global_, reader, reader.settings, QorImportPlan::kASE, options.file, read))
+        return context.SetError(QorString(QorImportTrial::kNoMemory));
     TrialVerdict verdict;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict,
-                  [&] { return reader.Import(options.file, true); }))
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
         return Refuse(context, verdict,
                       verdict.failed && !reader.settings.noGeometry ? kAseFailed : QorImportSettings::kNoGeometry);
-    if (!reader.Import(options.file, true))
-        return context.SetError(QorString(reader.settings.noGeometry ? QorImportSettings::kNoGeometry : kAseFailed));
-    return 1;
+    return RealPass(global_, context, read,
+                    [&] { return reader.settings.noGeometry ? QorImportSettings::kNoGeometry : kAseFailed; })
+               ? 1
+               : -1;
 }
 
 int QorImportCommands::ImportX(QorScriptContext& context) {
@@ -205,13 +275,16 @@ int QorImportCommands::ImportX(QorScriptContext& context) {
         return RunDialog(kImportX);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    const auto read = [&] { return reader.Import(options.file); };
+    if (!PlanFits(global_, reader, reader.settings, QorImportPlan::kX, options.file, read))
+        return context.SetError(QorString(QorImportTrial::kNoMemory));
     TrialVerdict verdict;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict,
-                  [&] { return reader.Import(options.file); }))
-        return Refuse(context, verdict, kXFailed);
-    if (!reader.Import(options.file))
-        return context.SetError(QorString(kXFailed));
-    return 1;
+    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
+        return Refuse(context, verdict, reader.RefusedForMemory() ? QorImportTrial::kNoMemory : kXFailed);
+    return RealPass(global_, context, read,
+                    [&] { return reader.RefusedForMemory() ? QorImportTrial::kNoMemory : kXFailed; })
+               ? 1
+               : -1;
 }
 
 int QorImportCommands::RunDialog(int32_t word) {

@@ -2,6 +2,7 @@
 
 #include "command/QorScriptManager.h"
 #include "commands/QorImportCommands.h"
+#include "commands/QorImportGuard.h"
 #include "commands/QorImportTrial.h"
 #include "core/QorMath.h"
 #include "core/QorResourceManager.h"
@@ -163,10 +164,18 @@ public:
     virtual void ResetStatistics() { Settings().ResetStatistics(); }
     virtual int32_t Helpers() const { return 0; }
     virtual void SetWorld(QorWorld* world) = 0;
+    virtual QorImportPlan::Reader Kind() const = 0;
+    // What the last scan counted the file builds.
+    virtual QorImportCounts Counts(uint64_t fileBytes) {
+        return QorImportCounts::FromStatistics(Settings(), Helpers(), fileBytes);
+    }
+    // The reader's own plan refused the last run for want of memory.
+    virtual bool RefusedForMemory() const { return false; }
 };
 
 class QorImportDialogModel::Reader3DS : public Reader {
 public:
+    QorImportPlan::Reader Kind() const override { return QorImportPlan::k3DS; }
     Reader3DS(QorGlobal& global) : reader_(global.GetWorld(), &global.GetScriptManager()) {}
     QorImportSettings& Settings() override { return reader_.settings; }
     void SetWorld(QorWorld* world) override { reader_.SetWorld(world); }
@@ -189,6 +198,7 @@ private:
 
 class QorImportDialogModel::ReaderASE : public Reader {
 public:
+    QorImportPlan::Reader Kind() const override { return QorImportPlan::kASE; }
     ReaderASE(QorGlobal& global, std::function<void(double)> progress)
         : reader_(global.GetWorld(), &global.GetScriptManager(), std::move(progress)) {}
     QorImportSettings& Settings() override { return reader_.settings; }
@@ -212,6 +222,7 @@ private:
 
 class QorImportDialogModel::ReaderWaveOBJ : public Reader {
 public:
+    QorImportPlan::Reader Kind() const override { return QorImportPlan::kWaveOBJ; }
     ReaderWaveOBJ(QorGlobal& global) : reader_(global.GetWorld(), &global.GetScriptManager()) {}
     QorImportSettings& Settings() override { return reader_; }
     void SetWorld(QorWorld* world) override { reader_.SetWorld(world); }
@@ -233,6 +244,7 @@ private:
 
 class QorImportDialogModel::ReaderRawOBJ : public Reader {
 public:
+    QorImportPlan::Reader Kind() const override { return QorImportPlan::kRawOBJ; }
     ReaderRawOBJ(QorGlobal& global) : reader_(global.GetWorld()) {}
     QorImportSettings& Settings() override { return reader_; }
     void SetWorld(QorWorld* world) override { reader_.SetWorld(world); }
@@ -247,6 +259,7 @@ private:
 
 class QorImportDialogModel::ReaderSTL : public Reader {
 public:
+    QorImportPlan::Reader Kind() const override { return QorImportPlan::kSTL; }
     ReaderSTL(QorGlobal& global) : reader_(global.GetWorld()) {}
     QorImportSettings& Settings() override { return reader_; }
     void SetWorld(QorWorld* world) override { reader_.SetWorld(world); }
@@ -261,6 +274,7 @@ private:
 
 class QorImportDialogModel::ReaderX : public Reader {
 public:
+    QorImportPlan::Reader Kind() const override { return QorImportPlan::kX; }
     ReaderX(QorGlobal& global) : reader_(global.GetWorld(), &global.GetScriptManager()) {}
     QorImportSettings& Settings() override { return reader_.settings; }
     void SetWorld(QorWorld* world) override { reader_.SetWorld(world); }
@@ -269,6 +283,10 @@ public:
                 &reader_.useWelding,      &reader_.createMaterials, &reader_.settings.autoCentre};
     }
     bool Run(const QorString& path, bool, QorString&) override { return reader_.Import(path); }
+    QorImportCounts Counts(uint64_t fileBytes) override {
+        return reader_.GetPlanCounts().fileBytes > 0 ? reader_.GetPlanCounts() : Reader::Counts(fileBytes);
+    }
+    bool RefusedForMemory() const override { return reader_.RefusedForMemory(); }
 
 private:
     QorImportX reader_;
@@ -392,8 +410,10 @@ bool QorImportDialogModel::Run(bool scan, bool fresh, const char* failed, QorImp
     reader_->SetWorld(trial != nullptr ? trial->GetWorld() : global_.GetWorld());
     QorString failure;
     const auto run = [&] { return reader_->Run(fileName_, fresh, failure); };
-    const bool read = trial != nullptr ? trial->Run(run) : run();
-    const bool noMemory = trial != nullptr && trial->RanOutOfMemory();
+    // The pass into the scene takes out again what it built when memory runs out in it.
+    bool passNoMemory = false;
+    const bool read = trial != nullptr ? trial->Run(run) : QorImportGuard::RealPass(global_, run, passNoMemory);
+    const bool noMemory = (trial != nullptr ? trial->RanOutOfMemory() : passNoMemory) || reader_->RefusedForMemory();
     // Values that are not finite make a damaged file, in the reader's own words; the 3D Studio
     // reader's are its damage line.
     if (trial != nullptr && trial->BuiltNonFinite() && failure.IsEmpty() && failed == nullptr)
@@ -446,6 +466,28 @@ bool QorImportDialogModel::TrialImport() {
     return imported;
 }
 
+bool QorImportDialogModel::PlanImport() {
+    QorImportSettings& settings = reader_->Settings();
+    QorImportTrial scan;
+    Run(true, true, nullptr, &scan);
+    const QorImportCounts counts = reader_->Counts(QorImportGuard::FileBytes(fileName_.ToStdString()));
+    const bool noMemory = scan.RanOutOfMemory() || reader_->RefusedForMemory();
+    const QorImportGuard::PlanAnswer plan = QorImportGuard::Check(global_, reader_->Kind(), counts);
+    if (!noMemory && !plan.refused) {
+        // The trial's lines follow.
+        settings.ClearMessages();
+        return true;
+    }
+    // The scan's own lines stay: the .x reader's says what its plan refused.
+    for (const std::string& line : plan.lines)
+        settings.AddMessage(QorString(line.c_str()));
+    if (!noMemory)
+        settings.AddMessage(QorString(QorImportTrial::kNoMemory));
+    if (layout_->importFailed != nullptr)
+        settings.AddMessage(QorString(layout_->importFailed));
+    return false;
+}
+
 void QorImportDialogModel::Load(const QorString& path) {
     if (reader_ == nullptr)
         return;
@@ -465,7 +507,7 @@ void QorImportDialogModel::Import() {
     // is gone, damaged or holds nothing to import gets one answer either way and keeps the scene
     // and its undo history. The dialog shows the choice, so the reset asks nothing more.
     const QorVector centre = settings.centre;
-    if (!TrialImport())
+    if (!PlanImport() || !TrialImport())
         return;
     if (sceneChoice_ == kResetScene)
         global_.GetScriptManager().Execute(QorString("new"));

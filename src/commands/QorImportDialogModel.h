@@ -111,6 +111,9 @@ private:
     // Statistics reset, mode set, reader run into the trial's world (the scene's without one),
     // failure line, size; false when the reader failed or memory ran out in the trial.
     bool Run(bool scan, bool fresh, const char* failed, QorImportTrial* trial);
+    // The plan before anything is built: the scan's counts against the memory the process can
+    // get; false with the planned and available figures and the memory text in the lines.
+    bool PlanImport();
     // The import before the scene is touched, into a world of its own that is thrown away: true
     // when it brought something in, else false with the failure's lines left for the dialog.
     bool TrialImport();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QorResourceManager.h"
+#include "interchange/import/QorImportPlan.h"
 #include "scene/QorWorld.h"
 
 #include <functional>
@@ -16,7 +17,7 @@
 // would be refused. What the trial built is checked as a save writes it.
 class QorImportTrial {
 public:
-    static constexpr const char* kNoMemory = "There is not enough memory to complete the operation.";
+    static constexpr const char* kNoMemory = QorImportPlan::kNoMemory;
 
     QorImportTrial();
     QorImportTrial(const QorImportTrial&) = delete;

@@ -2,6 +2,8 @@
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
+#include "command/QorScriptProcessor.h"
+#include "core/QorMessageIds.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
@@ -100,8 +102,12 @@ int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
         QorString name;
         if (!context.GetString(name, QorString("New shader name missing.")))
             return -1;
-        if (!context.IsTestMode())
-            shader->SetName(name);
+        if (context.IsTestMode())
+            return 1;
+        shader->SetName(name);
+        // The windows that list it name it anew once the burst of words is over.
+        if (QorScriptProcessor* interpreter = global_.GetInterpreter())
+            interpreter->Send(QOR_MESSAGE_SHADER_CHANGED, QorGlobal::kBroadcastParam, shader->GetId());
         return 1;
     }
     case kAddCode: {

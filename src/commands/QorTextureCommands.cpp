@@ -45,9 +45,9 @@ void QorTextureCommands::SetCurrent(QorTexture* texture) {
     current_.Set(texture);
 }
 
-void QorTextureCommands::Send(int32_t id) const {
+void QorTextureCommands::Send(int32_t id, intptr_t data) const {
     if (QorScriptProcessor* interpreter = global_.GetInterpreter())
-        interpreter->Send(id, QorGlobal::kBroadcastParam, 0);
+        interpreter->Send(id, QorGlobal::kBroadcastParam, data);
 }
 
 int QorTextureCommands::ScriptCommand(QorScriptContext& context) {
@@ -93,6 +93,8 @@ int QorTextureCommands::ScriptCommand(QorScriptContext& context) {
         if (context.IsTestMode())
             return 1;
         texture->SetName(name);
+        // The windows that list it name it anew once the burst of words is over.
+        Send(QOR_MESSAGE_TEXTURE_CHANGED, texture->GetId());
         return 1;
     }
     case kType:

@@ -50,7 +50,7 @@ public:
 
 private:
     void SetCurrent(QorTexture* texture);
-    void Send(int32_t id) const;
+    void Send(int32_t id, intptr_t data = 0) const;
 
     int Load(QorScriptContext& context);
     int Save(QorScriptContext& context, QorTexture& texture);

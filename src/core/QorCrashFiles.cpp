@@ -142,7 +142,10 @@ void WriteChildFiles(const char* folder) {
     if (folder == nullptr)
         folder = QorCrashCapture::FolderText();
     if (!SnapshotIsCurrent()) {
-        QorCrashCapture::AwaitCopy(StampIsCurrent(gFlightStamp.load()));
+        // A copy in flight is newer than the ready one (a bus message after its start may make it
+        // older than the last change, but never older than that copy): should the save not
+        // finish, it is the newest scene there is.
+        QorCrashCapture::AwaitCopy(gFlightStamp.load() >= 0);
         const std::vector<uint8_t> file = EmergencySceneFile();
         const std::string scene = PathOf(kSceneName, folder);
         // A scene that could not be saved afresh leaves the ready copy in place.
@@ -229,8 +232,9 @@ void RemoveStaleScratchFiles(const std::string& folder) {
             unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
-    // Of two whole scenes (the ready copy the handler wrote first, then the child's fresh save) the
-    // newer is kept.
+    // The crash writes its ready copy first and renames it into place; its child then writes only a
+    // scene newer than that copy. A whole partial scene newer than the crash scene (the child's fresh
+    // save, cut off before its rename by a kill) therefore replaces it; of two, the newer wins.
     std::sort(partials.begin(), partials.end(), std::greater<>());
     for (const auto& [written, name] : partials) {
         const auto [crash, pid] = PartialOf(name);
@@ -238,7 +242,10 @@ void RemoveStaleScratchFiles(const std::string& folder) {
             continue;
         const std::string path = PathOf(name.c_str(), folder);
         const std::string target = PathOf(crash.c_str(), folder);
-        const bool keep = crash == kSceneName && !Exists(target) && WholeScene(path);
+        struct stat held {};
+        const bool targetExists = stat(target.c_str(), &held) == 0 && S_ISREG(held.st_mode);
+        const int64_t targetWritten = int64_t{held.st_mtim.tv_sec} * 1000000000 + held.st_mtim.tv_nsec;
+        const bool keep = crash == kSceneName && (!targetExists || written >= targetWritten) && WholeScene(path);
         if (!keep || std::rename(path.c_str(), target.c_str()) != 0)
             std::remove(path.c_str());
     }
@@ -318,6 +325,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 // The worker's part: the child's scene from the pipe, compressed, and the histories from their
 // scratch files, handed to the crash capture.
 bool FinishCopy(int fd, pid_t child, int64_t stamp, const std::string& eventsPath, const std::string& commandsPath) {
+    QorCrashCapture::NoteCopyWorker();
     uint64_t size = 0;
     QorByteBlock chunk;
     bool read = ReadAll(fd, reinterpret_cast<uint8_t*>(&size), sizeof(size), child) &&

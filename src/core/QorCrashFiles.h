@@ -42,8 +42,8 @@ bool WriteEmergencyScene(const std::string& path);
 // The emergency scene and both histories into folder (null: the crash capture's folder). This is
 // the child work of the crash capture. The scene is saved afresh only when its ready copy (already
 // written first by the capture) is older than the last change, and a failed save leaves that copy
-// alone. When a copy in flight holds the last change, the capture is asked to wait for it should
-// the save not finish; that is asked before anything is allocated or locked, so it is asked even
+// alone. When a copy is in flight (it is newer than the ready copy), the capture is asked to wait
+// for it should the save not finish; that is asked before anything is allocated or locked, so it is asked even
 // when the crash left the heap locked. The scene is written with system calls only.
 void WriteChildFiles(const char* folder = nullptr);
 
@@ -55,9 +55,9 @@ void Arm();
 // - the scratch files of copies ("Vantor_snapshot_<pid>.yeh.tmp", ".ysh.tmp") whose process is not
 //   running are removed;
 // - the partial files of crash files ("Vantor_crash.yvf.<pid>.partial") whose process is not running
-//   are removed, but for a whole scene (by the scene file's own check) when no "Vantor_crash.yvf"
-//   exists: that crash was cut short after the earlier scene was removed, and the partial file
-//   becomes the crash's scene.
+//   are removed, but for a whole scene (by the scene file's own check) written no earlier than
+//   "Vantor_crash.yvf" (or with none there): a crash cut short by a kill after its child had
+//   written the newer scene whole, and the partial file becomes the crash's scene.
 void RemoveStaleScratchFiles(const std::string& folder);
 
 // Gives the stamp of the last change of the scene or the histories (any value that moves with

@@ -1,6 +1,8 @@
 #include "core/QorParallelDeflate.h"
 
+#include "platform/QorChildHeap.h"
 #include "platform/QorParallelFor.h"
+#include "platform/QorRawThreads.h"
 #include "platform/QorThread.h"
 
 #include <zlib.h>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace {
@@ -56,8 +59,11 @@ public:
         // Grown only and never cleared: only the bytes deflate writes are touched, and a buffer kept
         // from an earlier save is written over.
         if (out.capacity < bound) {
-            out.bytes.reset(new uint8_t[bound]);
-            out.capacity = bound;
+            // Not thrown: the crash child's threads have no exception state of their own.
+            out.bytes.reset(new (std::nothrow) uint8_t[bound]);
+            out.capacity = out.bytes ? bound : 0;
+            if (!out.bytes)
+                return false;
         }
         stream_.next_in = const_cast<Bytef*>(data + begin);
         stream_.avail_in = static_cast<uInt>(end - begin);
@@ -114,6 +120,34 @@ void PutU32BigEndian(uint8_t* p, uint32_t v) {
         p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
+// One compression: the blocks are claimed by counter, so whoever is free takes the next one.
+struct DeflateJob {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t blockCount = 0;
+    Outputs* outputs = nullptr;
+    std::atomic<bool> failed{false};
+    std::atomic<size_t> next{0};
+    // The crash child's deflaters, one per thread index (its threads have no storage of their own).
+    std::vector<std::unique_ptr<Deflater>> deflaters;
+
+    void Work(Deflater& deflater) {
+        for (size_t b = next.fetch_add(1); b < blockCount && !failed.load(std::memory_order_relaxed);
+             b = next.fetch_add(1)) {
+            const size_t begin = b * QorParallelDeflate::kBlockSize;
+            const size_t end = std::min(size, begin + QorParallelDeflate::kBlockSize);
+            if (!deflater.Block(data, begin, end, b + 1 == blockCount, outputs->blocks[b]))
+                failed.store(true);
+            outputs->checks[b] = adler32(adler32(0, Z_NULL, 0), data + begin, static_cast<uInt>(end - begin));
+        }
+    }
+};
+
+void WorkOnRawThread(int index, void* context) {
+    DeflateJob& job = *static_cast<DeflateJob*>(context);
+    job.Work(*job.deflaters[static_cast<size_t>(index)]);
+}
+
 } // namespace
 
 bool QorParallelDeflate::Compress(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
@@ -124,32 +158,37 @@ bool QorParallelDeflate::Compress(const uint8_t* data, size_t size, std::vector<
     if (outputs->blocks.size() < blockCount)
         outputs->blocks.resize(blockCount);
     outputs->checks.assign(blockCount, 0);
-    std::atomic<bool> failed{false};
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        Deflater& deflater = ThreadDeflater();
-        for (size_t b = next.fetch_add(1); b < blockCount && !failed.load(std::memory_order_relaxed);
-             b = next.fetch_add(1)) {
-            const size_t begin = b * kBlockSize;
-            const size_t end = std::min(size, begin + kBlockSize);
-            if (!deflater.Block(data, begin, end, b + 1 == blockCount, outputs->blocks[b]))
-                failed.store(true);
-            outputs->checks[b] = adler32(adler32(0, Z_NULL, 0), data + begin, static_cast<uInt>(end - begin));
+    DeflateJob job;
+    job.data = data;
+    job.size = size;
+    job.blockCount = blockCount;
+    job.outputs = outputs.get();
+    if (QorChildHeap::Active()) {
+        // The crash's child, on memory of its own: its threads are started by clone, as the thread
+        // library's locks may be held by threads of the crashed process, and each is handed a
+        // deflater made here. Every core it may use takes part, whatever the engine's loops use.
+        const size_t threads = std::min<size_t>(static_cast<size_t>(QorRawThreads::UsableProcessors()),
+                                                std::min<size_t>(blockCount, QorRawThreads::kMaxThreads));
+        for (size_t i = 0; i < threads; ++i)
+            job.deflaters.push_back(std::make_unique<Deflater>());
+        QorRawThreads::Run(static_cast<int>(threads), WorkOnRawThread, &job);
+    } else {
+        const auto work = [&job] { job.Work(ThreadDeflater()); };
+        // Threads of its own rather than the engine's pool: a save and a crash copy compress at the
+        // same time, and the pool would leave one of them a single core.
+        const size_t helperCount = std::min<size_t>(static_cast<size_t>(QorParallel::ThreadCount()), blockCount) - 1;
+        std::vector<std::unique_ptr<QorThread>> helpers;
+        for (size_t i = 0; i < helperCount; ++i) {
+            auto helper = std::make_unique<QorThread>();
+            if (!helper->Start(kDeflateThread + std::to_string(i + 1), work))
+                break;
+            helpers.push_back(std::move(helper));
         }
-    };
-    // Threads of its own rather than the engine's pool: a save and a crash copy compress at the
-    // same time, and the pool would leave one of them a single core.
-    const size_t helperCount = std::min<size_t>(static_cast<size_t>(QorParallel::ThreadCount()), blockCount) - 1;
-    std::vector<std::unique_ptr<QorThread>> helpers;
-    for (size_t i = 0; i < helperCount; ++i) {
-        auto helper = std::make_unique<QorThread>();
-        if (!helper->Start(kDeflateThread + std::to_string(i + 1), work))
-            break;
-        helpers.push_back(std::move(helper));
+        work();
+        for (const std::unique_ptr<QorThread>& helper : helpers)
+            helper->Join();
     }
-    work();
-    for (const std::unique_ptr<QorThread>& helper : helpers)
-        helper->Join();
+    const std::atomic<bool>& failed = job.failed;
     if (!failed.load()) {
         size_t total = 2 + 4;
         for (size_t b = 0; b < blockCount; ++b)

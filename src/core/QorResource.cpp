@@ -16,6 +16,11 @@ QorResource::QorResource(int32_t kind, const QorString& name, QorWorldLookup* wo
     SetName(name);
 }
 
+void QorResource::NameChanged(const QorString& previous) {
+    if (manager_ != nullptr)
+        manager_->Renamed(this, previous);
+}
+
 QorResource::~QorResource() {
     delete parameters_;
 }

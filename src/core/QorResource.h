@@ -94,6 +94,10 @@ public:
     // The manager this resource is filed in; null when it is in none.
     QorResourceManager* GetManager() const { return manager_; }
 
+protected:
+    // The manager's index of names follows the new name.
+    void NameChanged(const QorString& previous) override;
+
 private:
     friend class QorResourceManager;
 
@@ -110,4 +114,6 @@ private:
     int32_t filedKind_ = -1;
     int32_t filedSlot_ = -1;
     bool inBucket_ = false;
+    // Where the resource sits in the manager's list of resources of its name (when inBucket_).
+    size_t nameSlot_ = 0;
 };

@@ -108,17 +108,45 @@ void QorResourceManager::SetOuter(const QorResourceManager* outer, int32_t first
     nextId_ = std::max(nextId_, firstId_);
 }
 
+void QorResourceManager::IndexName(QorResource* resource) {
+    const QorString& name = resource->GetName();
+    std::vector<QorResource*>& named = names_[std::string(name.GetBuffer(), static_cast<size_t>(name.GetLength()))];
+    resource->nameSlot_ = named.size();
+    named.push_back(resource);
+}
+
+void QorResourceManager::UnindexName(QorResource* resource, const QorString& name) {
+    auto found = names_.find(std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength())));
+    if (found == names_.end())
+        return;
+    std::vector<QorResource*>& named = found->second;
+    const size_t slot = resource->nameSlot_;
+    if (slot >= named.size() || named[slot] != resource)
+        return;
+    named[slot] = named.back();
+    named[slot]->nameSlot_ = slot;
+    named.pop_back();
+    if (named.empty())
+        names_.erase(found);
+}
+
+void QorResourceManager::Renamed(QorResource* resource, const QorString& previous) {
+    if (resource->manager_ != this || !resource->inBucket_)
+        return;
+    QorReaderPause::PauseAll();
+    UnindexName(resource, previous);
+    IndexName(resource);
+}
+
 QorResource* QorResourceManager::FindByName(const QorString& name, bool addReference) const {
-    // The last match in bucket order. The kind lists hold every filed resource: they name the last
-    // bucket holding a match without a walk of all 16,384 buckets (nearly all empty), which every
+    // The last match in bucket order. The index of names gives the last bucket holding a match
+    // without a walk of all 16,384 buckets (nearly all empty) or of every resource, which every
     // material lookup of an import made.
     int32_t lastBucket = -1;
-    for (const QorRankedList<QorResource>& list : kindLists_) {
-        list.ForEach([&](const QorResource* resource) {
-            if (resource->inBucket_ && resource->GetName() == name)
-                lastBucket = std::max(lastBucket, GetBucket(resource->filedId_));
-        });
-    }
+    auto named = names_.find(std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength())));
+    if (named != names_.end())
+        for (const QorResource* resource : named->second)
+            lastBucket = std::max(lastBucket, GetBucket(resource->filedId_));
     QorResource* found = nullptr;
     if (lastBucket >= 0) {
         for (const BucketEntry& entry : buckets_[static_cast<size_t>(lastBucket)]) {
@@ -396,6 +424,7 @@ void QorResourceManager::Clear() {
     }
     for (std::vector<BucketEntry>& bucket : buckets_)
         bucket.clear();
+    names_.clear();
     for (QorResource* resource : filed) {
         resource->manager_ = nullptr;
         resource->inBucket_ = false;
@@ -457,8 +486,10 @@ void QorResourceManager::File(QorResource* resource, int32_t id) {
     resource->inBucket_ = id != -1;
     if (resource->IsPersistent())
         persistentHigh_ = std::max(persistentHigh_, id);
-    if (resource->inBucket_)
+    if (resource->inBucket_) {
         buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, resource});
+        IndexName(resource);
+    }
     const int32_t kind = resource->GetKind();
     resource->filedKind_ = (kind >= 0 && kind < kKindListCount) ? kind : QorResource::kUnknown;
     resource->filedSlot_ = kindLists_[static_cast<size_t>(resource->filedKind_)].Append(resource);
@@ -475,6 +506,7 @@ void QorResourceManager::Unfile(QorResource* resource) {
         bucket.erase(std::remove_if(bucket.begin(), bucket.end(),
                                     [resource](const BucketEntry& entry) { return entry.resource == resource; }),
                      bucket.end());
+        UnindexName(resource, resource->GetName());
     }
     if (resource->filedKind_ >= 0) {
         QorRankedList<QorResource>& list = kindLists_[static_cast<size_t>(resource->filedKind_)];

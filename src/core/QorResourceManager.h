@@ -6,8 +6,11 @@
 #include "core/QorString.h"
 
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QorResource;
@@ -68,6 +71,8 @@ public:
     QorResource* Find(int32_t id, bool addReference) const;
     // Case-sensitive; over the buckets in order, the last match wins.
     QorResource* FindByName(const QorString& name, bool addReference) const;
+    // A filed resource's name changed from previous: the index of names follows.
+    void Renamed(QorResource* resource, const QorString& previous);
     // Entries of the kind's list, hidden ones only when asked.
     int32_t GetCount(int32_t kind, bool includeHidden) const;
     // The index-th entry of the kind's list counting as GetCount does, or null. Without the hidden
@@ -163,6 +168,15 @@ private:
         QorResource* resource;
     };
     std::vector<std::vector<BucketEntry>> buckets_;
+    // The resources in buckets by name, in no order: a look-up by name costs the resources of that
+    // name, not all of them, so making many materials stays linear.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, std::vector<QorResource*>, NameHash, std::equal_to<>> names_;
+    void IndexName(QorResource* resource);
+    void UnindexName(QorResource* resource, const QorString& name);
     // In filing order, which Save and every walk by index keep; removal costs O(log n), so
     // taking out many evaluation results or copies stays linear overall.
     std::array<QorRankedList<QorResource>, kKindListCount> kindLists_;

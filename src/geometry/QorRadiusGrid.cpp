@@ -59,15 +59,17 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
             high[axis] = i == 0 ? c[axis] : std::max(high[axis], c[axis]);
         }
     }
-    double extent = 0.0;
+    // Half the extent: points spread from -1.7e308 to 1.7e308 have an extent no double holds.
+    // Halving is exact, so where the whole extent is finite the cells are what it gives.
+    double halfExtent = 0.0;
     for (int axis = 0; axis < 3; ++axis)
-        extent = std::max(extent, high[axis] - low[axis]);
+        halfExtent = std::max(halfExtent, high[axis] * 0.5 - low[axis] * 0.5);
     // Cells a little larger than the distance: points closer than it then lie in neighbouring
     // cells whatever the rounding of the cell arithmetic. Larger still when the points spread
     // too far for the cell coordinates' bits.
-    const double size = std::max(distance * 1.01, extent / kCellsPerAxis);
+    const double size = std::max(distance * 1.01, halfExtent / (kCellsPerAxis * 0.5));
     const double inverse = 1.0 / size;
-    if (!std::isfinite(extent) || !std::isfinite(inverse))
+    if (!std::isfinite(inverse))
         return false;
 
     const int32_t count = points.size();
@@ -80,7 +82,9 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
         const double c[3] = {p.z, p.y, p.x};
         const double from[3] = {low[2], low[1], low[0]};
         for (int field = 0; field < 3; ++field) {
-            const double cell = std::floor((c[field] - from[field]) * inverse);
+            const double offset = c[field] - from[field];
+            const double cell = std::floor(
+                std::isfinite(offset) ? offset * inverse : (c[field] * 0.5 - from[field] * 0.5) * inverse * 2.0);
             key = (key << kFieldBits) | (static_cast<uint64_t>(std::clamp(cell, 0.0, kCellsPerAxis)) + 1);
         }
         entries[static_cast<size_t>(i)] = Entry{key, i};

@@ -39,6 +39,14 @@ public:
     }
 
     int32_t GetPlace(int32_t i) const { return placeOf_[static_cast<size_t>(i)]; }
+    // How many points a search from point i passes: a caller weighs the grid against a tree by it.
+    int64_t GetSearchSpan(int32_t i) const {
+        const Cell& cell = cells_[static_cast<size_t>(cellOf_[static_cast<size_t>(i)])];
+        int64_t span = 0;
+        for (int column = 0; column < kColumns; ++column)
+            span += cell.columnEnd[column] - cell.columnBegin[column];
+        return span;
+    }
 
 private:
     static constexpr int kColumns = 9;

@@ -83,6 +83,8 @@ std::mutex gSnapshotMutex;
 // its scratch files (two sets, one published for the handler).
 std::atomic<bool> gCopyInFlight{false};
 std::atomic<pid_t> gCopyMaker{0};
+// The thread of this process that finishes the copy (compresses it and hands it over).
+std::atomic<pid_t> gCopyWorker{0};
 char gCopyScratch[2][QorCrashCapture::kScratchFiles][kPathSize];
 std::atomic<int> gScratchPublished{-1};
 // Shared with the crash files' child, which sets it when the handler is to wait for the copy.
@@ -167,16 +169,16 @@ int NewestCopy(const Snapshot& snapshot) {
 // A file from a copy (buffer index), in one write under a temporary name that is synced and
 // renamed, so the file is either the whole copy or not there. replace: also over a file already
 // written.
-void WriteSnapshot(const Snapshot& snapshot, int index, bool replace) {
+bool WriteSnapshot(const Snapshot& snapshot, int index, bool replace) {
     if (index < 0 || snapshot.name[0] == 0)
-        return;
+        return false;
     const Snapshot::Buffer& buffer = snapshot.buffers[index];
     char path[kPathSize];
     CrashPath(path, sizeof(path), snapshot.name);
     struct stat st;
     if (!replace && stat(path, &st) == 0 && st.st_size > 0)
-        return;
-    QorCrashCapture::WriteWholeFile(gFolder, snapshot.name, buffer.data, buffer.size);
+        return false;
+    return QorCrashCapture::WriteWholeFile(gFolder, snapshot.name, buffer.data, buffer.size);
 }
 
 // Each file of the child work that it left missing or empty, from its newest copy.
@@ -190,9 +192,32 @@ void WriteSnapshots() {
 void AwaitCopiedScene(int written) {
     if (gAwaitCopy == nullptr || gAwaitCopy->load() == 0)
         return;
-    const int64_t until = QorCrashText::NowMs() + QorCrashCapture::kCopyWaitMs;
-    while (gCopyInFlight.load() && QorCrashText::NowMs() < until)
+    // Waited for as long as it gets on (its maker saving, then its worker compressing), so a loaded
+    // machine only slows it down; given up once neither has moved for kCopyWaitMs.
+    const int64_t start = QorCrashText::NowMs();
+    int64_t lastProgress = start;
+    uint64_t lastTicks = 0;
+    while (gCopyInFlight.load()) {
+        char makerStat[64];
+        char workerStat[64];
+        const pid_t maker = gCopyMaker.load();
+        const pid_t worker = gCopyWorker.load();
+        QorCrashText::TaskStatPath(makerStat, sizeof(makerStat), maker);
+        QorCrashText::TaskStatPath(workerStat, sizeof(workerStat), getpid(), worker);
+        const QorCrashText::TaskProgress made =
+            maker > 0 ? QorCrashText::ReadTaskProgress(makerStat) : QorCrashText::TaskProgress{};
+        const QorCrashText::TaskProgress worked =
+            worker > 0 ? QorCrashText::ReadTaskProgress(workerStat) : QorCrashText::TaskProgress{};
+        const uint64_t ticks = made.ticks + worked.ticks;
+        const int64_t at = QorCrashText::NowMs();
+        if (made.Busy() || worked.Busy() || ticks != lastTicks) {
+            lastTicks = ticks;
+            lastProgress = at;
+        }
+        if (at - lastProgress >= QorCrashCapture::kCopyWaitMs || at - start >= QorCrashCapture::kChildTimeLimitMs)
+            break;
         QorCrashText::SleepMs(10);
+    }
     const int newest = NewestCopy(gSnapshots[0]);
     if (newest != written)
         WriteSnapshot(gSnapshots[0], newest, true);
@@ -214,13 +239,19 @@ void EndCopyMaker() {
             unlink(path);
 }
 
-// The files of an earlier crash go before this crash writes any.
-void RemoveEarlierCrashFiles() {
-    for (const char* name : QorCrashCapture::kCrashFileNames) {
-        char path[kPathSize];
-        CrashPath(path, sizeof(path), name);
-        unlink(path);
-    }
+void RemoveCrashFile(const char* name) {
+    char path[kPathSize];
+    CrashPath(path, sizeof(path), name);
+    unlink(path);
+}
+
+// The files of an earlier crash go before this crash writes any, but for the one named kept (the
+// scene, which its ready copy replaces by rename: a kill while the copy is written leaves the
+// folder's scene as it was rather than none).
+void RemoveEarlierCrashFiles(const char* kept) {
+    for (const char* name : QorCrashCapture::kCrashFileNames)
+        if (kept == nullptr || std::strcmp(name, kept) != 0)
+            RemoveCrashFile(name);
 }
 
 // Started through an intermediate child that exits at once, so the report process never stays a
@@ -265,12 +296,14 @@ void StartReportProcess() {
 bool Report(const Crash& crash) {
     if (std::atomic<int32_t>* busy = gBusyWord.load())
         busy->store(3);
-    RemoveEarlierCrashFiles();
     // The scene first: it is what the user loses, and a desktop that ends a crashed program it
     // takes for hung gives the handler seconds, not the time a report and a dump take. The child
     // work replaces the copy when it is older than the last change.
     const int sceneWritten = gSnapshots[0].published.load();
-    WriteSnapshot(gSnapshots[0], sceneWritten, true);
+    const char* scene = sceneWritten >= 0 && gSnapshots[0].name[0] != 0 ? gSnapshots[0].name : nullptr;
+    RemoveEarlierCrashFiles(scene);
+    if (scene != nullptr && !WriteSnapshot(gSnapshots[0], sceneWritten, true))
+        RemoveCrashFile(scene);
     QorCrashMaps::Read();
     if (!QorCrashReport::Write(gReportPath, crash)) {
         const char text[] = "Error creating exception report\r\n";
@@ -615,6 +648,10 @@ bool BeginCopy(pid_t maker, const std::string (&scratch)[kScratchFiles]) {
 bool TakeCopyMaker(pid_t maker) {
     pid_t expected = maker;
     return gCopyMaker.compare_exchange_strong(expected, 0);
+}
+
+void NoteCopyWorker() {
+    gCopyWorker.store(QorCrashText::CurrentTid());
 }
 
 void EndCopy() {

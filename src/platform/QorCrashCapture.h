@@ -16,7 +16,8 @@
 //   "Vantor_crash.dmp"  a stack trace of every thread and the process maps,
 // then a forked child runs the child work (the emergency scene and the histories, which need the
 // heap), a file the child could not write comes from its ready copy (SetSnapshot), and finally
-// the report process (the crash dialog) is started. The files of an earlier crash are removed first.
+// the report process (the crash dialog) is started. The files of an earlier crash are removed first,
+// but for the scene, which its ready copy replaces by rename.
 //
 // Inside the crashed process only async-signal-safe calls run, on memory reserved by Install.
 // After a fatal signal the process ends with that signal once its files are written; after a C++
@@ -111,9 +112,10 @@ bool SetSnapshot(int slot, const char* name, const void* data, size_t size);
 // A new copy of the files being made when a crash comes is not lost. From BeginCopy to EndCopy the
 // copy is in flight, made by the process maker; what it hands over (SetSnapshot) once the crash is
 // being reported is kept as a late copy, preferred to the ready one for a missing file. When the
-// child work asked for it (AwaitCopy), because the copy holds the last change and the scene could
-// not be written afresh, the handler waits for the copy up to kCopyWaitMs and writes its scene over
-// the ready one. Afterwards the handler ends the maker, unless the copy took it back (TakeCopyMaker
+// child work asked for it (AwaitCopy), because the copy is newer than the ready one and the scene could
+// not be written afresh, the handler waits for the copy as long as it gets on (its maker or its
+// worker busy or using processor time within kCopyWaitMs, kChildTimeLimitMs in all) and writes its
+// scene over the ready one. Afterwards the handler ends the maker, unless the copy took it back (TakeCopyMaker
 // before it reaps it), and removes the copy's scratch files.
 inline constexpr int kCopyWaitMs = 3000;
 inline constexpr int kScratchFiles = 2;
@@ -121,6 +123,8 @@ inline constexpr int kScratchFiles = 2;
 bool BeginCopy(pid_t maker, const std::string (&scratch)[kScratchFiles]);
 // False when the handler has taken the maker (it then ends and reaps it).
 bool TakeCopyMaker(pid_t maker);
+// Called by the thread that finishes the copy, so the handler sees it getting on.
+void NoteCopyWorker();
 void EndCopy();
 // Called by the child work: whether the handler waits for the copy in flight should the child end
 // without having written the scene. Withdrawn once the scene is written afresh.

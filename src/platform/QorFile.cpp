@@ -162,6 +162,31 @@ bool PutInPlace(const std::string& temporary, const std::string& target, bool co
 
 } // namespace
 
+int QorOpenRegularFile(const std::string& path, int64_t* size) {
+    // A path cut by a 0 byte would name another file.
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return -1;
+    int fd = -1;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (size != nullptr)
+        *size = static_cast<int64_t>(info.st_size);
+    return fd;
+}
+
 QorFile::~QorFile() {
     Close();
 }
@@ -170,6 +195,8 @@ void QorFile::Reset() {
     file_ = nullptr;
     writing_ = false;
     writeFailed_ = false;
+    readPosition_ = 0;
+    readSize_ = 0;
     target_.clear();
     temporary_.clear();
 }
@@ -179,16 +206,19 @@ int QorFile::OpenRead(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos)
         return 1;
     Close();
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (file == nullptr)
+    int64_t size = 0;
+    const int fd = QorOpenRegularFile(path, &size);
+    if (fd < 0)
         return 1;
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        close(fd);
         return 1;
     }
     file_ = file;
     lastPosition_ = 0;
+    readPosition_ = 0;
+    readSize_ = size;
     return 0;
 }
 
@@ -243,8 +273,13 @@ int QorFile::Close() {
 
 int QorFile::Read(int64_t length, void* buffer, int64_t* count) {
     int64_t done = 0;
-    if (file_ != nullptr && !writing_ && length > 0 && buffer != nullptr)
-        done = static_cast<int64_t>(std::fread(buffer, 1, static_cast<size_t>(length), file_));
+    if (file_ != nullptr && !writing_ && length > 0 && buffer != nullptr) {
+        const int64_t left = readPosition_ < readSize_ ? readSize_ - readPosition_ : 0;
+        const int64_t wanted = length < left ? length : left;
+        if (wanted > 0)
+            done = static_cast<int64_t>(std::fread(buffer, 1, static_cast<size_t>(wanted), file_));
+        readPosition_ += done;
+    }
     if (count != nullptr)
         *count = done;
     return (length >= 0 && done == length) ? 0 : 1;
@@ -275,13 +310,20 @@ int QorFile::Write(int64_t length, const void* data, int* ok) {
 int QorFile::Seek(int64_t offset) {
     if (file_ == nullptr || offset < 0)
         return 1;
-    return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : 1;
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return 1;
+    readPosition_ = offset;
+    return 0;
 }
 
 int QorFile::Skip(int64_t offset) {
     if (file_ == nullptr)
         return 1;
-    return fseeko(file_, static_cast<off_t>(offset), SEEK_CUR) == 0 ? 0 : 1;
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_CUR) != 0)
+        return 1;
+    if (!writing_)
+        readPosition_ = static_cast<int64_t>(ftello(file_));
+    return 0;
 }
 
 int64_t QorFile::Tell() {
@@ -294,12 +336,14 @@ int64_t QorFile::Tell() {
 int64_t QorFile::GetLength() {
     if (file_ == nullptr)
         return -1;
-    if (writing_)
-        std::fflush(file_);
-    struct stat info {};
-    const int64_t length = fstat(fileno(file_), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
     fseeko(file_, 0, SEEK_SET);
-    return length;
+    if (!writing_) {
+        readPosition_ = 0;
+        return readSize_;
+    }
+    std::fflush(file_);
+    struct stat info {};
+    return fstat(fileno(file_), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
 bool QorWriteWholeFile(const std::string& path, const void* data, int64_t size) {

@@ -43,6 +43,7 @@ public:
     void Abandon() { writeFailed_ = writeFailed_ || writing_; }
 
     // Reads up to length bytes; count (when given) receives the number read. 0 when all were read.
+    // A file opened for reading ends at the size it had when opened, however it grows since.
     int Read(int64_t length, void* buffer, int* count = nullptr);
     int Read(int64_t length, void* buffer, int64_t* count);
     int Read(int64_t length, void* buffer, std::nullptr_t) { return Read(length, buffer, static_cast<int*>(nullptr)); }
@@ -56,7 +57,8 @@ public:
     // The current position (-1 when closed), also kept as the last position.
     int64_t Tell();
     int64_t GetLastPosition() const { return lastPosition_; }
-    // The size of the file in bytes (-1 when closed); the position is at the start afterwards.
+    // The size of the file in bytes (-1 when closed; for reading, its size when opened); the
+    // position is at the start afterwards.
     int64_t GetLength();
 
     bool IsOpen() const { return file_ != nullptr; }
@@ -69,9 +71,17 @@ private:
     bool writing_ = false;
     bool writeFailed_ = false;
     int64_t lastPosition_ = 0;
+    int64_t readPosition_ = 0; // where the next read starts, kept here so reads can stop at readSize_
+    int64_t readSize_ = 0;
     std::string target_;    // the file a write replaces
     std::string temporary_; // where it is written until Close
 };
+
+// Opens path for reading when it names a regular file (through symbolic links): the descriptor,
+// close-on-exec and blocking, or -1. The open itself never waits: a FIFO nobody writes, a device
+// or a socket is refused before a byte is read, as is a folder. size (when given) receives the
+// file's size at open, the most a reader may take from it.
+int QorOpenRegularFile(const std::string& path, int64_t* size = nullptr);
 
 // Writes a whole file atomically; true when the target now holds exactly these bytes.
 bool QorWriteWholeFile(const std::string& path, const void* data, int64_t size);

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
-#include <stdexcept>
 #include <system_error>
 
 struct QorHangWatchdog::State {
@@ -17,6 +16,8 @@ struct QorHangWatchdog::State {
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
+    // Set once the thread waits for the signal: from then on it allocates nothing until it reports.
+    bool waiting = false;
     std::function<bool()> keysDown;
 };
 
@@ -26,6 +27,11 @@ void Body(const std::shared_ptr<QorHangWatchdog::State>& state) {
     sigset_t quit;
     sigemptyset(&quit);
     sigaddset(&quit, SIGQUIT);
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->waiting = true;
+    }
+    state->ended.notify_all();
     while (!state->stop.load()) {
         const timespec second{1, 0};
         const int signal = sigtimedwait(&quit, nullptr, &second);
@@ -33,8 +39,11 @@ void Body(const std::shared_ptr<QorHangWatchdog::State>& state) {
             break;
         const bool forced = signal == SIGQUIT || (state->keysDown && state->keysDown());
         if (forced) {
+            // Reported as the exception it stands for, without throwing one: the hung thread may
+            // hold the heap's lock, and a throw allocates.
             state->reported.store(true);
-            throw std::runtime_error(QorHangWatchdog::kHangText);
+            QorCrashCapture::ReportException(QorHangWatchdog::kThreadName, QorHangWatchdog::kHangReport);
+            return;
         }
     }
 }
@@ -67,6 +76,12 @@ bool QorHangWatchdog::Start(std::function<bool()> keysDown) {
         });
     } catch (const std::system_error&) {
         return false;
+    }
+    // The thread's own start (its name, its signal stack) allocates: a hang that comes while it
+    // had not got that far would hold it off for good, so Start returns once it waits.
+    {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->ended.wait(lock, [&state] { return state->waiting || state->done; });
     }
     state_ = std::move(state);
     return true;

@@ -2,6 +2,7 @@
 #include "platform/QorFile.h"
 #include "platform/QorImageFormats.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -111,8 +112,12 @@ bool QorImageCodec::Encode(const std::string& mimeType, const uint32_t* pixels, 
 }
 
 bool QorImageCodec::Load(const std::string& path, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    // A file of none of the formats is refused by its first bytes, however large it is.
+    constexpr size_t kSignatureBytes = 8;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    uint64_t length = 0;
+    if (!ReadFileHead(path, bytes, kSignatureBytes, length) || DetectMimeType(bytes.data(), bytes.size()).empty() ||
+        !ReadWholeFile(path, bytes)) {
         pixels.clear();
         width = 0;
         height = 0;
@@ -126,6 +131,27 @@ bool QorImageCodec::Save(const std::string& path, const std::string& mimeType, c
     std::vector<uint8_t> bytes;
     return Encode(mimeType, pixels, width, height, jpegQuality, bytes) &&
            WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+bool QorImageCodec::ReadFileHead(const std::string& path, std::vector<uint8_t>& head, size_t maxBytes,
+                                 uint64_t& length) {
+    head.clear();
+    length = 0;
+    QorFile file;
+    if (file.OpenRead(path) != 0)
+        return false;
+    const int64_t size = file.GetLength();
+    if (size < 0)
+        return false;
+    length = static_cast<uint64_t>(size);
+    head.resize(static_cast<size_t>(std::min<uint64_t>(length, maxBytes)));
+    int64_t count = 0;
+    if (file.Read(static_cast<int64_t>(head.size()), head.data(), &count) != 0 ||
+        count != static_cast<int64_t>(head.size())) {
+        head.clear();
+        return false;
+    }
+    return true;
 }
 
 bool QorImageCodec::ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {

@@ -38,6 +38,9 @@ public:
     static bool Save(const std::string& path, const std::string& mimeType, const uint32_t* pixels, int32_t width,
                      int32_t height, int jpegQuality);
 
+    // The first bytes of a file (at most maxBytes) and the file's length: a format is judged by
+    // its header before the whole file is read.
+    static bool ReadFileHead(const std::string& path, std::vector<uint8_t>& head, size_t maxBytes, uint64_t& length);
     // The whole of a file (not a folder), read with its real size (at most maxBytes).
     static bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes = kMaxFileBytes);
     // Writes the bytes to a new file beside the target and renames it over the target, so a

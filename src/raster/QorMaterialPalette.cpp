@@ -16,7 +16,7 @@ int32_t QorMaterialPalette::GetRows(int32_t count) {
 }
 
 int32_t QorMaterialPalette::GetScrollRange(int32_t count) {
-    return 90 * GetRows(count) + 25;
+    return kPitch * GetRows(count) + kMargin;
 }
 
 int32_t QorMaterialPalette::GetLineStep(int32_t r) {

@@ -14,6 +14,9 @@ inline constexpr int32_t kColumns = 7;
 inline constexpr int32_t kPitch = 91;
 inline constexpr int32_t kSide = 89;
 inline constexpr int32_t kBand = 10;
+// What the scroll range holds beyond the rows: the bands above and below them, and black under the
+// last row's frame.
+inline constexpr int32_t kMargin = 25;
 
 struct Cell {
     int32_t materialId = -1;
@@ -28,7 +31,7 @@ struct Area {
 };
 
 int32_t GetRows(int32_t count);
-// 90 × rows + 25.
+// kPitch × rows + kMargin: scrolled to the end, the last row shows whole inside the band.
 int32_t GetScrollRange(int32_t count);
 // r = range − page.
 int32_t GetLineStep(int32_t r);

@@ -41,6 +41,13 @@ struct QorMaterialPreviewJob {
     bool halfSize = false;
 
     std::atomic<int32_t> materialId{-1};
+    // The large previews asked for (counted by the host as it sends command 3, with the material
+    // it was asked for) and the last one shown whole. A large preview cut short by a stop, a
+    // writer's pause or another command stays asked: the thread renders it before the stale
+    // thumbnails, so no later command loses it.
+    std::atomic<uint32_t> largeAsked{0};
+    std::atomic<uint32_t> largeShown{0};
+    std::atomic<int32_t> largeMaterialId{-1};
     // The large preview's size; the host sets it while the thread is stopped.
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;

@@ -112,19 +112,29 @@ void Show(Job& job, std::vector<uint32_t> pixels, bool halfSize) {
     job.imageReady.store(true);
 }
 
+bool LargeDue(const Job& job) {
+    return job.largeAsked.load() != job.largeShown.load();
+}
+
 void RunLargePreview(Job& job) {
+    const uint32_t asked = job.largeAsked.load();
     const int32_t fullWidth = std::max(job.imageWidth, 0);
     const int32_t fullHeight = std::max(job.imageHeight, 0);
     const int32_t scale = job.halfSize ? 2 : 1;
     const int32_t width = fullWidth / scale;
     const int32_t height = fullHeight / scale;
     if (job.renderer != nullptr && width > 0 && height > 0 &&
-        job.renderer->Prepare(width, height, job.materialId.load()) && !Aborted(job)) {
+        job.renderer->Prepare(width, height, job.largeMaterialId.load()) && !Aborted(job)) {
         std::vector<uint32_t> pixels(static_cast<size_t>(fullWidth) * fullHeight, 0xFF000000u);
         const bool done = RenderImage(
             job, width, height, pixels, fullWidth, scale, [&] { Show(job, pixels, job.halfSize); }, true);
-        if (done)
+        if (done) {
             Show(job, std::move(pixels), job.halfSize);
+            job.largeShown.store(asked);
+        }
+    } else if (!Aborted(job)) {
+        // Nothing to render (no size, or the scene refused): asking again would change nothing.
+        job.largeShown.store(asked);
     }
     job.progress.store(0);
     job.progressChanged.store(true);
@@ -256,7 +266,8 @@ void QorMaterialPreviewThread::PreviewThreadProc(QorMaterialPreviewJob& job, std
             job.state.store(Job::kStateBusy);
             if (!Take(job, command))
                 break;
-            if (command == Job::kCommandLarge)
+            // A large preview asked for and cut short comes before the stale thumbnails.
+            if (command == Job::kCommandLarge || (command == Job::kCommandStale && LargeDue(job)))
                 RunLargePreview(job);
             else if (command == Job::kCommandThumbnail)
                 RunThumbnail(job);
@@ -297,6 +308,10 @@ void QorMaterialPreviewThread::SendPreviewCommand(int32_t command) {
     std::lock_guard<std::mutex> guard(commandLock_);
     if (job_.state.load() == Job::kStateEnded)
         return;
+    if (command == Job::kCommandLarge) {
+        job_.largeMaterialId.store(job_.materialId.load());
+        job_.largeAsked.fetch_add(1);
+    }
     job_.command.store(command);
     Wake();
     // A short yield, not a sleep: the thread takes it within one pixel.

@@ -16,9 +16,11 @@ class QorMaterial;
 // The material preview thread and its host's side of the job block: the host writes a command
 // and waits until the thread has taken it; the thread renders the large preview (3), one
 // thumbnail (4) or every stale thumbnail (5), looking at the command word after every pixel, and
-// chains the stale thumbnails after 3 and 4. The idle thread sleeps on a condition variable, so a
-// command is taken at once when idle and within one pixel when busy. Every host wait also ends
-// once the engine reads crashed. No call into the interface is made on the thread.
+// chains the stale thumbnails after 3 and 4. A large preview cut short (a stop, a writer's pause,
+// another command) stays asked for: command 5 renders it whole before the thumbnails, for the
+// material it was asked for and from that material's values as they are then. The idle thread
+// sleeps on a condition variable, so a command is taken at once when idle and within one pixel
+// when busy. Every host wait also ends once the engine reads crashed. No call into the interface is made on the thread.
 //
 // It is a reader of the resources: a writer anywhere pauses it (QorReaderPause), and the host
 // resumes it with ResumeIfPaused, so a burst of changes costs one stop.

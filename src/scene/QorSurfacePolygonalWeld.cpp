@@ -9,6 +9,7 @@
 #include "geometry/QorRadiusGrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -49,6 +50,137 @@ private:
     std::vector<int32_t> size_;
 };
 
+bool IsFinitePoint(const QorVector& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// For each vertex, whether a vertex of lower index lies at the very same finite point: the two
+// find the same neighbours, each the other among them.
+std::vector<uint8_t> MarkRepeatedPositions(const QorPointSpan& positions) {
+    const int32_t count = positions.size();
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(count));
+    for (int32_t v = 0; v < count; ++v)
+        if (IsFinitePoint(positions[v]))
+            order.push_back(v);
+    auto less = [&positions](int32_t a, int32_t b) {
+        const QorVector& p = positions[a];
+        const QorVector& q = positions[b];
+        if (p.x != q.x)
+            return p.x < q.x;
+        if (p.y != q.y)
+            return p.y < q.y;
+        if (p.z != q.z)
+            return p.z < q.z;
+        return a < b;
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<uint8_t> repeated(static_cast<size_t>(count), 0);
+    for (size_t k = 1; k < order.size(); ++k) {
+        const QorVector& p = positions[order[k - 1]];
+        const QorVector& q = positions[order[k]];
+        if (p.x == q.x && p.y == q.y && p.z == q.z)
+            repeated[static_cast<size_t>(order[k])] = 1;
+    }
+    return repeated;
+}
+
+// The points the grid's searches pass, those of the vertices marked repeated left out (none
+// when there is no mark).
+int64_t GridSearchCost(const QorRadiusGrid& grid, int32_t count, const std::vector<uint8_t>& repeated) {
+    int64_t cost = 0;
+    for (int32_t v = 0; v < count; ++v)
+        if (repeated.empty() || repeated[static_cast<size_t>(v)] == 0)
+            cost += grid.GetSearchSpan(v);
+    return cost;
+}
+
+// Whether the grid serves the weld, and the vertices whose search can be left out. Points spread
+// far apart make the cells far larger than the distance, and a search then passes every point of
+// a crowded cell: the tree searches those. Coincident vertices are looked for only when the
+// searches would cost more than a few points each, and then searched once a point.
+bool ChooseGrid(QorRadiusGrid& grid, const QorPointSpan& positions, double distance, std::vector<uint8_t>& repeated) {
+    const int32_t count = positions.size();
+    const int64_t affordable = 32 * int64_t{count} + (int64_t{1} << 20);
+    const bool built = grid.Build(positions, distance);
+    if (built && GridSearchCost(grid, count, repeated) <= affordable) {
+        repeated.assign(static_cast<size_t>(count), 0);
+        return true;
+    }
+    repeated = MarkRepeatedPositions(positions);
+    return built && GridSearchCost(grid, count, repeated) <= affordable;
+}
+
+template <typename Splice>
+void LinkInGrid(const QorRadiusGrid& grid, const QorPointSpan& positions, const std::vector<uint8_t>& repeated,
+                const std::vector<int32_t>& next, Splice splice) {
+    const int32_t count = positions.size();
+    // Membership by grid place, where the members of a cluster lie side by side.
+    RingMembership rings(static_cast<size_t>(count));
+    for (int32_t v = 0; v < count; ++v)
+        rings.Join(grid.GetPlace(v), grid.GetPlace(next[static_cast<size_t>(v)]));
+    QorKdTreeLayout layout;
+    std::vector<int32_t> unlinked;
+    for (int32_t i = 0; i < count; ++i) {
+        // An earlier vertex at the same point searched the same neighbours and left every one in
+        // its ring, which is this vertex's: a cluster of coincident vertices is searched once.
+        if (repeated[static_cast<size_t>(i)] != 0)
+            continue;
+        const int32_t place = grid.GetPlace(i);
+        const int32_t ring = rings.Find(place);
+        unlinked.clear();
+        grid.Search(
+            i, [&](int32_t, int32_t s) { return rings.Find(s) == ring; },
+            [&](int32_t j, int32_t) { unlinked.push_back(j); });
+        if (unlinked.empty())
+            continue;
+        if (unlinked.size() > 1) {
+            // Which ring is spliced in first, and at which member, is the order of the search.
+            if (!layout.IsBuilt())
+                layout.Build(positions);
+            layout.SortInVisitOrder(positions[i], unlinked);
+        }
+        for (const int32_t j : unlinked) {
+            const int32_t s = grid.GetPlace(j);
+            if (rings.Find(s) == rings.Find(place))
+                continue;
+            splice(i, j);
+            rings.Join(place, s);
+        }
+    }
+}
+
+template <typename Splice>
+void LinkByTree(std::vector<QorPolyVertex>& vertices, double distance, const std::vector<uint8_t>& repeated,
+                const std::vector<int32_t>& next, Splice splice) {
+    const auto count = static_cast<int32_t>(vertices.size());
+    RingMembership rings(static_cast<size_t>(count));
+    for (int32_t v = 0; v < count; ++v)
+        rings.Join(v, next[static_cast<size_t>(v)]);
+    QorKdTree tree(count);
+    for (int32_t i = 0; i < count; ++i)
+        tree.Add(&vertices[static_cast<size_t>(i)].position, i);
+    tree.Build();
+    std::vector<const QorKdTreeNode*> results(static_cast<size_t>(count));
+    QorKdTreeQuery query;
+    query.results = results.data();
+    query.radiusSquared = distance * distance;
+    for (int32_t i = 0; i < count; ++i) {
+        if (repeated[static_cast<size_t>(i)] != 0)
+            continue;
+        query.centre = vertices[static_cast<size_t>(i)].position;
+        tree.FindInRadius(query);
+        // The tree's own order, each ring spliced in at the first of its members met.
+        for (int32_t r = 0; r < query.resultCount; ++r) {
+            const int32_t j = results[static_cast<size_t>(r)]->value;
+            if (j == i || rings.Find(j) == rings.Find(i))
+                continue;
+            splice(i, j);
+            rings.Join(i, j);
+        }
+    }
+}
+
 } // namespace
 
 void QorSurfacePolygonal::WeldVertices(double distance, bool merge) {
@@ -61,7 +193,9 @@ void QorSurfacePolygonal::WeldVertices(double distance, bool merge) {
         return;
     }
     QorRadiusGrid grid;
-    if (!grid.Build(PositionsOf(vertices_), distance)) {
+    std::vector<uint8_t> repeated;
+    if (!ChooseGrid(grid, PositionsOf(vertices_), distance, repeated)) {
+        // A vertex merged away searches nothing: the tree costs one search per kept vertex.
         WeldVerticesByTree(distance, true);
         return;
     }
@@ -107,47 +241,24 @@ bool QorSurfacePolygonal::LinkByGrid(double distance) {
         back = v;
     }
     const QorPointSpan positions = PositionsOf(vertices_);
-    QorRadiusGrid grid;
-    if (!grid.Build(positions, distance))
-        return false;
-
-    // Membership by grid place, where the members of a cluster lie side by side.
-    RingMembership rings(static_cast<size_t>(count));
-    for (int32_t v = 0; v < count; ++v)
-        rings.Join(grid.GetPlace(v), grid.GetPlace(next[static_cast<size_t>(v)]));
     std::vector<uint8_t> linked(static_cast<size_t>(count), 0);
-    QorKdTreeLayout layout;
-    std::vector<int32_t> unlinked;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t place = grid.GetPlace(i);
-        const int32_t ring = rings.Find(place);
-        unlinked.clear();
-        grid.Search(
-            i, [&](int32_t, int32_t s) { return rings.Find(s) == ring; },
-            [&](int32_t j, int32_t) { unlinked.push_back(j); });
-        if (unlinked.empty())
-            continue;
-        if (unlinked.size() > 1) {
-            // Which ring is spliced in first, and at which member, is the order of the search.
-            if (!layout.IsBuilt())
-                layout.Build(positions);
-            layout.SortInVisitOrder(positions[i], unlinked);
-        }
-        for (const int32_t j : unlinked) {
-            const int32_t s = grid.GetPlace(j);
-            if (rings.Find(s) == rings.Find(place))
-                continue;
-            // LinkVertices(i, j): i's successor goes to j's predecessor, i to j.
-            const int32_t p = previous[static_cast<size_t>(j)];
-            const int32_t after = next[static_cast<size_t>(i)];
-            next[static_cast<size_t>(i)] = j;
-            previous[static_cast<size_t>(j)] = i;
-            next[static_cast<size_t>(p)] = after;
-            previous[static_cast<size_t>(after)] = p;
-            linked[static_cast<size_t>(i)] = 1;
-            linked[static_cast<size_t>(p)] = 1;
-            rings.Join(place, s);
-        }
+    // LinkVertices(i, j) on the permutation: i's successor goes to j's predecessor, i to j.
+    auto splice = [&](int32_t i, int32_t j) {
+        const int32_t p = previous[static_cast<size_t>(j)];
+        const int32_t after = next[static_cast<size_t>(i)];
+        next[static_cast<size_t>(i)] = j;
+        previous[static_cast<size_t>(j)] = i;
+        next[static_cast<size_t>(p)] = after;
+        previous[static_cast<size_t>(after)] = p;
+        linked[static_cast<size_t>(i)] = 1;
+        linked[static_cast<size_t>(p)] = 1;
+    };
+    QorRadiusGrid grid;
+    std::vector<uint8_t> repeated;
+    if (!ChooseGrid(grid, positions, distance, repeated)) {
+        LinkByTree(vertices_, distance, repeated, next, splice);
+    } else {
+        LinkInGrid(grid, positions, repeated, next, splice);
     }
     for (int32_t v = 0; v < count; ++v) {
         QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];

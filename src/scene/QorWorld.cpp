@@ -239,15 +239,27 @@ QorWorldNode* QorWorld::FindRegistered(int32_t id) const {
 
 void QorWorld::IndexName(QorWorldNode* node) {
     const QorString& name = node->GetName();
-    names_[std::string(name.GetBuffer(), static_cast<size_t>(name.GetLength()))].push_back(node);
+    std::vector<QorWorldNode*>& nodes = names_[std::string(name.GetBuffer(), static_cast<size_t>(name.GetLength()))];
+    node->nameSlot_ = nodes.size();
+    nodes.push_back(node);
 }
 
 void QorWorld::UnindexName(QorWorldNode* node, const QorString& name) {
     auto found = names_.find(std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength())));
     if (found == names_.end())
         return;
+    // The list's order means nothing (a lookup by name chooses by bucket and filing order), so the
+    // last node takes the leaving one's slot: many nodes of one name leave in linear time.
     std::vector<QorWorldNode*>& nodes = found->second;
-    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+    size_t slot = node->nameSlot_;
+    if (slot >= nodes.size() || nodes[slot] != node) {
+        slot = static_cast<size_t>(std::find(nodes.begin(), nodes.end(), node) - nodes.begin());
+        if (slot == nodes.size())
+            return;
+    }
+    nodes[slot] = nodes.back();
+    nodes[slot]->nameSlot_ = slot;
+    nodes.pop_back();
     if (nodes.empty())
         names_.erase(found);
 }

@@ -286,5 +286,7 @@ private:
     // The id and bucket under which the world filed the node, whatever the id has become since.
     int32_t registeredId_ = -1;
     bool registered_ = false;
+    // Where the node sits in the world's list of nodes of its name: taken out in constant time.
+    size_t nameSlot_ = 0;
     uint64_t dependencyPass_ = 0;
 };

@@ -15,11 +15,34 @@ QorResourceParameters* CreateMaterialData() {
 
 } // namespace
 
-QorMaterial::QorMaterial() : QorResource(kMaterial, "Material", nullptr, -1, new QorMaterialData()) {
-    preview_.fill(kPreviewGrey);
+QorMaterial::QorMaterial() : QorResource(kMaterial, "Material", nullptr, -1, new QorMaterialData()) {}
+
+QorMaterial::~QorMaterial() {
+    delete preview_.load(std::memory_order_acquire);
 }
 
-QorMaterial::~QorMaterial() = default;
+const QorMaterial::Preview& QorMaterial::GetPreview() const {
+    static const Preview grey = [] {
+        Preview bytes;
+        bytes.fill(kPreviewGrey);
+        return bytes;
+    }();
+    const Preview* own = preview_.load(std::memory_order_acquire);
+    return own != nullptr ? *own : grey;
+}
+
+QorMaterial::Preview& QorMaterial::GetPreview() {
+    Preview* own = preview_.load(std::memory_order_acquire);
+    if (own == nullptr) {
+        auto* made = new Preview;
+        made->fill(kPreviewGrey);
+        if (preview_.compare_exchange_strong(own, made, std::memory_order_acq_rel, std::memory_order_acquire))
+            own = made;
+        else
+            delete made;
+    }
+    return *own;
+}
 
 QorMaterialData* QorMaterial::GetData() const {
     return static_cast<QorMaterialData*>(GetParameters());
@@ -60,7 +83,7 @@ int32_t QorMaterial::GetSaveSize(int flags) const {
 int QorMaterial::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_MATERIAL_RESOURCE, QorMaterial::GetSaveSize(0));
     offset = QorResource::Save(buffer, offset);
-    offset = QorChunk::WriteBytes(buffer, offset, preview_.data(), kPreviewBytes);
+    offset = QorChunk::WriteBytes(buffer, offset, GetPreview().data(), kPreviewBytes);
     return QorChunk::WriteInt32(buffer, offset, GetPreviewState());
 }
 
@@ -74,13 +97,16 @@ int QorMaterial::Load(const QorLoadBuffer& buffer, int offset) {
     const QorLoadBuffer chunk = buffer.Limit(header.end);
     next = QorResource::Load(chunk, next);
     EnsureData();
-    std::array<uint8_t, kPreviewBytes> preview;
+    Preview preview;
     int32_t state = 0;
     next = QorChunk::ReadBytes(chunk, next, preview.data(), kPreviewBytes);
     next = QorChunk::ReadInt32(chunk, next, state);
     if (next < 0)
         return QOR_LOAD_FAILED;
-    preview_ = preview;
+    // A grey preview read stays the shared one.
+    if (preview_.load(std::memory_order_acquire) != nullptr ||
+        static_cast<const QorMaterial*>(this)->GetPreview() != preview)
+        GetPreview() = preview;
     SetPreviewState(state);
     return header.end;
 }

@@ -44,8 +44,11 @@ public:
     // and its state as they were.
     int Load(const QorLoadBuffer& buffer, int offset) override;
 
-    const std::array<uint8_t, kPreviewBytes>& GetPreview() const { return preview_; }
-    std::array<uint8_t, kPreviewBytes>& GetPreview() { return preview_; }
+    using Preview = std::array<uint8_t, kPreviewBytes>;
+    // The material's own preview, or the grey one all share while it has none.
+    const Preview& GetPreview() const;
+    // The material's own preview, made grey when first asked for.
+    Preview& GetPreview();
     // The preview thread sets the state once the thumbnail's pixels are written, while the
     // interface reads it: the release and acquire make those pixels visible with the state.
     int32_t GetPreviewState() const { return previewState_.load(std::memory_order_acquire); }
@@ -61,6 +64,9 @@ public:
 private:
     void EnsureData();
 
-    std::array<uint8_t, kPreviewBytes> preview_;
+    // Made when first written (the preview thread, a loaded picture): until then the material
+    // shows and saves the shared grey one, 31,684 bytes that a material made by an import, never
+    // previewed, held for nothing. Published atomically, as the preview thread may make it.
+    std::atomic<Preview*> preview_{nullptr};
     std::atomic<int32_t> previewState_{0};
 };

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -66,6 +68,34 @@ QorPicture PlaceholderPicture() {
             picture.pixels[static_cast<size_t>(y * kPlaceholderSide + x)] =
                 ((x / 8 + y / 8) % 2 == 0) ? 0xFFC0C0C0u : 0xFF606060u;
     return picture;
+}
+
+// The placeholder's colour at (u, v) of a preview.
+uint32_t PlaceholderPixel(const QorTextureBitmap& placeholder, double u, double v) {
+    QorColor color = placeholder.EvaluateFiltered(u, v, 4, 0.01, 9, true, true);
+    color.Clamp();
+    return color.ToARGB();
+}
+
+// The placeholder's preview of a size, made once a size: every material without a display
+// texture shows the same picture, which cost each a filtered evaluation of every pixel (nearly
+// all the time an imported material took). Larger sizes than the previews use are not kept.
+constexpr int32_t kLargestKeptPlaceholder = 512;
+const std::vector<uint32_t>& PlaceholderPreview(int32_t n) {
+    static std::mutex mutex;
+    static std::map<int32_t, std::vector<uint32_t>> made;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<uint32_t>& pixels = made[n];
+    if (pixels.empty() && n > 0) {
+        QorTextureBitmap placeholder(nullptr);
+        placeholder.SetPicture(PlaceholderPicture());
+        pixels.resize(static_cast<size_t>(n) * static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j < n; ++j)
+                pixels[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j)] =
+                    PlaceholderPixel(placeholder, static_cast<double>(j) / n, static_cast<double>(i) / n);
+    }
+    return pixels;
 }
 
 bool IsBankType(int32_t type) {
@@ -308,22 +338,33 @@ void QorMaterialData::BuildPreviewImage(const QorResourceManager* resources) {
 
 int32_t QorMaterialData::BuildPreviewPixels(const QorTexture* texture, int32_t size, std::vector<uint32_t>& pixels,
                                             const std::function<bool(int32_t)>& rowDone) {
+    const int32_t n = std::max(size, 0);
+    const std::vector<uint32_t>* kept =
+        texture == nullptr && n <= kLargestKeptPlaceholder ? &PlaceholderPreview(n) : nullptr;
     std::unique_ptr<QorTextureBitmap> placeholder;
-    if (texture == nullptr) {
+    if (texture == nullptr && kept == nullptr) {
         placeholder = std::make_unique<QorTextureBitmap>(nullptr);
         placeholder->SetPicture(PlaceholderPicture());
     }
-    const int32_t n = std::max(size, 0);
     // Cleared first: rows a cancel leaves unbuilt are black, never stale memory.
     pixels.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0u);
     for (int32_t i = 0; i < n; ++i) {
-        const double v = static_cast<double>(i) / n;
-        for (int32_t j = 0; j < n; ++j) {
-            const double u = static_cast<double>(j) / n;
-            QorColor color = texture != nullptr ? texture->Evaluate(u, v)
-                                                : placeholder->EvaluateFiltered(u, v, 4, 0.01, 9, true, true);
-            color.Clamp();
-            pixels[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j)] = color.ToARGB();
+        const size_t row = static_cast<size_t>(i) * static_cast<size_t>(n);
+        if (kept != nullptr) {
+            std::copy_n(kept->begin() + static_cast<std::ptrdiff_t>(row), n,
+                        pixels.begin() + static_cast<std::ptrdiff_t>(row));
+        } else {
+            const double v = static_cast<double>(i) / n;
+            for (int32_t j = 0; j < n; ++j) {
+                const double u = static_cast<double>(j) / n;
+                if (texture != nullptr) {
+                    QorColor color = texture->Evaluate(u, v);
+                    color.Clamp();
+                    pixels[row + static_cast<size_t>(j)] = color.ToARGB();
+                } else {
+                    pixels[row + static_cast<size_t>(j)] = PlaceholderPixel(*placeholder, u, v);
+                }
+            }
         }
         if (rowDone && !rowDone(i))
             return i + 1;

@@ -67,7 +67,10 @@ bool PadJpegTables(std::vector<uint8_t>& tables) {
 } // namespace
 
 bool QorImageIO::ReadBLP(const std::string& path, QorPicture& picture) {
-    return QorImageIOSupport::ReadWith(path, picture, DecodeBLP);
+    return QorImageIOSupport::ReadWith(path, picture, DecodeBLP, [](const uint8_t* head, size_t size, uint64_t) {
+        return size >= static_cast<size_t>(kBlpHeaderSize) &&
+               QorPictureSizeAllowed(QorByteOrder::U32(head + 12), QorByteOrder::U32(head + 16), kQorMaxPicturePixels);
+    });
 }
 
 bool QorImageIO::WriteBLP(const std::string& path, const QorPicture& picture) {

@@ -163,7 +163,10 @@ void LimitExrSizes() {
 } // namespace
 
 bool QorImageIO::ReadEXR(const std::string& path, QorHdrPicture& picture) {
-    return QorImageIOSupport::ReadWith(path, picture, DecodeEXR);
+    // The magic number of every OpenEXR file.
+    return QorImageIOSupport::ReadWith(path, picture, DecodeEXR, [](const uint8_t* head, size_t size, uint64_t) {
+        return size >= 4 && QorByteOrder::U32(head) == 20000630u;
+    });
 }
 
 bool QorImageIO::WriteEXR(const std::string& path, const QorHdrPicture& picture) {

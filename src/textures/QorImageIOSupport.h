@@ -28,9 +28,19 @@ template <typename Picture> bool Fail(Picture& picture) {
     return false;
 }
 
+// Whether a file whose first bytes (up to kHeadBytes) are these, of this length, may be the format:
+// judged before the whole file is read, so a large file that is no such picture costs nothing.
+using HeaderJudge = bool (*)(const uint8_t* head, size_t size, uint64_t length);
+constexpr size_t kHeadBytes = 256;
+
 template <typename Picture>
-bool ReadWith(const std::string& path, Picture& picture, bool (*decode)(const uint8_t*, size_t, Picture&, int64_t)) {
+bool ReadWith(const std::string& path, Picture& picture, bool (*decode)(const uint8_t*, size_t, Picture&, int64_t),
+              HeaderJudge judge = nullptr) {
     std::vector<uint8_t> bytes;
+    uint64_t length = 0;
+    if (judge != nullptr &&
+        (!QorImageCodec::ReadFileHead(path, bytes, kHeadBytes, length) || !judge(bytes.data(), bytes.size(), length)))
+        return Fail(picture);
     if (!QorImageCodec::ReadWholeFile(path, bytes))
         return Fail(picture);
     return decode(bytes.data(), bytes.size(), picture, kQorMaxPicturePixels);

@@ -8,7 +8,9 @@
 // Terragen height fields.
 
 bool QorImageIO::ReadTerragen(const std::string& path, QorHdrPicture& picture) {
-    return QorImageIOSupport::ReadWith(path, picture, DecodeTerragen);
+    return QorImageIOSupport::ReadWith(path, picture, DecodeTerragen, [](const uint8_t* head, size_t size, uint64_t) {
+        return size >= 16 && std::memcmp(head, "TERRAGENTERRAIN ", 16) == 0;
+    });
 }
 
 bool QorImageIO::DecodeTerragen(const uint8_t* data, size_t size, QorHdrPicture& picture, int64_t maxPixels) {

@@ -9,16 +9,10 @@
 
 using namespace QorImageIOSupport;
 
-bool QorImageIO::ReadTGA(const std::string& path, QorPicture& picture) {
-    return ReadWith(path, picture, DecodeTGA);
-}
+namespace {
 
-bool QorImageIO::WriteTGA(const std::string& path, const QorPicture& picture) {
-    return WriteWith(path, picture, EncodeTGA);
-}
-
-bool QorImageIO::DecodeTGA(const uint8_t* data, size_t size, QorPicture& picture, int64_t maxPixels) {
-    picture.Clear();
+// The header's own refusals, and whether the pixels it states fit in a file of this length.
+bool TgaHeaderFits(const uint8_t* data, size_t size, uint64_t length, int64_t maxPixels) {
     if (data == nullptr || size < 18)
         return false;
     const uint8_t idLength = data[0];
@@ -32,11 +26,32 @@ bool QorImageIO::DecodeTGA(const uint8_t* data, size_t size, QorPicture& picture
     // rather than read as garbage.
     if (colorMapType != 0 || imageType != 2 || (bits != 24 && bits != 32) || (descriptor & 0x10) != 0)
         return false;
-    const int bytesPerPixel = bits / 8;
     const uint64_t start = 18u + idLength;
-    if (!QorPictureSizeAllowed(width, height, maxPixels) ||
-        start + static_cast<uint64_t>(width * height * bytesPerPixel) > size)
+    return QorPictureSizeAllowed(width, height, maxPixels) &&
+           start + static_cast<uint64_t>(width * height * (bits / 8)) <= length;
+}
+
+} // namespace
+
+bool QorImageIO::ReadTGA(const std::string& path, QorPicture& picture) {
+    return ReadWith(path, picture, DecodeTGA, [](const uint8_t* head, size_t size, uint64_t length) {
+        return TgaHeaderFits(head, size, length, kQorMaxPicturePixels);
+    });
+}
+
+bool QorImageIO::WriteTGA(const std::string& path, const QorPicture& picture) {
+    return WriteWith(path, picture, EncodeTGA);
+}
+
+bool QorImageIO::DecodeTGA(const uint8_t* data, size_t size, QorPicture& picture, int64_t maxPixels) {
+    picture.Clear();
+    if (!TgaHeaderFits(data, size, size, maxPixels))
         return false;
+    const int64_t width = QorByteOrder::U16(data + 12);
+    const int64_t height = QorByteOrder::U16(data + 14);
+    const uint8_t descriptor = data[17];
+    const int bytesPerPixel = data[16] / 8;
+    const uint64_t start = 18u + data[0];
     if (!picture.Allocate(width, height, maxPixels))
         return false;
     const bool topDown = (descriptor & 0x20) != 0;

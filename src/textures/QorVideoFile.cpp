@@ -8,16 +8,79 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/QorFile.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
+// A movie is read from a descriptor the platform layer opened (a regular file only), never past the
+// size it had then: the library would otherwise open the path itself and wait on a FIFO.
+struct QorMovieSource {
+    int fd = -1;
+    int64_t size = 0;
+    int64_t at = 0;
+    AVIOContext* io = nullptr;
+
+    QorMovieSource() = default;
+    QorMovieSource(const QorMovieSource&) = delete;
+    QorMovieSource& operator=(const QorMovieSource&) = delete;
+    ~QorMovieSource() {
+        if (io != nullptr) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
 namespace {
+
+constexpr int kMovieReadBlock = 1 << 16;
+
+int ReadMovieBytes(void* opaque, uint8_t* buffer, int size) {
+    auto* source = static_cast<QorMovieSource*>(opaque);
+    const int64_t left = source->size - source->at;
+    if (left <= 0 || size <= 0)
+        return AVERROR_EOF;
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(size, left));
+    ssize_t got = 0;
+    do {
+        got = pread(source->fd, buffer, wanted, static_cast<off_t>(source->at));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return AVERROR(EIO);
+    if (got == 0)
+        return AVERROR_EOF;
+    source->at += got;
+    return static_cast<int>(got);
+}
+
+int64_t SeekMovieBytes(void* opaque, int64_t offset, int whence) {
+    auto* source = static_cast<QorMovieSource*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return source->size;
+    int64_t to = -1;
+    if (whence == SEEK_SET)
+        to = offset;
+    else if (whence == SEEK_CUR)
+        to = source->at + offset;
+    else if (whence == SEEK_END)
+        to = source->size + offset;
+    if (to < 0)
+        return AVERROR(EINVAL);
+    source->at = to;
+    return to;
+}
 
 // The MJPEG quantiser: fine enough that a rendered frame keeps its detail.
 constexpr int kMjpegQuantiser = 2;
@@ -272,6 +335,8 @@ bool QorVideoFile::Close() {
 void QorVideoFile::CloseMovie() {
     avcodec_free_context(&decoder_);
     avformat_close_input(&input_);
+    delete source_;
+    source_ = nullptr;
     sws_freeContext(readScaler_);
     readScaler_ = nullptr;
     av_frame_free(&readFrame_);
@@ -282,8 +347,25 @@ void QorVideoFile::CloseMovie() {
 bool QorVideoFile::OpenMovie(const std::string& fileName, QorMovieInfo& info) {
     CloseMovie();
     info = QorMovieInfo();
+    source_ = new QorMovieSource;
+    source_->fd = QorOpenRegularFile(fileName, &source_->size);
+    auto* block = source_->fd >= 0 ? static_cast<unsigned char*>(av_malloc(kMovieReadBlock)) : nullptr;
+    if (block != nullptr) {
+        source_->io = avio_alloc_context(block, kMovieReadBlock, 0, source_, ReadMovieBytes, nullptr, SeekMovieBytes);
+        if (source_->io == nullptr)
+            av_free(block);
+    }
+    input_ = source_->io != nullptr ? avformat_alloc_context() : nullptr;
+    if (input_ == nullptr) {
+        CloseMovie();
+        return false;
+    }
+    input_->pb = source_->io;
+    input_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // On failure the library frees the context it was given, though not our reading context.
     if (avformat_open_input(&input_, fileName.c_str(), nullptr, nullptr) < 0) {
         input_ = nullptr;
+        CloseMovie();
         return false;
     }
     if (avformat_find_stream_info(input_, nullptr) < 0) {

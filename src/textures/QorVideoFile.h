@@ -9,6 +9,7 @@
 
 struct AVCodecContext;
 struct AVFormatContext;
+struct QorMovieSource;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
@@ -101,4 +102,5 @@ private:
     AVFrame* readFrame_ = nullptr;
     AVPacket* readPacket_ = nullptr;
     int streamIndex_ = -1;
+    QorMovieSource* source_ = nullptr; // the movie's file, read through our own descriptor
 };

@@ -4,6 +4,7 @@
 // the event loop run until the window has caught up with what changed.
 
 #include "editors/shader/CQorEditShader.h"
+#include "editors/shader/CQorEditShaderTabs.h"
 #include "support/UserInput.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "commands/QorCommandHandlers.h"
 #include "commands/QorSceneFileIO.h"
+#include "core/QorCrashFiles.h"
 #include "core/QorChunk.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
@@ -31,6 +32,9 @@
 #include <sstream>
 #include <thread>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <string>
 #include <sys/wait.h>
@@ -455,6 +459,223 @@ TEST_F(LargeSceneCrash, ACrashInsideTheHeapKeepsTheLastEdit) {
     ExpectLargePlane(folder_, "Marker");
     EXPECT_EQ(ScratchLeft(folder_), std::vector<std::string>{});
 }
+
+// Events of the folder as they come (inotify): the tests wait for a crash's files to appear or be
+// closed, not for times a loaded machine stretches.
+class FolderEvents {
+public:
+    explicit FolderEvents(const std::string& folder) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
+    }
+    ~FolderEvents() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    // Waits for an event for which seen(name, mask) holds; its name, or empty after milliseconds.
+    std::string Await(const std::function<bool(const std::string&, uint32_t)>& seen, int milliseconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        alignas(inotify_event) char buffer[16384];
+        while (fd_ >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return std::string();
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            const ssize_t got = read(fd_, buffer, sizeof(buffer));
+            for (ssize_t at = 0; got > 0 && at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string name = event->len > 0 ? event->name : "";
+                if (seen(name, event->mask))
+                    return name;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return std::string();
+    }
+
+private:
+    int fd_;
+};
+
+constexpr int kLargerSegments = 895; // 2 × 895² ≈ 1,600,000 triangles, 321 MB before compression
+
+// One scene file's bytes and whether it holds a whole scene with the large plane, and the marker.
+struct SceneCandidate {
+    std::string name;
+    int64_t written = 0;
+    bool whole = false;
+    bool marker = false;
+    std::vector<uint8_t> bytes;
+};
+
+SceneCandidate ReadCandidate(const std::string& folder, const std::string& name) {
+    SceneCandidate c;
+    c.name = name;
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return c;
+    c.written = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    c.bytes = vantor_test::ReadBytes(path);
+    std::vector<uint8_t> root;
+    if (!QorSceneFile::Unwrap(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), root))
+        return c;
+    QorEngine engine;
+    QorGlobal& global = engine.GetGlobal();
+    c.whole =
+        global.Load(QorLoadBuffer(root.data(), static_cast<int32_t>(root.size())), 0) == static_cast<int>(root.size());
+    c.marker = c.whole && global.GetWorld()->FindNodeByName(QorString("Marker"), false) != nullptr;
+    return c;
+}
+
+// The scene files a crash left (its scene and the partial files beside it), newest first.
+std::vector<SceneCandidate> SceneCandidates(const std::string& folder) {
+    std::vector<SceneCandidate> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Vantor_crash.yvf", 0) == 0)
+            found.push_back(ReadCandidate(folder, name));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.written > b.written; });
+    return found;
+}
+
+bool ProcessGone(pid_t pid) {
+    std::error_code error;
+    return !std::filesystem::exists("/proc/" + std::to_string(pid), error);
+}
+
+enum class ForceQuit { kProgram, kProgramAndChildAtItsWholeScene };
+
+struct ForceQuitCase {
+    const char* name;
+    int afterMs; // after the crash's first file appears
+    ForceQuit how;
+};
+
+class ForceQuitAfterACrash : public ::testing::TestWithParam<ForceQuitCase> {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the sanitizer owns the heap";
+#endif
+    }
+};
+
+// The user's case: a 1.6 M-triangle scene, an edit (a cube "Marker" made by a script line), then a
+// crash inside the heap, and the desktop's Force Quit a moment later (of the program, whose crash
+// child ends with it, or of both together once the child's fresh scene is whole). Whenever the kill
+// lands, the next start's crash scene is the newest whole scene the crash had written (the ready
+// copy, or the fresh save with the edit once it was whole), an earlier crash's scene when the crash
+// had written none, and no scratch file is left.
+TEST_P(ForceQuitAfterACrash, TheNextStartKeepsTheNewestWholeScene) {
+    const ForceQuitCase& c = GetParam();
+    const std::string folder = vantor_test::MakeTempDir("vantor-force-quit");
+    QorEngine engine;
+    QorCommandHandlers handlers(engine.GetGlobal());
+    QorGlobal& global = engine.GetGlobal();
+    global.CreateDefaultScene();
+    const std::string n = std::to_string(kLargerSegments);
+    // The scene an earlier crash left: it stands until a whole scene of this crash replaces it.
+    ASSERT_EQ(QorSceneFileIO::Save(global, QorString((folder + "/Vantor_crash.yvf").c_str())),
+              QorSceneFileIO::SaveResult::kOk);
+    const std::vector<uint8_t> earlier = vantor_test::ReadBytes(folder + "/Vantor_crash.yvf");
+    std::filesystem::last_write_time(folder + "/Vantor_crash.yvf",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    for (const std::string& word :
+         {std::string("create polyPlane"), "trsetvalue widthsegments " + n, "trsetvalue depthsegments " + n})
+        global.GetScriptManager().Execute(QorString(word.c_str()));
+    QorWorldNode* plane = global.GetWorld()->FindNodeByName(QorString("Poly Plane 1"), false);
+    ASSERT_NE(plane, nullptr);
+    plane->GetStack().Evaluate();
+    plane->GetStack().Collapse(nullptr);
+    plane->GetStack().Evaluate();
+    const std::string scene = folder + "/larger.yvf";
+    ASSERT_EQ(QorSceneFileIO::Save(global, QorString(scene.c_str())), QorSceneFileIO::SaveResult::kOk);
+
+    FolderEvents events(folder);
+    RunningProgram program(folder, {scene},
+                           {"VANTOR_TEST_HEAP_CRASH=300", "GLIBC_TUNABLES=glibc.malloc.tcache_count=0"});
+    ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder + "/program.stderr");
+    const std::string own = "Vantor_crash.yvf." + std::to_string(program.Pid()) + ".partial";
+    // The crash: the handler's first file is the ready copy's partial file.
+    const std::string first =
+        events.Await([&](const std::string& name,
+                         uint32_t mask) { return (mask & IN_CREATE) != 0 && name.rfind("Vantor_crash.", 0) == 0; },
+                     kEventMs);
+    ASSERT_FALSE(first.empty()) << vantor_test::ReadText(folder + "/program.stderr");
+    const auto crashed = std::chrono::steady_clock::now();
+    pid_t freshWriter = 0;
+    if (c.how == ForceQuit::kProgram) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+    } else {
+        // The child's fresh scene closed whole: both are killed before (or as) it is renamed.
+        const std::string fresh = events.Await(
+            [&](const std::string& name, uint32_t mask) {
+                return (mask & IN_CLOSE_WRITE) != 0 && name.rfind("Vantor_crash.yvf.", 0) == 0 && name != own &&
+                       name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0;
+            },
+            kEventMs);
+        ASSERT_FALSE(fresh.empty());
+        freshWriter = static_cast<pid_t>(std::stol(fresh.substr(std::strlen("Vantor_crash.yvf."))));
+        kill(freshWriter, SIGKILL);
+        // For the record (the benchmark measures it): how long the fresh save took at this load.
+        RecordProperty("freshSceneWholeMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                 std::chrono::steady_clock::now() - crashed)
+                                                                 .count()));
+    }
+    const std::vector<pid_t> children = Children(program.Pid());
+    kill(program.Pid(), SIGKILL);
+    const int signal = program.EndSignal(kEventMs);
+    EXPECT_TRUE(signal == SIGKILL || signal == SIGSEGV) << signal;
+    for (pid_t child : children) {
+        ASSERT_TRUE(WaitFor([child] { return ProcessGone(child); }, kEventMs)) << child;
+    }
+    if (freshWriter > 0) {
+        ASSERT_TRUE(WaitFor([freshWriter] { return ProcessGone(freshWriter); }, kEventMs));
+    }
+    // Every writer of a partial file has ended (the crash child ends with the program).
+    for (const std::string& name : ScratchLeft(folder)) {
+        const size_t digits = name.find_first_of("0123456789");
+        if (digits == std::string::npos)
+            continue;
+        const pid_t writer = static_cast<pid_t>(std::stol(name.substr(digits)));
+        ASSERT_TRUE(WaitFor([writer] { return ProcessGone(writer); }, kEventMs)) << name;
+    }
+
+    // What the crash left, judged as the next start judges it.
+    const std::vector<SceneCandidate> left = SceneCandidates(folder);
+    const auto newest = std::find_if(left.begin(), left.end(), [](const SceneCandidate& s) { return s.whole; });
+    ASSERT_NE(newest, left.end()) << "not even the earlier crash's scene is whole";
+    const bool withEdit = std::any_of(left.begin(), left.end(), [](const SceneCandidate& s) { return s.marker; });
+    const std::vector<uint8_t> expected = newest->bytes;
+    QorCrashFiles::RemoveStaleScratchFiles(folder);
+    const SceneCandidate kept = ReadCandidate(folder, "Vantor_crash.yvf");
+    EXPECT_TRUE(kept.whole);
+    EXPECT_TRUE(kept.bytes == expected) << "kept " << kept.bytes.size() << " bytes, the newest whole is "
+                                        << newest->name;
+    EXPECT_EQ(kept.marker, withEdit);
+    EXPECT_TRUE(kept.bytes == earlier || kept.bytes.size() > (size_t{20} << 20)) << kept.bytes.size();
+    EXPECT_EQ(ScratchLeft(folder), std::vector<std::string>{});
+    if (c.how == ForceQuit::kProgramAndChildAtItsWholeScene) {
+        EXPECT_TRUE(kept.marker) << "the child's fresh scene holds the edit";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ForceQuitAfterACrash,
+    ::testing::Values(ForceQuitCase{"after100ms", 100, ForceQuit::kProgram},
+                      ForceQuitCase{"after500ms", 500, ForceQuit::kProgram},
+                      ForceQuitCase{"after1s", 1000, ForceQuit::kProgram},
+                      ForceQuitCase{"after3s", 3000, ForceQuit::kProgram},
+                      ForceQuitCase{"atTheChildsWholeScene", 0, ForceQuit::kProgramAndChildAtItsWholeScene}),
+    [](const ::testing::TestParamInfo<ForceQuitCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 

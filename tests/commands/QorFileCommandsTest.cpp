@@ -5,6 +5,7 @@
 #include "core/QorSceneFile.h"
 #include "render/QorPhotonMaps.h"
 #include "platform/QorFile.h"
+#include "support/ReadOnlyFolder.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
 
@@ -278,7 +279,7 @@ TEST_F(FileCommandsTest, SaveNeedsANameOfThreeCharacters) {
     EXPECT_EQ(Test("save").text, "The file has not been saved yet.");
 }
 
-// A failed save reports it and keeps the old file; saveas keeps the new name and title.
+// A failed save reports it and keeps the old file; a failed saveas keeps the name and title it had.
 TEST_F(FileCommandsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
     const std::string path = SaveBuiltScene();
     const std::vector<uint8_t> old = vantor_test::ReadBytes(path);
@@ -297,8 +298,8 @@ TEST_F(FileCommandsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
     const commands_test::Outcome outcome = Run("saveas -file \"" + nowhere + "\"");
     EXPECT_FALSE(outcome.done);
     EXPECT_EQ(outcome.text, "The file could not be saved.");
-    EXPECT_EQ(ScenePath(), nowhere);
-    EXPECT_EQ(window.titles, std::vector<std::string>{"Vantor - " + nowhere});
+    EXPECT_EQ(ScenePath(), "");
+    EXPECT_TRUE(window.titles.empty());
     EXPECT_FALSE(SaveEnabled());
 }
 
@@ -318,6 +319,9 @@ TEST_F(FileCommandsTest, SaveAsRefusesAFolderAndKeepsTheNameItHad) {
         {"saveas -file \"" + Path("not yet made") + "/\"", "", "The file could not be saved."},
         {"saveas -dialog", folder, "The file could not be saved."},
         {"saveas -dialog", "", "Filename missing."},
+        // Refused by the save itself: the name is the scene's only once its file is written.
+        {"saveas -file \"" + Path("not yet made/x.yvf") + "\"", "", "The file could not be saved."},
+        {"saveas -dialog", Path("not yet made/x.yvf"), "The file could not be saved."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line + " " + row.answer);
@@ -332,6 +336,23 @@ TEST_F(FileCommandsTest, SaveAsRefusesAFolderAndKeepsTheNameItHad) {
     std::filesystem::remove(path);
     EXPECT_TRUE(Run("save").done);
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
+}
+
+// A folder that cannot be written (root ignores mode bits: it is made immutable or mounted read-only).
+TEST_F(FileCommandsTest, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheNameItHad) {
+    const std::string path = SaveBuiltScene();
+    const vantor_test::ReadOnlyFolder locked(Path("locked"));
+    if (!locked.Made())
+        GTEST_SKIP() << "No folder can be made read-only here: " << locked.Why();
+    Forget();
+    const std::vector<uint8_t> scene = Scene();
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(path);
+    const commands_test::Outcome outcome = Run("saveas -file \"" + locked.Path() + "/x.yvf\"");
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.text, "The file could not be saved.");
+    ExpectUntouched(scene, path);
+    EXPECT_EQ(vantor_test::ReadBytes(path), file);
+    EXPECT_FALSE(std::filesystem::exists(locked.Path() + "/x.yvf"));
 }
 
 TEST_F(FileCommandsTest, ABadFileLeavesTheOpenSceneAsItWas) {

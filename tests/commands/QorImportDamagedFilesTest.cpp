@@ -6,6 +6,7 @@
 #include "commands/CommandsTestSupport.h"
 #include "commands/QorImportCommands.h"
 #include "commands/QorImportDialogModel.h"
+#include "commands/QorImportTrial.h"
 #include "core/QorHistoryManager.h"
 #include "interchange/Chunk3DS.h"
 #include "interchange/import/QorImport3DS.h"
@@ -385,7 +386,8 @@ TEST_F(QorImportDamagedFilesTest, DirectXCounts) {
     rows.push_back({"x-reference-chain-past-the-scene.x", x_attack::ReferenceChain(QorWorld::kMaxDepth + 1), false,
                     refused + path("x-reference-chain-past-the-scene.x") + ": its frames nest", failed});
     rows.push_back({"x-doubling-references.x", x_attack::FanOut(39), false,
-                    refused + path("x-doubling-references.x") + ": its references would read and build", failed});
+                    refused + path("x-doubling-references.x") + ": " + QorImportX::kNoMemoryCause,
+                    QorImportTrial::kNoMemory});
     const std::string bomb = "xof 0303tzip0032" + XCompressed(x_attack::PackedNumbers(QorXFile::kInflatedFloor), 1);
     rows.push_back({"x-compressed-past-its-size.x", bomb, false,
                     QorImportX::kParsingFailed + (" " + path("x-compressed-past-its-size.x")) +

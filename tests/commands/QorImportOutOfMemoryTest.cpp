@@ -1,7 +1,7 @@
 // Memory that runs out while a file is imported is a refusal like any other, in every mode: the
 // program carries on with the scene and its undo history as they were. Staged as it happens: the
 // address space of a copy of this test is held a little above what it uses, and a file the reader
-// honours (within its budget and the bound on inflating) needs more than that.
+// honours (within the bound on inflating) needs more than that.
 
 #include "commands/CommandsTestSupport.h"
 #include "commands/QorImportCommands.h"
@@ -146,8 +146,8 @@ private:
     std::vector<uint8_t> scene_;
 };
 
-// Memory runs out while the file is parsed (32 MB to spare), or after it parsed, while its mesh is
-// built in the trial's world (160 MB).
+// Memory runs out while the file is parsed (32 MB to spare), or after it parsed, where the plan of
+// its mesh finds too little to build it (160 MB).
 TEST_F(QorImportOutOfMemoryDeathTest, AFileLargerThanMemoryIsRefusedAndTheSceneKept) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";

@@ -266,10 +266,10 @@ TEST_F(QorCrashFilesTest, StartRemovesOnlyScratchFilesOfProcessesNotRunning) {
     }
 }
 
-// A crash cut short after the earlier scene was removed may leave only the partial file of the new
-// one: at start a whole one (by the scene file's own check) becomes the crash's scene when there is
-// none, any other left by a process that has ended is removed, and one whose process still runs
-// (another instance's crash being written) stays as it is.
+// A crash cut short by a kill may leave the partial file of its newest scene: at start a whole one
+// (by the scene file's own check) becomes the crash's scene when there is none or it is no newer
+// (the ready copy is written before the child's fresh save), any other left by a process that has
+// ended is removed, and one whose process still runs (a crash being written) stays as it is.
 TEST_F(QorCrashFilesTest, StartTurnsAWholePartialSceneIntoTheCrashSceneAndRemovesTheOthers) {
     const Processes processes;
     ASSERT_GT(processes.ended, 0);
@@ -296,9 +296,27 @@ TEST_F(QorCrashFilesTest, StartTurnsAWholePartialSceneIntoTheCrashSceneAndRemove
         {"a whole scene", {{"Vantor_crash.yvf." + gone + ".partial", whole}}, whole, {}},
         {"as older crashes named it", {{"Vantor_crash.yvf.partial", whole}}, whole, {}},
         {"a scene cut short", {{"Vantor_crash.yvf." + gone + ".partial", cut}}, {}, {}},
-        {"a scene beside the crash's own",
+        {"a child's fresh scene over the ready copy",
          {{"Vantor_crash.yvf", earlier}, {"Vantor_crash.yvf." + gone + ".partial", whole}},
+         whole,
+         {}},
+        {"a ready copy newer than the scene",
+         {{"Vantor_crash.yvf." + gone + ".partial", whole}, {"Vantor_crash.yvf", earlier}},
          earlier,
+         {}},
+        {"a cut fresh scene beside the ready copy",
+         {{"Vantor_crash.yvf", earlier}, {"Vantor_crash.yvf." + gone + ".partial", cut}},
+         earlier,
+         {}},
+        {"a running child's scene beside the ready copy",
+         {{"Vantor_crash.yvf", earlier}, {"Vantor_crash.yvf." + runs + ".partial", whole}},
+         earlier,
+         {"Vantor_crash.yvf." + runs + ".partial"}},
+        {"the ready copy's and the child's, both whole",
+         {{"Vantor_crash.yvf", earlier},
+          {"Vantor_crash.yvf." + gone + ".partial", whole},
+          {"Vantor_crash.yvf.partial", newer}},
+         newer,
          {}},
         {"a history", {{"Vantor_crash.yeh." + gone + ".partial", earlier}}, {}, {}},
         {"two whole scenes",

@@ -296,7 +296,7 @@ TEST_F(ShaderEditor, PaletteRangeAndFrameColours) {
     struct RangeCase {
         int32_t materials, rows, range;
     };
-    for (const RangeCase c : {RangeCase{8, 2, 205}, RangeCase{7, 1, 115}, RangeCase{0, 0, 25}}) {
+    for (const RangeCase c : {RangeCase{8, 2, 207}, RangeCase{7, 1, 116}, RangeCase{0, 0, 25}}) {
         EXPECT_EQ(QorMaterialPalette::GetRows(c.materials), c.rows);
         EXPECT_EQ(QorMaterialPalette::GetScrollRange(c.materials), c.range);
     }
@@ -316,11 +316,11 @@ TEST_F(ShaderEditor, PaletteRangeAndFrameColours) {
     }
     KeepMaterials(8);
     Open();
-    EXPECT_EQ(Page().GetScrollRange(), 205);
+    EXPECT_EQ(Page().GetScrollRange(), 207);
     KeepMaterials(7);
     global.GetBus().Send(QorString("test"), QOR_MESSAGE_MATERIAL_DELETED, 255, -1);
     Settle();
-    EXPECT_EQ(Page().GetScrollRange(), 115);
+    EXPECT_EQ(Page().GetScrollRange(), 116);
     // The eighth cell's frame is gone; the first cell's frame is drawn in the plain colour.
     const QImage& image = Page().GetPaletteView()->GetBuffer();
     EXPECT_EQ(image.pixel(12, 10) & 0xFFFFFFu, 0x4CB266u);

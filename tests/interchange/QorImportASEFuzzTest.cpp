@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,53 @@ TEST_F(ImportFixture, SeededFuzzOfASEReader) {
                     ASSERT_TRUE(v >= 0 && v < count);
             for (const QorPolyFace& f : surface->GetFaces())
                 ASSERT_TRUE(f.group >= 0 && f.group < QorPolyFace::kGroupCount);
+        }
+        if (round % 50 == 49)
+            global.Reset();
+    }
+}
+
+// The fixtures of records that must keep to their own tokens, damaged with the edits above and with
+// records of no block, blocks of no record, faces cut anywhere and corner labels moved: every run
+// ends, and a refused file leaves the scene as it was.
+TEST_F(ImportFixture, SeededFuzzOfASERecordsAndFaces) {
+    InstallMaterials(true);
+    std::mt19937 random(7121);
+    const std::string path = vantor_test::MakeTempDir("fuzz") + "/records.ase";
+    std::vector<std::string> seeds;
+    for (const char* name :
+         {"ase-unknown-record-without-block-before-mesh.ase", "ase-face-without-corners.ase",
+          "ase-faces-without-edge-flags-before-an-object.ase", "ase-light-parent-before-its-transforms.ase"}) {
+        std::ifstream in(Case(name), std::ios::binary);
+        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(seeds.back().empty()) << name;
+    }
+    static const char* const pieces[] = {
+        "*NODE_EXTRA 1, 2: x ", "{ ",  "} ", " A: 1 ", " B: ", " C: 2 ", "*MESH_FACE 3: ", "*MESH_MTLID ",
+        "*NODE_PARENT \"P\" ",  ", : "};
+    for (int round = 0; round < 300; ++round) {
+        std::string text = seeds[random() % seeds.size()];
+        const int inserts = static_cast<int>(random() % 4);
+        for (int i = 0; i < inserts; ++i)
+            text.insert(random() % (text.size() + 1), pieces[random() % std::size(pieces)]);
+        if (random() % 2 == 0)
+            DamageAse(text, random);
+        std::ofstream(path, std::ios::binary) << text;
+        const int32_t nodes = World()->GetNodeCount(true);
+        QorImportASE reader(World(), &global.GetScriptManager());
+        reader.streamTokens = 1 + random() % 64;
+        const bool imported = reader.Import(QorString(path.c_str()), true);
+        if (!imported) {
+            ASSERT_EQ(World()->GetNodeCount(true), nodes) << text;
+        }
+        for (QorWorldNode* node : World()->GetNodes(2, true)) {
+            const QorSurfacePolygonal* surface = Surface(node);
+            if (surface == nullptr)
+                continue;
+            const int32_t count = surface->GetVertexCount();
+            for (const QorPolyTriangle& t : surface->GetTriangles())
+                for (int32_t v : t.vertices)
+                    ASSERT_TRUE(v >= 0 && v < count);
         }
         if (round % 50 == 49)
             global.Reset();

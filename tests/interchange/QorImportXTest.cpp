@@ -490,11 +490,11 @@ TEST_F(QorImportXTest, TheFormsWritersUseStillImport) {
 }
 
 // Files made to attack the walk of references: each ends at once, refused with its cause or
-// imported whole, what the parse holds stays a small multiple of the file, and a walk costs what
-// its plan counted, within the budget.
+// imported whole, what the parse holds stays a small multiple of the file, and a walk costs and
+// builds what its plan counted.
 TEST_F(QorImportXTest, AttacksThroughReferencesEndAtOnce) {
     const std::string deep = "its frames nest, through their references, deeper than";
-    const std::string costly = "its references would read and build";
+    const std::string costly = QorImportX::kNoMemoryCause;
     const struct Row {
         const char* name;
         std::string bytes;
@@ -523,7 +523,10 @@ TEST_F(QorImportXTest, AttacksThroughReferencesEndAtOnce) {
         if (row.imports) {
             EXPECT_EQ(Messages(reader).back(), "Parsing completed.");
             EXPECT_EQ(reader.GetWalkedCost(), reader.GetPlannedCost());
-            EXPECT_LE(reader.GetPlannedCost(), reader.GetBudget());
+            EXPECT_EQ(reader.GetPlanCounts().faces, static_cast<uint64_t>(reader.settings.faces));
+            EXPECT_EQ(reader.GetPlanCounts().vertices, static_cast<uint64_t>(reader.settings.vertices));
+            EXPECT_EQ(reader.GetPlanCounts().surfaces, static_cast<uint64_t>(reader.settings.meshObjects));
+            EXPECT_FALSE(reader.RefusedForMemory());
             continue;
         }
         const std::string line = Messages(reader).back();
@@ -626,9 +629,9 @@ std::string InstancedGrid(int frames) {
     return "xof 0303bin 0032" + b.bytes;
 }
 
-// Honest instancing stays: a mesh referenced by many frames is built once for each. A mesh of
-// 100,000 triangles referenced by 100 frames is within the budget of its file; three times as many
-// frames are not.
+// Honest instancing stays: a mesh referenced by many frames is built once for each, and the plan
+// counts each copy: a mesh of 100,000 triangles referenced by 300 frames plans three times what
+// 100 frames do, and is imported or refused by what the process can get.
 TEST_F(QorImportXTest, InstancedMeshesBuildOncePerReference) {
     std::string shared = "xof 0302txt 0032\nLibrary { Mesh Shared { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }\n";
     for (int i = 0; i < 100; ++i)
@@ -646,11 +649,14 @@ TEST_F(QorImportXTest, InstancedMeshesBuildOncePerReference) {
         QorImportX scan(World(), nullptr);
         scan.settings.mode = QorImportSettings::kModeScan;
         const std::string bytes = InstancedGrid(frames);
-        const bool fits = frames == 100;
-        EXPECT_EQ(Import(scan, bytes), fits);
-        EXPECT_EQ(scan.GetPlannedCost() <= scan.GetBudget(), fits);
-        EXPECT_EQ(scan.settings.faces, fits ? 100352 * frames : 0);
-        // The figure the budget is drawn for: numbers read per byte of the file.
+        const bool imported = Import(scan, bytes);
+        EXPECT_NE(imported, scan.RefusedForMemory());
+        EXPECT_EQ(scan.GetPlanCounts().faces, uint64_t{100352} * frames);
+        EXPECT_EQ(scan.GetPlanCounts().surfaces, static_cast<uint64_t>(frames));
+        // The frames, the main group.
+        EXPECT_EQ(scan.GetPlanCounts().nodes, static_cast<uint64_t>(frames) + 1);
+        EXPECT_EQ(scan.settings.faces, imported ? 100352 * frames : 0);
+        // Numbers read per byte of the file.
         EXPECT_GT(scan.GetPlannedCost(), 20 * frames / 100 * bytes.size());
     }
 }

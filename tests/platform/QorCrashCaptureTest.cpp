@@ -520,4 +520,28 @@ INSTANTIATE_TEST_SUITE_P(Crashes, CrashInsideTheHeap,
                                          HeapCase{"heapevents", "probe scene, edit=1"}),
                          [](const testing::TestParamInfo<HeapCase>& info) { return std::string(info.param.mode); });
 
+// A program hung inside the allocator: its main thread spins inside malloc_stats with the heap's one
+// arena locked (the thread cache off), on a scene changed after its ready copy. SIGQUIT still
+// reaches the report, which the watchdog writes without throwing (a throw allocates): it names the
+// hang thread and the C++ exception's code, the scene holds the change, and the program goes on.
+TEST(CrashCapture, HangSignalReportsAProgramHungInsideTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer owns the heap";
+#endif
+    CrashProbe probe("heaphang", {}, {"GLIBC_TUNABLES=glibc.malloc.tcache_count=0:glibc.malloc.arena_max=1"});
+    ASSERT_TRUE(probe.Ready()) << Text(probe.Path("probe.stderr"));
+    ASSERT_TRUE(WaitFor([&] { return Text(probe.Path("probe.locked")) == "1"; }, kEndMs));
+    ASSERT_EQ(kill(probe.Pid(), SIGQUIT), 0);
+    ASSERT_TRUE(probe.ArchiveWritten()) << Text(probe.Path("probe.stderr"));
+    ExpectInOrder(Text(probe.Path("Vantor_crash.txt")),
+                  {"crash_probe caused a C++ Exception (0xe06d7363) \r\nin module ",
+                   "Exception handler called in Vantor Hang Interrupt Thread.\r\n", "\r\n===== [end] =====\r\n"});
+    EXPECT_NE(Text(probe.Path("Vantor_crash.dmp")).find("User Hang"), std::string::npos);
+    EXPECT_EQ(EmergencyScene(probe.Path("Vantor_crash.yvf")), "probe scene, edit=1");
+    EXPECT_EQ(ScratchLeft(probe.Path("")), std::vector<std::string>{});
+    EXPECT_TRUE(probe.Alive());
+    ASSERT_EQ(kill(probe.Pid(), SIGKILL), 0);
+    EXPECT_EQ(probe.EndSignal(kEndMs), SIGKILL);
+}
+
 } // namespace

@@ -17,7 +17,7 @@ TEST(MaterialPalette, RowsAndScrollRange) {
     struct Case {
         int32_t materials, rows, range;
     };
-    const Case cases[] = {{0, 0, 25}, {1, 1, 115}, {7, 1, 115}, {8, 2, 205}, {14, 2, 205}, {15, 3, 295}};
+    const Case cases[] = {{0, 0, 25}, {1, 1, 116}, {7, 1, 116}, {8, 2, 207}, {14, 2, 207}, {15, 3, 298}};
     for (const Case& c : cases) {
         EXPECT_EQ(P::GetRows(c.materials), c.rows) << c.materials;
         EXPECT_EQ(P::GetScrollRange(c.materials), c.range) << c.materials;

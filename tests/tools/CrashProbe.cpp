@@ -30,6 +30,8 @@
 //   heapevents     as heapnocopy, the edit being an entry of an event log that is part of the
 //                  change stamp and writes the event history; at the fault a thread adding another
 //                  entry holds the log's lock, waiting for the heap's
+//   heaphang       as heapnocopy, with the hang watchdog running, but the main thread spins for good
+//                  inside the locked heap (after writing "probe.locked") instead of faulting
 //   report <folder>   the report process: writes a three-line description and the archive (no
 //                     support address, so nothing is sent)
 // The crash folder is the state folder of the environment; "probe.ready" appears there when armed.
@@ -225,6 +227,23 @@ void HoldTheLogsLock(void*) {
     }
 }
 
+// Inside the locked heap: the heaphang mode's main thread says so and hangs there, as a program
+// hung inside the allocator does, with system calls only.
+[[noreturn]] void HangInsideTheHeap(void*) {
+    const char* folder = QorCrashCapture::FolderText();
+    char partial[4200];
+    char locked[4200];
+    QorCrashText::CopyText(locked, sizeof(locked), folder);
+    QorCrashText::CopyText(locked + QorCrashText::Length(locked), sizeof(locked) - QorCrashText::Length(locked),
+                           "/probe.locked");
+    QorCrashText::CopyText(partial, sizeof(partial), locked);
+    QorCrashText::CopyText(partial + QorCrashText::Length(partial), sizeof(partial) - QorCrashText::Length(partial),
+                           ".part");
+    WriteReadyFile(partial, locked);
+    for (;;)
+        QorCrashText::SleepMs(20);
+}
+
 int Report(const std::string& folder) {
     QorScriptedPrompts prompts;
     QorPromptsScope scope(&prompts);
@@ -241,11 +260,11 @@ int main(int argc, char** argv) {
     if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "throw" && mode != "terminate" &&
         mode != "hang" && mode != "childfails" && mode != "slowchild" && mode != "blocked" && mode != "copystall" &&
         mode != "copyfails" && mode != "copyold" && mode != "heapnocopy" && mode != "heapcopyholds" &&
-        mode != "heapcopyold" && mode != "heapevents") {
+        mode != "heapcopyold" && mode != "heapevents" && mode != "heaphang") {
         std::fprintf(stderr,
                      "usage: crash_probe "
                      "wait|fault|twofaults|throw|terminate|hang|childfails|slowchild|blocked|copystall|copyfails|"
-                     "copyold|heapnocopy|heapcopyholds|heapcopyold|heapevents|report <folder>\n");
+                     "copyold|heapnocopy|heapcopyholds|heapcopyold|heapevents|heaphang|report <folder>\n");
         return 2;
     }
     // The fatal signal ends the probe; a core file would only litter the test folder.
@@ -301,7 +320,7 @@ int main(int argc, char** argv) {
         QorCrashCapture::SetReportLimitSeconds(3);
     }
     QorHangWatchdog watchdog;
-    if (mode == "hang")
+    if (mode == "hang" || mode == "heaphang")
         watchdog.Start();
 
     std::thread worker([&mode] {
@@ -378,6 +397,8 @@ int main(int argc, char** argv) {
         gReady = true;
         if (mode == "throw")
             throw std::runtime_error("probe failure");
+        if (mode == "heaphang")
+            QorHeapLockedFault::Raise(SIGABRT, HangInsideTheHeap);
         if (gHeapCrash)
             QorHeapLockedFault::Raise(SIGABRT, gLog != nullptr ? HoldTheLogsLock : nullptr);
         long beat = 0;

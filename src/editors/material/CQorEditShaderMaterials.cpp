@@ -1562,17 +1562,39 @@ void CQorEditShaderMaterials::OnOK() {
 // --- Bus --------------------------------------------------------------------------------------
 
 bool CQorEditShaderMaterials::CatchUp(uint32_t lists) {
-    if ((lists & CQorEditShader::kMaterialList) != 0) {
+    // What the user is typing in one of the page's own fields stays, as in the inputs panel; it
+    // commits when the field is left.
+    auto* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (typing != nullptr && (!isAncestorOf(typing) || !typing->isModified()))
+        typing = nullptr;
+    const QString typed = typing != nullptr ? typing->text() : QString();
+    const int caret = typing != nullptr ? typing->cursorPosition() : 0;
+
+    // A changed material may carry a new name: the sorted list is filled again when one does.
+    bool refill = (lists & CQorEditShader::kMaterialList) != 0 || std::exchange(listDue_, false);
+    for (const int32_t id : changed_) {
+        if (refill)
+            break;
+        const int index = materials_->findData(QVariant(id));
+        const QorResource* material = host_.GetGlobal().GetResourceManager().Find(id, false);
+        refill = index >= 0 && material != nullptr && materials_->itemText(index) != ToQString(material->GetName());
+    }
+    changed_.clear();
+    if (refill) {
         RefillMaterialList();
         // A material taken out elsewhere (Undo of its making) takes the page's choice with it.
         if (currentId_ >= 0 && GetCurrentMaterial() == nullptr)
             SetMaterial(nullptr);
     }
     const bool changed = std::exchange(largeDue_, false);
-    if ((lists & CQorEditShader::kShaderList) != 0)
+    const bool shaders = std::exchange(shadersDue_, false);
+    if ((lists & CQorEditShader::kShaderList) != 0 || shaders)
         RefillShaderLists();
-    // A slot may name a shader that has only now come, or another one (its word).
-    if ((lists & CQorEditShader::kShaderList) != 0 || changed) {
+    if (shaders) {
+        // A shader changed in place (compiled, renamed): the slots take its inputs again.
+        RefreshFromMaterial(GetCurrentMaterial());
+    } else if ((lists & CQorEditShader::kShaderList) != 0 || changed) {
+        // A slot may name a shader that has only now come, or another one (its word).
         if (QorMaterial* material = GetCurrentMaterial()) {
             const std::array<int32_t, 4> before = slotShaders_;
             SelectSlotShaders(*material->GetData());
@@ -1584,24 +1606,24 @@ bool CQorEditShaderMaterials::CatchUp(uint32_t lists) {
         RefillPreviewTextureList();
         RefreshViewportPreview();
     }
-    if (!changed || GetCurrentMaterial() == nullptr)
-        return false;
-    // What the user is typing in one of the page's own fields stays, as in the inputs panel; it
-    // commits when the field is left.
-    auto* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    if (typing != nullptr && (!isAncestorOf(typing) || !typing->isModified()))
-        typing = nullptr;
-    const QString typed = typing != nullptr ? typing->text() : QString();
-    const int caret = typing != nullptr ? typing->cursorPosition() : 0;
-    ShowValues();
+    QorMaterial* material = GetCurrentMaterial();
+    if (changed && material != nullptr) {
+        const QString name = ToQString(material->GetName());
+        if (name_->text() != name) {
+            filling_ = true;
+            name_->setText(name);
+            filling_ = false;
+        }
+        ShowValues();
+        if (inputs_ != nullptr && !inputs_->IsDetached())
+            inputs_->ShowValues();
+    }
     if (typing != nullptr && typing->text() != typed) {
         typing->setText(typed);
         typing->setModified(true);
         typing->setCursorPosition(caret);
     }
-    if (inputs_ != nullptr && !inputs_->IsDetached())
-        inputs_->ShowValues();
-    return true;
+    return changed && material != nullptr;
 }
 
 int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t param, intptr_t data) {
@@ -1634,17 +1656,27 @@ int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t param, intptr_t data)
         RefreshFromMaterial(GetCurrentMaterial());
         return 1;
     case QOR_MESSAGE_SHADER_CHANGED:
-        RefillShaderLists();
-        RefreshFromMaterial(GetCurrentMaterial());
+        // Shown once the burst of changes is over.
+        shadersDue_ = true;
+        host_.Follow();
         return 1;
     case QOR_MESSAGE_MATERIAL_CHANGED:
-        // Rendered and shown again once the burst of changes is over.
+        // Its name may have changed; the current one is rendered and shown again once the burst of
+        // changes is over.
+        if (!listDue_ && (changed_.empty() || changed_.back() != static_cast<int32_t>(data))) {
+            if (changed_.size() < kMostChanged) {
+                changed_.push_back(static_cast<int32_t>(data));
+            } else {
+                changed_.clear();
+                listDue_ = true;
+            }
+        }
         if (currentId_ >= 0 && static_cast<int32_t>(data) == currentId_) {
             if (QorMaterial* material = GetCurrentMaterial())
                 material->GetData()->displayImageChanged = 1;
             largeDue_ = true;
-            host_.Follow();
         }
+        host_.Follow();
         return 1;
     case QOR_MESSAGE_TEXTURE_ADDED:
     case QOR_MESSAGE_TEXTURE_DELETED:

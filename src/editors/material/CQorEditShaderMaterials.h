@@ -185,8 +185,11 @@ public:
     static std::vector<QorString> MakePovText(const QorMaterialData& data, const QorResourceManager& resources);
 
     // Shows what the window's notices and the messages of the burst changed (lists: the window's
-    // Lists); true when the current material changed and its large preview is to be rendered.
+    // Lists): the names of the materials and shaders changed, the current material's values; true
+    // when the current material changed and its large preview is to be rendered.
     bool CatchUp(uint32_t lists);
+    // The changed materials a catch-up looks up one by one; more fill the list again.
+    static constexpr size_t kMostChanged = 16;
 
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return kClientName; }
@@ -273,6 +276,11 @@ private:
     int32_t currentId_ = -1;
     // The current material changed since its large preview was asked for.
     bool largeDue_ = false;
+    // The materials changed in the burst, whose names the list shows again; past kMostChanged the
+    // whole list is filled again. A shader changed: the slot lists and the current material.
+    std::vector<int32_t> changed_;
+    bool listDue_ = false;
+    bool shadersDue_ = false;
     std::array<int32_t, 4> slotShaders_{-1, -1, -1, -1};
     int32_t slot_ = 1;
     double mediaDistance_ = 1.0;

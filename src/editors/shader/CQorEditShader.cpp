@@ -196,8 +196,11 @@ int32_t CQorEditShader::CatchUpPage(int32_t index) {
         if (selector_ != nullptr && selector_->CatchUp(lists))
             return QorMaterialPreviewJob::kCommandStale;
         break;
+    case kPageTextures:
+        if (textures_ != nullptr)
+            textures_->CatchUp(lists);
+        break;
     default:
-        // The texture page answers its messages as they come.
         break;
     }
     return QorMaterialPreviewJob::kCommandNone;

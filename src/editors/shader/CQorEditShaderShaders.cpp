@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -941,13 +942,25 @@ void CQorEditShaderShaders::SetInputValue() {
     SendShader(QOR_MESSAGE_SHADER_CHANGED, shader->GetId());
 }
 
+void CQorEditShaderShaders::ShowShaderName() {
+    QorShader* shader = GetCurrentShader();
+    if (shader == nullptr || (name_->hasFocus() && name_->isModified()))
+        return;
+    const QString name = ToQString(shader->GetName());
+    if (name_->text() != name)
+        name_->setText(name);
+}
+
 void CQorEditShaderShaders::CatchUp(uint32_t lists) {
-    if ((lists & CQorEditShader::kShaderList) == 0)
+    const bool changed = std::exchange(namesDue_, false);
+    if ((lists & CQorEditShader::kShaderList) == 0 && !changed)
         return;
     FillShaderList();
     // A shader taken out elsewhere (Undo of its making) takes the page's choice with it.
     if (currentId_ >= 0 && GetCurrentShader() == nullptr)
         SelectShader(nullptr);
+    else
+        ShowShaderName();
 }
 
 int CQorEditShaderShaders::OnMessage(int32_t id, int32_t, intptr_t data) {
@@ -969,6 +982,11 @@ int CQorEditShaderShaders::OnMessage(int32_t id, int32_t, intptr_t data) {
         SelectShader(current);
         return 0;
     }
+    case QOR_MESSAGE_SHADER_CHANGED:
+        // Its name may have changed (a word's rename): shown once the burst is over.
+        namesDue_ = true;
+        host_.Follow();
+        return 0;
     case QOR_MESSAGE_UNDOREDO_SHADERS_UPDATE_NAME:
         FillShaderList();
         if (QorShader* shader = GetCurrentShader())

@@ -107,7 +107,8 @@ public:
     // The editor's notifications.
     void OnEditorNotify(int code);
 
-    // The shader list once the window's notices of the burst named shaders (lists: its Lists).
+    // The shader list and the name field once the window's notices of the burst named shaders
+    // (lists: its Lists) or a shader changed (a rename by word, page, Undo or Redo).
     void CatchUp(uint32_t lists);
 
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
@@ -132,6 +133,8 @@ public:
 private:
     void Build();
     void FillShaderList();
+    // The current shader's name into the name field, unless the user is typing there.
+    void ShowShaderName();
     void SelectShader(QorShader* shader);
     void FillInputList();
     void AppendInputRow(int32_t index);
@@ -180,4 +183,6 @@ private:
     const QorShaderFunction* firstMatch_ = nullptr;
     bool loading_ = false;
     bool filling_ = false;
+    // A shader changed in the burst: its name is shown again at the catch-up.
+    bool namesDue_ = false;
 };

@@ -1134,6 +1134,37 @@ void CQorEditShaderTextures::OnTimer() {
 
 // --- Messages ---
 
+void CQorEditShaderTextures::ShowTextureName() {
+    QorTexture* texture = GetCurrentTexture();
+    if (texture == nullptr || (name_->hasFocus() && name_->isModified()))
+        return;
+    const QString name = ToQString(texture->GetName());
+    if (name_->text() != name)
+        name_->setText(name);
+}
+
+void CQorEditShaderTextures::CatchUp(uint32_t lists) {
+    const bool listed = (lists & CQorEditShader::kTextureList) != 0;
+    const bool changed = std::exchange(namesDue_, false);
+    if (!listed && !changed)
+        return;
+    // A texture taken out elsewhere (Undo of its making) takes the page's choice with it.
+    if (currentId_ >= 0 && GetCurrentTexture() == nullptr) {
+        currentId_ = -1;
+        SelectTexture(nullptr);
+    }
+    FillTextureList();
+    ShowTextureName();
+    // The grid draws every texture the thread has drawn; its tips and scroll range are what a
+    // pointer finds and clicks there.
+    if (listed) {
+        RefreshGrid();
+    } else {
+        UpdateGridTips();
+        DrawThumbnails();
+    }
+}
+
 int CQorEditShaderTextures::OnMessage(int32_t id, int32_t, intptr_t data) {
     switch (id) {
     case QOR_MESSAGE_RESET:
@@ -1159,6 +1190,13 @@ int CQorEditShaderTextures::OnMessage(int32_t id, int32_t, intptr_t data) {
         Start();
         return 0;
     }
+    case QOR_MESSAGE_TEXTURE_ADDED:
+    case QOR_MESSAGE_TEXTURE_DELETED:
+    case QOR_MESSAGE_TEXTURE_CHANGED:
+        // Added or taken out, the resource notices tell the window; a name shows at the catch-up.
+        namesDue_ = true;
+        host_.Follow();
+        return 0;
     case QOR_MESSAGE_UNDOREDO_TEXTURES_UPDATE_NAME:
         Stop();
         FillTextureList();

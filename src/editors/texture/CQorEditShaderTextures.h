@@ -36,7 +36,9 @@ class QorToolTipHelper;
 // delete, rename, type, filter settings, quality presets and keys of the current texture, its
 // type's parameter panel, .yvt files, a larger preview drawn off the interface thread, and the
 // animated preview. Every change is one undo step that the shader undo agent carries out; the
-// page refills itself from the agent's messages. Textures are held by id.
+// page refills itself from the agent's messages. Textures added, removed or renamed elsewhere (a
+// word, an import, a scene opened) it notes, and shows once the burst is over (CatchUp). Textures
+// are held by id.
 class CQorEditShaderTextures : public CQorEditDialog, public QorMessageClient {
     Q_OBJECT
 public:
@@ -130,6 +132,10 @@ public:
     void HoverGrid(int x, int y);
     void ClickGrid();
 
+    // The list, the grid's tips and the name field once the window's notices of the burst named
+    // textures (lists: the window's Lists) or a texture changed.
+    void CatchUp(uint32_t lists);
+
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return kClientName; }
 
@@ -159,6 +165,8 @@ private:
     void Build();
     QorGlobal& Global() const;
     void FillTextureList();
+    // The current texture's name into the name field, unless the user is typing there.
+    void ShowTextureName();
     void UpdateTextureControls(QorTexture* texture);
     void ShowDefinitionPanel(QorTextureDefinition* definition);
     void DeletePanel();
@@ -213,6 +221,8 @@ private:
     int32_t hoveredId_ = -1;
     std::vector<int32_t> tipTextures_;
     bool filling_ = false;
+    // A texture changed in the burst: the names are shown again at the catch-up.
+    bool namesDue_ = false;
     // The record a filter glider's gesture opened: a press at the glider's limit changes nothing.
     std::unique_ptr<QorHistoryRecord> filterGesture_;
 

@@ -105,6 +105,8 @@ bool QorImportASE::Parse() {
     importable_ = 0;
     settings.noGeometry = false;
     scene_.ForgetMaterials();
+    meshesRead_ = 0;
+    damage_ = QorString();
     const int32_t lights = settings.lights;
     const int32_t cameras = settings.cameras;
     QorWorldNode* root = scene_.GetRoot();
@@ -136,9 +138,10 @@ bool QorImportASE::Parse() {
                 SkipBlock();
         }
     }
-    if (importable_ > 0 || settings.lights != lights || settings.cameras != cameras)
+    const bool damaged = !damage_.IsEmpty();
+    if (!damaged && (importable_ > 0 || settings.lights != lights || settings.cameras != cameras))
         return true;
-    // Nothing to import: whatever the run placed goes again, the scene stays as it was.
+    // Nothing to import, or a damaged file: whatever the run placed goes again, the scene stays as it was.
     std::vector<QorWorldNode*> placed;
     for (QorWorldNode* node : made_)
         if (root != nullptr && node->GetParent() == root)
@@ -147,9 +150,19 @@ bool QorImportASE::Parse() {
     for (QorWorldNode* node : placed)
         QorImportScene::DiscardNode(node);
     scene_.DiscardMaterials();
+    if (damaged) {
+        settings.AddMessage(damage_);
+        return false;
+    }
     settings.noGeometry = true;
     settings.AddMessage(QorString(QorImportSettings::kNoGeometry));
     return false;
+}
+
+void QorImportASE::Damaged(const QorString& message) {
+    if (damage_.IsEmpty())
+        damage_ = message;
+    cursor_ = End();
 }
 
 bool QorImportASE::ParseNodeRecord(int32_t id, QorWorldNode* parent, int depth) {
@@ -453,6 +466,8 @@ void QorImportASE::ParseGeomObject(QorWorldNode* parent) {
         }
     }
 
+    if (!damage_.IsEmpty())
+        return;
     if (Counting(importMeshes)) {
         QorImportAddCount(settings.meshObjects, 1);
         settings.AddMessage(QorString(" * Mesh: ") + name);

@@ -30,6 +30,7 @@ struct QorASEToken {
         OperatorComma = 6,
     };
     // Packed to 16 bytes: a large mesh makes tens of millions of tokens.
+    // A symbol of a "MESH_FACE" record: 1, 2 or 3 for the corner labels "A", "B" and "C", else 0.
     int32_t integer = 0;
     float real = 0.0f;
     // Offset of the symbol's text in the reader's text pool, -1 when it has none.
@@ -58,8 +59,8 @@ struct QorASEMaterialSlot {
 //
 // The file is hostile: a line longer than kMaxLine refuses the file, words are cut at their limit, every count is
 // bounded by the tokens still unread before anything is allocated, an index outside its list is ignored (a face with a
-// corner past the vertices is dropped), and blocks nest at most kMaxDepth deep through the parsers (deeper blocks are
-// skipped without recursion).
+// corner past the vertices is dropped, one without its corners refuses the file), and blocks nest at most kMaxDepth
+// deep through the parsers (deeper blocks are skipped without recursion).
 class QorImportASE {
 public:
     static constexpr const char* kSenderName = "QorImportASE";
@@ -70,6 +71,8 @@ public:
     static constexpr const char* kOpenFailed = "Failed to open input file.";
     // Followed by the line's number.
     static constexpr const char* kLineTooLong = "Error T0003: Line longer than 2000 characters in line";
+    // Filled in with the face's place in its list and the mesh's in the file, both from 0.
+    static constexpr const char* kFaceWithoutCorners = "the face %d of mesh %d lacks its corners";
     static constexpr int kMaxLine = 2000;
     static constexpr int kMaxWord = 1023;
     static constexpr int32_t kInitialCapacity = 1024;
@@ -88,7 +91,8 @@ public:
 
     // Tokenises the file (or, without the flag, reuses the last tokens when at least 16 are
     // kept: the file's text is kept for that) and parses; false on an unreadable file, a lexical error, a file that
-    // ends inside an open block (a line says where), too few kept tokens, kept tokens of a file the lexer refused, or a
+    // ends inside an open block (a line says where), a face without its corners (the scene left as it was), too few
+    // kept tokens, kept tokens of a file the lexer refused, or a
     // file with no triangle, light or camera (kNoGeometry, the scene left as it was). The two interface messages follow
     // every run.
     bool Import(const QorString& path, bool tokenize);
@@ -110,6 +114,8 @@ public:
     // Passes over the "{" at the cursor, if there is one: an empty block then ends at its own "}"
     // instead of the walk running on into the records after it.
     void OpenBlock();
+    // Passes over the values of the record just read (numbers, symbols, ':' and ',') and then its
+    // block, when a "{" comes next.
     void SkipBlock();
 
     // The tokens held: all of them after Tokenize, the parse's last window after an import.
@@ -175,6 +181,11 @@ private:
     void ParseNodeTM(QorNodeXForm& transform);
     void ParseGeomObject(QorWorldNode* parent);
     void ParseMesh(Mesh& mesh);
+    // Reads one "MESH_FACE" entry from its own tokens, those before the next "MESH_FACE" or the
+    // list's "}"; false when it lacks a corner.
+    bool ParseFace(Mesh& mesh);
+    // Stops the walk: the file is refused with this message.
+    void Damaged(const QorString& message);
     void BuildSurface(Mesh& mesh, QorSurfacePolygonal* surface) const;
     void ParseLightObject(QorWorldNode* parent);
     void ParseLightSettings(QorWorldNode* light);
@@ -221,4 +232,7 @@ private:
     std::vector<QorWorldNode*> made_;
     // Triangles the run built (or, scanning, read).
     int64_t importable_ = 0;
+    // Meshes read so far, and the damage that stopped the walk (empty when none).
+    int32_t meshesRead_ = 0;
+    QorString damage_;
 };

@@ -308,8 +308,10 @@ template <QorImportASE::Pass kPass> int QorImportASE::ScanLine(const char* line,
                 token.command = static_cast<int16_t>(QorASELookupCommand(line + start, std::min(i - start, kMaxWord)));
             emit(token);
         } else if (IsLetter(c) || c == '_' || c == '#' || c == '"') {
-            // Face labels are never read; large meshes would keep millions of them.
+            // Face labels are never kept as text; large meshes would keep millions of them. A face's
+            // corner labels are told by a code instead.
             const bool keep = kPass != Pass::kCount && lastCommand_ != kASECommandMeshFace;
+            const int wordStart = i;
             const size_t offset = texts_.size();
             int kept = 0;
             bool quoted = false;
@@ -328,6 +330,9 @@ template <QorImportASE::Pass kPass> int QorImportASE::ScanLine(const char* line,
                 ++i;
             }
             token.kind = QorASEToken::kSymbol;
+            if (kPass != Pass::kCount && lastCommand_ == kASECommandMeshFace && i - wordStart == 1 &&
+                line[wordStart] >= 'A' && line[wordStart] <= 'C')
+                token.integer = line[wordStart] - 'A' + 1;
             if (keep) {
                 texts_.push_back('\0');
                 if (offset <= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
@@ -485,11 +490,23 @@ void QorImportASE::OpenBlock() {
 }
 
 void QorImportASE::SkipBlock() {
+    // A record's block is its own only when it follows the record's values: a record without one
+    // must not take the block of the record after it.
     while (cursor_ < End()) {
-        const QorASEToken& token = At(cursor_++);
-        if (token.kind == QorASEToken::kOperator && token.op == QorASEToken::OperatorLeftWideBracket)
+        const QorASEToken& token = At(cursor_);
+        const bool value = token.kind == QorASEToken::kNumber || token.kind == QorASEToken::kSymbol ||
+                           (token.kind == QorASEToken::kOperator &&
+                            (token.op == QorASEToken::OperatorColon || token.op == QorASEToken::OperatorComma));
+        if (!value)
             break;
+        ++cursor_;
     }
+    if (cursor_ >= End())
+        return;
+    const QorASEToken& next = At(cursor_);
+    if (next.kind != QorASEToken::kOperator || next.op != QorASEToken::OperatorLeftWideBracket)
+        return;
+    ++cursor_;
     int level = 0;
     while (cursor_ < End()) {
         const QorASEToken& token = At(cursor_++);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -79,6 +80,7 @@ void QorImportASE::ParseMesh(Mesh& mesh) {
         return Mesh::Triple{a, b, c};
     };
 
+    const int32_t meshNumber = meshesRead_++;
     OpenBlock();
     while (!IsBlockEnd()) {
         switch (NextCommand()) {
@@ -103,21 +105,12 @@ void QorImportASE::ParseMesh(Mesh& mesh) {
             mesh.faces.clear();
             mesh.faceMaterials.clear();
             readList(mesh.faceCount, kASECommandMeshFace, [&] {
-                // Corners at fixed places after the face index; the material id after the
-                // smoothing record.
-                const size_t start = cursor_;
-                auto at = [&](size_t offset) {
-                    const size_t index = start + offset;
-                    if (index >= End())
-                        return -1;
-                    const QorASEToken& token = At(index);
-                    return token.kind == QorASEToken::kNumber ? token.integer : -1;
-                };
-                mesh.faces.push_back({at(4), at(7), at(10)});
-                cursor_ = std::min(start + 20, End());
-                NextCommand();
-                NextCommand();
-                mesh.faceMaterials.push_back(NextInt());
+                if (!ParseFace(mesh)) {
+                    char text[96];
+                    std::snprintf(text, sizeof(text), kFaceWithoutCorners, static_cast<int>(mesh.faces.size()),
+                                  static_cast<int>(meshNumber));
+                    Damaged(QorString(text));
+                }
             });
             break;
         case kASECommandMeshNumTVertex:
@@ -184,6 +177,52 @@ void QorImportASE::ParseMesh(Mesh& mesh) {
     QorImportAddCount(settings.faces, mesh.faceCount);
     if (!Building(importMeshes))
         QorImportAddCount(settings.vertices, mesh.vertexCount);
+}
+
+bool QorImportASE::ParseFace(Mesh& mesh) {
+    Mesh::Triple corners{-1, -1, -1};
+    bool found[3] = {false, false, false};
+    int32_t material = 0;
+    int level = 0;
+    // Tokens are copied: a look ahead may move the window under a reference.
+    auto isOperator = [](const QorASEToken& token, int op) {
+        return token.kind == QorASEToken::kOperator && token.op == op;
+    };
+    while (cursor_ < End()) {
+        const QorASEToken token = At(cursor_);
+        if (level == 0 && token.kind == QorASEToken::kCommand && token.command == kASECommandMeshFace)
+            break;
+        if (isOperator(token, QorASEToken::OperatorRightWideBracket)) {
+            if (level == 0)
+                break;
+            --level;
+        } else if (isOperator(token, QorASEToken::OperatorLeftWideBracket)) {
+            ++level;
+        }
+        ++cursor_;
+        if (token.kind == QorASEToken::kSymbol && token.integer >= 1 && token.integer <= 3 && cursor_ + 1 < End() &&
+            isOperator(At(cursor_), QorASEToken::OperatorColon)) {
+            const QorASEToken value = At(cursor_ + 1);
+            if (value.kind != QorASEToken::kNumber)
+                continue;
+            const auto k = static_cast<size_t>(token.integer - 1);
+            corners[k] = value.integer;
+            found[k] = true;
+            cursor_ += 2;
+        } else if (token.kind == QorASEToken::kCommand && token.command == kASECommandMeshFaceMaterialID &&
+                   cursor_ < End()) {
+            const QorASEToken value = At(cursor_);
+            if (value.kind == QorASEToken::kNumber) {
+                material = value.integer;
+                ++cursor_;
+            }
+        }
+    }
+    if (!found[0] || !found[1] || !found[2])
+        return false;
+    mesh.faces.push_back(corners);
+    mesh.faceMaterials.push_back(material);
+    return true;
 }
 
 void QorImportASE::BuildSurface(Mesh& mesh, QorSurfacePolygonal* surface) const {

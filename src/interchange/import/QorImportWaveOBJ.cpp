@@ -7,8 +7,10 @@
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -200,6 +202,8 @@ bool QorImportWaveOBJ::Import(QorString path) {
     }
     ResetArrays();
     scene_.ForgetMaterials();
+    librariesRead_.clear();
+    librarySpellings_.clear();
 
     const bool building = mode == kModeImport;
     parent_ = scene_.GetRoot();
@@ -312,10 +316,13 @@ void QorImportWaveOBJ::ReadVertexData(QorTextReader& in) {
 }
 
 void QorImportWaveOBJ::ReadFace(QorTextReader& in) {
-    if (faceList_.GetFaceRoom() == 0) {
+    if (faceList_.NeedsRoom()) {
         // A face statement takes at least two bytes ("f" and its line end), a corner two (a
-        // digit and what ends it): the rest of the file bounds both whatever the file says.
-        const uint64_t bound = std::min<uint64_t>(in.GetBytesLeft() / 2 + 1, kMaxEntries);
+        // digit and what ends it): what the list holds and the rest of the file bound both
+        // whatever the file says. Made once for the file, and again only after a surface large
+        // enough to give its room back, so many groups cost no more than one.
+        const uint64_t bound =
+            std::min<uint64_t>(in.GetBytesLeft() / 2 + 1 + faceList_.GetCornerCount() + 64, kMaxEntries);
         faceList_.Reserve(static_cast<size_t>(bound), static_cast<size_t>(bound));
     }
     faceList_.BeginFace();
@@ -382,6 +389,8 @@ void QorImportWaveOBJ::ReadGroup(QorTextReader& in) {
             CloseSurface();
             if (currentNode_ == nullptr)
                 CreateNode(kDefaultNodeName);
+        } else {
+            Count(plannedSurfaces);
         }
         surfaceName_ = name;
     }
@@ -394,6 +403,8 @@ void QorImportWaveOBJ::ReadObject(QorTextReader& in) {
     if (mode == kModeImport) {
         CloseObject();
         CreateNode(name);
+    } else {
+        Count(plannedSurfaces);
     }
     surfaceName_ = kDefaultSurfaceName;
     SkipRestOfLine(in, false);
@@ -412,7 +423,17 @@ void QorImportWaveOBJ::ReadLibraryStatement(QorTextReader& in, const QorString& 
     }
     // Libraries named on Windows use backslashes.
     std::replace(word.begin(), word.end(), '\\', '/');
-    ReadMaterialLibrary(ExtractFilePath(objPath) + QorString(word));
+    const QorString library = ExtractFilePath(objPath) + QorString(word);
+    // A spelling met before names a library read before; a new one is resolved, since one file
+    // under many spellings ("a.mtl", "./a.mtl", a link to it) is still one library.
+    if (!librarySpellings_.insert(library.ToStdString()).second)
+        return;
+    std::error_code error;
+    std::filesystem::path key = std::filesystem::weakly_canonical(library.ToStdString(), error);
+    if (error)
+        key = std::filesystem::path(library.ToStdString()).lexically_normal();
+    if (librariesRead_.insert(key.string()).second)
+        ReadMaterialLibrary(library);
 }
 
 void QorImportWaveOBJ::ReadMaterialUse(QorTextReader& in) {
@@ -521,6 +542,7 @@ void QorImportWaveOBJ::CreateMaterial(const QorString& name, const QorColor& amb
         value("fKReflect", QorImportScene::NumberText(0.0));
         scene_.CreateMaterial(lines);
     }
+    Count(materials);
     AddMessage(QorString(" * Material: ") + name);
 }
 
@@ -650,7 +672,7 @@ void QorImportWaveOBJ::BuildSurface(QorSurfacePolygonal& surface) {
 
     // The face list and the corner numbering are used up once the vertices and triangles hold
     // them: the mesh update below need not find them still held.
-    faceList_.Clear();
+    faceList_.Empty();
     std::vector<int32_t>().swap(vertexOf);
     LinkRings(corners, positions_.size(), vertices);
     std::vector<QorObjCorner>().swap(corners);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QorObject;
@@ -127,4 +128,8 @@ private:
     bool unfinished_ = false;
     std::vector<QorWorldNode*> made_;
     int64_t triangles_ = 0;
+    // The libraries this import has read, by the file they name: each is read once however many
+    // "mtllib" lines name it.
+    std::unordered_set<std::string> librariesRead_;
+    std::unordered_set<std::string> librarySpellings_;
 };

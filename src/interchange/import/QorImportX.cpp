@@ -43,7 +43,7 @@ private:
     size_t at_ = 0;
 };
 
-// Sums that stop short of wrapping: a chain of doubling references counts past any budget.
+// Sums that stop short of wrapping: a chain of doubling references counts past any plan.
 constexpr uint64_t kCountCap = uint64_t{1} << 62;
 
 uint64_t Add(uint64_t a, uint64_t b) {
@@ -79,6 +79,45 @@ uint64_t OwnCost(const QorXObject& object) {
     return cost;
 }
 
+// What reading the object once builds, its children read through it apart: the node (and the
+// "XMesh" node beside child frames) of a frame; the surface, vertices, triangles and materials
+// of a mesh.
+QorImportCounts OwnBuild(const QorXObject& object) {
+    QorImportCounts counts;
+    if (object.kind == QorXObject::kFrame) {
+        const bool meshBeside = HasChild(object, QorXObject::kFrame) && HasChild(object, QorXObject::kMesh);
+        counts.nodes = counts.names = meshBeside ? 2 : 1;
+    } else if (object.kind == QorXObject::kMesh) {
+        counts.surfaces = 1;
+        Fields fields(object.numbers);
+        const size_t vertexCount = fields.Count();
+        counts.vertices = vertexCount;
+        for (size_t i = 0; i < 3 * vertexCount; ++i)
+            fields.Next();
+        const size_t faceCount = fields.Count();
+        for (size_t f = 0; f < faceCount; ++f) {
+            const size_t n = fields.Count();
+            for (size_t k = 0; k < n; ++k)
+                fields.Next();
+            counts.faces += n >= 3 ? n - 2 : 0;
+        }
+        for (const QorXObject* record : object.children)
+            if (record->kind == QorXObject::kMeshMaterialList)
+                for (const QorXObject* material : record->children)
+                    counts.materials += material->kind == QorXObject::kMaterial ? 1 : 0;
+    }
+    return counts;
+}
+
+void AddCounts(QorImportCounts& to, const QorImportCounts& from) {
+    to.nodes = Add(to.nodes, from.nodes);
+    to.surfaces = Add(to.surfaces, from.surfaces);
+    to.vertices = Add(to.vertices, from.vertices);
+    to.faces = Add(to.faces, from.faces);
+    to.materials = Add(to.materials, from.materials);
+    to.names = Add(to.names, from.names);
+}
+
 QorString NameOf(const QorXObject& object) {
     return object.name.empty() ? QorString(kUndefined)
                                : QorImportScene::CutName(object.name.data(), object.name.size());
@@ -93,7 +132,9 @@ QorImportX::QorImportX(QorWorld* world, QorScriptManager* commands) : scene_(wor
 
 bool QorImportX::Import(const QorString& path) {
     settings.noGeometry = false;
-    budget_ = planned_ = walked_ = 0;
+    planned_ = walked_ = 0;
+    counts_ = QorImportCounts();
+    refusedForMemory_ = false;
     QorFile file;
     std::string bytes;
     bool opened = file.OpenRead(path) == 0;
@@ -165,10 +206,12 @@ bool QorImportX::Plan(const QorXFile& file, size_t bodySize, std::string& cause)
     // share without walking it: what a frame costs is its own plus all its children cost.
     const size_t count = file.GetClosedCount();
     std::vector<uint64_t> total(count, 0);
+    std::vector<QorImportCounts> builds(count);
     std::vector<int32_t> height(count, 0);
     for (size_t i = 0; i < count; ++i) {
         const QorXObject& object = file.GetClosed(i);
         total[i] = OwnCost(object);
+        builds[i] = OwnBuild(object);
         if (object.kind != QorXObject::kFrame)
             continue;
         int32_t below = 0;
@@ -178,6 +221,7 @@ bool QorImportX::Plan(const QorXFile& file, size_t bodySize, std::string& cause)
                 continue;
             }
             total[i] = Add(total[i], total[child->index]);
+            AddCounts(builds[i], builds[child->index]);
             below = std::max(below, height[child->index]);
         }
         // Frames below the limit only: a deeper one has been refused by the time it counts.
@@ -185,11 +229,23 @@ bool QorImportX::Plan(const QorXFile& file, size_t bodySize, std::string& cause)
     }
     planned_ = 2 * kNodeCost;
     int32_t deepest = 0;
+    bool anyNode = false;
+    bool topMesh = false;
     for (const QorXObject* object : file.GetObjects()) {
         planned_ = Add(planned_, total[object->index]);
         deepest = std::max(deepest, height[object->index]);
+        if (object->kind == QorXObject::kFrame || object->kind == QorXObject::kMesh)
+            AddCounts(counts_, builds[object->index]);
+        anyNode = anyNode || object->kind == QorXObject::kFrame || object->kind == QorXObject::kMesh;
+        topMesh = topMesh || object->kind == QorXObject::kMesh;
     }
-    budget_ = std::max(kBudgetFloor, kBudgetPerByte * static_cast<uint64_t>(bodySize));
+    // The main group and the node of the meshes outside any frame.
+    const uint64_t extra = (anyNode && createMainGroup != 0 ? 1 : 0) + (topMesh ? 1 : 0);
+    counts_.nodes = Add(counts_.nodes, extra);
+    counts_.names = Add(counts_.names, extra);
+    if (createMaterials == 0)
+        counts_.materials = 0;
+    counts_.fileBytes = bodySize;
     // Counted as the scene reader counts: levels below the root, the main group one of them.
     const int32_t depth = deepest + (createMainGroup != 0 && deepest > 0 ? 1 : 0);
     if (depth > QorWorld::kMaxDepth) {
@@ -197,11 +253,12 @@ bool QorImportX::Plan(const QorXFile& file, size_t bodySize, std::string& cause)
                 " levels a scene holds.";
         return false;
     }
-    if (planned_ > budget_) {
-        cause =
-            "its references would read and build " +
-            (planned_ >= kCountCap ? std::string("more than ") + std::to_string(kCountCap) : std::to_string(planned_)) +
-            " parts, past the " + std::to_string(budget_) + " a file of its size may build.";
+    // A scan is planned as its import would be: "Load..." tells at once what "Import!" will answer.
+    const QorImportPlan::Verdict verdict = QorImportPlan::Check(QorImportPlan::kX, counts_);
+    if (!verdict.fits) {
+        refusedForMemory_ = true;
+        const std::vector<std::string> lines = QorImportPlan::Lines(counts_, verdict);
+        cause = std::string(kNoMemoryCause) + " " + lines[0] + " " + lines[1];
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QorString.h"
+#include "interchange/import/QorImportPlan.h"
 #include "interchange/import/QorImportScene.h"
 #include "interchange/import/QorImportSettings.h"
 
@@ -22,12 +23,13 @@ struct QorXObject;
 //
 // The file is parsed whole first (QorXFile: nesting bounded there, each block held to its
 // template's layout). Before anything is built the walk is planned: references may name one
-// object many times over, so what the walk would read and build is counted (kNodeCost per node,
-// kMaterialCost per material, otherwise one per object and one per number read) and must stay
-// within the budget of the file's size, and frames must not nest, through their references,
-// deeper than a scene holds (QorWorld::kMaxDepth, the main group counted). A file past either is
-// refused whole with kRefused and the cause; the walk itself keeps its own stack, never the call
-// stack.
+// object many times over, so what the walk would build is added up, each reference charged what
+// it builds (nodes, surfaces, vertices, faces and materials), and must fit the memory the process
+// can get (QorImportPlan), and frames must not nest, through their references, deeper than a
+// scene holds (QorWorld::kMaxDepth, the main group counted). A file past either is refused whole
+// with kRefused and the cause; the walk itself keeps its own stack, never the call stack. The
+// plan also counts what the walk reads (kNodeCost per node, kMaterialCost per material, otherwise
+// one per object and one per number read), which the walk counts again as it goes.
 class QorImportX {
 public:
     static constexpr const char* kSenderName = "QorImportX";
@@ -41,12 +43,9 @@ public:
     static constexpr const char* kLoadShader = "Shaders.load \"Shaders/SurfaceGI_DirectXSimple.yvs\"";
     // Followed by the file and the cause: a file whose walk would go past a bound.
     static constexpr const char* kRefused = "Import refused.";
+    // The cause of a refusal from the plan, followed by its planned and available lines.
+    static constexpr const char* kNoMemoryCause = "it would build more than the memory this process can get.";
     static constexpr int32_t kGroupSlots = 64;
-    // The budget of the walk: kBudgetPerByte for each byte of the file's body (inflated for the
-    // compressed forms), at least kBudgetFloor. A mesh of 100,000 triangles referenced by 100
-    // frames reads about 20 numbers per byte of its file.
-    static constexpr uint64_t kBudgetPerByte = 32;
-    static constexpr uint64_t kBudgetFloor = uint64_t{1} << 22;
     static constexpr uint64_t kNodeCost = 64;
     static constexpr uint64_t kMaterialCost = 1024;
 
@@ -58,11 +57,14 @@ public:
     // that the plan refuses builds nothing, and one whose meshes give no triangle fails with
     // kNoGeometry and leaves the scene as it was.
     bool Import(const QorString& path);
-    // The last run's budget, what its plan counted, and what its walk counted as it went (the
-    // walk is refused unless the plan is within the budget; the two counts agree).
-    uint64_t GetBudget() const { return budget_; }
+    // What the last run's plan counted the walk would read, and what its walk counted as it went
+    // (the two agree).
     uint64_t GetPlannedCost() const { return planned_; }
     uint64_t GetWalkedCost() const { return walked_; }
+    // What the last run's plan counted the file builds (fileBytes: the parsed body), and whether
+    // the run was refused because that does not fit the memory the process can get.
+    const QorImportCounts& GetPlanCounts() const { return counts_; }
+    bool RefusedForMemory() const { return refusedForMemory_; }
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
 
@@ -94,8 +96,9 @@ private:
     bool Importing() const { return settings.mode == QorImportSettings::kModeImport; }
 
     QorImportScene scene_;
-    uint64_t budget_ = 0;
     uint64_t planned_ = 0;
+    QorImportCounts counts_;
+    bool refusedForMemory_ = false;
     uint64_t walked_ = 0;
     // Triangles the run's meshes gave (scanning, would give).
     size_t triangles_ = 0;

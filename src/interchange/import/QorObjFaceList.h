@@ -39,6 +39,17 @@ public:
         std::vector<QorObjCorner>().swap(corners_);
         std::vector<size_t>().swap(starts_);
     }
+    // The faces let go. The room of a small surface is kept for the next, untouched room costing
+    // nothing: a file of many small groups makes its room once, not once a group. A large
+    // surface gives its memory back.
+    void Empty() {
+        if (corners_.size() > kKeptCorners) {
+            Clear();
+            return;
+        }
+        corners_.clear();
+        starts_.clear();
+    }
     bool IsEmpty() const { return starts_.empty(); }
     size_t GetFaceCount() const { return starts_.size(); }
     size_t GetCornerCount() const { return corners_.size(); }
@@ -52,6 +63,11 @@ public:
         }
     }
     size_t GetFaceRoom() const { return starts_.capacity(); }
+    // True when another face might have to move the list: no room made yet, or the room kept from
+    // a small surface running out.
+    bool NeedsRoom() const {
+        return starts_.size() == starts_.capacity() || corners_.size() + kCornerSlack > corners_.capacity();
+    }
     void BeginFace() { starts_.push_back(corners_.size()); }
     // Appends to the face begun last.
     void AddCorner(const QorObjCorner& corner) { corners_.push_back(corner); }
@@ -63,6 +79,10 @@ public:
         return QorObjFace(corners_.data() + starts_[index], static_cast<int32_t>(end - starts_[index]));
     }
     const std::vector<QorObjCorner>& GetCorners() const { return corners_; }
+
+    // The room an emptied list keeps at most: 64 K corners, 768 KB and their offsets.
+    static constexpr size_t kKeptCorners = size_t{1} << 16;
+    static constexpr size_t kCornerSlack = 64;
 
 private:
     std::vector<QorObjCorner> corners_;

@@ -2,30 +2,37 @@
 
 #include "interchange/import/QorTextNumber.h"
 
+#include "platform/QorFile.h"
+
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 #include <utility>
 
 bool QorTextReader::Open(const QorString& path) {
     Close();
     if (path.IsEmpty())
         return false;
-    file_ = std::fopen(path.GetBuffer(), "rb");
-    if (file_ == nullptr)
+    // Only a regular file, and only the bytes it had when opened: a FIFO or a device would hold the
+    // import for good.
+    int64_t length = 0;
+    const int fd = QorOpenRegularFile(path.ToStdString(), &length);
+    if (fd < 0)
         return false;
+    file_ = fdopen(fd, "rb");
+    if (file_ == nullptr) {
+        close(fd);
+        return false;
+    }
     // The window is the only buffer: every read asks for a block of it, and a stream buffer of its
     // own would be one more block made, cleared and copied through for each file.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     // A small file gets a window of its own size: most files a reader meets are small, and a
     // full window made and cleared for each of them is most of their reading time.
     size_t window = kWindowSize;
-    if (std::fseek(file_, 0, SEEK_END) == 0) {
-        const long length = std::ftell(file_);
-        if (length >= 0 && static_cast<unsigned long>(length) < kWindowSize)
-            window = std::max(kSmallestWindow, static_cast<size_t>(length) + 1);
-        fileLength_ = length >= 0 ? static_cast<uint64_t>(length) : 0;
-    }
-    std::rewind(file_);
+    if (static_cast<uint64_t>(length) < kWindowSize)
+        window = std::max(kSmallestWindow, static_cast<size_t>(length) + 1);
+    fileLength_ = static_cast<uint64_t>(length);
     window_.assign(window, 0);
     pos_ = end_ = window_.data();
     final_ = false;
@@ -72,7 +79,9 @@ bool QorTextReader::Refill() {
     if (end == window_.size())
         window_.resize(window_.size() * 2);
     base = window_.data();
-    const size_t got = std::fread(base + end, 1, window_.size() - end, file_);
+    const uint64_t unread = fileLength_ > bytesRead_ ? fileLength_ - bytesRead_ : 0;
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(window_.size() - end, unread));
+    const size_t got = wanted > 0 ? std::fread(base + end, 1, wanted, file_) : 0;
     pos_ = base + pos;
     end_ = base + end + got;
     bytesRead_ += got;

@@ -27,7 +27,8 @@ public:
     QorTextReader& operator=(const QorTextReader&) = delete;
     ~QorTextReader() { Close(); }
 
-    // False when the file cannot be opened for reading.
+    // False when the file cannot be opened for reading or is no regular file. The file ends at the
+    // size it had when opened.
     bool Open(const QorString& path);
     // Reads from the bytes given instead of a file (tests and benchmarks).
     void OpenText(std::string text);
@@ -127,7 +128,7 @@ public:
     // Bytes taken from the file so far (the benchmark's throughput).
     uint64_t GetBytesRead() const { return bytesRead_; }
     // The bytes of the file not yet taken by Get or a read: its length when opened less what was
-    // taken. 0 when the length is not known (a stream that cannot seek).
+    // taken.
     uint64_t GetBytesLeft() const;
 
 private:

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "interchange/import/QorImportPlan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QorGlobal;
+
+// The two safeguards every import runs under, whichever way it was asked for: the plan, checked
+// before anything is built, and the real pass into the scene, which an allocation failure ends in
+// the same refusal as the plan's, with what the pass built taken out again.
+class QorImportGuard {
+public:
+    // Held through the real pass and freed before what it built is taken out again.
+    static constexpr size_t kCleanupReserve = size_t{33} << 20;
+    static constexpr int kCleanupTries = 8;
+
+    // What a plan said: refused, with the dialog's lines giving the planned and available figures.
+    struct PlanAnswer {
+        bool refused = false;
+        QorImportCounts counts;
+        std::vector<std::string> lines;
+    };
+
+    // The counts checked against what the process can get, the open scene's ready copy in the
+    // margin.
+    static PlanAnswer Check(QorGlobal& global, QorImportPlan::Reader reader, const QorImportCounts& counts);
+    // The size of the file `path` names, 0 when it cannot be read.
+    static uint64_t FileBytes(const std::string& path);
+
+    // The reader's pass into the scene: its answer, or false with `noMemory` set when memory ran out
+    // in it; then the nodes it placed under the root, the resources it filed and the undo steps it
+    // pushed are taken out again, newest first.
+    static bool RealPass(QorGlobal& global, const std::function<bool()>& read, bool& noMemory);
+
+    // Test builds: run at the start of every real pass (a test lowers the address limit there, so
+    // the pass runs out of memory as a larger file would). Null removes it.
+    static void SetRealPassHook(std::function<void()> hook);
+};

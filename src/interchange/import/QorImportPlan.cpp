@@ -1,0 +1,151 @@
+#include "interchange/import/QorImportPlan.h"
+
+#include "interchange/import/QorImportSettings.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Bytes per item at the peak of an import into a scene, measured by bench/import_plan.cpp on this
+// program (RelWithDebInfo, glibc's heap): a node with its properties, stack, constructor and name;
+// a surface with its Object share; a vertex with its normal, mapping and what the weld and the
+// normals hold for it; a face with its corners and the triangle mesh; a material with its shader
+// machine, inputs and preview; a file byte as the reader holds the file (text, tokens or tree).
+// Order: node, surface, vertex, face, material, texture, name, file byte.
+const QorImportPlan::Costs kCosts[QorImportPlan::kReaderCount] = {
+    /* 3DS     */ {5440, 65536, 360, 350, 62000, 4096, 64, 1.0},
+    /* ASE     */ {5440, 65536, 360, 350, 62000, 4096, 64, 6.0},
+    /* WaveOBJ */ {5440, 65536, 360, 350, 62000, 4096, 64, 1.0},
+    /* RawOBJ  */ {5440, 65536, 360, 350, 0, 0, 64, 1.0},
+    /* STL     */ {5440, 65536, 200, 500, 0, 0, 64, 1.0},
+    /* X       */ {5440, 65536, 320, 340, 62000, 4096, 64, 3.0},
+};
+
+constexpr uint64_t kMaxBytes = uint64_t{1} << 62;
+
+// count × cost, saturating.
+uint64_t Times(uint64_t count, double cost) {
+    const double bytes = static_cast<double>(count) * cost;
+    return bytes >= static_cast<double>(kMaxBytes) ? kMaxBytes : static_cast<uint64_t>(std::ceil(bytes));
+}
+
+uint64_t Sum(uint64_t a, uint64_t b) {
+    return a >= kMaxBytes - std::min(b, kMaxBytes) ? kMaxBytes : a + b;
+}
+
+// A field of /proc/meminfo in bytes, 0 when it cannot be read.
+uint64_t MemInfo(const char* field) {
+    FILE* file = std::fopen("/proc/meminfo", "r");
+    if (file == nullptr)
+        return 0;
+    char line[256];
+    uint64_t value = 0;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof(line), file) != nullptr) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            unsigned long long kb = 0;
+            if (std::sscanf(line + length + 1, "%llu", &kb) == 1)
+                value = static_cast<uint64_t>(kb) * 1024;
+            break;
+        }
+    }
+    std::fclose(file);
+    return value;
+}
+
+// The address space the process uses now (its first figure in /proc/self/statm).
+uint64_t AddressUsed() {
+    FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr)
+        return 0;
+    unsigned long long pages = 0;
+    const int read = std::fscanf(file, "%llu", &pages);
+    std::fclose(file);
+    return read == 1 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+} // namespace
+
+QorImportCounts QorImportCounts::FromStatistics(const QorImportSettings& settings, int64_t helpers,
+                                                uint64_t fileBytes) {
+    QorImportCounts counts;
+    const auto positive = [](int64_t value) { return value > 0 ? static_cast<uint64_t>(value) : uint64_t{0}; };
+    counts.surfaces = std::max(positive(settings.meshObjects), positive(settings.plannedSurfaces) + 1);
+    counts.nodes =
+        counts.surfaces + 2 * positive(settings.lights) + 2 * positive(settings.cameras) + positive(helpers) + 1;
+    counts.vertices = positive(settings.vertices);
+    counts.faces = positive(settings.faces);
+    counts.materials = positive(settings.materials);
+    counts.names = counts.nodes;
+    counts.fileBytes = fileBytes;
+    return counts;
+}
+
+const QorImportPlan::Costs& QorImportPlan::GetCosts(Reader reader) {
+    return kCosts[reader >= 0 && reader < kReaderCount ? reader : kX];
+}
+
+uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& counts) {
+    const Costs& cost = GetCosts(reader);
+    uint64_t bytes = Times(counts.nodes, cost.node);
+    bytes = Sum(bytes, Times(counts.surfaces, cost.surface));
+    bytes = Sum(bytes, Times(counts.vertices, cost.vertex));
+    bytes = Sum(bytes, Times(counts.faces, cost.face));
+    bytes = Sum(bytes, Times(counts.materials, cost.material));
+    bytes = Sum(bytes, Times(counts.textures, cost.texture));
+    bytes = Sum(bytes, Times(counts.names, cost.name));
+    return Sum(bytes, Times(counts.fileBytes, cost.fileByte));
+}
+
+QorImportPlan::Room QorImportPlan::MeasureRoom(uint64_t planned, uint64_t sceneBytes) {
+    Room room;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        room.addressLimit = static_cast<uint64_t>(limit.rlim_cur);
+    room.addressUsed = AddressUsed();
+    room.physicalAvailable = MemInfo("MemAvailable");
+    room.margin = Sum(Sum(kMarginFloor, sceneBytes), planned / 4);
+    uint64_t most = room.physicalAvailable > 0 ? room.physicalAvailable : std::numeric_limits<uint64_t>::max();
+    if (room.addressLimit > 0)
+        most = std::min(most, room.addressLimit > room.addressUsed ? room.addressLimit - room.addressUsed : 0);
+    room.available = most > room.margin ? most - room.margin : 0;
+    return room;
+}
+
+QorImportPlan::Verdict QorImportPlan::Check(Reader reader, const QorImportCounts& counts, uint64_t sceneBytes) {
+    Verdict verdict;
+    verdict.planned = PlannedBytes(reader, counts);
+    verdict.room = MeasureRoom(verdict.planned, sceneBytes);
+    verdict.fits = verdict.planned <= verdict.room.available;
+    return verdict;
+}
+
+std::string QorImportPlan::Megabytes(uint64_t bytes) {
+    char text[48];
+    std::snprintf(text, sizeof(text), "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+std::vector<std::string> QorImportPlan::Lines(const QorImportCounts& counts, const Verdict& verdict) {
+    const auto number = [](uint64_t value) { return std::to_string(value); };
+    std::vector<std::string> lines;
+    lines.push_back("Planned: " + number(counts.nodes) + " nodes, " + number(counts.surfaces) + " surfaces, " +
+                    number(counts.vertices) + " vertices, " + number(counts.faces) + " faces, " +
+                    number(counts.materials) + " materials: " + Megabytes(verdict.planned) + ".");
+    const Room& room = verdict.room;
+    std::string available =
+        "Available: " + Megabytes(room.available) + " (physical memory available " + Megabytes(room.physicalAvailable);
+    if (room.addressLimit > 0)
+        available +=
+            ", address space " + Megabytes(room.addressLimit) + " of which " + Megabytes(room.addressUsed) + " in use";
+    available += ", less a margin of " + Megabytes(room.margin) + ").";
+    lines.push_back(available);
+    return lines;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QorImportSettings;
+
+// What one import will build, added up before anything is built: nodes, surfaces, vertices and
+// faces (each instanced copy counted), materials, textures and the names the world indexes, with
+// the size of the file the reader holds while it reads.
+struct QorImportCounts {
+    uint64_t nodes = 0;
+    uint64_t surfaces = 0;
+    uint64_t vertices = 0;
+    uint64_t faces = 0;
+    uint64_t materials = 0;
+    uint64_t textures = 0;
+    uint64_t names = 0;
+    uint64_t fileBytes = 0;
+
+    // The statistics of a reader's counting walk (scan): mesh objects are surfaces, each in a node
+    // of its own (the upper bound), lights and cameras two nodes each (their targets), helpers and
+    // the main group one each; every node a name. No reader makes textures of its own.
+    static QorImportCounts FromStatistics(const QorImportSettings& settings, int64_t helpers, uint64_t fileBytes);
+};
+
+// The plan of an import: its counts at the memory one item of each kind costs in this program
+// (measured by bench/import_plan.cpp, which prints the table below beside what it measures), set
+// against the memory the process can get. Refused, the import builds nothing.
+class QorImportPlan {
+public:
+    static constexpr const char* kNoMemory = "There is not enough memory to complete the operation.";
+
+    enum Reader : int32_t { k3DS, kASE, kWaveOBJ, kRawOBJ, kSTL, kX, kReaderCount };
+
+    // Bytes held at the peak of an import per item built and per byte of its file.
+    struct Costs {
+        double node;
+        double surface;
+        double vertex;
+        double face;
+        double material;
+        double texture;
+        double name;
+        double fileByte;
+    };
+
+    // What the process can get: the address space left under RLIMIT_AS (0 limit: none set), the
+    // physical memory the kernel reports available, and the margin held back for what follows an
+    // import (the scene's ready copy with the import in it, its undo record and the window's own).
+    struct Room {
+        uint64_t addressLimit = 0;
+        uint64_t addressUsed = 0;
+        uint64_t physicalAvailable = 0;
+        uint64_t margin = 0;
+        // The least of the two, less the margin (0 when the margin takes it all).
+        uint64_t available = 0;
+    };
+
+    struct Verdict {
+        uint64_t planned = 0;
+        Room room;
+        bool fits = true;
+    };
+
+    // The margin: this floor for the window and the undo record, and the scene's ready copy (the
+    // open scene's save size plus a quarter of what the import builds).
+    static constexpr uint64_t kMarginFloor = uint64_t{64} << 20;
+
+    static const Costs& GetCosts(Reader reader);
+    // Saturates instead of wrapping for counts no file of any size honours.
+    static uint64_t PlannedBytes(Reader reader, const QorImportCounts& counts);
+    // Read from the kernel now; `planned` and the scene's save size give the margin.
+    static Room MeasureRoom(uint64_t planned, uint64_t sceneBytes);
+    static Verdict Check(Reader reader, const QorImportCounts& counts, uint64_t sceneBytes = 0);
+    // The "Parsing Information" lines of a refusal: planned and available, with the figures.
+    static std::vector<std::string> Lines(const QorImportCounts& counts, const Verdict& verdict);
+    // "12.3 MB".
+    static std::string Megabytes(uint64_t bytes);
+};
