@@ -265,7 +265,9 @@ TEST_F(QorExtremeValuesTest, ACollapsedHugeCubeIsRefusedByTheSaveAndMendedByUndo
 
     ASSERT_TRUE(Run("undo").done);
     ASSERT_TRUE(Run("trsetvalue width 2").done);
-    const Outcome saved = Run("save");
+    // The refused Save As left the scene unnamed, so the mended scene is saved under the name again.
+    EXPECT_EQ(Run("save").text, "The file has not been saved yet.");
+    const Outcome saved = Run("saveas -file \"" + path + "\"");
     ASSERT_TRUE(saved.done) << saved.text;
     ASSERT_TRUE(Run("new").done);
     const Outcome opened = Run("open -file \"" + path + "\"");
