@@ -132,11 +132,12 @@ TEST(QorRadiusGrid, RefusesWhatHasNoCells) {
     const double infinity = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(grid.Build(Points{QorVector(0, 0, 0, 1), QorVector(nan, 0, 0, 1)}, 1.0));
     EXPECT_FALSE(grid.Build(Points{QorVector(0, 0, infinity, 1)}, 1.0));
-    EXPECT_FALSE(grid.Build(Points{QorVector(-1e308, 0, 0, 1), QorVector(1e308, 0, 0, 1)}, 1.0));
     EXPECT_FALSE(grid.Build(Points{QorVector(0, 0, 0, 1)}, 0.0));
     EXPECT_FALSE(grid.Build(Points{QorVector(0, 0, 0, 1)}, nan));
     EXPECT_FALSE(grid.Build(Points{QorVector(0, 0, 0, 1)}, 1e300));
     EXPECT_TRUE(grid.Build(Points{}, 1.0));
+    // A spread no double holds still has cells: only the coordinates must be finite.
+    EXPECT_TRUE(grid.Build(Points{QorVector(-1e308, 0, 0, 1), QorVector(1e308, 0, 0, 1)}, 1.0));
 }
 
 // Cells grow with the spread of the points rather than overflow: a far outlier leaves the near
