@@ -226,6 +226,33 @@ std::string ObjectsOBJ(int objects, int side) {
     return text;
 }
 
+// A million groups of one face each, under a 4 GB address limit: imported, or refused from the
+// plan with nothing built, and never an abort.
+TEST_F(QorImportPlanDeathTest, AMillionOneFaceGroupsEndInAVerdictUnderTheLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [this] {
+        const std::string path = Path("groups.obj");
+        std::ofstream(path) << import_flood::GroupsOBJ(1000000);
+        stage_ = "a million groups";
+        FreshScene();
+        const int32_t ids = global.GetWorld()->GetNextId();
+        SetAddressLimit(rlim_t{4} << 30);
+        const Outcome word = Run("importobj -file \"" + path + "\"");
+        LiftAddressLimit();
+        if (!word.done) {
+            Expect(word.text == QorImportTrial::kNoMemory, "answers \"" + word.text + "\"");
+            Expect(global.GetWorld()->GetNextId() == ids, "refused before anything was built");
+            ExpectSceneKept(true);
+        }
+        vantor_test::RemoveTestRoot();
+        return ok_ ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(run()), testing::ExitedWithCode(0), "");
+}
+
 // Memory taken by another consumer once the real pass begins: the address space held where it is,
 // the heap's free room filled, and a little given back, so the pass runs out partway through.
 class Ballast {
@@ -346,6 +373,8 @@ TEST_F(QorImportPlanDeathTest, ThePlanOfARealShapedFileIsWithinAQuarterOfItsPeak
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Shaped rows[] = {
         {"OBJ of 100,000 faces in one group", "importobj", "obj", QorImportPlan::kWaveOBJ, import_flood::GridOBJ(224)},
+        {"OBJ of 100,000 faces in 100,000 groups", "importobj", "obj", QorImportPlan::kWaveOBJ,
+         import_flood::GridOBJ(224, true)},
         {"STL of 1,000,000 triangles", "importstl", "stl", QorImportPlan::kSTL, import_flood::GridSTL(708)},
         {".x of 100 instanced frames", "importx", "x", QorImportPlan::kX, import_flood::InstancedX(50, 100)},
     };
