@@ -16,8 +16,8 @@ namespace {
 // Bytes per item at the peak of an import into a scene, measured by bench/import_plan.cpp on this
 // program (RelWithDebInfo, glibc's heap): a node with its properties, stack, constructor and name;
 // a surface with its Object share (a Wavefront group's, in a node it shares, with the corners it
-// makes of its own: far less than a mesh object's); a vertex with its normal, mapping and what the weld and the
-// normals hold for it; a face with its corners and the triangle mesh; a material with its shader
+// makes of its own: far less than a mesh object's); a vertex with its normal, mapping and what the
+// weld and the normals hold for it; a face with its corners and the triangle mesh; a material with its shader
 // machine, inputs and preview; a file byte as the reader holds the file (text, tokens or tree).
 // Order: node, surface, vertex, face, material, texture, name, file byte.
 const QorImportPlan::Costs kCosts[QorImportPlan::kReaderCount] = {
