@@ -226,26 +226,33 @@ std::string ObjectsOBJ(int objects, int side) {
     return text;
 }
 
-// A million groups of one face each, under a 4 GB address limit: imported, or refused from the
-// plan with nothing built, and never an abort.
-TEST_F(QorImportPlanDeathTest, AMillionOneFaceGroupsEndInAVerdictUnderTheLimit) {
+// A million groups of one face each, and a million objects with nothing in them, under a 4 GB
+// address limit: imported, or refused from the plan with nothing built, and never an abort.
+TEST_F(QorImportPlanDeathTest, AMillionGroupsOrObjectsEndInAVerdictUnderTheLimit) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto run = [this] {
-        const std::string path = Path("groups.obj");
-        std::ofstream(path) << import_flood::GroupsOBJ(1000000);
-        stage_ = "a million groups";
-        FreshScene();
-        const int32_t ids = global.GetWorld()->GetNextId();
-        SetAddressLimit(rlim_t{4} << 30);
-        const Outcome word = Run("importobj -file \"" + path + "\"");
-        LiftAddressLimit();
-        if (!word.done) {
-            Expect(word.text == QorImportTrial::kNoMemory, "answers \"" + word.text + "\"");
-            Expect(global.GetWorld()->GetNextId() == ids, "refused before anything was built");
-            ExpectSceneKept(true);
+    const struct {
+        const char* name;
+        std::string (*make)(int);
+    } rows[] = {{"a million one-face groups", import_flood::GroupsOBJ},
+                {"a million bare objects", import_flood::BareObjectsOBJ}};
+    const auto run = [&] {
+        for (const auto& row : rows) {
+            const std::string path = Path("million.obj");
+            std::ofstream(path) << row.make(1000000);
+            stage_ = row.name;
+            FreshScene();
+            const int32_t ids = global.GetWorld()->GetNextId();
+            SetAddressLimit(rlim_t{4} << 30);
+            const Outcome word = Run("importobj -file \"" + path + "\"");
+            LiftAddressLimit();
+            if (!word.done) {
+                Expect(word.text == QorImportTrial::kNoMemory, "answers \"" + word.text + "\"");
+                Expect(global.GetWorld()->GetNextId() == ids, "refused before anything was built");
+                ExpectSceneKept(true);
+            }
         }
         vantor_test::RemoveTestRoot();
         return ok_ ? 0 : 1;
