@@ -128,10 +128,10 @@ constexpr rlim_t kHeadroom = rlim_t{768} << 20;
 std::vector<Flood> Floods() {
     using namespace import_flood;
     return {
-        {"3DS materials", QorImportCommands::kImport3ds, "import3ds", "3ds", Materials3DS(20), Materials3DS(16000)},
-        {"ASE materials", QorImportCommands::kImportAse, "importase", "ase", MaterialsASE(20), MaterialsASE(16000)},
-        {"OBJ materials", QorImportCommands::kImportObj, "importobj", "obj", MaterialsMTL(20), MaterialsMTL(16000)},
-        {".x materials", QorImportCommands::kImportX, "importx", "x", MaterialsX(20), MaterialsX(16000)},
+        {"3DS materials", QorImportCommands::kImport3ds, "import3ds", "3ds", Materials3DS(20), Materials3DS(40000)},
+        {"ASE materials", QorImportCommands::kImportAse, "importase", "ase", MaterialsASE(20), MaterialsASE(40000)},
+        {"OBJ materials", QorImportCommands::kImportObj, "importobj", "obj", MaterialsMTL(20), MaterialsMTL(40000)},
+        {".x materials", QorImportCommands::kImportX, "importx", "x", MaterialsX(20), MaterialsX(40000)},
         {".x nodes", QorImportCommands::kImportX, "importx", "x", NodesX(50, false), NodesX(200000, false)},
         {".x nodes, compressed", QorImportCommands::kImportX, "importx", "x", NodesX(50, true), NodesX(200000, true)},
         {".x vertices through instancing", QorImportCommands::kImportX, "importx", "x", InstancedX(100, 2),
