@@ -30,10 +30,10 @@ void QorEventManager::DropOldestLocked(int n) {
         return;
     if (n > count_)
         n = count_;
-    for (int i = n; i < count_; ++i)
-        events_[i - n] = events_[i];
-    for (int i = count_ - n; i < count_; ++i)
-        events_[i] = QorEvent();
+    // The slots are a ring: the oldest go by moving its start, not by copying every entry left.
+    for (int i = 0; i < n; ++i)
+        At(i) = QorEvent();
+    first_ = (first_ + n) % kSlotCount;
     count_ -= n;
 }
 
@@ -41,8 +41,9 @@ void QorEventManager::AddEvent(const QorEvent& event) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (count_ >= kMaxCount)
         DropOldestLocked(kDropCount);
-    events_[count_] = event;
-    events_[count_].SetId(nextId_.fetch_add(1, std::memory_order_acq_rel));
+    QorEvent& slot = At(count_);
+    slot = event;
+    slot.SetId(nextId_.fetch_add(1, std::memory_order_acq_rel));
     ++count_;
 }
 
@@ -58,7 +59,7 @@ QorEvent QorEventManager::GetEvent(int index) const {
         none.SetId(-1);
         return none;
     }
-    return events_[index];
+    return At(index);
 }
 
 void QorEventManager::RemoveOldest(int n) {
@@ -102,13 +103,13 @@ bool QorEventManager::Save(const std::string& path) const {
         std::lock_guard<std::mutex> lock(mutex_);
         int64_t size = 4;
         for (int i = 0; i < count_; ++i)
-            size += events_[i].GetSaveSize(0);
+            size += At(i).GetSaveSize(0);
         if (size > INT_MAX)
             return false;
         bytes.resize(static_cast<size_t>(size));
         int offset = QorChunk::WriteInt32(bytes.data(), 0, count_);
         for (int i = 0; i < count_; ++i)
-            offset = events_[i].Save(bytes.data(), offset);
+            offset = At(i).Save(bytes.data(), offset);
     }
     return QorWriteWholeFile(path, bytes.data(), static_cast<int64_t>(bytes.size()));
 }

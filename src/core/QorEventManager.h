@@ -66,9 +66,12 @@ public:
 
 private:
     void DropOldestLocked(int n);
+    // The entry at index, oldest first.
+    QorEvent& At(int index) const { return events_[static_cast<size_t>((first_ + index) % kSlotCount)]; }
 
     mutable std::mutex mutex_;
     std::unique_ptr<QorEvent[]> events_;
+    int32_t first_ = 0;
     int32_t count_ = 0;
     std::atomic<int32_t> nextId_{0};
     uint8_t filters_[kFilterCount];

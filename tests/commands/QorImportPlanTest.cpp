@@ -128,10 +128,10 @@ constexpr rlim_t kHeadroom = rlim_t{768} << 20;
 std::vector<Flood> Floods() {
     using namespace import_flood;
     return {
-        {"3DS materials", QorImportCommands::kImport3ds, "import3ds", "3ds", Materials3DS(20), Materials3DS(16000)},
-        {"ASE materials", QorImportCommands::kImportAse, "importase", "ase", MaterialsASE(20), MaterialsASE(16000)},
-        {"OBJ materials", QorImportCommands::kImportObj, "importobj", "obj", MaterialsMTL(20), MaterialsMTL(16000)},
-        {".x materials", QorImportCommands::kImportX, "importx", "x", MaterialsX(20), MaterialsX(16000)},
+        {"3DS materials", QorImportCommands::kImport3ds, "import3ds", "3ds", Materials3DS(20), Materials3DS(40000)},
+        {"ASE materials", QorImportCommands::kImportAse, "importase", "ase", MaterialsASE(20), MaterialsASE(40000)},
+        {"OBJ materials", QorImportCommands::kImportObj, "importobj", "obj", MaterialsMTL(20), MaterialsMTL(40000)},
+        {".x materials", QorImportCommands::kImportX, "importx", "x", MaterialsX(20), MaterialsX(40000)},
         {".x nodes", QorImportCommands::kImportX, "importx", "x", NodesX(50, false), NodesX(200000, false)},
         {".x nodes, compressed", QorImportCommands::kImportX, "importx", "x", NodesX(50, true), NodesX(200000, true)},
         {".x vertices through instancing", QorImportCommands::kImportX, "importx", "x", InstancedX(100, 2),
@@ -224,6 +224,40 @@ std::string ObjectsOBJ(int objects, int side) {
         base += across * across;
     }
     return text;
+}
+
+// A million groups of one face each, and a million objects with nothing in them, under a 4 GB
+// address limit: imported, or refused from the plan with nothing built, and never an abort.
+TEST_F(QorImportPlanDeathTest, AMillionGroupsOrObjectsEndInAVerdictUnderTheLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        std::string (*make)(int);
+    } rows[] = {{"a million one-face groups", import_flood::GroupsOBJ},
+                {"a million bare objects", import_flood::BareObjectsOBJ}};
+    const auto run = [&] {
+        for (const auto& row : rows) {
+            const std::string path = Path("million.obj");
+            std::ofstream(path) << row.make(1000000);
+            stage_ = row.name;
+            FreshScene();
+            const int32_t ids = global.GetWorld()->GetNextId();
+            SetAddressLimit(rlim_t{4} << 30);
+            const Outcome word = Run("importobj -file \"" + path + "\"");
+            LiftAddressLimit();
+            if (!word.done) {
+                Expect(word.text == QorImportTrial::kNoMemory, "answers \"" + word.text + "\"");
+                Expect(global.GetWorld()->GetNextId() == ids, "refused before anything was built");
+                ExpectSceneKept(true);
+            }
+        }
+        vantor_test::RemoveTestRoot();
+        return ok_ ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(run()), testing::ExitedWithCode(0), "");
 }
 
 // Memory taken by another consumer once the real pass begins: the address space held where it is,
@@ -346,6 +380,8 @@ TEST_F(QorImportPlanDeathTest, ThePlanOfARealShapedFileIsWithinAQuarterOfItsPeak
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Shaped rows[] = {
         {"OBJ of 100,000 faces in one group", "importobj", "obj", QorImportPlan::kWaveOBJ, import_flood::GridOBJ(224)},
+        {"OBJ of 100,000 faces in 100,000 groups", "importobj", "obj", QorImportPlan::kWaveOBJ,
+         import_flood::GridOBJ(224, true)},
         {"STL of 1,000,000 triangles", "importstl", "stl", QorImportPlan::kSTL, import_flood::GridSTL(708)},
         {".x of 100 instanced frames", "importx", "x", QorImportPlan::kX, import_flood::InstancedX(50, 100)},
     };

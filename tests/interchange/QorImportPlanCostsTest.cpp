@@ -64,10 +64,17 @@ TEST(QorImportPlanCostsTest, TheStatisticsOfAScanGiveTheCounts) {
     EXPECT_EQ(counts.faces, 500u);
     EXPECT_EQ(counts.materials, 7u);
     EXPECT_EQ(counts.fileBytes, 1234u);
-    // Groups a Wavefront scan saw begin are surfaces the import will make.
+    // Groups a Wavefront scan saw begin are surfaces the import will make, in the node of their
+    // object (or the one made for groups before any object) beside the main group; each object is
+    // a node of its own.
     settings.meshObjects = 0;
+    settings.lights = settings.cameras = 0;
     settings.plannedSurfaces = 9;
     EXPECT_EQ(QorImportCounts::FromStatistics(settings, 0, 0).surfaces, 10u);
+    EXPECT_EQ(QorImportCounts::FromStatistics(settings, 0, 0).nodes, 2u);
+    settings.plannedNodes = 4;
+    EXPECT_EQ(QorImportCounts::FromStatistics(settings, 0, 0).surfaces, 10u);
+    EXPECT_EQ(QorImportCounts::FromStatistics(settings, 0, 0).nodes, 6u);
 }
 
 // Under an address limit the room is what is left below it, less the margin; the refusal's lines

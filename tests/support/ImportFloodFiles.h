@@ -104,20 +104,41 @@ inline std::string InstancedX(int side, int frames) {
     return text;
 }
 
-// An OBJ grid of side × side quads as triangles, in one group.
-inline std::string GridOBJ(int side) {
+// An OBJ grid of side × side quads as triangles, in one group or each triangle in a group of its own.
+inline std::string GridOBJ(int side, bool groupEach = false) {
     const int across = side + 1;
     std::string text = "g grid\n";
     for (int y = 0; y < across; ++y)
         for (int x = 0; x < across; ++x)
             text += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+    int group = 0;
+    const auto face = [&](int a, int b, int c) {
+        if (groupEach)
+            text += "g F" + std::to_string(group++) + "\n";
+        text += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + "\n";
+    };
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const int a = y * across + x + 1;
-            text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + across + 1) +
-                    "\nf " + std::to_string(a) + " " + std::to_string(a + across + 1) + " " +
-                    std::to_string(a + across) + "\n";
+            face(a, a + 1, a + across + 1);
+            face(a, a + across + 1, a + across);
         }
+    return text;
+}
+
+// An OBJ file of one triangle in each of `groups` groups: each group a surface of its own.
+inline std::string GroupsOBJ(int groups) {
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int g = 0; g < groups; ++g)
+        text += "g G" + std::to_string(g) + "\nf 1 2 3\n";
+    return text;
+}
+
+// An OBJ file of one triangle and then `objects` objects with nothing in them: each a node.
+inline std::string BareObjectsOBJ(int objects) {
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    for (int o = 0; o < objects; ++o)
+        text += "o O" + std::to_string(o) + "\n";
     return text;
 }
 

@@ -15,17 +15,19 @@ namespace {
 
 // Bytes per item at the peak of an import into a scene, measured by bench/import_plan.cpp on this
 // program (RelWithDebInfo, glibc's heap): a node with its properties, stack, constructor and name;
-// a surface with its Object share; a vertex with its normal, mapping and what the weld and the
-// normals hold for it; a face with its corners and the triangle mesh; a material with its shader
-// machine, inputs and preview; a file byte as the reader holds the file (text, tokens or tree).
+// a surface with its Object share (a Wavefront group's, in a node it shares, with the corners it
+// makes of its own: far less than a mesh object's); a vertex with its normal, mapping and what the
+// weld and the normals hold for it; a face with its corners and the triangle mesh; a material with
+// its shader machine, inputs and preview (the grey preview shared); a file byte as the reader holds
+// the file (text, tokens or tree).
 // Order: node, surface, vertex, face, material, texture, name, file byte.
 const QorImportPlan::Costs kCosts[QorImportPlan::kReaderCount] = {
-    /* 3DS     */ {5440, 65536, 360, 350, 62000, 4096, 64, 1.0},
-    /* ASE     */ {5440, 65536, 360, 350, 62000, 4096, 64, 6.0},
-    /* WaveOBJ */ {5440, 65536, 360, 350, 62000, 4096, 64, 1.0},
+    /* 3DS     */ {5440, 65536, 360, 350, 29300, 4096, 64, 1.0},
+    /* ASE     */ {5440, 65536, 360, 350, 29300, 4096, 64, 6.0},
+    /* WaveOBJ */ {5540, 4600, 360, 350, 29300, 4096, 64, 1.0},
     /* RawOBJ  */ {5440, 65536, 360, 350, 0, 0, 64, 1.0},
     /* STL     */ {5440, 65536, 200, 500, 0, 0, 64, 1.0},
-    /* X       */ {5440, 65536, 320, 340, 62000, 4096, 64, 3.0},
+    /* X       */ {5440, 65536, 320, 340, 26600, 4096, 64, 3.0},
 };
 
 constexpr uint64_t kMaxBytes = uint64_t{1} << 62;
@@ -78,8 +80,9 @@ QorImportCounts QorImportCounts::FromStatistics(const QorImportSettings& setting
     QorImportCounts counts;
     const auto positive = [](int64_t value) { return value > 0 ? static_cast<uint64_t>(value) : uint64_t{0}; };
     counts.surfaces = std::max(positive(settings.meshObjects), positive(settings.plannedSurfaces) + 1);
-    counts.nodes =
-        counts.surfaces + 2 * positive(settings.lights) + 2 * positive(settings.cameras) + positive(helpers) + 1;
+    // A mesh object is a node of its own; a Wavefront group is a surface in its object's node.
+    const uint64_t meshNodes = std::max(positive(settings.meshObjects), positive(settings.plannedNodes) + 1);
+    counts.nodes = meshNodes + 2 * positive(settings.lights) + 2 * positive(settings.cameras) + positive(helpers) + 1;
     counts.vertices = positive(settings.vertices);
     counts.faces = positive(settings.faces);
     counts.materials = positive(settings.materials);

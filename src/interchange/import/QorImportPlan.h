@@ -20,8 +20,9 @@ struct QorImportCounts {
     uint64_t fileBytes = 0;
 
     // The statistics of a reader's counting walk (scan): mesh objects are surfaces, each in a node
-    // of its own (the upper bound), lights and cameras two nodes each (their targets), helpers and
-    // the main group one each; every node a name. No reader makes textures of its own.
+    // of its own (the upper bound), a Wavefront file's groups surfaces in the node of their object,
+    // lights and cameras two nodes each (their targets), helpers and the main group one each; every
+    // node a name. No reader makes textures of its own.
     static QorImportCounts FromStatistics(const QorImportSettings& settings, int64_t helpers, uint64_t fileBytes);
 };
 

@@ -17,7 +17,7 @@ void QorImportSettings::ResetStatistics() {
     boundsMinimum = QorVector(kEmptyMinimum, kEmptyMinimum, kEmptyMinimum, 0.0);
     boundsMaximum = QorVector(kEmptyMaximum, kEmptyMaximum, kEmptyMaximum, 0.0);
     hasBounds_ = false;
-    meshObjects = lights = cameras = materials = faces = vertices = plannedSurfaces = 0;
+    meshObjects = lights = cameras = materials = faces = vertices = plannedSurfaces = plannedNodes = 0;
     skippedLines = skippedFaces = skippedIndices = 0;
     noGeometry = false;
     size = 0.0;

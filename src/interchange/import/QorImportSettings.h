@@ -68,8 +68,9 @@ public:
     int32_t skippedFaces = 0;
     int32_t skippedIndices = 0;
     // Surfaces a scan saw begin without counting them as mesh objects (groups and objects of a
-    // Wavefront file): what the import's plan sizes.
+    // Wavefront file), and the nodes among them (its objects): what the import's plan sizes.
     int32_t plannedSurfaces = 0;
+    int32_t plannedNodes = 0;
     // The last run read nothing that could be imported (it then failed with kNoGeometry).
     bool noGeometry = false;
     double size = 0.0;

@@ -405,6 +405,7 @@ void QorImportWaveOBJ::ReadObject(QorTextReader& in) {
         CreateNode(name);
     } else {
         Count(plannedSurfaces);
+        Count(plannedNodes);
     }
     surfaceName_ = kDefaultSurfaceName;
     SkipRestOfLine(in, false);
