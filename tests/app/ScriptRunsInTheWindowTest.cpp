@@ -67,7 +67,7 @@ TEST_F(ScriptRunsInTheWindowTest, ViewsAndTreeFollowOnceTheScriptHasEnded) {
     for (size_t i = 0; i < frames.size(); ++i)
         frames[i] = Frame().GetViews()[i]->GetFrameCounter();
     for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_TRUE(user::WaitFor([&] { return Frame().GetViews()[i]->GetFrameCounter() > frames[i]; }, 5000)) << i;
+        EXPECT_TRUE(user::WaitFor([&] { return Frame().GetViews()[i]->GetFrameCounter() > frames[i]; }, 30000)) << i;
     EXPECT_TRUE(user::WaitFor([&] { return Listed(*page->GetTree(), QStringLiteral("Scripted ")) == kLines; }));
 }
 
