@@ -33,13 +33,11 @@ bool QorImportTrial::Run(const std::function<bool()>& read) {
 }
 
 bool QorImportTrial::HoldsOnlyFinite() const {
-    const int32_t size = std::max(resources_.GetSaveSize(0), world_.GetSaveSize(0));
-    if (size <= 0)
-        return true;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    // Piece by piece into one buffer, so the check holds the largest resource or node, never the file.
+    std::vector<uint8_t> scratch;
     const QorChunk::NonFiniteScope note(QorChunk::NonFinite::kNote);
-    resources_.Save(bytes.data(), 0);
-    world_.Save(bytes.data(), 0);
+    resources_.SaveEachResource(scratch);
+    world_.SaveEachNode(scratch);
     return !note.Met();
 }
 

@@ -297,6 +297,25 @@ int QorResourceManager::Save(uint8_t* buffer, int offset) const {
     return QorChunk::WriteInt32(buffer, offset, GetSavedNextId());
 }
 
+void QorResourceManager::SaveEachResource(std::vector<uint8_t>& scratch) const {
+    for (const QorRankedList<QorResource>& list : kindLists_) {
+        list.ForEach([&scratch](const QorResource* resource) {
+            if (resource->IsHidden() || !resource->IsPersistent())
+                return;
+            const int32_t size = resource->GetSaveSize(0);
+            if (size <= 0)
+                return;
+            if (scratch.size() < static_cast<size_t>(size)) {
+                // Released first: the old and the new block are never held together.
+                std::vector<uint8_t>().swap(scratch);
+                scratch.resize(static_cast<size_t>(size));
+            }
+            const QorChunk::WriteOwner owner(resource);
+            resource->Save(scratch.data(), 0);
+        });
+    }
+}
+
 int32_t QorResourceManager::GetSavedNextId() const {
     int32_t high = persistentHigh_;
     for (const std::vector<BucketEntry>& bucket : buckets_) {

@@ -98,6 +98,9 @@ public:
 
     int32_t GetSaveSize(int flags) const;
     int Save(uint8_t* buffer, int offset) const;
+    // Writes each resource Save writes, one at a time, into scratch, grown to the largest: every
+    // value Save writes is written, without the whole chunk in memory.
+    void SaveEachResource(std::vector<uint8_t>& scratch) const;
     // Reads chunk 0x1100; a chunk of another tag or version is skipped whole. Every record is read
     // before any is filed: a damaged chunk (a count or a record beyond the chunk, a stored id that
     // is filed already or stored twice) fails with QOR_LOAD_FAILED and leaves the manager as it

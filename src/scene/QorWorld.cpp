@@ -426,6 +426,28 @@ int QorWorld::Save(uint8_t* buffer, int offset) const {
     return offset;
 }
 
+void QorWorld::SaveEachNode(std::vector<uint8_t>& scratch) const {
+    if (root_ == nullptr)
+        return;
+    std::vector<const QorWorldNode*> pending{root_};
+    while (!pending.empty()) {
+        const QorWorldNode* node = pending.back();
+        pending.pop_back();
+        for (int32_t i = 0; i < node->GetChildCount(); ++i)
+            pending.push_back(node->GetChild(i));
+        const int32_t size = node->GetOwnSaveSize(0);
+        if (size <= 0)
+            continue;
+        if (scratch.size() < static_cast<size_t>(size)) {
+            // Released first: the old and the new block are never held together.
+            std::vector<uint8_t>().swap(scratch);
+            scratch.resize(static_cast<size_t>(size));
+        }
+        const QorChunk::WriteOwner owner(node);
+        node->SaveOwn(scratch.data(), 0, size);
+    }
+}
+
 int QorWorld::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
     QorLoadBuffer chunk;

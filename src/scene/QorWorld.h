@@ -124,6 +124,9 @@ public:
 
     int32_t GetSaveSize(int flags) const;
     int Save(uint8_t* buffer, int offset) const;
+    // Writes each node's own chunk in turn (its fields, its children's chunks apart) into scratch,
+    // grown to the largest: every value Save writes is written, without the whole file in memory.
+    void SaveEachNode(std::vector<uint8_t>& scratch) const;
     // Reads chunk 0x1200. Another tag or version is skipped by its length and the world left as
     // it was. The tree is read into a fresh, silent world first; only when it has loaded whole is
     // it taken over: the old root is released (its nodes announced as deleted), the new nodes

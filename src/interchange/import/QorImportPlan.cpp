@@ -1,6 +1,7 @@
 #include "interchange/import/QorImportPlan.h"
 
 #include "interchange/import/QorImportSettings.h"
+#include "scene/QorPolyRecords.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,6 +29,29 @@ const QorImportPlan::Costs kCosts[QorImportPlan::kReaderCount] = {
     /* RawOBJ  */ {5440, 65536, 360, 350, 0, 0, 64, 1.0},
     /* STL     */ {5440, 65536, 200, 500, 0, 0, 64, 1.0},
     /* X       */ {5440, 65536, 320, 340, 26600, 4096, 64, 3.0},
+};
+
+// Beside the table, not in it: the trial checks every value the scene save would write by writing
+// one resource or node at a time into one buffer, so once the read is done it holds the save of the
+// largest surface on top of the world it built. A surface stores each vertex as one record and each
+// face as a triangle, a face and about three edges (half of each triangle's and each face's three
+// are shared). Measured as the rise of the peak with the check against without it (the test of
+// real-shaped files): OBJ, 50,625 vertices and 100,352 faces in one surface, 52.6 to 74.3 MB, as
+// these records give (22.9 MB). STL none (1,000,000 triangles: 1086.1 MB without, 1085.5 MB with):
+// its read holds every corner before the weld, more than the check's records. X: its largest
+// surface, not its instanced copies (100 frames of 2,601 vertices: 267.2 MB with and without).
+// Order as kCosts.
+constexpr QorImportPlan::SaveCheckCosts kRecordsCheck = {
+    QorPolyVertex::kStoredSize,
+    QorPolyTriangle::kStoredSize + QorPolyFace::kStoredSize + 3 * QorPolyEdge::kStoredSize,
+};
+const QorImportPlan::SaveCheckCosts kSaveCheck[QorImportPlan::kReaderCount] = {
+    /* 3DS     */ kRecordsCheck,
+    /* ASE     */ kRecordsCheck,
+    /* WaveOBJ */ kRecordsCheck,
+    /* RawOBJ  */ kRecordsCheck,
+    /* STL     */ {0, 0},
+    /* X       */ kRecordsCheck,
 };
 
 constexpr uint64_t kMaxBytes = uint64_t{1} << 62;
@@ -95,6 +119,10 @@ const QorImportPlan::Costs& QorImportPlan::GetCosts(Reader reader) {
     return kCosts[reader >= 0 && reader < kReaderCount ? reader : kX];
 }
 
+const QorImportPlan::SaveCheckCosts& QorImportPlan::GetSaveCheckCosts(Reader reader) {
+    return kSaveCheck[reader >= 0 && reader < kReaderCount ? reader : kX];
+}
+
 uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& counts) {
     const Costs& cost = GetCosts(reader);
     uint64_t bytes = Times(counts.nodes, cost.node);
@@ -104,7 +132,12 @@ uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& count
     bytes = Sum(bytes, Times(counts.materials, cost.material));
     bytes = Sum(bytes, Times(counts.textures, cost.texture));
     bytes = Sum(bytes, Times(counts.names, cost.name));
-    return Sum(bytes, Times(counts.fileBytes, cost.fileByte));
+    bytes = Sum(bytes, Times(counts.fileBytes, cost.fileByte));
+    const uint64_t checkedVertices = counts.largestVertices > 0 ? counts.largestVertices : counts.vertices;
+    const uint64_t checkedFaces = counts.largestFaces > 0 ? counts.largestFaces : counts.faces;
+    const SaveCheckCosts& check = GetSaveCheckCosts(reader);
+    bytes = Sum(bytes, Times(checkedVertices, check.vertex));
+    return Sum(bytes, Times(checkedFaces, check.face));
 }
 
 QorImportPlan::Room QorImportPlan::MeasureRoom(uint64_t planned, uint64_t sceneBytes) {

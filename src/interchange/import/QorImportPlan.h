@@ -18,6 +18,10 @@ struct QorImportCounts {
     uint64_t textures = 0;
     uint64_t names = 0;
     uint64_t fileBytes = 0;
+    // The vertices and faces of the largest surface, where the reader knows them; 0: all of them in
+    // one, the most a surface can hold.
+    uint64_t largestVertices = 0;
+    uint64_t largestFaces = 0;
 
     // The statistics of a reader's counting walk (scan): mesh objects are surfaces, each in a node
     // of its own (the upper bound), a Wavefront file's groups surfaces in the node of their object,
@@ -68,6 +72,14 @@ public:
     // The margin: this floor for the window and the undo record, and the scene's ready copy (the
     // open scene's save size plus a quarter of what the import builds).
     static constexpr uint64_t kMarginFloor = uint64_t{64} << 20;
+
+    // What the trial's check of the values a save writes adds to the peak: the serialised bytes of
+    // its largest piece (a surface's records), per vertex and per face of the largest surface.
+    struct SaveCheckCosts {
+        double vertex;
+        double face;
+    };
+    static const SaveCheckCosts& GetSaveCheckCosts(Reader reader);
 
     static const Costs& GetCosts(Reader reader);
     // Saturates instead of wrapping for counts no file of any size honours.

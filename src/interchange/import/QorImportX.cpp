@@ -208,6 +208,8 @@ bool QorImportX::Plan(const QorXFile& file, size_t bodySize, std::string& cause)
     std::vector<uint64_t> total(count, 0);
     std::vector<QorImportCounts> builds(count);
     std::vector<int32_t> height(count, 0);
+    uint64_t largestVertices = 0;
+    uint64_t largestFaces = 0;
     for (size_t i = 0; i < count; ++i) {
         const QorXObject& object = file.GetClosed(i);
         total[i] = OwnCost(object);
@@ -215,6 +217,13 @@ bool QorImportX::Plan(const QorXFile& file, size_t bodySize, std::string& cause)
         if (object.kind != QorXObject::kFrame)
             continue;
         int32_t below = 0;
+        // A frame's meshes make one surface: the largest is what the trial's check holds at once.
+        QorImportCounts ownMeshes;
+        for (const QorXObject* child : object.children)
+            if (child->kind == QorXObject::kMesh)
+                AddCounts(ownMeshes, builds[child->index]);
+        largestVertices = std::max(largestVertices, ownMeshes.vertices);
+        largestFaces = std::max(largestFaces, ownMeshes.faces);
         for (const QorXObject* child : object.children) {
             if (child->kind == QorXObject::kOther) {
                 total[i] = Add(total[i], 1);
@@ -231,7 +240,10 @@ bool QorImportX::Plan(const QorXFile& file, size_t bodySize, std::string& cause)
     int32_t deepest = 0;
     bool anyNode = false;
     bool topMesh = false;
+    QorImportCounts topMeshes;
     for (const QorXObject* object : file.GetObjects()) {
+        if (object->kind == QorXObject::kMesh)
+            AddCounts(topMeshes, builds[object->index]);
         planned_ = Add(planned_, total[object->index]);
         deepest = std::max(deepest, height[object->index]);
         if (object->kind == QorXObject::kFrame || object->kind == QorXObject::kMesh)
@@ -246,6 +258,8 @@ bool QorImportX::Plan(const QorXFile& file, size_t bodySize, std::string& cause)
     if (createMaterials == 0)
         counts_.materials = 0;
     counts_.fileBytes = bodySize;
+    counts_.largestVertices = std::max(largestVertices, topMeshes.vertices);
+    counts_.largestFaces = std::max(largestFaces, topMeshes.faces);
     // Counted as the scene reader counts: levels below the root, the main group one of them.
     const int32_t depth = deepest + (createMainGroup != 0 && deepest > 0 ? 1 : 0);
     if (depth > QorWorld::kMaxDepth) {
