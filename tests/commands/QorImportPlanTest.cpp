@@ -384,6 +384,8 @@ TEST_F(QorImportPlanDeathTest, ThePlanOfARealShapedFileIsWithinAQuarterOfItsPeak
          import_flood::GridOBJ(224, true)},
         {"STL of 1,000,000 triangles", "importstl", "stl", QorImportPlan::kSTL, import_flood::GridSTL(708)},
         {".x of 100 instanced frames", "importx", "x", QorImportPlan::kX, import_flood::InstancedX(50, 100)},
+        {".x of 8,000 frames of a triangle each", "importx", "x", QorImportPlan::kX,
+         import_flood::FramesOfOneTriangleX(8000)},
     };
     for (const Shaped& row : rows) {
         SCOPED_TRACE(row.name);

@@ -21,11 +21,15 @@ TEST(QorImportPlanCostsTest, EveryItemIsChargedAndHugeCountsSaturate) {
         SCOPED_TRACE(reader);
         const auto kind = static_cast<QorImportPlan::Reader>(reader);
         const QorImportPlan::Costs& cost = QorImportPlan::GetCosts(kind);
+        // With no largest surface known, the check of the values a save writes holds all of them.
+        const QorImportPlan::SaveCheckCosts& check = QorImportPlan::GetSaveCheckCosts(kind);
         const struct Row {
             uint64_t QorImportCounts::*count;
             double cost;
-        } rows[] = {{&QorImportCounts::nodes, cost.node},         {&QorImportCounts::surfaces, cost.surface},
-                    {&QorImportCounts::vertices, cost.vertex},    {&QorImportCounts::faces, cost.face},
+        } rows[] = {{&QorImportCounts::nodes, cost.node},
+                    {&QorImportCounts::surfaces, cost.surface + check.surface},
+                    {&QorImportCounts::vertices, cost.vertex + check.vertex},
+                    {&QorImportCounts::faces, cost.face + check.face},
                     {&QorImportCounts::materials, cost.material}, {&QorImportCounts::textures, cost.texture},
                     {&QorImportCounts::names, cost.name},         {&QorImportCounts::fileBytes, cost.fileByte}};
         QorImportCounts all;

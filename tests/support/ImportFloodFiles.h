@@ -104,6 +104,17 @@ inline std::string InstancedX(int side, int frames) {
     return text;
 }
 
+// A .x of `frames` frames, each with a one-triangle mesh of its own: many small mesh objects.
+inline std::string FramesOfOneTriangleX(int frames) {
+    std::string text = "xof 0302txt 0032\n";
+    for (int f = 0; f < frames; ++f) {
+        const std::string x = std::to_string(f % 100 * 3), y = std::to_string(f / 100 * 3);
+        text += "Frame F" + std::to_string(f) + " { Mesh { 3; " + x + ";" + y + ";0;, " + x + ".5;" + y + ";0;, " + x +
+                ";" + y + ".5;0;; 1; 3;0,1,2;;; } }\n";
+    }
+    return text;
+}
+
 // An OBJ grid of side × side quads as triangles, in one group or each triangle in a group of its own.
 inline std::string GridOBJ(int side, bool groupEach = false) {
     const int across = side + 1;

@@ -20,15 +20,17 @@ namespace {
 // makes of its own: far less than a mesh object's); a vertex with its normal, mapping and what the
 // weld and the normals hold for it; a face with its corners and the triangle mesh; a material with
 // its shader machine, inputs and preview (the grey preview shared); a file byte as the reader holds
-// the file (text, tokens or tree).
+// the file (text, tokens or tree). A mesh object of its own (3DS, ASE, .x) of one triangle: 13 KB at
+// the peak of 8,000 of them in the test of real-shaped files, 18.5–18.9 KB as the process's high-water
+// mark grew from 4,000 to 8,000 (ASE, .x): its surface 6.5–11.5 KB of that.
 // Order: node, surface, vertex, face, material, texture, name, file byte.
 const QorImportPlan::Costs kCosts[QorImportPlan::kReaderCount] = {
-    /* 3DS     */ {5440, 65536, 360, 350, 29300, 4096, 64, 1.0},
-    /* ASE     */ {5440, 65536, 360, 350, 29300, 4096, 64, 6.0},
+    /* 3DS     */ {5440, 8192, 360, 350, 29300, 4096, 64, 1.0},
+    /* ASE     */ {5440, 8192, 360, 350, 29300, 4096, 64, 6.0},
     /* WaveOBJ */ {5540, 4600, 360, 350, 29300, 4096, 64, 1.0},
     /* RawOBJ  */ {5440, 65536, 360, 350, 0, 0, 64, 1.0},
     /* STL     */ {5440, 65536, 200, 500, 0, 0, 64, 1.0},
-    /* X       */ {5440, 65536, 320, 340, 26600, 4096, 64, 3.0},
+    /* X       */ {5440, 8192, 320, 340, 26600, 4096, 64, 3.0},
 };
 
 // Beside the table, not in it: the trial checks every value the scene save would write by writing
@@ -40,17 +42,20 @@ const QorImportPlan::Costs kCosts[QorImportPlan::kReaderCount] = {
 // these records give (22.9 MB). STL none (1,000,000 triangles: 1086.1 MB without, 1085.5 MB with):
 // its read holds every corner before the weld, more than the check's records. X: its largest
 // surface, not its instanced copies (100 frames of 2,601 vertices: 267.2 MB with and without).
+// A Wavefront file's groups are surfaces of one node, which the check writes whole: each adds its own
+// framing (100,000 one-face groups: a peak of 529 MB without the check, 777.5 MB with it).
 // Order as kCosts.
 constexpr QorImportPlan::SaveCheckCosts kRecordsCheck = {
     QorPolyVertex::kStoredSize,
     QorPolyTriangle::kStoredSize + QorPolyFace::kStoredSize + 3 * QorPolyEdge::kStoredSize,
+    0,
 };
 const QorImportPlan::SaveCheckCosts kSaveCheck[QorImportPlan::kReaderCount] = {
     /* 3DS     */ kRecordsCheck,
     /* ASE     */ kRecordsCheck,
-    /* WaveOBJ */ kRecordsCheck,
+    /* WaveOBJ */ {kRecordsCheck.vertex, kRecordsCheck.face, 2600},
     /* RawOBJ  */ kRecordsCheck,
-    /* STL     */ {0, 0},
+    /* STL     */ {0, 0, 0},
     /* X       */ kRecordsCheck,
 };
 
@@ -137,6 +142,7 @@ uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& count
     const uint64_t checkedFaces = counts.largestFaces > 0 ? counts.largestFaces : counts.faces;
     const SaveCheckCosts& check = GetSaveCheckCosts(reader);
     bytes = Sum(bytes, Times(checkedVertices, check.vertex));
+    bytes = Sum(bytes, Times(counts.surfaces, check.surface));
     return Sum(bytes, Times(checkedFaces, check.face));
 }
 

@@ -74,10 +74,12 @@ public:
     static constexpr uint64_t kMarginFloor = uint64_t{64} << 20;
 
     // What the trial's check of the values a save writes adds to the peak: the serialised bytes of
-    // its largest piece (a surface's records), per vertex and per face of the largest surface.
+    // its largest piece (a surface's records), per vertex and per face of the largest surface, and
+    // per surface where a reader's surfaces share the node the check writes whole.
     struct SaveCheckCosts {
         double vertex;
         double face;
+        double surface;
     };
     static const SaveCheckCosts& GetSaveCheckCosts(Reader reader);
 
