@@ -4,7 +4,7 @@
 #include "platform/QorFile.h"
 
 #include "support/CallWatchdog.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ protected:
     }
 
     std::string dir_;
-    vantor_test::SpecialFiles specials_;
+    vantor_test::NonRegularFiles specials_;
 };
 
 TEST_F(QorOpenRegularFileTest, OnlyRegularFilesOpen) {

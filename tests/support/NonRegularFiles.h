@@ -32,12 +32,12 @@ inline const char* SpecialKindName(SpecialKind kind) {
 // Puts a special file of the kind at path, replacing what was there: a FIFO that nobody writes,
 // /dev/zero through a symbolic link (so it can carry any name), a folder, or a listening UNIX
 // socket whose descriptor the holder closes at its end. False when it could not be made.
-class SpecialFiles {
+class NonRegularFiles {
 public:
-    SpecialFiles() = default;
-    SpecialFiles(const SpecialFiles&) = delete;
-    SpecialFiles& operator=(const SpecialFiles&) = delete;
-    ~SpecialFiles() {
+    NonRegularFiles() = default;
+    NonRegularFiles(const NonRegularFiles&) = delete;
+    NonRegularFiles& operator=(const NonRegularFiles&) = delete;
+    ~NonRegularFiles() {
         for (int fd : sockets_)
             close(fd);
     }

@@ -4,7 +4,7 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "support/CallWatchdog.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
 
@@ -28,9 +28,9 @@ using vantor_test::SpecialKindName;
 // The longest a refusal may take: it is an open and a stat.
 constexpr auto kAtOnce = std::chrono::seconds(1);
 
-class QorSpecialFilesTest : public CommandsFixture {
+class QorNonRegularFilesTest : public CommandsFixture {
 protected:
-    QorSpecialFilesTest() {
+    QorNonRegularFilesTest() {
         EXPECT_TRUE(Run("create polycube \"Keep\"").done);
         kept_ = Scene();
     }
@@ -48,12 +48,12 @@ protected:
     bool KeepIsThere() const { return global.GetWorld()->FindNodeByName("Keep", false) != nullptr; }
 
     std::vector<uint8_t> kept_;
-    vantor_test::SpecialFiles specials_;
+    vantor_test::NonRegularFiles specials_;
 };
 
 // Every word that reads a file it is given by name, the special file in place of the file; the
 // answer is the word's own for a file that is not there.
-TEST_F(QorSpecialFilesTest, WordsRefuseThemAtOnceAndKeepTheScene) {
+TEST_F(QorNonRegularFilesTest, WordsRefuseThemAtOnceAndKeepTheScene) {
     const char* const words[] = {"importobj -file", "importraw -file", "importstl -file", "import3ds -file",
                                  "importase -file", "importx -file",   "open -file",      "runscript -file",
                                  "shaders.load",    "materials.load",  "textures.load",   "shaders.loadcode"};
@@ -84,7 +84,7 @@ TEST_F(QorSpecialFilesTest, WordsRefuseThemAtOnceAndKeepTheScene) {
 
 // The library an OBJ names is joined to the OBJ's folder: a name that climbs to /dev/zero needs
 // nothing on the user's machine. Each is passed over as a library that is not there.
-TEST_F(QorSpecialFilesTest, ObjLibraryThatIsNoFileIsPassedOverAtOnce) {
+TEST_F(QorNonRegularFilesTest, ObjLibraryThatIsNoFileIsPassedOverAtOnce) {
     const std::string folder = Path("a/b/c");
     std::filesystem::create_directories(folder);
     std::string climb;
@@ -127,7 +127,7 @@ TEST_F(QorSpecialFilesTest, ObjLibraryThatIsNoFileIsPassedOverAtOnce) {
 // A scene names its texture's picture; the picture's file is replaced by a special file with the
 // picture's own name. The scene opens at once, the picture reported as one that cannot be read,
 // as the word that loads a picture reports it.
-TEST_F(QorSpecialFilesTest, ScenePictureThatIsNoFileIsReportedAtOnce) {
+TEST_F(QorNonRegularFilesTest, ScenePictureThatIsNoFileIsReportedAtOnce) {
     const std::string picturePath = Path("picture.tga");
     QorPicture picture;
     ASSERT_TRUE(picture.Allocate(4, 4));

@@ -6,7 +6,7 @@
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
 #include "support/CallWatchdog.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,11 @@
 
 namespace {
 
-TEST(QorConfigSpecialFilesTest, TheReadRefusesThemAtOnceAndKeepsTheSettings) {
+TEST(QorConfigNonRegularFilesTest, TheReadRefusesThemAtOnceAndKeepsTheSettings) {
     QorEngine engine;
     QorGlobal& global = engine.GetGlobal();
     const std::string path = vantor_test::MakeTempDir("config-special") + "/Vantor.config";
-    vantor_test::SpecialFiles specials;
+    vantor_test::NonRegularFiles specials;
     for (const vantor_test::SpecialKind kind : vantor_test::kSpecialKinds) {
         SCOPED_TRACE(vantor_test::SpecialKindName(kind));
         ASSERT_TRUE(specials.Make(kind, path));

@@ -2,7 +2,7 @@
 // in the library's own open of the path.
 
 #include "support/CallWatchdog.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestFiles.h"
 #include "textures/QorVideoFile.h"
 
@@ -13,9 +13,9 @@
 
 namespace {
 
-TEST(QorMovieSpecialFilesTest, SpecialFilesAreNoMovies) {
+TEST(QorMovieNonRegularFilesTest, NonRegularFilesAreNoMovies) {
     const std::string folder = vantor_test::MakeTempDir("movie-special");
-    vantor_test::SpecialFiles specials;
+    vantor_test::NonRegularFiles specials;
     for (const vantor_test::SpecialKind kind : vantor_test::kSpecialKinds) {
         SCOPED_TRACE(vantor_test::SpecialKindName(kind));
         const std::string path = folder + "/movie.avi";
