@@ -44,6 +44,7 @@
 #include "raster/tools/QorEditorTools.h"
 #include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
+#include "ui/CQorMenuBar.h"
 #include "ui/QorDefaultButtons.h"
 #include "ui/QorModalRunner.h"
 #include "ui/QorQtKeyMap.h"
@@ -168,10 +169,40 @@ bool FindDialog(QWidget* widget, QorKeyDialog& dialog) {
     return false;
 }
 
-// A menu, a combo box's list or any other popup holds the keyboard, or the menu bar took it for its
-// titles: they walk, choose and close with their own keys.
-bool MenuHasKeyboard(const QWidget* receiver) {
-    return QApplication::activePopupWidget() != nullptr || qobject_cast<const QMenuBar*>(receiver) != nullptr;
+// A menu, a combo box's list or any other popup holds the keyboard: it walks, chooses and closes with its
+// own keys.
+bool PopupHasKeyboard() {
+    return QApplication::activePopupWidget() != nullptr;
+}
+
+// The menu bar holding the keyboard (after Alt and a title's letter, or a menu closed by Escape) walks,
+// opens and closes its titles with the arrows, Return, Escape and letters. A key with Ctrl is one of the
+// program's shortcuts; Ctrl and the other modifiers alone are only on their way to a key.
+bool MenuBarKeepsKey(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        return true;
+    default:
+        return !event.modifiers().testFlag(Qt::ControlModifier);
+    }
+}
+
+// A shortcut pressed while the bar holds the keyboard: the bar lets go, as a user expects once a shortcut
+// ran, and the key goes where the keyboard went back to, as if the bar had never held it (a text field
+// there keeps its own Ctrl keys). Letting go first also means a dialog the shortcut opens gives the
+// keyboard back there when it closes, not to the bar.
+void HandOnFromTheBar(CQorMenuBar& bar, const QKeyEvent& event) {
+    bar.ReleaseKeyboard();
+    QWidget* now = QApplication::focusWidget();
+    if (now == nullptr)
+        now = bar.window();
+    QKeyEvent again(event.type(), event.key(), event.modifiers(), event.nativeScanCode(), event.nativeVirtualKey(),
+                    event.nativeModifiers(), event.text(), event.isAutoRepeat(), event.count());
+    QCoreApplication::sendEvent(now, &again);
 }
 
 } // namespace
@@ -385,8 +416,17 @@ bool CCorvaneApp::PreTranslateKey(QWidget* receiver, const QKeyEvent& event) {
     const QorQtKeyMap::KeyPress key = QorQtKeyMap::FromEvent(event);
     // Noted even for a menu's keys: a Shift released while a menu is open is up in the views too.
     keyInput_->Note(event, key.virtualKey);
-    if (key.virtualKey < 0 || MenuHasKeyboard(receiver))
+    if (key.virtualKey < 0 || PopupHasKeyboard())
         return false;
+    if (qobject_cast<QMenuBar*>(receiver) != nullptr) {
+        if (MenuBarKeepsKey(event))
+            return false;
+        auto* bar = qobject_cast<CQorMenuBar*>(receiver);
+        if (bar != nullptr && bar->hasFocus() && event.type() == QEvent::KeyPress) {
+            HandOnFromTheBar(*bar, event);
+            return true;
+        }
+    }
     QorKeyDialog dialog;
     const QorKeyDialog* inDialog = FindDialog(receiver, dialog) ? &dialog : nullptr;
     QorKeyboardManager& keyboard = engine_->GetGlobal().GetKeyboardManager();

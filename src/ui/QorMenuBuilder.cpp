@@ -2,6 +2,7 @@
 
 #include "command/QorCommandTable.h"
 #include "command/QorMenuItem.h"
+#include "ui/CQorMenuBar.h"
 #include "ui/QorQtStrings.h"
 
 #include <QAction>
@@ -38,7 +39,7 @@ QWidget* BuildMenu(const QorMenuItem& item, const QorCommandTable& table) {
 QMenuBar* BuildMenuBar(const QorMenuItem& root, const QorCommandTable& table) {
     if (root.GetKind() != QorMenuItem::kRoot)
         return nullptr;
-    auto* bar = new QMenuBar();
+    auto* bar = new CQorMenuBar();
     BuildChildren(root, bar, table);
     return bar;
 }

@@ -21,8 +21,8 @@ namespace QorMenuBuilder {
 // The item's name followed by the command table's shortcut menu text for its id.
 QString MenuLabel(const QorMenuItem& item, const QorCommandTable& table);
 
-// Without a parent: a new menu bar for a Root, a new popup menu for a Group or Category, owned by
-// the caller; null for the other kinds.
+// Without a parent: a new menu bar (a CQorMenuBar) for a Root, a new popup menu for a Group or
+// Category, owned by the caller; null for the other kinds.
 QWidget* BuildMenu(const QorMenuItem& item, const QorCommandTable& table);
 QMenuBar* BuildMenuBar(const QorMenuItem& root, const QorCommandTable& table);
 QMenu* BuildPopupMenu(const QorMenuItem& item, const QorCommandTable& table);
