@@ -1,5 +1,6 @@
 #include "command/QorScriptContext.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -286,5 +287,49 @@ bool QorScriptContext::GetOperator(int32_t& value, const QorString& message) {
     if (!ExpectOperator(message))
         return false;
     value = operator_;
+    return true;
+}
+
+bool QorScriptContext::KeepIfFinite(bool finite, const QorString& message) {
+    if (finite)
+        return true;
+    SetError(message);
+    return false;
+}
+
+bool QorScriptContext::GetFiniteInt(int32_t& value, const QorString& message) {
+    // The integer of 1e309 is 0: the number it was read from tells.
+    const QorScriptToken* token = PeekToken();
+    const bool finite = token == nullptr || std::isfinite(token->floatValue);
+    if (!ExpectInt(message) || !KeepIfFinite(finite, message))
+        return false;
+    value = int_;
+    return true;
+}
+
+bool QorScriptContext::GetFiniteFloat(double& value, const QorString& message) {
+    if (!ExpectFloat(message) || !KeepIfFinite(std::isfinite(float_), message))
+        return false;
+    value = float_;
+    return true;
+}
+
+bool QorScriptContext::GetFiniteColor(QorColor& value, const QorString& message) {
+    QorColor color;
+    if (!GetColor(color, message) || !KeepIfFinite(std::isfinite(color.r) && std::isfinite(color.g) &&
+                                                       std::isfinite(color.b) && std::isfinite(color.a),
+                                                   message))
+        return false;
+    value = color;
+    return true;
+}
+
+bool QorScriptContext::GetFiniteVector(QorVector& value, const QorString& message) {
+    QorVector vector;
+    if (!GetVector(vector, message) || !KeepIfFinite(std::isfinite(vector.x) && std::isfinite(vector.y) &&
+                                                         std::isfinite(vector.z) && std::isfinite(vector.w),
+                                                     message))
+        return false;
+    value = vector;
     return true;
 }

@@ -94,6 +94,15 @@ public:
     bool GetVector(QorVector& value, const QorString& message);
     bool GetOperator(int32_t& value, const QorString& message);
 
+    // The Get parsers for a value that is to be kept: a number that is not finite fails as a
+    // malformed one, with the caller's message. An over-long literal (1e309) reads as infinity,
+    // which no setting, key or matrix can hold and no scene file may carry; a colour's components
+    // are held to the range of its floats.
+    bool GetFiniteInt(int32_t& value, const QorString& message);
+    bool GetFiniteFloat(double& value, const QorString& message);
+    bool GetFiniteColor(QorColor& value, const QorString& message);
+    bool GetFiniteVector(QorVector& value, const QorString& message);
+
     // What the parsers last read.
     bool GetBoolValue() const { return bool_ != 0; }
     int32_t GetIntValue() const { return int_; }
@@ -104,6 +113,8 @@ public:
 
 private:
     bool Fail(const char* message);
+    // Whether a value just parsed can be kept; if not, the caller's message and the error flag.
+    bool KeepIfFinite(bool finite, const QorString& message);
 
     QorScriptLine* line_ = nullptr;
     std::unique_ptr<QorScriptLine> ownedLine_; // the clone taken by CopyFrom

@@ -15,7 +15,6 @@
 #include "scene/QorWorldNode.h"
 
 #include <array>
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -39,10 +38,6 @@ constexpr std::array<TransformWord, 4> kTransformWords = {{
 constexpr std::array<const char*, 4> kSortFlagWords = {"class", "alpha", "reverse", "auto"};
 
 enum class Mode { kSet, kWorld, kLocal };
-
-bool IsFinite(const QorVector& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
-}
 
 void Apply(QorNodeXForm& xform, int32_t id, Mode mode, const QorVector& v) {
     switch (id) {
@@ -262,11 +257,9 @@ int QorNodeTransformWords::Transform(QorScriptContext& context, int32_t id) {
     if (node == nullptr)
         return context.SetError(QorString(kSelectedNodeExpected));
     QorVector vector;
-    if (!context.GetVector(vector, QorString(kVectorExpected)))
+    // Not finite, it would poison every matrix below the node.
+    if (!context.GetFiniteVector(vector, QorString(kVectorExpected)))
         return -1;
-    // An over-long literal reads as infinity; it would poison every matrix below the node.
-    if (!IsFinite(vector))
-        return context.SetError(QorString(kVectorExpected));
     Mode mode = Mode::kSet;
     if (!context.IsAtEnd()) {
         QorString text;

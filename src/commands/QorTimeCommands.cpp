@@ -9,8 +9,6 @@
 #include "scene/QorStructGlobal.h"
 #include "scene/QorWorld.h"
 
-#include <cmath>
-
 int QorTimeCommands::ExecuteTimeCommand(QorScriptContext& context, int32_t id) {
     switch (id) {
     case kTime:
@@ -30,11 +28,9 @@ int QorTimeCommands::ExecuteTimeCommand(QorScriptContext& context, int32_t id) {
 
 int QorTimeCommands::SetTime(QorScriptContext& context, int32_t id) {
     double value = 0.0;
-    if (!context.GetFloat(value, QorString(kTimeExpected)))
+    // No key or range could hold a time that is not finite.
+    if (!context.GetFiniteFloat(value, QorString(kTimeExpected)))
         return -1;
-    // An over-long literal reads as infinity, which no key or range could hold.
-    if (!std::isfinite(value))
-        return context.SetError(QorString(kTimeExpected));
     QorStructAnimation* animation = global_.GetAnimation();
     if (context.IsTestMode() || animation == nullptr)
         return 1;

@@ -74,7 +74,7 @@ int QorGlobalMap::ScriptSetFinalGather(QorScriptContext& context) {
     case kFinalGatherSamples: {
         // Any value is kept; the gather takes it within its cap where it shoots.
         int32_t value = 0;
-        if (!context.GetInt(value, QorScriptContext::kIntExpected))
+        if (!context.GetFiniteInt(value, QorScriptContext::kIntExpected))
             return -1;
         if (context.ShouldExecute())
             samples = value;
@@ -86,7 +86,7 @@ int QorGlobalMap::ScriptSetFinalGather(QorScriptContext& context) {
     case kFinalGatherMaxAngle:
     case kFinalGatherMaxRadius: {
         double value = 0.0;
-        if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
+        if (!context.GetFiniteFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (!context.ShouldExecute())
             return 1;

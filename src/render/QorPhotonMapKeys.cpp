@@ -79,7 +79,7 @@ int QorPhotonMap::ScriptSet(QorScriptContext& context) {
     case kPhotonMapLightIterations:
     case kPhotonMapMediaSteps: {
         int32_t value = 0;
-        if (!context.GetInt(value, QorScriptContext::kIntExpected))
+        if (!context.GetFiniteInt(value, QorScriptContext::kIntExpected))
             return -1;
         if (context.ShouldExecute())
             (key == kPhotonMapSearchCount       ? searchcount
@@ -91,7 +91,7 @@ int QorPhotonMap::ScriptSet(QorScriptContext& context) {
     case kPhotonMapSearchDensity:
     case kPhotonMapCooef: {
         double value = 0.0;
-        if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
+        if (!context.GetFiniteFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (context.ShouldExecute())
             (key == kPhotonMapSearchRadius    ? searchradius

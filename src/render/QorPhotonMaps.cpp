@@ -1,6 +1,7 @@
 #include "render/QorPhotonMaps.h"
 
 #include "command/QorScriptContext.h"
+#include "core/QorChunkValues.h"
 
 namespace {
 
@@ -93,10 +94,10 @@ int QorPhotonMap::LoadSettings(const QorLoadBuffer& buffer, int offset) {
     at = QorChunk::ReadInt32(chunk, at, newKind);
     at = QorChunk::ReadBytes(chunk, at, flags, 6);
     at = QorChunk::ReadInt32(chunk, at, newCount);
-    at = QorChunk::ReadDouble(chunk, at, radius);
-    at = QorChunk::ReadDouble(chunk, at, density);
+    at = QorChunk::ReadFiniteDouble(chunk, at, radius);
+    at = QorChunk::ReadFiniteDouble(chunk, at, density);
     at = QorChunk::ReadInt32(chunk, at, newIterations);
-    at = QorChunk::ReadDouble(chunk, at, scale);
+    at = QorChunk::ReadFiniteDouble(chunk, at, scale);
     at = QorChunk::ReadUInt8(chunk, at, load);
     at = QorChunk::ReadUInt8(chunk, at, save);
     if (at != QOR_LOAD_FAILED)
@@ -198,7 +199,7 @@ int QorGlobalMap::Load(const QorLoadBuffer& buffer, int offset) {
     block = QorChunk::ReadBytes(chunk, block, flags, 8);
     block = QorChunk::ReadInt32(chunk, block, newSamples);
     for (double& value : weights)
-        block = QorChunk::ReadDouble(chunk, block, value);
+        block = QorChunk::ReadFiniteDouble(chunk, block, value);
     block = QorChunk::ReadUInt8(chunk, block, load);
     block = QorChunk::ReadUInt8(chunk, block, save);
     if (block != QOR_LOAD_FAILED)

@@ -43,7 +43,10 @@ std::vector<uint8_t> QorRenderConfigFile::Image(const Targets& targets) {
 bool QorRenderConfigFile::Save(const QorString& path, const Targets& targets) {
     if (path.IsEmpty() || !Complete(targets))
         return FailConfigFile(kCannotOpen);
+    QorChunk::NonFiniteScope note(QorChunk::NonFinite::kNote);
     const std::vector<uint8_t> bytes = Image(targets);
+    if (note.Met())
+        return FailConfigFile(kNotFinite);
     if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
         return FailConfigFile(kCannotOpen);
     return true;

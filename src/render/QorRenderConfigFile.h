@@ -24,6 +24,8 @@ public:
     static constexpr const char* kExtension = "rcf";
     static constexpr const char* kCannotOpen = "The config file couldn't not be open.";
     static constexpr const char* kWrongType = "Incorrect file type.";
+    static constexpr const char* kNotFinite =
+        "The config file could not be saved: the render settings hold a value that is not finite.";
 
     // The objects a configuration is written from and read into; the engine's own.
     struct Targets {
@@ -35,11 +37,13 @@ public:
 
     // The whole file image. Maps with auto save (and a file name) write their own files as well.
     static std::vector<uint8_t> Image(const Targets& targets);
-    // Written atomically; a failure is shown as kCannotOpen and leaves any old file as it was.
+    // Written atomically; a failure is shown as kCannotOpen and leaves any old file as it was. As a
+    // scene, a configuration holds only finite numbers: one that is not is shown as kNotFinite and
+    // nothing is written.
     static bool Save(const QorString& path, const Targets& targets);
-    // A file that cannot be read is shown as kCannotOpen, one that is no configuration as
-    // kWrongType; either changes nothing. The scene's output file name, folder, format and render
-    // camera are kept.
+    // A file that cannot be read is shown as kCannotOpen, one that is no configuration (or holds a
+    // number that is not finite) as kWrongType; either changes nothing. The scene's output file name, folder, format
+    // and render camera are kept.
     static bool Load(const QorString& path, const Targets& targets);
     // Load over a file image in memory: the magic, the length and the four chunks are checked
     // whole before any object is replaced.

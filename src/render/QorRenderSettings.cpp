@@ -2,6 +2,7 @@
 
 #include "command/QorScriptContext.h"
 #include "core/QorChunkTags.h"
+#include "core/QorChunkValues.h"
 #include "core/QorWordTable.h"
 #include "render/QorPhotonMaps.h"
 #include "scene/QorWorld.h"
@@ -188,23 +189,23 @@ int QorRenderSettings::Read(const QorLoadBuffer& buffer, int offset) {
     offset = ReadUInt8(buffer, offset, regionEnabled_);
     for (int32_t* value : {&aaMinSamples_, &aaMaxSamples_, &aaMaxLevel_})
         offset = ReadInt32(buffer, offset, *value);
-    offset = ReadDouble(buffer, offset, aaContrast_);
-    offset = ReadDouble(buffer, offset, aaBlur_);
+    offset = ReadFiniteDouble(buffer, offset, aaContrast_);
+    offset = ReadFiniteDouble(buffer, offset, aaBlur_);
     for (uint8_t* value : {&aaEnable_, &aaJitter_, &aaRecursive_})
         offset = ReadUInt8(buffer, offset, *value);
-    offset = ReadDouble(buffer, offset, gamma_);
+    offset = ReadFiniteDouble(buffer, offset, gamma_);
     for (uint8_t* value : {&shadows_, &softShadows_, &secondaryRays_})
         offset = ReadUInt8(buffer, offset, *value);
     offset = ReadInt32(buffer, offset, maxRays_);
     for (uint8_t* value : {&gi_, &media_, &focusBlur_, &motionBlur_, &fog_, &postProcessing_})
         offset = ReadUInt8(buffer, offset, *value);
     for (double* value : {&glowSize_, &glowIntensity_, &glowSourceColor_})
-        offset = ReadDouble(buffer, offset, *value);
+        offset = ReadFiniteDouble(buffer, offset, *value);
     offset = ReadUInt8(buffer, offset, glowSourceMod_);
     offset = ReadUInt8(buffer, offset, glowSourceExclude_);
     for (int32_t* value : {&glowDecayType_, &boundingThreshold_, &accelerationThreshold_})
         offset = ReadInt32(buffer, offset, *value);
-    offset = ReadDouble(buffer, offset, gridSizeRatio_);
+    offset = ReadFiniteDouble(buffer, offset, gridSizeRatio_);
     for (int32_t* value : {&minGridSize_, &maxGridSize_, &kdLeafSize_, &kdDepthLimit_})
         offset = ReadInt32(buffer, offset, *value);
     return ReadUInt8(buffer, offset, useSAH_);
@@ -216,7 +217,8 @@ int QorRenderSettings::Load(const QorLoadBuffer& buffer, int offset) {
     int next = 0;
     if (!QorChunk::Open(buffer, offset, QOR_CHUNK_RENDER_SETTINGS, header, chunk, next))
         return next;
-    // Read into a copy, so that damage found halfway leaves this object whole.
+    // Read into a copy, so that damage found halfway leaves this object whole. A number that is
+    // not finite is damage too: no save writes one, and no key or page could set it.
     QorRenderSettings read(*this);
     if (read.Read(chunk, next) == QOR_LOAD_FAILED)
         return QOR_LOAD_FAILED;
@@ -259,7 +261,7 @@ int QorRenderSettings::SetRegionByScript(QorScriptContext& context) {
     int32_t values[4] = {0, 0, 0, 0};
     if (enabled) {
         for (int32_t& value : values) {
-            if (!context.GetInt(value, QorScriptContext::kIntExpected))
+            if (!context.GetFiniteInt(value, QorScriptContext::kIntExpected))
                 return -1;
         }
     }
@@ -310,8 +312,8 @@ int QorRenderSettings::ScriptSet(QorScriptContext& context) {
         return SetCameraByName(context);
     case kKeyResolution: {
         int32_t width = 0, height = 0;
-        if (!context.GetInt(width, QorScriptContext::kIntExpected) ||
-            !context.GetInt(height, QorScriptContext::kIntExpected))
+        if (!context.GetFiniteInt(width, QorScriptContext::kIntExpected) ||
+            !context.GetFiniteInt(height, QorScriptContext::kIntExpected))
             return -1;
         if (context.ShouldExecute()) {
             width_ = width;
@@ -437,7 +439,7 @@ int QorRenderSettings::ScriptSet(QorScriptContext& context) {
     }
     if (intField != nullptr) {
         int32_t value = 0;
-        if (!context.GetInt(value, QorScriptContext::kIntExpected))
+        if (!context.GetFiniteInt(value, QorScriptContext::kIntExpected))
             return -1;
         if (context.ShouldExecute())
             *intField = value;
@@ -449,7 +451,7 @@ int QorRenderSettings::ScriptSet(QorScriptContext& context) {
             *boolField = value ? 1 : 0;
     } else {
         double value = 0.0;
-        if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
+        if (!context.GetFiniteFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (context.ShouldExecute())
             *floatField = value;

@@ -154,7 +154,7 @@ int QorStructEnviorment::SetByKeyword(QorScriptContext& context) {
         return 0;
     case kKeywordBackground:
     case kKeywordFogColor:
-        if (!context.GetColor(color, QorScriptContext::kColorExpected))
+        if (!context.GetFiniteColor(color, QorScriptContext::kColorExpected))
             return -1;
         if (context.ShouldExecute()) {
             (keyword == kKeywordBackground ? backgroundColor_ : fogColor_) = color;
@@ -195,7 +195,7 @@ int QorStructEnviorment::SetByKeyword(QorScriptContext& context) {
         break;
     }
 
-    if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
+    if (!context.GetFiniteFloat(value, QorScriptContext::kFloatExpected))
         return -1;
     if (!context.ShouldExecute())
         return 1;

@@ -346,6 +346,74 @@ TEST(QorScriptContext, GetCopiesTheValueOnSuccess) {
     EXPECT_TRUE(on.context.ShouldExecute());
 }
 
+// A number too long for a double reads as infinity; the Finite parsers refuse it as they refuse
+// text that is no number: the caller's message, the error set, the token taken and the caller's
+// variable as it was. The number reader never gives NaN ("nan" is a word, 0e999 is 0).
+TEST(QorScriptContext, FiniteParsersRefuseWhatIsNotFiniteAsAMalformedNumber) {
+    struct Case {
+        const char* kind;
+        const char* line;
+        bool taken;
+        const char* value; // what the caller's variable holds afterwards
+    };
+    const Case cases[] = {
+        {"int", "7", true, "7"},
+        {"int", "2.5", true, "2"},
+        {"int", "1e309", false, "42"},
+        {"int", "-1e309", false, "42"},
+        {"int", "abc", false, "42"},
+        {"float", "2.5", true, "2.5"},
+        {"float", "1e308", true, "1e+308"},
+        {"float", "1e309", false, "42"},
+        {"float", "-1e309", false, "42"},
+        {"float",
+         "1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000.5",
+         false, "42"},
+        {"float", "nan", false, "42"},
+        {"float", "0e999", true, "0"},
+        {"color", "<1, 0.5, 0>", true, "1,0.5,0,1"},
+        {"color", "<1e309, 0, 0>", false, "42,42,42,42"},
+        {"color", "<0, 0, 0, 1e39>", false, "42,42,42,42"},
+        {"vector", "<1, 2, -3>", true, "1,2,-3,0"},
+        {"vector", "<1e309, 0, 0>", false, "42,42,42,42"},
+        {"vector", "<0, -1e309, 0>", false, "42,42,42,42"},
+        {"vector", "<0, 0, 0, 1e39>", true, "0,0,0,1e+39"},
+    };
+    const QorString message("Mine expected.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.line);
+        ContextOn on(std::string(c.line) + " rest");
+        const std::string kind = c.kind;
+        bool taken = false;
+        std::string value;
+        if (kind == "int") {
+            int32_t v = 42;
+            taken = on.context.GetFiniteInt(v, message);
+            value = std::to_string(v);
+        } else if (kind == "float") {
+            double v = 42;
+            taken = on.context.GetFiniteFloat(v, message);
+            value = Number(v);
+        } else if (kind == "color") {
+            QorColor v(42, 42, 42, 42);
+            taken = on.context.GetFiniteColor(v, message);
+            value = ColorText(v);
+        } else {
+            QorVector v(42, 42, 42, 42);
+            taken = on.context.GetFiniteVector(v, message);
+            value = VectorText(v);
+        }
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(on.context.HasError(), !c.taken);
+        EXPECT_EQ(on.Text(), c.taken ? "Success" : "Mine expected.");
+        EXPECT_EQ(on.Rest(), Describe(TokenizedLine("rest").line));
+    }
+}
+
 // ---- Errors and test mode --------------------------------------------------------------------
 
 TEST(QorScriptContext, TheLastFailureWinsAndNothingExecutesAfterTheFirst) {

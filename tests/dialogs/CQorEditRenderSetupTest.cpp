@@ -7,6 +7,7 @@
 #include "render/QorPhotonMaps.h"
 #include "render/QorRenderConfigFile.h"
 #include "render/QorRenderSettings.h"
+#include "support/UserInput.h"
 #include "ui/QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -309,6 +313,67 @@ TEST_F(CQorEditRenderSetupTest, TypedValuesAreHeldToTheirRanges) {
     Type(dialog, SetupModel::kResolution, 1037, "6");
     Type(dialog, SetupModel::kResolution, 1034, "2");
     EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1034), "6");
+}
+
+// A number that is not finite, typed into a page as a user does or given to the settings word that
+// sets the same field, is refused alike: every object keeps its values and the field shows what it
+// showed. A finite number reaches the same field both ways.
+TEST_F(CQorEditRenderSetupTest, ThePageAndTheWordRefuseANumberThatIsNotFinite) {
+    struct Row {
+        SetupModel::Page page;
+        int32_t id;
+        const char* word;
+        std::function<double()> field;
+    };
+    const Row rows[] = {
+        {SetupModel::kResolution, 1036, "aacontrast", [this] { return settings.GetAAContrast(); }},
+        {SetupModel::kResolution, 1039, "aablur", [this] { return settings.GetAABlur(); }},
+        {SetupModel::kResolution, 2547, "gamma", [this] { return settings.GetGamma(); }},
+        {SetupModel::kOptions, 2649, "glowsize", [this] { return settings.GetGlowSize(); }},
+        {SetupModel::kOptions, 2650, "glowintensity", [this] { return settings.GetGlowIntensity(); }},
+        {SetupModel::kOptions, 1007, "glowsourcecolor", [this] { return settings.GetGlowSourceColor(); }},
+        {SetupModel::kOptions, 1040, "maxrays", [this] { return settings.GetMaxRays(); }},
+        {SetupModel::kFinalGather, 1379, "gi_finalgather.maxradius", [this] { return globalMap.maxradius; }},
+        {SetupModel::kFinalGather, 1381, "gi_finalgather.allowedweight", [this] { return globalMap.allowedweight; }},
+        {SetupModel::kFinalGather, 1363, "gi_finalgather.samples", [this] { return globalMap.samples; }},
+        {SetupModel::kGlobalMap, 1007, "gi_global.searchradius", [this] { return globalMap.searchradius; }},
+        {SetupModel::kCausticsMap, 1391, "gi_caustics.cooef", [this] { return caustics.cooef; }},
+        {SetupModel::kMediaMap, 2621, "gi_media.searchdensity", [this] { return media.searchdensity; }},
+    };
+    CQorEditRenderSetup dialog(global);
+    dialog.resize(1200, 900);
+    ASSERT_TRUE(vantor_test::user::Activate(&dialog));
+    const auto state = [this] { return QorRenderConfigFile::Image({&settings, &globalMap, &caustics, &media}); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.word);
+        QTabBar* bar = dialog.GetTabs()->tabBar();
+        vantor_test::user::Click(bar, Qt::LeftButton, {}, bar->tabRect(row.page).center());
+        ASSERT_EQ(dialog.GetTabs()->currentIndex(), row.page);
+        QLineEdit* edit = On<QLineEdit>(dialog, row.page, row.id);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(vantor_test::user::Reachable(edit));
+        const auto typeIn = [&](const char* text) {
+            vantor_test::user::Click(edit);
+            vantor_test::user::Key(edit, Qt::Key_A, Qt::ControlModifier);
+            vantor_test::user::Type(edit, QString::fromUtf8(text));
+            vantor_test::user::Key(edit, Qt::Key_Tab);
+        };
+        const std::vector<uint8_t> before = state();
+        const std::string shown = edit->text().toStdString();
+        for (const char* value : {"1e309", "-1e309"}) {
+            SCOPED_TRACE(value);
+            typeIn(value);
+            EXPECT_EQ(state(), before);
+            EXPECT_EQ(edit->text().toStdString(), shown);
+            EXPECT_FALSE(Run(std::string("rendersetup.") + row.word + " " + value).done);
+            EXPECT_EQ(state(), before);
+        }
+        // The word first: the page, modal in use, shows what it last set.
+        EXPECT_TRUE(Run(std::string("rendersetup.") + row.word + " 0").done);
+        EXPECT_EQ(row.field(), 0.0);
+        typeIn("1");
+        EXPECT_EQ(row.field(), 1.0);
+    }
 }
 
 TEST_F(CQorEditRenderSetupTest, SizePresetsAndSpinners) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -212,6 +214,69 @@ TEST_F(RenderConfigFile, OnlyMapsWithAutoSaveWriteTheirPhotonFiles) {
     ASSERT_TRUE(QorRenderConfigFile::Save(QorString(saving + "/b.rcf"), engine.Targets()));
     EXPECT_EQ(count(saving), 2);
     EXPECT_TRUE(std::filesystem::exists(saving + "/Global.ypm"));
+}
+
+struct NotFinitePlant {
+    const char* what;
+    std::function<void(Engine&)> plant;
+};
+
+// One value that is not finite in each object a configuration holds, in fields of every kind
+// (a key's, a page's only, a map's, the final gather's).
+const NotFinitePlant kNotFinitePlants[] = {
+    {"gamma", [](Engine& e) { e.settings.SetGamma(std::numeric_limits<double>::infinity()); }},
+    {"glow size", [](Engine& e) { e.settings.SetGlowSize(-std::numeric_limits<double>::infinity()); }},
+    {"grid size ratio", [](Engine& e) { e.settings.SetGridSizeRatio(std::numeric_limits<double>::quiet_NaN()); }},
+    {"global search radius", [](Engine& e) { e.global.searchradius = std::numeric_limits<double>::infinity(); }},
+    {"final-gather radius", [](Engine& e) { e.global.maxradius = -std::numeric_limits<double>::infinity(); }},
+    {"caustics intensity", [](Engine& e) { e.caustics.cooef = std::numeric_limits<double>::infinity(); }},
+    {"media density radius", [](Engine& e) { e.media.searchdensity = std::numeric_limits<double>::quiet_NaN(); }},
+};
+
+// As a scene, a configuration holds only finite numbers: the save refuses one that is not and
+// leaves the file it would have replaced.
+TEST_F(RenderConfigFile, AValueThatIsNotFiniteIsNotWrittenAndTheOldFileStays) {
+    const std::string path = folder + "/kept.rcf";
+    for (const NotFinitePlant& row : kNotFinitePlants) {
+        SCOPED_TRACE(row.what);
+        Engine engine;
+        Edit(engine);
+        ASSERT_TRUE(QorRenderConfigFile::Save(QorString(path), engine.Targets()));
+        const std::vector<uint8_t> old = vantor_test::ReadBytes(path);
+        row.plant(engine);
+        const size_t messages = prompts.Messages().size();
+        EXPECT_FALSE(QorRenderConfigFile::Save(QorString(path), engine.Targets()));
+        ASSERT_EQ(prompts.Messages().size(), messages + 1);
+        EXPECT_EQ(prompts.Messages().back().text, QorRenderConfigFile::kNotFinite);
+        EXPECT_EQ(prompts.Messages().back().icon, QorPromptIcon::kError);
+        EXPECT_EQ(vantor_test::ReadBytes(path), old);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/fresh.rcf"));
+        EXPECT_FALSE(QorRenderConfigFile::Save(QorString(folder + "/fresh.rcf"), engine.Targets()));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/fresh.rcf"));
+    }
+}
+
+// A file holding such a value (written by a build that let it in) is refused whole, as damage.
+TEST_F(RenderConfigFile, AFileHoldingAValueThatIsNotFiniteIsRefusedAndChangesNothing) {
+    for (const NotFinitePlant& row : kNotFinitePlants) {
+        SCOPED_TRACE(row.what);
+        Engine source;
+        Edit(source);
+        row.plant(source);
+        const std::string path = folder + "/planted.rcf";
+        const std::vector<uint8_t> bytes = source.State();
+        ASSERT_TRUE(vantor_test::WriteBytes(path, bytes));
+
+        Engine target;
+        target.settings.SetMaxRays(3);
+        target.caustics.cooef = 9.0;
+        const std::vector<uint8_t> before = target.State();
+        const size_t messages = prompts.Messages().size();
+        EXPECT_FALSE(QorRenderConfigFile::Load(QorString(path), target.Targets()));
+        EXPECT_EQ(target.State(), before);
+        ASSERT_EQ(prompts.Messages().size(), messages + 1);
+        EXPECT_EQ(prompts.Messages().back().text, QorRenderConfigFile::kWrongType);
+    }
 }
 
 // Bounded, seeded mutations of a good file: a refused file changes nothing, none crashes.
