@@ -604,7 +604,7 @@ TEST_P(ForceQuitAfterACrash, TheNextStartKeepsTheNewestWholeScene) {
                            {"VANTOR_TEST_HEAP_CRASH=300", "GLIBC_TUNABLES=glibc.malloc.tcache_count=0"});
     ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder + "/program.stderr");
     const std::string own = "Vantor_crash.yvf." + std::to_string(program.Pid()) + ".partial";
-    // The crash: the handler's first file is the ready copy's partial file.
+    // The crash: the handler's first file is its report's, made before anything else.
     const std::string first =
         events.Await([&](const std::string& name,
                          uint32_t mask) { return (mask & IN_CREATE) != 0 && name.rfind("Vantor_crash.", 0) == 0; },
@@ -673,6 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ForceQuitCase{"after100ms", 100, ForceQuit::kProgram},
                       ForceQuitCase{"after500ms", 500, ForceQuit::kProgram},
                       ForceQuitCase{"after1s", 1000, ForceQuit::kProgram},
+                      ForceQuitCase{"after2s", 2000, ForceQuit::kProgram},
                       ForceQuitCase{"after3s", 3000, ForceQuit::kProgram},
                       ForceQuitCase{"atTheChildsWholeScene", 0, ForceQuit::kProgramAndChildAtItsWholeScene}),
     [](const ::testing::TestParamInfo<ForceQuitCase>& info) { return std::string(info.param.name); });

@@ -19,6 +19,8 @@
 //              only once the dump exists and half a second more, so the handler waits for it
 //   copyold    as copyfails, but a second edit follows the new copy's start, and the copy's child
 //              never goes on
+//   edited     a ready copy taken at start ("edit=0"), then an edit ("edit=1"): the crash files'
+//              child saves the scene afresh
 //   heapnocopy     a ready copy taken at start ("edit=0"), then an edit; once ready the main thread
 //                  faults inside the C library's heap with its main arena's lock held
 //                  (QorHeapLockedFault). Run with the thread cache off and one arena
@@ -82,7 +84,7 @@ bool gChildFails = false;
 bool gChildSlow = false;
 
 // The copy modes: the edit count is the change stamp and is saved with every file.
-enum class CopyMode { kNone, kStall, kFails, kOld };
+enum class CopyMode { kNone, kStall, kFails, kOld, kEdited };
 CopyMode gCopyMode = CopyMode::kNone;
 std::atomic<int64_t> gEdits{0};
 // The heap modes: the crash comes inside the heap, and its child is not held by the probe.
@@ -105,7 +107,7 @@ bool FileExists(const std::string& path) {
 // In the child of the copy taken after the edit (forked before the crash) the save waits for the
 // crash; in the crash files' child it stalls or fails.
 void HoldInChild() {
-    if (gCopyMode == CopyMode::kNone || getpid() == gProbePid || gEdits.load() == 0)
+    if (gCopyMode == CopyMode::kNone || gCopyMode == CopyMode::kEdited || getpid() == gProbePid || gEdits.load() == 0)
         return;
     const std::string folder = QorCrashCapture::Folder();
     // Blocked for good, as on a lock no one will free: a sleep that wakes now and then would look
@@ -260,11 +262,11 @@ int main(int argc, char** argv) {
     if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "throw" && mode != "terminate" &&
         mode != "hang" && mode != "childfails" && mode != "slowchild" && mode != "blocked" && mode != "copystall" &&
         mode != "copyfails" && mode != "copyold" && mode != "heapnocopy" && mode != "heapcopyholds" &&
-        mode != "heapcopyold" && mode != "heapevents" && mode != "heaphang") {
+        mode != "heapcopyold" && mode != "heapevents" && mode != "heaphang" && mode != "edited") {
         std::fprintf(stderr,
                      "usage: crash_probe "
                      "wait|fault|twofaults|throw|terminate|hang|childfails|slowchild|blocked|copystall|copyfails|"
-                     "copyold|heapnocopy|heapcopyholds|heapcopyold|heapevents|heaphang|report <folder>\n");
+                     "copyold|edited|heapnocopy|heapcopyholds|heapcopyold|heapevents|heaphang|report <folder>\n");
         return 2;
     }
     // The fatal signal ends the probe; a core file would only litter the test folder.
@@ -289,6 +291,13 @@ int main(int argc, char** argv) {
             return 3;
         if (gCopyMode == CopyMode::kOld)
             gEdits = 2;
+    }
+    if (mode == "edited") {
+        gCopyMode = CopyMode::kEdited;
+        QorCrashFiles::SetChangeStamp([] { return gEdits.load(); });
+        if (!QorCrashFiles::TakeSnapshot())
+            return 3;
+        gEdits = 1;
     }
     gHeapCrash = mode.rfind("heap", 0) == 0;
     QorEventManager log;
