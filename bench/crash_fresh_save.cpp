@@ -172,10 +172,13 @@ int64_t MonotonicNs() {
 }
 
 // The rename of a crash child's fresh scene over the crash scene (a partial file of another process
-// than crasher, moved to the scene's name): its time, or 0 when the crasher ended without one.
-int64_t AwaitFreshScene(int events, pid_t crasher) {
+// than crasher, moved to the scene's name): its time, or 0 when the crasher ended without one. ready:
+// the time of the ready copy's rename (crasher's own partial file), 0 when none came first.
+int64_t AwaitFreshScene(int events, pid_t crasher, int64_t& ready) {
     const std::string own = std::string(QorCrashFiles::kSceneName) + "." + std::to_string(crasher) + ".partial";
     uint32_t cookie = 0;
+    uint32_t readyCookie = 0;
+    ready = 0;
     alignas(inotify_event) char buffer[16384];
     for (;;) {
         pollfd p{events, POLLIN, 0};
@@ -188,8 +191,10 @@ int64_t AwaitFreshScene(int events, pid_t crasher) {
         for (ssize_t at = 0; got > 0 && at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             const std::string name = event->len > 0 ? event->name : "";
-            if ((event->mask & IN_MOVED_FROM) != 0 && name.rfind(QorCrashFiles::kSceneName, 0) == 0 && name != own)
-                cookie = event->cookie;
+            if ((event->mask & IN_MOVED_FROM) != 0 && name.rfind(QorCrashFiles::kSceneName, 0) == 0)
+                (name != own ? cookie : readyCookie) = event->cookie;
+            if ((event->mask & IN_MOVED_TO) != 0 && readyCookie != 0 && event->cookie == readyCookie)
+                ready = MonotonicNs();
             if ((event->mask & IN_MOVED_TO) != 0 && cookie != 0 && event->cookie == cookie &&
                 name == QorCrashFiles::kSceneName)
                 return MonotonicNs();
@@ -219,6 +224,9 @@ void BM_CrashSignalToFreshScene(benchmark::State& state) {
         state.SkipWithError("no shared word");
         return;
     }
+    double cpu = 0;
+    double readyTotal = 0;
+    int readyCount = 0;
     for (auto _ : state) {
         const int events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         inotify_add_watch(events, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
@@ -234,10 +242,19 @@ void BM_CrashSignalToFreshScene(benchmark::State& state) {
             raise(SIGSEGV);
             _exit(3);
         }
-        const int64_t whole = crasher > 0 ? AwaitFreshScene(events, crasher) : 0;
+        int64_t ready = 0;
+        const int64_t whole = crasher > 0 ? AwaitFreshScene(events, crasher, ready) : 0;
         close(events);
         int status = 0;
-        while (crasher > 0 && waitpid(crasher, &status, 0) < 0 && errno == EINTR) {
+        rusage used{};
+        while (crasher > 0 && wait4(crasher, &status, 0, &used) < 0 && errno == EINTR) {
+        }
+        // The crashed process's and its child's, which it waited for.
+        cpu += static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+               static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+        if (ready > 0) {
+            readyTotal += static_cast<double>(ready - signalled->load()) / 1e9;
+            ++readyCount;
         }
         if (whole == 0 || signalled->load() == 0) {
             state.SkipWithError("the crash wrote no fresh scene");
@@ -258,6 +275,9 @@ void BM_CrashSignalToFreshScene(benchmark::State& state) {
         engine.GetGlobal().GetWorld()->FindNodeByName(QorString("Marker"), false) == nullptr)
         state.SkipWithError("the crash scene does not hold the edit");
     state.counters["load"] = load;
+    state.counters["crash CPU s"] = state.iterations() > 0 ? cpu / static_cast<double>(state.iterations()) : 0;
+    // The ready copy in place (before the fresh scene), from the signal.
+    state.counters["ready copy s"] = readyCount > 0 ? readyTotal / readyCount : 0;
     state.counters["file MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 BENCHMARK(BM_CrashSignalToFreshScene)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
