@@ -264,9 +264,10 @@ void RemoveStaleScratchFiles(const std::string& folder) {
             unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
-    // The crash writes its ready copy first and renames it into place; its child then writes only a
-    // scene newer than that copy. A whole partial scene newer than the crash scene (the child's fresh
-    // save, cut off before its rename by a kill) therefore replaces it; of two, the newer wins.
+    // The crash's ready copy carries the moment the crash began as its time, and its child writes
+    // only a scene newer than that copy, after that moment. A whole partial scene no older than the
+    // crash scene (the child's fresh save, or the ready copy, cut off before its rename by a kill)
+    // therefore replaces it; of two, the newer wins.
     std::sort(partials.begin(), partials.end(), std::greater<>());
     for (const auto& [written, name] : partials) {
         const auto [crash, pid] = PartialOf(name);
