@@ -486,7 +486,7 @@ TEST(CrashCapture, AWholeFileWriteLeavesNoPartialFile) {
 class SmallFileSystem {
 public:
     bool Mount(const std::string& folder) {
-        mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8m") == 0;
+        mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m") == 0;
         if (mounted_)
             folder_ = folder;
         return mounted_;
@@ -516,6 +516,7 @@ private:
 
 struct EarlierSceneCase {
     const char* name;
+    const char* mode;
     bool full;
     const char* scene; // what the crash scene holds afterwards; null: the earlier crash's, unchanged
 };
@@ -527,13 +528,14 @@ void PrintTo(const EarlierSceneCase& c, std::ostream* os) {
 class EarlierCrashScene : public testing::TestWithParam<EarlierSceneCase> {};
 
 // A crash of a scene edited after its ready copy, with an earlier crash's scene in the folder: the
-// fresh save with the edit replaces it. On a full disk neither the ready copy nor the fresh save can
-// be written: the earlier scene stays whole, and each failed write removed its own partial file.
+// fresh save with the edit replaces it, also when the ready copy (large) is still being written
+// once the fresh scene is whole. On a full disk neither the ready copy nor the fresh save can be
+// written: the earlier scene stays whole, and each failed write removed its own partial file.
 TEST_P(EarlierCrashScene, StaysUntilAWholeSceneOfTheCrashReplacesIt) {
     const EarlierSceneCase& c = GetParam();
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     SmallFileSystem disk;
-    CrashProbe probe("edited", [&](const std::string& folder) {
+    CrashProbe probe(c.mode, [&](const std::string& folder) {
         if (disk.Mount(folder))
             vantor_test::WriteBytes(folder + "/Vantor_crash.yvf", earlier);
     });
@@ -548,17 +550,18 @@ TEST_P(EarlierCrashScene, StaysUntilAWholeSceneOfTheCrashReplacesIt) {
     if (c.scene == nullptr) {
         EXPECT_EQ(vantor_test::ReadBytes(probe.Path("Vantor_crash.yvf")), earlier);
     } else {
-        EXPECT_EQ(EmergencyScene(probe.Path("Vantor_crash.yvf")), c.scene);
+        // Enough of it to tell the copies apart (the large one is mostly noise).
+        EXPECT_EQ(EmergencyScene(probe.Path("Vantor_crash.yvf")).substr(0, 40), c.scene);
     }
     EXPECT_EQ(ScratchLeft(probe.Path("")), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, EarlierCrashScene,
-                         testing::Values(EarlierSceneCase{"room", false, "probe scene, edit=1"},
-                                         EarlierSceneCase{"full", true, nullptr}),
-                         [](const testing::TestParamInfo<EarlierSceneCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Disks, EarlierCrashScene,
+    testing::Values(EarlierSceneCase{"room", "edited", false, "probe scene, edit=1"},
+                    EarlierSceneCase{"readyCopyStillBeingWritten", "bigcopy", false, "probe scene, edit=1"},
+                    EarlierSceneCase{"full", "edited", true, nullptr}),
+    [](const testing::TestParamInfo<EarlierSceneCase>& info) { return std::string(info.param.name); });
 
 struct HeapCase {
     const char* mode;
