@@ -136,6 +136,36 @@ bool SnapshotIsCurrent() {
     return StampIsCurrent(gReadyStamp.load());
 }
 
+namespace {
+
+// The scene saved afresh into its partial file, streamed as it is compressed, then put in place;
+// false (the partial file gone, the folder's scene as it was) when it could not be.
+bool WriteFreshScene(const char* folder) {
+    std::vector<uint8_t> chunk;
+    // Runs in the forked child of a crashed process, where the mutex may be held by a thread that
+    // no longer exists: the saver is read without it.
+    const QorCrashFiles::SceneSaver& saver = gSceneSaver;
+    if (!saver || !saver(chunk) || chunk.empty() || chunk.size() > 0x7FFFFFFFu)
+        return false;
+    char partial[4096];
+    const int fd = QorCrashCapture::OpenPartialFile(folder, QorCrashFiles::kSceneName, partial, sizeof(partial));
+    if (fd < 0)
+        return false;
+    const bool whole = QorSceneFile::WriteStreamed(fd, chunk.data(), static_cast<int32_t>(chunk.size()));
+    return QorCrashCapture::PlaceFreshScene(fd, partial, folder, QorCrashFiles::kSceneName, whole);
+}
+
+// An empty scene where there is none, so the folder says a scene was tried; never over one (the
+// ready copy may be renamed into place meanwhile, and replaces this).
+void PutEmptySceneIfNone(const char* folder) {
+    const int fd =
+        open(PathOf(QorCrashFiles::kSceneName, folder).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        close(fd);
+}
+
+} // namespace
+
 void WriteChildFiles(const char* folder) {
     // Nothing here allocates or locks before the wait is asked for: the crash may have left the
     // heap or an engine lock held, and the copy in flight may be all that holds the last change.
@@ -146,13 +176,12 @@ void WriteChildFiles(const char* folder) {
         // older than the last change, but never older than that copy): should the save not
         // finish, it is the newest scene there is.
         QorCrashCapture::AwaitCopy(gFlightStamp.load() >= 0);
-        const std::vector<uint8_t> file = EmergencySceneFile();
-        const std::string scene = PathOf(kSceneName, folder);
-        // A scene that could not be saved afresh leaves the ready copy in place.
-        if (!file.empty() || !Exists(scene)) {
-            if (QorCrashCapture::WriteWholeFile(folder, kSceneName, file.data(), file.size()) && !file.empty())
-                QorCrashCapture::AwaitCopy(false);
-        }
+        // A scene that could not be saved afresh leaves the ready copy (or an earlier crash's
+        // scene) in place.
+        if (WriteFreshScene(folder))
+            QorCrashCapture::AwaitCopy(false);
+        else
+            PutEmptySceneIfNone(folder);
     }
     RunWriter(gEventWriter, PathOf(kEventHistoryName, folder));
     RunWriter(gCommandWriter, PathOf(kCommandHistoryName, folder));
@@ -205,6 +234,9 @@ std::pair<std::string, pid_t> PartialOf(const std::string& name) {
 } // namespace
 
 void RemoveStaleScratchFiles(const std::string& folder) {
+    // The temporaries of saves killed here (a crash's history, a copy's scratch file), whatever
+    // their age: their names carry their writer's id, and another instance's own stay.
+    QorRemoveTemporariesOfEndedWriters(folder);
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return;
@@ -232,9 +264,10 @@ void RemoveStaleScratchFiles(const std::string& folder) {
             unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
-    // The crash writes its ready copy first and renames it into place; its child then writes only a
-    // scene newer than that copy. A whole partial scene newer than the crash scene (the child's fresh
-    // save, cut off before its rename by a kill) therefore replaces it; of two, the newer wins.
+    // The crash's ready copy carries the moment the crash began as its time, and its child writes
+    // only a scene newer than that copy, after that moment. A whole partial scene no older than the
+    // crash scene (the child's fresh save, or the ready copy, cut off before its rename by a kill)
+    // therefore replaces it; of two, the newer wins.
     std::sort(partials.begin(), partials.end(), std::greater<>());
     for (const auto& [written, name] : partials) {
         const auto [crash, pid] = PartialOf(name);
@@ -243,7 +276,8 @@ void RemoveStaleScratchFiles(const std::string& folder) {
         const std::string path = PathOf(name.c_str(), folder);
         const std::string target = PathOf(crash.c_str(), folder);
         struct stat held {};
-        const bool targetExists = stat(target.c_str(), &held) == 0 && S_ISREG(held.st_mode);
+        // An empty scene only says a save was tried.
+        const bool targetExists = stat(target.c_str(), &held) == 0 && S_ISREG(held.st_mode) && held.st_size > 0;
         const int64_t targetWritten = int64_t{held.st_mtim.tv_sec} * 1000000000 + held.st_mtim.tv_nsec;
         const bool keep = crash == kSceneName && (!targetExists || written >= targetWritten) && WholeScene(path);
         if (!keep || std::rename(path.c_str(), target.c_str()) != 0)

@@ -40,11 +40,14 @@ void SetCommandHistoryWriter(HistoryWriter writer);
 bool WriteEmergencyScene(const std::string& path);
 
 // The emergency scene and both histories into folder (null: the crash capture's folder). This is
-// the child work of the crash capture. The scene is saved afresh only when its ready copy (already
-// written first by the capture) is older than the last change, and a failed save leaves that copy
-// alone. When a copy is in flight (it is newer than the ready copy), the capture is asked to wait
-// for it should the save not finish; that is asked before anything is allocated or locked, so it is asked even
-// when the crash left the heap locked. The scene is written with system calls only.
+// the child work of the crash capture, started before the capture writes anything. The scene is
+// saved afresh only when its ready copy (which the capture writes meanwhile) is older than the last
+// change: streamed into its partial file as it is compressed, then put in place over the ready copy
+// or an earlier crash's scene. A failed save removes only its partial file and leaves the scene
+// there is (an empty one where there is none). When a copy is in flight (it is newer than the ready
+// copy), the capture is asked to wait for it should the save not finish; that is asked before
+// anything is allocated or locked, so it is asked even when the crash left the heap locked. The
+// scene is written with system calls only.
 void WriteChildFiles(const char* folder = nullptr);
 
 // Makes WriteChildFiles the crash capture's child work, and tidies the crash folder
@@ -53,11 +56,12 @@ void Arm();
 
 // Tidies folder at start, leaving what a running process (another instance) is writing:
 // - the scratch files of copies ("Vantor_snapshot_<pid>.yeh.tmp", ".ysh.tmp") whose process is not
-//   running are removed;
+//   running are removed, and the temporaries of any write whose process is not running
+//   (".<name>.tmp-<pid>-<n>"), however new;
 // - the partial files of crash files ("Vantor_crash.yvf.<pid>.partial") whose process is not running
 //   are removed, but for a whole scene (by the scene file's own check) written no earlier than
-//   "Vantor_crash.yvf" (or with none there): a crash cut short by a kill after its child had
-//   written the newer scene whole, and the partial file becomes the crash's scene.
+//   "Vantor_crash.yvf" (or with none there, or an empty one): a crash cut short by a kill after its
+//   child had written the newer scene whole, and the partial file becomes the crash's scene.
 void RemoveStaleScratchFiles(const std::string& folder);
 
 // Gives the stamp of the last change of the scene or the histories (any value that moves with

@@ -131,6 +131,14 @@ struct DeflateJob {
     // The crash child's deflaters, one per thread index (its threads have no storage of their own).
     std::vector<std::unique_ptr<Deflater>> deflaters;
 
+    // Streamed: the blocks done, the next one the sink takes, and who is handing blocks over. Only
+    // atomics: the crash child's threads cannot use the thread library's locks.
+    QorParallelDeflate::Sink sink = nullptr;
+    void* sinkContext = nullptr;
+    std::unique_ptr<std::atomic<bool>[]> done;
+    std::atomic<size_t> nextOut{0};
+    std::atomic<bool> handing{false};
+
     void Work(Deflater& deflater) {
         for (size_t b = next.fetch_add(1); b < blockCount && !failed.load(std::memory_order_relaxed);
              b = next.fetch_add(1)) {
@@ -139,6 +147,33 @@ struct DeflateJob {
             if (!deflater.Block(data, begin, end, b + 1 == blockCount, outputs->blocks[b]))
                 failed.store(true);
             outputs->checks[b] = adler32(adler32(0, Z_NULL, 0), data + begin, static_cast<uInt>(end - begin));
+            if (sink != nullptr) {
+                done[b].store(true);
+                HandOver();
+            }
+        }
+    }
+
+    // Hands the blocks done, in order, to the sink. One thread at a time does it; a block finished
+    // while another thread hands over is taken by that thread, which looks again once it has let go.
+    void HandOver() {
+        for (;;) {
+            bool idle = false;
+            if (!handing.compare_exchange_strong(idle, true))
+                return;
+            size_t b = nextOut.load();
+            while (b < blockCount && done[b].load() && !failed.load()) {
+                Output& block = outputs->blocks[b];
+                if (!sink(sinkContext, block.bytes.get(), block.size))
+                    failed.store(true);
+                // Handed over: its memory goes at once, so only blocks waiting for an earlier one are held.
+                block.bytes.reset();
+                block.capacity = 0;
+                nextOut.store(++b);
+            }
+            handing.store(false);
+            if (b >= blockCount || !done[b].load() || failed.load())
+                return;
         }
     }
 };
@@ -150,25 +185,16 @@ void WorkOnRawThread(int index, void* context) {
 
 } // namespace
 
-bool QorParallelDeflate::Compress(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
-    if (size > 0 && data == nullptr)
-        return false;
-    const size_t blockCount = std::max<size_t>(1, (size + kBlockSize - 1) / kBlockSize);
-    std::unique_ptr<Outputs> outputs = TakeOutputs();
-    if (outputs->blocks.size() < blockCount)
-        outputs->blocks.resize(blockCount);
-    outputs->checks.assign(blockCount, 0);
-    DeflateJob job;
-    job.data = data;
-    job.size = size;
-    job.blockCount = blockCount;
-    job.outputs = outputs.get();
+namespace {
+
+// Runs the job's blocks on every core it may use.
+void RunJob(DeflateJob& job) {
     if (QorChildHeap::Active()) {
         // The crash's child, on memory of its own: its threads are started by clone, as the thread
         // library's locks may be held by threads of the crashed process, and each is handed a
         // deflater made here. Every core it may use takes part, whatever the engine's loops use.
         const size_t threads = std::min<size_t>(static_cast<size_t>(QorRawThreads::UsableProcessors()),
-                                                std::min<size_t>(blockCount, QorRawThreads::kMaxThreads));
+                                                std::min<size_t>(job.blockCount, QorRawThreads::kMaxThreads));
         for (size_t i = 0; i < threads; ++i)
             job.deflaters.push_back(std::make_unique<Deflater>());
         QorRawThreads::Run(static_cast<int>(threads), WorkOnRawThread, &job);
@@ -176,7 +202,8 @@ bool QorParallelDeflate::Compress(const uint8_t* data, size_t size, std::vector<
         const auto work = [&job] { job.Work(ThreadDeflater()); };
         // Threads of its own rather than the engine's pool: a save and a crash copy compress at the
         // same time, and the pool would leave one of them a single core.
-        const size_t helperCount = std::min<size_t>(static_cast<size_t>(QorParallel::ThreadCount()), blockCount) - 1;
+        const size_t helperCount =
+            std::min<size_t>(static_cast<size_t>(QorParallel::ThreadCount()), job.blockCount) - 1;
         std::vector<std::unique_ptr<QorThread>> helpers;
         for (size_t i = 0; i < helperCount; ++i) {
             auto helper = std::make_unique<QorThread>();
@@ -188,6 +215,42 @@ bool QorParallelDeflate::Compress(const uint8_t* data, size_t size, std::vector<
         for (const std::unique_ptr<QorThread>& helper : helpers)
             helper->Join();
     }
+}
+
+size_t BlockCount(size_t size) {
+    return std::max<size_t>(1, (size + QorParallelDeflate::kBlockSize - 1) / QorParallelDeflate::kBlockSize);
+}
+
+// The stream's Adler-32 from the blocks' own.
+uLong Combined(const Outputs& outputs, size_t size, size_t blockCount) {
+    uLong check = adler32(0, Z_NULL, 0);
+    for (size_t b = 0; b < blockCount; ++b) {
+        const size_t length =
+            std::min(size, (b + 1) * QorParallelDeflate::kBlockSize) - b * QorParallelDeflate::kBlockSize;
+        check = adler32_combine(check, outputs.checks[b], static_cast<z_off_t>(length));
+    }
+    return check;
+}
+
+// The header compress() writes: deflate, 32 KiB window, default level, no dictionary.
+constexpr uint8_t kStreamHeader[2] = {0x78, 0x9C};
+
+} // namespace
+
+bool QorParallelDeflate::Compress(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    if (size > 0 && data == nullptr)
+        return false;
+    const size_t blockCount = BlockCount(size);
+    std::unique_ptr<Outputs> outputs = TakeOutputs();
+    if (outputs->blocks.size() < blockCount)
+        outputs->blocks.resize(blockCount);
+    outputs->checks.assign(blockCount, 0);
+    DeflateJob job;
+    job.data = data;
+    job.size = size;
+    job.blockCount = blockCount;
+    job.outputs = outputs.get();
+    RunJob(job);
     const std::atomic<bool>& failed = job.failed;
     if (!failed.load()) {
         size_t total = 2 + 4;
@@ -196,19 +259,45 @@ bool QorParallelDeflate::Compress(const uint8_t* data, size_t size, std::vector<
         const size_t start = out.size();
         out.resize(start + total);
         uint8_t* at = out.data() + start;
-        // The header compress() writes: deflate, 32 KiB window, default level, no dictionary.
-        *at++ = 0x78;
-        *at++ = 0x9C;
-        uLong check = adler32(0, Z_NULL, 0);
+        *at++ = kStreamHeader[0];
+        *at++ = kStreamHeader[1];
         for (size_t b = 0; b < blockCount; ++b) {
             const Output& block = outputs->blocks[b];
             std::memcpy(at, block.bytes.get(), block.size);
             at += block.size;
-            const size_t length = std::min(size, (b + 1) * kBlockSize) - b * kBlockSize;
-            check = adler32_combine(check, outputs->checks[b], static_cast<z_off_t>(length));
         }
-        PutU32BigEndian(at, static_cast<uint32_t>(check));
+        PutU32BigEndian(at, static_cast<uint32_t>(Combined(*outputs, size, blockCount)));
     }
     ReturnOutputs(std::move(outputs));
     return !failed.load();
+}
+
+bool QorParallelDeflate::Compress(const uint8_t* data, size_t size, Sink sink, void* context) {
+    if ((size > 0 && data == nullptr) || sink == nullptr)
+        return false;
+    if (!sink(context, kStreamHeader, sizeof(kStreamHeader)))
+        return false;
+    const size_t blockCount = BlockCount(size);
+    // Outputs of its own, each let go once handed over: none is kept for a later call.
+    Outputs outputs;
+    outputs.blocks.resize(blockCount);
+    outputs.checks.assign(blockCount, 0);
+    DeflateJob job;
+    job.data = data;
+    job.size = size;
+    job.blockCount = blockCount;
+    job.outputs = &outputs;
+    job.sink = sink;
+    job.sinkContext = context;
+    job.done.reset(new (std::nothrow) std::atomic<bool>[blockCount]);
+    if (!job.done)
+        return false;
+    for (size_t b = 0; b < blockCount; ++b)
+        job.done[b].store(false);
+    RunJob(job);
+    if (job.failed.load() || job.nextOut.load() != blockCount)
+        return false;
+    uint8_t check[4];
+    PutU32BigEndian(check, static_cast<uint32_t>(Combined(outputs, size, blockCount)));
+    return sink(context, check, sizeof(check));
 }

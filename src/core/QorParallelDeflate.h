@@ -17,4 +17,13 @@ inline constexpr size_t kBlockSize = size_t{1} << 20;
 // Appends the stream of size bytes at data to out; false (out as it was) when zlib fails.
 bool Compress(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
+// Takes the stream piece by piece, in order: called once at a time (from whichever thread finished
+// the piece); false stops the compression.
+using Sink = bool (*)(void* context, const uint8_t* bytes, size_t size);
+
+// The same stream handed to sink as it is made (header, each block as soon as it and the blocks
+// before it are done, Adler-32), so a large buffer never waits whole in memory as compressed
+// bytes. False when zlib or the sink failed; what the sink took is then a cut stream.
+bool Compress(const uint8_t* data, size_t size, Sink sink, void* context);
+
 } // namespace QorParallelDeflate

@@ -4,7 +4,9 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +20,51 @@ uint32_t GetU32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+bool WriteAt(int fd, const uint8_t* bytes, size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t put = pwrite(fd, bytes, size, at);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes += put;
+        size -= static_cast<size_t>(put);
+        at += put;
+    }
+    return true;
+}
+
+// Where the streamed data goes next in the file.
+struct StreamTarget {
+    int fd = -1;
+    uint64_t written = 0;
+};
+
+bool PutStreamed(void* context, const uint8_t* bytes, size_t size) {
+    auto& target = *static_cast<StreamTarget*>(context);
+    if (!WriteAt(target.fd, bytes, size, static_cast<off_t>(QorSceneFile::kHeaderSize + target.written)))
+        return false;
+    target.written += size;
+    return true;
+}
+
 } // namespace
+
+bool QorSceneFile::WriteStreamed(int fd, const uint8_t* chunk, int32_t size) {
+    if (fd < 0 || size < 0 || (size > 0 && chunk == nullptr) || static_cast<uint32_t>(size) > kMaxUncompressedSize)
+        return false;
+    uint8_t header[kHeaderSize] = {};
+    std::memcpy(header, kMagic, 4);
+    if (!WriteAt(fd, header, sizeof(header), 0))
+        return false;
+    StreamTarget target{fd, 0};
+    if (!QorParallelDeflate::Compress(chunk, static_cast<size_t>(size), PutStreamed, &target) ||
+        target.written > UINT32_MAX)
+        return false;
+    PutU32(header + 4, static_cast<uint32_t>(size));
+    PutU32(header + 8, static_cast<uint32_t>(target.written));
+    return WriteAt(fd, header, sizeof(header), 0);
+}
 
 std::vector<uint8_t> QorSceneFile::Wrap(const uint8_t* chunk, int32_t size) {
     std::vector<uint8_t> file;

@@ -33,6 +33,10 @@ enum class Status : int32_t {
 std::vector<uint8_t> Wrap(const uint8_t* chunk, int32_t size);
 // The same into file, whose memory is reused; false (file emptied) when compression failed.
 bool Wrap(const uint8_t* chunk, int32_t size, std::vector<uint8_t>& file);
+// The whole file for the chunk into fd (from its start) as it is compressed, never whole in memory:
+// the header first with both sizes 0 (so a file cut short reads as damaged), the compressed data as
+// it is made, then the sizes over the header. False when compressing or writing failed.
+bool WriteStreamed(int fd, const uint8_t* chunk, int32_t size);
 // The chunk the file holds, chunk emptied on failure. The stated sizes are checked against the
 // file size, the limit and the deflate ratio before anything is allocated.
 Status Read(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cxxabi.h>
 #include <exception>
 #include <fcntl.h>
@@ -32,7 +33,8 @@ extern char** environ;
 using QorCrashReport::Crash;
 
 // The handler: the once flag, the signal and terminate handlers, the guard around thread bodies,
-// and the order of the files (report text, dump, child work, report process).
+// and the order of the files (the child work first, as it saves the newest scene, then the ready
+// copy of the scene, report text, dump, and the report process once the child has ended).
 namespace {
 
 constexpr size_t kPathSize = 4096;
@@ -87,8 +89,17 @@ std::atomic<pid_t> gCopyMaker{0};
 std::atomic<pid_t> gCopyWorker{0};
 char gCopyScratch[2][QorCrashCapture::kScratchFiles][kPathSize];
 std::atomic<int> gScratchPublished{-1};
-// Shared with the crash files' child, which sets it when the handler is to wait for the copy.
-std::atomic<int>* gAwaitCopy = nullptr;
+// Who has put this crash's scene in place. The child's fresh save and the handler's ready copy are
+// written at the same time; the ready copy, older, is never renamed over the fresh scene.
+enum SceneState : int { kSceneOpen, kReadyRenaming, kReadyPlaced, kFreshPlaced };
+
+// Words shared with the crash files' child (a mapping both processes see).
+struct SharedWords {
+    // Set by the child when the handler is to wait for the copy in flight.
+    std::atomic<int> awaitCopy{0};
+    std::atomic<int> scene{kSceneOpen};
+};
+SharedWords* gShared = nullptr;
 
 // folder/name into to.
 void JoinPath(char* to, size_t size, const char* folder, const char* name) {
@@ -115,16 +126,19 @@ void DefaultFatalSignals() {
         sigaction(s, &sa, nullptr);
 }
 
-void RunChildWork() {
+// Starts the child work; its process id, 0 when there is none.
+pid_t StartChildWork() {
     void (*work)() = gChildWork.load();
     if (work == nullptr)
-        return;
-    if (gAwaitCopy != nullptr)
-        gAwaitCopy->store(0);
+        return 0;
+    if (gShared != nullptr) {
+        gShared->awaitCopy.store(0);
+        gShared->scene.store(kSceneOpen);
+    }
     const pid_t parent = getpid();
     const pid_t pid = _Fork();
     if (pid < 0)
-        return;
+        return 0;
     if (pid == 0) {
         DefaultFatalSignals();
         // The work runs on a copy of a process that may have held a lock (the heap's among them)
@@ -145,6 +159,12 @@ void RunChildWork() {
         work();
         _exit(0);
     }
+    return pid;
+}
+
+void AwaitChildWork(pid_t pid) {
+    if (pid <= 0)
+        return;
     // A loaded machine only slows the child down: it is waited for while it runs or uses processor
     // time, and given up only when it has stopped getting on.
     char stat[64];
@@ -181,6 +201,52 @@ bool WriteSnapshot(const Snapshot& snapshot, int index, bool replace) {
     return QorCrashCapture::WriteWholeFile(gFolder, snapshot.name, buffer.data, buffer.size);
 }
 
+// The time a crash began, as the file system stamps files (its coarse clock), less a microsecond: the
+// ready copy carries it, so everything the crash writes later (the child's fresh scene, whole or
+// cut off before its rename) is newer, and the next start keeps the newest whole one.
+timespec CrashStartStamp() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_nsec >= 1000) {
+        now.tv_nsec -= 1000;
+    } else {
+        now.tv_sec -= 1;
+        now.tv_nsec += 1000000000 - 1000;
+    }
+    return now;
+}
+
+// The scene's ready copy (buffer index), written while the child may be saving the scene afresh:
+// renamed into place only while no fresh scene is, and otherwise removed. On failure only its own
+// partial file goes: the scene the folder held (an earlier crash's) stays.
+bool WriteReadyScene(int index, const timespec& crashed) {
+    const Snapshot& snapshot = gSnapshots[0];
+    if (index < 0 || snapshot.name[0] == 0 || (gShared != nullptr && gShared->scene.load() == kFreshPlaced))
+        return false;
+    char partial[kPathSize];
+    const int fd = QorCrashCapture::OpenPartialFile(gFolder, snapshot.name, partial, sizeof(partial));
+    if (fd < 0)
+        return false;
+    const Snapshot::Buffer& buffer = snapshot.buffers[index];
+    bool whole = QorCrashText::WriteAll(fd, static_cast<const char*>(buffer.data), buffer.size);
+    const timespec times[2] = {crashed, crashed};
+    whole = futimens(fd, times) == 0 && whole;
+    whole = fsync(fd) == 0 && whole;
+    close(fd);
+    int state = kSceneOpen;
+    if (whole && (gShared == nullptr || gShared->scene.compare_exchange_strong(state, kReadyRenaming))) {
+        char path[kPathSize];
+        CrashPath(path, sizeof(path), snapshot.name);
+        const bool placed = rename(partial, path) == 0;
+        if (gShared != nullptr)
+            gShared->scene.store(placed ? kReadyPlaced : kSceneOpen);
+        if (placed)
+            return true;
+    }
+    unlink(partial);
+    return false;
+}
+
 // Each file of the child work that it left missing or empty, from its newest copy.
 void WriteSnapshots() {
     for (const Snapshot& snapshot : gSnapshots)
@@ -190,7 +256,7 @@ void WriteSnapshots() {
 // The child work could not write a scene as new as the last change, but the copy in flight holds
 // it: the copy is waited for a while, and its scene replaces the one written (buffer written).
 void AwaitCopiedScene(int written) {
-    if (gAwaitCopy == nullptr || gAwaitCopy->load() == 0)
+    if (gShared == nullptr || gShared->awaitCopy.load() == 0)
         return;
     // Waited for as long as it gets on (its maker saving, then its worker compressing), so a loaded
     // machine only slows it down; given up once neither has moved for kCopyWaitMs.
@@ -245,13 +311,22 @@ void RemoveCrashFile(const char* name) {
     unlink(path);
 }
 
-// The files of an earlier crash go before this crash writes any, but for the one named kept (the
-// scene, which its ready copy replaces by rename: a kill while the copy is written leaves the
-// folder's scene as it was rather than none).
-void RemoveEarlierCrashFiles(const char* kept) {
+// The files of an earlier crash go before this crash writes any, but for its scene: only a whole
+// scene of this crash renamed over it replaces it, so a kill, a full disk or a save that fails
+// leaves the newest whole scene there was.
+void RemoveEarlierCrashFiles() {
     for (const char* name : QorCrashCapture::kCrashFileNames)
-        if (kept == nullptr || std::strcmp(name, kept) != 0)
+        if (std::strcmp(name, QorCrashCapture::kSceneFileName) != 0)
             RemoveCrashFile(name);
+}
+
+// The report's file, made before anything else is written: where it cannot be, no crash file is.
+bool CreateReportFile() {
+    const int fd = open(gReportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 // Started through an intermediate child that exits at once, so the report process never stays a
@@ -298,20 +373,23 @@ bool Report(const Crash& crash) {
         busy->store(3);
     // The scene first: it is what the user loses, and a desktop that ends a crashed program it
     // takes for hung gives the handler seconds, not the time a report and a dump take. The child
-    // work replaces the copy when it is older than the last change.
+    // that saves it afresh (when the ready copy is older than the last change) starts before
+    // anything is written, and the ready copy follows at once, while the child saves.
+    const timespec crashed = CrashStartStamp();
     const int sceneWritten = gSnapshots[0].published.load();
-    const char* scene = sceneWritten >= 0 && gSnapshots[0].name[0] != 0 ? gSnapshots[0].name : nullptr;
-    RemoveEarlierCrashFiles(scene);
-    if (scene != nullptr && !WriteSnapshot(gSnapshots[0], sceneWritten, true))
-        RemoveCrashFile(scene);
+    RemoveEarlierCrashFiles();
+    const bool reportCreated = CreateReportFile();
+    const pid_t child = reportCreated ? StartChildWork() : 0;
+    WriteReadyScene(sceneWritten, crashed);
     QorCrashMaps::Read();
-    if (!QorCrashReport::Write(gReportPath, crash)) {
+    if (!reportCreated || !QorCrashReport::Write(gReportPath, crash)) {
         const char text[] = "Error creating exception report\r\n";
         QorCrashText::WriteAll(2, text, sizeof(text) - 1);
+        AwaitChildWork(child);
         return false;
     }
     QorCrashDump::Write(gDumpPath, crash);
-    RunChildWork();
+    AwaitChildWork(child);
     AwaitCopiedScene(sceneWritten);
     EndCopyMaker();
     WriteSnapshots();
@@ -448,9 +526,9 @@ bool Install(const std::string& folder) {
         if (sigaction(s, &sa, nullptr) != 0)
             return false;
     std::set_terminate(OnTerminate);
-    void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared = mmap(nullptr, sizeof(SharedWords), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared != MAP_FAILED)
-        gAwaitCopy = new (shared) std::atomic<int>(0);
+        gShared = new (shared) SharedWords;
     PrepareCurrentThread();
     SetThreadName(kMainThreadName);
     gInstalled.store(true);
@@ -473,18 +551,22 @@ const char* FolderText() {
     return gFolder;
 }
 
+int OpenPartialFile(const char* folder, const char* name, char* partial, size_t size) {
+    JoinPath(partial, size, folder != nullptr ? folder : gFolder, name);
+    size_t at = QorCrashText::Length(partial);
+    if (at + 1 < size) {
+        partial[at++] = '.';
+        at += QorCrashText::FormatDecimal(partial + at, size - at, static_cast<uint64_t>(getpid()));
+    }
+    QorCrashText::CopyText(partial + at, size - at, kPartialEnding);
+    return open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
 bool WriteWholeFile(const char* folder, const char* name, const void* data, size_t size) {
     char path[kPathSize];
     JoinPath(path, sizeof(path), folder != nullptr ? folder : gFolder, name);
     char partial[kPathSize];
-    QorCrashText::CopyText(partial, sizeof(partial), path);
-    size_t at = QorCrashText::Length(partial);
-    if (at + 1 < sizeof(partial)) {
-        partial[at++] = '.';
-        at += QorCrashText::FormatDecimal(partial + at, sizeof(partial) - at, static_cast<uint64_t>(getpid()));
-    }
-    QorCrashText::CopyText(partial + at, sizeof(partial) - at, kPartialEnding);
-    const int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = OpenPartialFile(folder, name, partial, sizeof(partial));
     if (fd < 0)
         return false;
     bool whole = QorCrashText::WriteAll(fd, static_cast<const char*>(data), size);
@@ -492,6 +574,32 @@ bool WriteWholeFile(const char* folder, const char* name, const void* data, size
     close(fd);
     if (whole && rename(partial, path) == 0)
         return true;
+    unlink(partial);
+    return false;
+}
+
+bool PlaceFreshScene(int fd, const char* partial, const char* folder, const char* name, bool whole) {
+    whole = fsync(fd) == 0 && whole;
+    close(fd);
+    if (whole && gShared != nullptr) {
+        // The handler's rename of the ready copy is one system call: it is let finish, and no ready
+        // copy is renamed after this.
+        for (;;) {
+            int state = gShared->scene.load();
+            if (state == kReadyRenaming) {
+                QorCrashText::SleepMs(1);
+                continue;
+            }
+            if (gShared->scene.compare_exchange_strong(state, kFreshPlaced))
+                break;
+        }
+    }
+    char path[kPathSize];
+    JoinPath(path, sizeof(path), folder != nullptr ? folder : gFolder, name);
+    if (whole && rename(partial, path) == 0)
+        return true;
+    if (whole && gShared != nullptr)
+        gShared->scene.store(kSceneOpen);
     unlink(partial);
     return false;
 }
@@ -659,8 +767,8 @@ void EndCopy() {
 }
 
 void AwaitCopy(bool await) {
-    if (gAwaitCopy != nullptr)
-        gAwaitCopy->store(await ? 1 : 0);
+    if (gShared != nullptr)
+        gShared->awaitCopy.store(await ? 1 : 0);
 }
 
 void SetBusyWord(std::atomic<int32_t>* word) {

@@ -11,13 +11,16 @@
 
 // Crash capture: when a thread of the program faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), a
 // C++ exception escapes a guarded thread body or std::terminate runs, the crash files are written
-// to the state folder, once per process:
+// to the state folder, once per process. The files of an earlier crash are removed first, but for
+// the scene, which stays until a whole scene of this crash is renamed over it. Then, in order:
+//   a forked child starts the child work (the emergency scene saved afresh and the histories,
+//   which need the heap), while the handler goes on with
+//   the scene's ready copy (SetSnapshot), never renamed over the child's fresh scene,
 //   "Vantor_crash.txt"  the text report (system, registers, code bytes, stack words, modules),
-//   "Vantor_crash.dmp"  a stack trace of every thread and the process maps,
-// then a forked child runs the child work (the emergency scene and the histories, which need the
-// heap), a file the child could not write comes from its ready copy (SetSnapshot), and finally
-// the report process (the crash dialog) is started. The files of an earlier crash are removed first,
-// but for the scene, which its ready copy replaces by rename.
+//   "Vantor_crash.dmp"  a stack trace of every thread and the process maps;
+// once the child has ended, a file it could not write comes from its ready copy, and finally the
+// report process (the crash dialog) is started. Where the report cannot be created, nothing but the
+// ready copy is written.
 //
 // Inside the crashed process only async-signal-safe calls run, on memory reserved by Install.
 // After a fatal signal the process ends with that signal once its files are written; after a C++
@@ -73,6 +76,14 @@ std::string ExceptionText(const std::exception& e);
 // its name tells whose it is (kPartialEnding).
 bool WriteWholeFile(const char* folder, const char* name, const void* data, size_t size);
 inline constexpr const char* kPartialEnding = ".partial";
+// The partial file of folder/name for a writer that streams it: opened for writing, its path in
+// partial; -1 when it cannot be.
+int OpenPartialFile(const char* folder, const char* name, char* partial, size_t size);
+// The child work's fresh scene, streamed into a partial file (fd, closed here): when whole, synced
+// and renamed over folder/name, after the ready copy should the handler be renaming that, which it
+// then never renames over the fresh scene; otherwise, or when that fails, the partial file alone is
+// removed. True when the scene is in place.
+bool PlaceFreshScene(int fd, const char* partial, const char* folder, const char* name, bool whole);
 
 // Hooks for the parts that own the state. Set them before a crash can happen.
 // The engine's busy word: stored 3 when the handler runs, which releases every waiting thread.
@@ -95,12 +106,14 @@ void SetReportLimitSeconds(int seconds);
 
 // The files of one crash, in the crash folder. A new crash removes those of the one before, so
 // a folder never mixes two crashes.
-inline constexpr const char* kCrashFileNames[] = {"Vantor_crash.txt", "Vantor_crash.dmp", "Vantor_crash.yvf",
+inline constexpr const char* kSceneFileName = "Vantor_crash.yvf";
+inline constexpr const char* kCrashFileNames[] = {"Vantor_crash.txt", "Vantor_crash.dmp", kSceneFileName,
                                                   "Vantor_crash.yeh", "Vantor_crash.ysh", "Vantor_crash.dsc",
                                                   "Vantor_crash.zip"};
 
 // Copies of the files the child work writes, kept ready outside the heap. The copy of slot 0 (the
-// scene) is written first, before the report; after the child work, each other file that is
+// scene) is written first, before the report, stamped with the crash's start so that the child's
+// fresh scene (newer) is preferred to it at the next start; after the child work, each other file that is
 // missing or empty is written from its copy by the handler itself. A process
 // whose heap is damaged (an abort of the allocator) has a child that cannot use the heap either.
 // slot 0 to kSnapshotSlots - 1, name a file name in the crash folder; an empty copy clears the

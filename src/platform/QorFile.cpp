@@ -100,8 +100,9 @@ bool ProcessExists(long pid) {
 }
 
 // Removes the temporaries that saves killed in this folder left behind: our own naming, a regular
-// file, untouched for a minute, and no process of that id alive (a save still writing keeps its).
-void RemoveStaleTemporaries(const std::string& folder) {
+// file, untouched for minimumAge seconds, and no process of that id alive (a save still writing
+// keeps its).
+void RemoveStaleTemporaries(const std::string& folder, time_t minimumAge = kStaleTemporaryAge) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return;
@@ -114,7 +115,7 @@ void RemoveStaleTemporaries(const std::string& folder) {
         struct stat info {};
         if (fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             continue;
-        if (now - info.st_mtime >= kStaleTemporaryAge)
+        if (now - info.st_mtime >= minimumAge)
             unlinkat(dirFd, entry->d_name, 0);
     }
     closedir(dir);
@@ -401,3 +402,7 @@ int64_t FolderSyncCount() {
     return g_folderSyncs.load();
 }
 } // namespace QorFileTestHooks
+
+void QorRemoveTemporariesOfEndedWriters(const std::string& folder) {
+    RemoveStaleTemporaries(folder, 0);
+}

@@ -89,6 +89,10 @@ bool QorWriteWholeFile(const std::string& path, const void* data, int64_t size);
 // is larger than maxSize or cannot be read completely.
 bool QorReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize);
 
+// Removes the temporaries in folder whose writing process has ended, whatever their age (a save
+// removes only those untouched for a minute). A running writer's stay.
+void QorRemoveTemporariesOfEndedWriters(const std::string& folder);
+
 // Failure injection for tests: after the given number of further bytes every write of any
 // QorFile comes up short, as on a full disk. A negative value switches it off.
 namespace QorFileTestHooks {

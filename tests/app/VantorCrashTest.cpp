@@ -34,6 +34,7 @@
 #include <spawn.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <string>
@@ -604,7 +605,7 @@ TEST_P(ForceQuitAfterACrash, TheNextStartKeepsTheNewestWholeScene) {
                            {"VANTOR_TEST_HEAP_CRASH=300", "GLIBC_TUNABLES=glibc.malloc.tcache_count=0"});
     ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder + "/program.stderr");
     const std::string own = "Vantor_crash.yvf." + std::to_string(program.Pid()) + ".partial";
-    // The crash: the handler's first file is the ready copy's partial file.
+    // The crash: the handler's first file is its report's, made before anything else.
     const std::string first =
         events.Await([&](const std::string& name,
                          uint32_t mask) { return (mask & IN_CREATE) != 0 && name.rfind("Vantor_crash.", 0) == 0; },
@@ -673,9 +674,69 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ForceQuitCase{"after100ms", 100, ForceQuit::kProgram},
                       ForceQuitCase{"after500ms", 500, ForceQuit::kProgram},
                       ForceQuitCase{"after1s", 1000, ForceQuit::kProgram},
+                      ForceQuitCase{"after2s", 2000, ForceQuit::kProgram},
                       ForceQuitCase{"after3s", 3000, ForceQuit::kProgram},
                       ForceQuitCase{"atTheChildsWholeScene", 0, ForceQuit::kProgramAndChildAtItsWholeScene}),
     [](const ::testing::TestParamInfo<ForceQuitCase>& info) { return std::string(info.param.name); });
+
+// The crash folder on a small file system of its own (a tmpfs the test mounts, as root may), detached
+// again at the end however the test ends.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& folder)
+        : folder_(folder), mounted_(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256m") == 0) {}
+    ~SmallFileSystem() {
+        if (mounted_)
+            umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    // Fills it to the last byte, as a full disk is.
+    bool Fill() const {
+        const int fd = open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const std::vector<char> block(size_t{1} << 20, 'f');
+        for (size_t size = block.size(); size > 0;)
+            if (write(fd, block.data(), size) <= 0)
+                size /= 2;
+        close(fd);
+        return true;
+    }
+
+private:
+    std::string folder_;
+    bool mounted_;
+};
+
+// The user's case: the crash folder on a full disk, holding an earlier crash's scene. The crash can
+// write no scene of its own (neither its ready copy nor a fresh save): the earlier scene stays whole,
+// and no partial file or temporary is left.
+TEST(CrashOnAFullDisk, KeepsTheEarlierCrashScene) {
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
+    const std::string folder = vantor_test::MakeTempDir("vantor-full-disk");
+    const SmallFileSystem disk(folder);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs to mount a small tmpfs for the crash folder (root with CAP_SYS_ADMIN)";
+    std::vector<uint8_t> earlier;
+    {
+        QorEngine engine;
+        QorGlobal& global = engine.GetGlobal();
+        global.CreateDefaultScene();
+        ASSERT_EQ(QorSceneFileIO::Save(global, QorString((folder + "/Vantor_crash.yvf").c_str())),
+                  QorSceneFileIO::SaveResult::kOk);
+        earlier = vantor_test::ReadBytes(folder + "/Vantor_crash.yvf");
+        ASSERT_FALSE(earlier.empty());
+    }
+    RunningProgram program(folder);
+    ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder + "/program.stderr");
+    ASSERT_TRUE(Settled(program.Pid()));
+    ASSERT_TRUE(disk.Fill());
+    ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), SIGSEGV), 0);
+    EXPECT_EQ(program.EndSignal(kEventMs), SIGSEGV);
+    EXPECT_EQ(vantor_test::ReadBytes(folder + "/Vantor_crash.yvf"), earlier);
+    EXPECT_EQ(ScratchLeft(folder), std::vector<std::string>{});
+}
 
 } // namespace
 

@@ -235,7 +235,8 @@ struct Processes {
 };
 
 // At start only the scratch files of copies whose process has ended go: another running
-// instance shares the crash folder and is still making its copy.
+// instance shares the crash folder and is still making its copy. The temporaries of writes a kill
+// cut short go too, however new (their names carry their writer's id).
 TEST_F(QorCrashFilesTest, StartRemovesOnlyScratchFilesOfProcessesNotRunning) {
     const Processes processes;
     ASSERT_GT(processes.ended, 0);
@@ -256,6 +257,10 @@ TEST_F(QorCrashFilesTest, StartRemovesOnlyScratchFilesOfProcessesNotRunning) {
         {"Vantor_snapshot_" + gone + "x.yeh.tmp", true},
         {"Vantor_snapshot_.yeh.tmp", true},
         {"Vantor_crash.yeh", true},
+        {".Vantor_snapshot_" + gone + ".yeh.tmp.tmp-" + gone + "-3", false},
+        {".Vantor_crash.ysh.tmp-" + gone + "-0", false},
+        {".Vantor_snapshot_" + std::to_string(running) + ".yeh.tmp.tmp-" + std::to_string(running) + "-1", true},
+        {".Vantor_crash.yeh.tmp-" + std::to_string(getpid()) + "-2", true},
     };
     for (const auto& f : files)
         Put(PathOf(f.name.c_str(), folder_), "scratch");
@@ -319,6 +324,10 @@ TEST_F(QorCrashFilesTest, StartTurnsAWholePartialSceneIntoTheCrashSceneAndRemove
          newer,
          {}},
         {"a history", {{"Vantor_crash.yeh." + gone + ".partial", earlier}}, {}, {}},
+        {"a whole scene beside the empty one a failed save left",
+         {{"Vantor_crash.yvf." + gone + ".partial", whole}, {"Vantor_crash.yvf", {}}},
+         whole,
+         {}},
         {"two whole scenes",
          {{"Vantor_crash.yvf." + gone + ".partial", whole}, {"Vantor_crash.yvf.partial", newer}},
          newer,

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -135,6 +139,67 @@ TEST(ParallelDeflateTest, OldFilesOpenAndDamagedStreamsAreRefused) {
             << damage.what;
         EXPECT_TRUE(read.empty()) << damage.what;
     }
+}
+
+// What a sink was handed, piece by piece, and after how many pieces it refuses.
+struct Taken {
+    std::vector<uint8_t> bytes;
+    size_t pieces = 0;
+    size_t refuseAt = SIZE_MAX;
+};
+
+bool Take(void* context, const uint8_t* bytes, size_t size) {
+    auto& taken = *static_cast<Taken*>(context);
+    if (taken.pieces++ == taken.refuseAt)
+        return false;
+    taken.bytes.insert(taken.bytes.end(), bytes, bytes + size);
+    return true;
+}
+
+// Streamed, the pieces joined in the order they come are the very stream made in memory, whatever
+// the threads; a sink that refuses a piece stops the compression.
+TEST(ParallelDeflateTest, AStreamHandedOverPieceByPieceIsTheStreamMadeInMemory) {
+    for (int32_t threads : {1, 8}) {
+        ThreadCount count(threads);
+        for (size_t size : {size_t{0}, size_t{100}, kBlock, 5 * kBlock + 777}) {
+            const std::vector<uint8_t> input = MeshLikeBytes(size, static_cast<uint32_t>(size) + 3);
+            std::vector<uint8_t> whole;
+            ASSERT_TRUE(QorParallelDeflate::Compress(input.data(), input.size(), whole));
+            Taken taken;
+            ASSERT_TRUE(QorParallelDeflate::Compress(input.data(), input.size(), Take, &taken)) << size;
+            EXPECT_EQ(taken.bytes, whole) << threads << " threads, " << size << " bytes";
+            // The header, each block, the check.
+            EXPECT_EQ(taken.pieces, 2 + std::max<size_t>(1, (size + kBlock - 1) / kBlock)) << size;
+        }
+    }
+    const std::vector<uint8_t> input = MeshLikeBytes(6 * kBlock, 11);
+    for (size_t refuseAt : {size_t{0}, size_t{3}, size_t{7}}) {
+        Taken taken;
+        taken.refuseAt = refuseAt;
+        EXPECT_FALSE(QorParallelDeflate::Compress(input.data(), input.size(), Take, &taken)) << refuseAt;
+        EXPECT_EQ(taken.pieces, refuseAt + 1) << "nothing is handed over after the refusal";
+    }
+}
+
+// A scene file streamed into a file reads back whole; on a full device the write fails.
+TEST(ParallelDeflateTest, AStreamedSceneFileReadsBackAndAFullDeviceFailsIt) {
+    const std::vector<uint8_t> chunk = MeshLikeBytes(3 * kBlock + 5, 21);
+    const std::string path = vantor_test::MakeTempDir("streamed") + "/scene.yvf";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(QorSceneFile::WriteStreamed(fd, chunk.data(), static_cast<int32_t>(chunk.size())));
+    close(fd);
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(path);
+    EXPECT_EQ(file, QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size())));
+    std::vector<uint8_t> read;
+    ASSERT_EQ(QorSceneFile::Read(file.data(), static_cast<int64_t>(file.size()), read), QorSceneFile::Status::kOk);
+    EXPECT_EQ(read, chunk);
+
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_FALSE(QorSceneFile::WriteStreamed(full, chunk.data(), static_cast<int32_t>(chunk.size())));
+    close(full);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <ostream>
 #include <spawn.h>
@@ -479,6 +480,88 @@ TEST(CrashCapture, AWholeFileWriteLeavesNoPartialFile) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "b.bin"}));
 }
+
+// The crash folder on a small file system of its own (a tmpfs the test mounts, as root may),
+// detached again at the end however the test ends.
+class SmallFileSystem {
+public:
+    bool Mount(const std::string& folder) {
+        mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m") == 0;
+        if (mounted_)
+            folder_ = folder;
+        return mounted_;
+    }
+    ~SmallFileSystem() {
+        if (mounted_)
+            umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    // Fills it to the last byte, as a full disk is.
+    bool Fill() const {
+        const int fd = open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const std::vector<char> block(65536, 'f');
+        for (size_t size = block.size(); size > 0;)
+            if (write(fd, block.data(), size) <= 0)
+                size /= 2;
+        close(fd);
+        return true;
+    }
+
+private:
+    bool mounted_ = false;
+    std::string folder_;
+};
+
+struct EarlierSceneCase {
+    const char* name;
+    const char* mode;
+    bool full;
+    const char* scene; // what the crash scene holds afterwards; null: the earlier crash's, unchanged
+};
+
+void PrintTo(const EarlierSceneCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EarlierCrashScene : public testing::TestWithParam<EarlierSceneCase> {};
+
+// A crash of a scene edited after its ready copy, with an earlier crash's scene in the folder: the
+// fresh save with the edit replaces it, also when the ready copy (large) is still being written
+// once the fresh scene is whole. On a full disk neither the ready copy nor the fresh save can be
+// written: the earlier scene stays whole, and each failed write removed its own partial file.
+TEST_P(EarlierCrashScene, StaysUntilAWholeSceneOfTheCrashReplacesIt) {
+    const EarlierSceneCase& c = GetParam();
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    SmallFileSystem disk;
+    CrashProbe probe(c.mode, [&](const std::string& folder) {
+        if (disk.Mount(folder))
+            vantor_test::WriteBytes(folder + "/Vantor_crash.yvf", earlier);
+    });
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs to mount a small tmpfs for the crash folder (root with CAP_SYS_ADMIN)";
+    ASSERT_TRUE(probe.Ready()) << Text(probe.Path("probe.stderr"));
+    if (c.full) {
+        ASSERT_TRUE(disk.Fill());
+    }
+    ASSERT_EQ(syscall(SYS_tgkill, probe.Pid(), probe.Pid(), SIGABRT), 0);
+    EXPECT_EQ(probe.EndSignal(kEndMs), SIGABRT);
+    if (c.scene == nullptr) {
+        EXPECT_EQ(vantor_test::ReadBytes(probe.Path("Vantor_crash.yvf")), earlier);
+    } else {
+        // Enough of it to tell the copies apart (the large one is mostly noise).
+        EXPECT_EQ(EmergencyScene(probe.Path("Vantor_crash.yvf")).substr(0, 40), c.scene);
+    }
+    EXPECT_EQ(ScratchLeft(probe.Path("")), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, EarlierCrashScene,
+    testing::Values(EarlierSceneCase{"room", "edited", false, "probe scene, edit=1"},
+                    EarlierSceneCase{"readyCopyStillBeingWritten", "bigcopy", false, "probe scene, edit=1"},
+                    EarlierSceneCase{"full", "edited", true, nullptr}),
+    [](const testing::TestParamInfo<EarlierSceneCase>& info) { return std::string(info.param.name); });
 
 struct HeapCase {
     const char* mode;

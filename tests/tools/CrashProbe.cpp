@@ -19,6 +19,10 @@
 //              only once the dump exists and half a second more, so the handler waits for it
 //   copyold    as copyfails, but a second edit follows the new copy's start, and the copy's child
 //              never goes on
+//   edited     a ready copy taken at start ("edit=0"), then an edit ("edit=1"): the crash files'
+//              child saves the scene afresh
+//   bigcopy    as edited, but the ready copy is 32 MB of bytes that do not compress, so the handler
+//              is still writing it when the child's small fresh scene is whole
 //   heapnocopy     a ready copy taken at start ("edit=0"), then an edit; once ready the main thread
 //                  faults inside the C library's heap with its main arena's lock held
 //                  (QorHeapLockedFault). Run with the thread cache off and one arena
@@ -80,9 +84,10 @@ pid_t gProbePid = 0;
 bool gChildFails = false;
 
 bool gChildSlow = false;
+bool gBigCopy = false;
 
 // The copy modes: the edit count is the change stamp and is saved with every file.
-enum class CopyMode { kNone, kStall, kFails, kOld };
+enum class CopyMode { kNone, kStall, kFails, kOld, kEdited };
 CopyMode gCopyMode = CopyMode::kNone;
 std::atomic<int64_t> gEdits{0};
 // The heap modes: the crash comes inside the heap, and its child is not held by the probe.
@@ -105,7 +110,7 @@ bool FileExists(const std::string& path) {
 // In the child of the copy taken after the edit (forked before the crash) the save waits for the
 // crash; in the crash files' child it stalls or fails.
 void HoldInChild() {
-    if (gCopyMode == CopyMode::kNone || getpid() == gProbePid || gEdits.load() == 0)
+    if (gCopyMode == CopyMode::kNone || gCopyMode == CopyMode::kEdited || getpid() == gProbePid || gEdits.load() == 0)
         return;
     const std::string folder = QorCrashCapture::Folder();
     // Blocked for good, as on a lock no one will free: a sleep that wakes now and then would look
@@ -149,6 +154,17 @@ void Arm() {
         const std::string text = gCopyMode != CopyMode::kNone ? "probe scene, edit=" + std::to_string(gEdits.load())
                                                               : "probe scene, busy=" + std::to_string(gBusy.load());
         chunk.assign(text.begin(), text.end());
+        if (gBigCopy && !QorCrashCapture::HasFired()) {
+            // Noise after the text: the copy's file is as large as its bytes.
+            uint64_t x = 88172645463325252ull;
+            chunk.resize(32u << 20);
+            for (size_t i = text.size(); i < chunk.size(); ++i) {
+                x ^= x << 13;
+                x ^= x >> 7;
+                x ^= x << 17;
+                chunk[i] = static_cast<uint8_t>(x);
+            }
+        }
         return true;
     });
     QorCrashFiles::SetEventHistoryWriter([](const std::string& path) {
@@ -260,11 +276,12 @@ int main(int argc, char** argv) {
     if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "throw" && mode != "terminate" &&
         mode != "hang" && mode != "childfails" && mode != "slowchild" && mode != "blocked" && mode != "copystall" &&
         mode != "copyfails" && mode != "copyold" && mode != "heapnocopy" && mode != "heapcopyholds" &&
-        mode != "heapcopyold" && mode != "heapevents" && mode != "heaphang") {
-        std::fprintf(stderr,
-                     "usage: crash_probe "
-                     "wait|fault|twofaults|throw|terminate|hang|childfails|slowchild|blocked|copystall|copyfails|"
-                     "copyold|heapnocopy|heapcopyholds|heapcopyold|heapevents|heaphang|report <folder>\n");
+        mode != "heapcopyold" && mode != "heapevents" && mode != "heaphang" && mode != "edited" && mode != "bigcopy") {
+        std::fprintf(
+            stderr,
+            "usage: crash_probe "
+            "wait|fault|twofaults|throw|terminate|hang|childfails|slowchild|blocked|copystall|copyfails|"
+            "copyold|edited|bigcopy|heapnocopy|heapcopyholds|heapcopyold|heapevents|heaphang|report <folder>\n");
         return 2;
     }
     // The fatal signal ends the probe; a core file would only litter the test folder.
@@ -289,6 +306,14 @@ int main(int argc, char** argv) {
             return 3;
         if (gCopyMode == CopyMode::kOld)
             gEdits = 2;
+    }
+    if (mode == "edited" || mode == "bigcopy") {
+        gCopyMode = CopyMode::kEdited;
+        gBigCopy = mode == "bigcopy";
+        QorCrashFiles::SetChangeStamp([] { return gEdits.load(); });
+        if (!QorCrashFiles::TakeSnapshot())
+            return 3;
+        gEdits = 1;
     }
     gHeapCrash = mode.rfind("heap", 0) == 0;
     QorEventManager log;
