@@ -1,7 +1,7 @@
 // A scene of N bitmap textures that all name one 8192 × 8192 picture (a small PNG that decodes to
 // 256 MB), opened by the word in a fresh engine in a child of its own, so that its peak is its own:
-// the open's time, processor time and peak resident memory (the process's high-water mark, and its
-// rise over the open) at N, 3N and 9N textures. The textures share one decoded picture, so the
+// the open's time, processor time and peak resident memory (the process's high-water mark from just
+// before the open, and its rise over the open) at N, 3N and 9N textures. The textures share one decoded picture, so the
 // peak stays that of one picture however many name it.
 
 #include "commands/QorCommandHandlers.h"
@@ -120,11 +120,13 @@ void BM_OpenTexturesOfOnePicture(benchmark::State& state) {
         }
     }
     const std::string scene = folder + "/textures-" + std::to_string(count) + ".yvf";
+    const std::string type = "textures.type 2dbitmap";
+    const std::string load = "textures.setvalue load \"" + picturePath + "\"";
     std::vector<std::string> make;
     for (int i = 0; i < count; ++i) {
         make.push_back("textures.create Picture" + std::to_string(i));
-        make.push_back("textures.type 2dbitmap");
-        make.push_back("textures.setvalue load \"" + picturePath + "\"");
+        make.push_back(type);
+        make.push_back(load);
     }
     make.push_back("saveas -file \"" + scene + "\"");
     if (InChild(make).done == 0) {
@@ -141,7 +143,7 @@ void BM_OpenTexturesOfOnePicture(benchmark::State& state) {
     state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(picturePath)) / 1024.0;
     state.counters["open_s"] = opened.seconds;
     state.counters["open_cpu_s"] = opened.processorSeconds;
-    state.counters["peak_MB"] = opened.peak / (1 << 20);
+    state.counters["peak_rss_MB"] = opened.peak / (1 << 20);
     state.counters["open_rise_MB"] = opened.rise / (1 << 20);
 }
 

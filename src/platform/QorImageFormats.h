@@ -8,7 +8,8 @@
 #include <vector>
 
 // The formats behind QorImageCodec, one file each; only the codec's own files include this.
-// Decoders fill straight ARGB pixels and refuse stated sizes above maxPixels before allocating.
+// Decoders fill straight ARGB pixels and refuse stated sizes above maxPixels before allocating; each
+// asks SizeAllowed first, so a size probe (QorPictureSizeProbe) reads the size its header states.
 namespace QorImageFormats {
 
 inline bool SizeAllowed(int64_t width, int64_t height, int64_t maxPixels) {
