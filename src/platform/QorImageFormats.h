@@ -1,15 +1,20 @@
 #pragma once
 
+#include "platform/QorPictureSizeProbe.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 // The formats behind QorImageCodec, one file each; only the codec's own files include this.
-// Decoders fill straight ARGB pixels and refuse stated sizes above maxPixels before allocating.
+// Decoders fill straight ARGB pixels and refuse stated sizes above maxPixels before allocating; each
+// asks SizeAllowed first, so a size probe (QorPictureSizeProbe) reads the size its header states.
 namespace QorImageFormats {
 
 inline bool SizeAllowed(int64_t width, int64_t height, int64_t maxPixels) {
+    if (QorPictureSizeProbe::Takes(width, height))
+        return false;
     constexpr int64_t kIntMax = std::numeric_limits<int32_t>::max();
     return width > 0 && height > 0 && width <= kIntMax && height <= kIntMax && width * height <= maxPixels;
 }
@@ -20,7 +25,6 @@ bool AllocatePixels(std::vector<uint32_t>& pixels, int64_t width, int64_t height
 constexpr uint32_t Argb(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
-
 
 bool DecodeBmp(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height,
                int64_t maxPixels);

@@ -92,6 +92,20 @@ bool QorImageIO::LoadImage(const std::string& path, QorPicture& picture) {
     return true;
 }
 
+bool QorImageIO::DecodeImage(int format, const uint8_t* data, size_t size, QorPicture& picture, int64_t maxPixels) {
+    if (format == FORMAT_BLP)
+        return DecodeBLP(data, size, picture, maxPixels);
+    if (format == FORMAT_TGA)
+        return DecodeTGA(data, size, picture, maxPixels);
+    picture.Clear();
+    if (GetMimeType(format).empty() ||
+        !QorImageCodec::Decode(data, size, picture.pixels, picture.width, picture.height, maxPixels))
+        return QorImageIOSupport::Fail(picture);
+    for (uint32_t& p : picture.pixels)
+        p |= 0xFF000000u;
+    return true;
+}
+
 bool QorImageIO::SaveImage(const std::string& path, const QorPicture& picture) {
     const int format = GetFormatOfPath(path);
     if (format == FORMAT_BLP)

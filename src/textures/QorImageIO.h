@@ -76,6 +76,9 @@ public:
     static bool ReadTerragen(const std::string& path, QorHdrPicture& picture);
 
     // The same on memory. Decoders refuse stated sizes above maxPixels before they allocate.
+    // DecodeImage: a standard picture of the format of a path's extension, as LoadImage decodes it.
+    static bool DecodeImage(int format, const uint8_t* data, size_t size, QorPicture& picture,
+                            int64_t maxPixels = kQorMaxPicturePixels);
     static bool DecodeTGA(const uint8_t* data, size_t size, QorPicture& picture,
                           int64_t maxPixels = kQorMaxPicturePixels);
     static bool EncodeTGA(const QorPicture& picture, std::vector<uint8_t>& out);

@@ -1,9 +1,13 @@
 #include "textures/QorPicture.h"
 
+#include "platform/QorPictureSizeProbe.h"
+
 #include <limits>
 #include <new>
 
 bool QorPictureSizeAllowed(int64_t width, int64_t height, int64_t maxPixels) {
+    if (QorPictureSizeProbe::Takes(width, height))
+        return false;
     constexpr int64_t kIntMax = std::numeric_limits<int32_t>::max();
     if (width <= 0 || height <= 0 || width > kIntMax || height > kIntMax)
         return false;

@@ -9,6 +9,7 @@
 constexpr int64_t kQorMaxPicturePixels = int64_t(1) << 28;
 
 // True when width and height are positive, fit an int32 and their product is at most maxPixels.
+// Always false while a QorPictureSizeProbe listens on the thread: it takes the size instead.
 bool QorPictureSizeAllowed(int64_t width, int64_t height, int64_t maxPixels = kQorMaxPicturePixels);
 
 // Standard picture: width × height 32-bit pixels 0xAARRGGBB (bytes blue, green, red, alpha in

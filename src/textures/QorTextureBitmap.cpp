@@ -6,6 +6,7 @@
 #include "platform/QorPaths.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorImageLoadFailure.h"
+#include "textures/QorPictureCache.h"
 #include "textures/QorResample.h"
 #include "textures/QorTextureCommon.h"
 
@@ -287,18 +288,23 @@ bool QorTextureBitmap::LoadImage(int32_t format, const QorString& fileName, cons
     }
 
     bool found = false;
+    std::string tooLarge;
     if (!name.empty()) {
         for (const std::string& path : candidates) {
-            QorPicture picture;
-            if (QorImageIO::LoadImage(path, picture)) {
-                picture_ = std::make_shared<const QorPicture>(std::move(picture));
+            QorPictureCache::Result<QorPicture> read = QorPictureCache::LoadStandard(path);
+            if (read.outcome == QorPictureCache::Outcome::kRead) {
+                picture_ = std::move(read.picture);
                 found = true;
                 break;
             }
+            if (read.outcome == QorPictureCache::Outcome::kNoMemory && tooLarge.empty())
+                tooLarge = path;
         }
     }
     SetCrop(0, 0, GetWidth() - 1, GetHeight() - 1);
-    if (!found)
+    if (!found && !tooLarge.empty())
+        QorImageLoadFailure::ReportNoMemory("QorTextureBitmap", tooLarge);
+    else if (!found)
         QorImageLoadFailure::Report("QorTextureBitmap", fileName, candidates);
     return found;
 }

@@ -10,15 +10,16 @@
 constexpr uint16_t QOR_CHUNK_TEXTURE_BITMAP = 0x5080;
 
 // "2D Bitmap": a picture file shown as a texture, through a crop rectangle, with its own area
-// filter. The scene keeps the file name, the folder and the crop; the pixels are read from disk
-// again whenever the definition is loaded or copied, so Resample and Soften, which change only the
-// pixels in memory, are lost on saving, copying and undo.
+// filter. The scene keeps the file name, the folder and the crop; the pixels are looked up again
+// whenever the definition is loaded or copied, so Resample and Soften, which change only the pixels
+// in memory, are lost on saving, copying and undo. Bitmaps of one file, unchanged since it was
+// read, share its decoded picture (QorPictureCache): it is decoded once.
 //
 // Chunk 0x5080: header | definition chunk 0x6000 | image format i32 | file name | folder |
 // width i32 | height i32 | crop left i32 | crop top i32 | crop right i32 | crop bottom i32.
 // Length = definition size + both strings' sizes + 36.
 //
-// The loaded picture is never changed: an edit makes a new one, and Duplicate shares it.
+// The loaded picture is never changed: an edit makes a copy of its own, and Duplicate shares it.
 class QorTextureBitmap : public QorTextureDefinition {
 public:
     static constexpr int32_t kTypeId = 0x100;
@@ -55,8 +56,8 @@ public:
     // Looks for the picture with the folder in front of the file name, then in the Image Maps
     // folder, then in each folder of the image path list, and keeps the first that loads. The
     // crop becomes the whole picture ((0, 0, -1, -1) when none loaded); the format, file name and
-    // folder are kept as given either way. False when no picture was found (an entry in the
-    // event log says which).
+    // folder are kept as given either way. False when no picture was found (the status bar and an
+    // entry in the event log say why: missing, unreadable, or larger than the memory left).
     bool LoadImage(int32_t format, const QorString& fileName, const QorString& folder);
     // Replaces the pixels by an area-averaged copy of the new size, and the crop by the whole new
     // picture. False, changing nothing, without pixels or for a size the resampler refuses.

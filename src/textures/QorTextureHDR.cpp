@@ -8,6 +8,7 @@
 #include "textures/QorImageAreaFilter.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorImageLoadFailure.h"
+#include "textures/QorPictureCache.h"
 #include "textures/QorTextureCommon.h"
 #include "textures/QorTextureScript.h"
 
@@ -37,12 +38,12 @@ double CellCoverage(double a0, double a1) {
 } // namespace
 
 QorTextureHDR::QorTextureHDR(QorTexture* owner)
-    : QorTextureHDR(owner, kTypeId, QOR_CHUNK_TEXTURE_HDR, &QorImageIO::ReadRadiance,
+    : QorTextureHDR(owner, kTypeId, QOR_CHUNK_TEXTURE_HDR, QorImageIO::FORMAT_HDR,
                     QorStructGlobal::GetDefaultFolderName(QorStructGlobal::kFolderHdr), "Path expected.") {}
 
-QorTextureHDR::QorTextureHDR(QorTexture* owner, int32_t typeId, uint16_t chunkTag, Reader reader,
+QorTextureHDR::QorTextureHDR(QorTexture* owner, int32_t typeId, uint16_t chunkTag, int imageFormat,
                              const char* folderName, const char* pathExpected)
-    : QorTextureDefinition(owner, typeId), chunkTag_(chunkTag), reader_(reader), folderName_(folderName),
+    : QorTextureDefinition(owner, typeId), chunkTag_(chunkTag), imageFormat_(imageFormat), folderName_(folderName),
       pathExpected_(pathExpected) {
     QorTextureTracks::Add(GetAnimatable(), Tracks());
 }
@@ -236,21 +237,27 @@ bool QorTextureHDR::LoadImage(const QorString& fileName, const QorString& path) 
     if (const QorImagePathList* paths = GetImagePathList())
         for (int32_t i = 0; i < paths->GetCount(); ++i)
             candidates.push_back(QorTextureCommon::JoinPath(paths->GetAt(i).ToStdString(), name));
+    std::string tooLarge;
     if (!name.empty()) {
         for (const std::string& candidate : candidates) {
-            QorHdrPicture picture;
-            if (reader_(candidate, picture) && !picture.IsEmpty()) {
-                pixels_ = std::make_shared<const QorHdrPicture>(std::move(picture));
+            QorPictureCache::Result<QorHdrPicture> read = QorPictureCache::LoadHdr(candidate, imageFormat_);
+            if (read.outcome == QorPictureCache::Outcome::kRead) {
+                pixels_ = std::move(read.picture);
                 fileName_ = fileName;
                 path_ = path;
                 return true;
             }
+            if (read.outcome == QorPictureCache::Outcome::kNoMemory && tooLarge.empty())
+                tooLarge = candidate;
         }
     }
     fileName_ = QorString();
     path_ = QorString();
-    QorImageLoadFailure::Report(GetTypeId() == QorTextureEXR::kTypeId ? "QorTextureEXR" : "QorTextureHDR", fileName,
-                                candidates);
+    const char* sender = GetTypeId() == QorTextureEXR::kTypeId ? "QorTextureEXR" : "QorTextureHDR";
+    if (!tooLarge.empty())
+        QorImageLoadFailure::ReportNoMemory(sender, tooLarge);
+    else
+        QorImageLoadFailure::Report(sender, fileName, candidates);
     return false;
 }
 
@@ -328,7 +335,7 @@ void QorTextureHDR::Soften() {
 }
 
 QorTextureEXR::QorTextureEXR(QorTexture* owner)
-    : QorTextureHDR(owner, kTypeId, QOR_CHUNK_TEXTURE_EXR, &QorImageIO::ReadEXR,
+    : QorTextureHDR(owner, kTypeId, QOR_CHUNK_TEXTURE_EXR, QorImageIO::FORMAT_EXR,
                     QorStructGlobal::GetDefaultFolderName(QorStructGlobal::kFolderExr), "Path name expected.") {}
 
 QorTextureDefinition* QorTextureEXR::Clone(QorTexture* owner) const {

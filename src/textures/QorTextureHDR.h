@@ -71,8 +71,8 @@ public:
     uint8_t spherical = 0;
 
 protected:
-    using Reader = bool (*)(const std::string&, QorHdrPicture&);
-    QorTextureHDR(QorTexture* owner, int32_t typeId, uint16_t chunkTag, Reader reader, const char* folderName,
+    // imageFormat: QorImageIO::FORMAT_HDR or FORMAT_EXR, the files this type reads.
+    QorTextureHDR(QorTexture* owner, int32_t typeId, uint16_t chunkTag, int imageFormat, const char* folderName,
                   const char* pathExpected);
     // The spherical correction of u at v, when spherical is set.
     double CorrectU(double u, double v) const;
@@ -81,7 +81,7 @@ private:
     QorTextureTrackList Tracks();
 
     uint16_t chunkTag_;
-    Reader reader_;
+    int imageFormat_;
     const char* folderName_;
     const char* pathExpected_;
     std::shared_ptr<const QorHdrPicture> pixels_;

@@ -1,6 +1,7 @@
 // "textures.setvalue load" on an image file that cannot be read: the word still succeeds (a scene
 // whose image is gone must open), the texture has no pixels, and the status bar names the file
-// and says whether it is missing or no readable image. Every image kind, every way of failing.
+// and says whether it is missing, no readable image or larger than the memory left. Every image
+// kind, every way of failing.
 
 #include "commands/CommandsTestSupport.h"
 #include "commands/QorTextureCommands.h"
@@ -10,6 +11,7 @@
 #include "textures/QorTexture.h"
 #include "textures/QorTextureBitmap.h"
 #include "textures/QorTextureHDR.h"
+#include "textures/StatedSizeSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@ using commands_test::CommandsFixture;
 
 constexpr const char* kMissingReason = "could not be read: the file is missing.";
 constexpr const char* kUnreadableReason = "could not be read: it is not a readable image.";
+constexpr const char* kNoMemoryReason = "could not be read: There is not enough memory to complete the operation.";
 
 class TextureLoadMessageTest : public CommandsFixture {
 protected:
@@ -73,7 +76,7 @@ TEST_F(TextureLoadMessageTest, UnreadableImagesSaySoAndTheWordSucceeds) {
         const char* type;
     } kinds[] = {{"png", "2dbitmap"}, {"tiff", "2dbitmap"}, {"jpeg", "2dbitmap"}, {"bmp", "2dbitmap"},
                  {"tga", "2dbitmap"}, {"hdr", "2dhdr"},     {"exr", "2dexr"}};
-    enum Damage { kGood, kMissing, kEmpty, kTruncated, kHeaderOverwritten };
+    enum Damage { kGood, kMissing, kEmpty, kTruncated, kHeaderOverwritten, kStatesMoreThanFits };
     const struct {
         Damage damage;
         const char* name;
@@ -82,7 +85,9 @@ TEST_F(TextureLoadMessageTest, UnreadableImagesSaySoAndTheWordSucceeds) {
                    {kMissing, "missing", kMissingReason},
                    {kEmpty, "empty", kUnreadableReason},
                    {kTruncated, "truncated", kUnreadableReason},
-                   {kHeaderOverwritten, "damaged", kUnreadableReason}};
+                   {kHeaderOverwritten, "damaged", kUnreadableReason},
+                   // 600 million pixels, more than a picture may hold: not decoded.
+                   {kStatesMoreThanFits, "huge", kNoMemoryReason}};
     int made = 0;
     for (const auto& kind : kinds) {
         const std::string good = Path(std::string("good.") + kind.extension);
@@ -101,6 +106,9 @@ TEST_F(TextureLoadMessageTest, UnreadableImagesSaySoAndTheWordSucceeds) {
                     written.resize(bytes.size() / 2);
                 if (damage.damage == kHeaderOverwritten)
                     std::fill(written.begin(), written.begin() + 80, uint8_t{'X'});
+                if (damage.damage == kStatesMoreThanFits) {
+                    ASSERT_TRUE(stated_size_test::StateSize(kind.extension, written, 30000, 20000));
+                }
                 if (damage.damage != kMissing) {
                     ASSERT_TRUE(vantor_test::WriteBytes(path, written));
                 }

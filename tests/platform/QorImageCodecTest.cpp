@@ -1,4 +1,5 @@
 #include "platform/QorImageCodec.h"
+#include "platform/QorPictureSizeProbe.h"
 
 #include "support/TestFiles.h"
 #include "textures/ImageTestSupport.h"
@@ -613,7 +614,8 @@ TEST(QorImageCodecCrossCheck, GreyAndCmykJpegsBecomeRgb) {
 }
 
 // ------------------------------------------------------------------------------------------------
-// Seeded fuzz: mutated files of each format never crash a decoder, and what it answers is whole.
+// Seeded fuzz: mutated files of each format never crash a decoder, and what it answers is whole;
+// read only as far as its header, it states the size of every picture it makes.
 
 class QorImageCodecFuzz : public ::testing::TestWithParam<const char*> {};
 
@@ -637,6 +639,19 @@ TEST_P(QorImageCodecFuzz, MutatedFilesFailCleanlyOrDecodeWhole) {
     int decoded = 0;
     for (int i = 0; i < 5000; ++i) {
         const std::vector<uint8_t> input = mutator.Mutate(seeds[static_cast<size_t>(i) % seeds.size()]);
+        // The header read: the decoder stopped at its size check, with nothing decoded.
+        bool stated = false;
+        int64_t statedWidth = 0;
+        int64_t statedHeight = 0;
+        {
+            QorPictureSizeProbe probe;
+            const Decoded header = DecodeBytes(input, kLimit);
+            ASSERT_FALSE(header.ok);
+            ASSERT_TRUE(header.pixels.empty());
+            stated = probe.HasSize();
+            statedWidth = probe.GetWidth();
+            statedHeight = probe.GetHeight();
+        }
         const Decoded d = DecodeBytes(input, kLimit);
         if (d.ok) {
             ++decoded;
@@ -644,6 +659,10 @@ TEST_P(QorImageCodecFuzz, MutatedFilesFailCleanlyOrDecodeWhole) {
             ASSERT_GT(d.height, 0);
             ASSERT_LE(int64_t(d.width) * d.height, kLimit);
             ASSERT_EQ(d.pixels.size(), size_t(d.width) * size_t(d.height));
+            // Every picture the decoder makes is the size its header read states.
+            ASSERT_TRUE(stated) << "input " << i;
+            ASSERT_EQ(statedWidth, d.width) << "input " << i;
+            ASSERT_EQ(statedHeight, d.height) << "input " << i;
         } else {
             ASSERT_TRUE(d.pixels.empty());
             ASSERT_EQ(d.width, 0);

@@ -1,8 +1,12 @@
 // Seeded fuzz of our own readers: mutated files never crash a reader, never make a picture above
 // the limit, and whatever a reader answers is whole (false with an empty picture, or true with
-// width × height pixels). Fixed seeds and counts; each format runs well within a second.
+// width × height pixels). The header read that stops a reader before it decodes (a size probe)
+// never crashes either, makes no picture, and states the size of every picture the reader makes.
+// Fixed seeds and counts; each format runs well within a second.
 
 #include "textures/QorImageIO.h"
+
+#include "platform/QorPictureSizeProbe.h"
 
 #include "textures/ImageTestSupport.h"
 
@@ -29,6 +33,18 @@ void Fuzz(const std::vector<std::vector<uint8_t>>& seeds, const Decoder<Picture>
     int decoded = 0;
     for (int i = 0; i < count; ++i) {
         const std::vector<uint8_t> input = mutator.Mutate(seeds[static_cast<size_t>(i) % seeds.size()]);
+        bool stated = false;
+        int64_t statedWidth = 0;
+        int64_t statedHeight = 0;
+        {
+            QorPictureSizeProbe probe;
+            Picture header;
+            ASSERT_FALSE(decode(input.data(), input.size(), header, kLimit));
+            ASSERT_TRUE(header.IsEmpty());
+            stated = probe.HasSize();
+            statedWidth = probe.GetWidth();
+            statedHeight = probe.GetHeight();
+        }
         Picture p;
         if (decode(input.data(), input.size(), p, kLimit)) {
             ++decoded;
@@ -36,6 +52,9 @@ void Fuzz(const std::vector<std::vector<uint8_t>>& seeds, const Decoder<Picture>
             ASSERT_GT(p.height, 0);
             ASSERT_LE(int64_t(p.width) * p.height, kLimit);
             ASSERT_EQ(p.pixels.size(), size_t(p.width) * size_t(p.height) * channelsPerPixel);
+            ASSERT_TRUE(stated) << "input " << i;
+            ASSERT_EQ(statedWidth, p.width) << "input " << i;
+            ASSERT_EQ(statedHeight, p.height) << "input " << i;
         } else {
             ASSERT_TRUE(p.IsEmpty());
             ASSERT_EQ(p.width, 0);

@@ -206,11 +206,14 @@ TEST_F(HdrImage, ChunkRoundTripReadsTheFileAgain) {
     EXPECT_DOUBLE_EQ(again.gamma, 2.2);
     EXPECT_EQ(again.spherical, 1);
     EXPECT_EQ(chunk_test::SaveBytes(again), bytes);
-    // Clone reads the file again.
+    // Clone looks the file up again: the unchanged file's picture is shared, an edit is not copied.
+    ASSERT_TRUE(exr.Resample(4, 2));
     std::unique_ptr<QorTextureDefinition> clone(exr.Clone(nullptr));
     auto* copy = dynamic_cast<QorTextureEXR*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->GetPixels(), exr.GetPixels());
+    EXPECT_EQ(copy->GetPixels(), again.GetPixels());
+    EXPECT_EQ(copy->GetWidth(), 8);
     EXPECT_EQ(chunk_test::SaveBytes(*copy), bytes);
     // The HDR type refuses the OpenEXR chunk and skips it by its length.
     QorTextureHDR other(nullptr);

@@ -3,9 +3,6 @@
 #include "interchange/import/QorImportSettings.h"
 #include "scene/QorPolyRecords.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -71,37 +68,6 @@ uint64_t Sum(uint64_t a, uint64_t b) {
     return a >= kMaxBytes - std::min(b, kMaxBytes) ? kMaxBytes : a + b;
 }
 
-// A field of /proc/meminfo in bytes, 0 when it cannot be read.
-uint64_t MemInfo(const char* field) {
-    FILE* file = std::fopen("/proc/meminfo", "r");
-    if (file == nullptr)
-        return 0;
-    char line[256];
-    uint64_t value = 0;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof(line), file) != nullptr) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
-            unsigned long long kb = 0;
-            if (std::sscanf(line + length + 1, "%llu", &kb) == 1)
-                value = static_cast<uint64_t>(kb) * 1024;
-            break;
-        }
-    }
-    std::fclose(file);
-    return value;
-}
-
-// The address space the process uses now (its first figure in /proc/self/statm).
-uint64_t AddressUsed() {
-    FILE* file = std::fopen("/proc/self/statm", "r");
-    if (file == nullptr)
-        return 0;
-    unsigned long long pages = 0;
-    const int read = std::fscanf(file, "%llu", &pages);
-    std::fclose(file);
-    return read == 1 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
-}
-
 } // namespace
 
 QorImportCounts QorImportCounts::FromStatistics(const QorImportSettings& settings, int64_t helpers,
@@ -147,18 +113,7 @@ uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& count
 }
 
 QorImportPlan::Room QorImportPlan::MeasureRoom(uint64_t planned, uint64_t sceneBytes) {
-    Room room;
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        room.addressLimit = static_cast<uint64_t>(limit.rlim_cur);
-    room.addressUsed = AddressUsed();
-    room.physicalAvailable = MemInfo("MemAvailable");
-    room.margin = Sum(Sum(kMarginFloor, sceneBytes), planned / 4);
-    uint64_t most = room.physicalAvailable > 0 ? room.physicalAvailable : std::numeric_limits<uint64_t>::max();
-    if (room.addressLimit > 0)
-        most = std::min(most, room.addressLimit > room.addressUsed ? room.addressLimit - room.addressUsed : 0);
-    room.available = most > room.margin ? most - room.margin : 0;
-    return room;
+    return QorMemoryRoom::Measure(Sum(Sum(kMarginFloor, sceneBytes), planned / 4));
 }
 
 QorImportPlan::Verdict QorImportPlan::Check(Reader reader, const QorImportCounts& counts, uint64_t sceneBytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/QorMemoryRoom.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ struct QorImportCounts {
 // against the memory the process can get. Refused, the import builds nothing.
 class QorImportPlan {
 public:
-    static constexpr const char* kNoMemory = "There is not enough memory to complete the operation.";
+    static constexpr const char* kNoMemory = QorMemoryRoom::kNoMemory;
 
     enum Reader : int32_t { k3DS, kASE, kWaveOBJ, kRawOBJ, kSTL, kX, kReaderCount };
 
@@ -51,17 +53,9 @@ public:
         double fileByte;
     };
 
-    // What the process can get: the address space left under RLIMIT_AS (0 limit: none set), the
-    // physical memory the kernel reports available, and the margin held back for what follows an
-    // import (the scene's ready copy with the import in it, its undo record and the window's own).
-    struct Room {
-        uint64_t addressLimit = 0;
-        uint64_t addressUsed = 0;
-        uint64_t physicalAvailable = 0;
-        uint64_t margin = 0;
-        // The least of the two, less the margin (0 when the margin takes it all).
-        uint64_t available = 0;
-    };
+    // What the process can get, less the margin held back for what follows an import (the scene's
+    // ready copy with the import in it, its undo record and the window's own).
+    using Room = QorMemoryRoom;
 
     struct Verdict {
         uint64_t planned = 0;
@@ -71,7 +65,7 @@ public:
 
     // The margin: this floor for the window and the undo record, and the scene's ready copy (the
     // open scene's save size plus a quarter of what the import builds).
-    static constexpr uint64_t kMarginFloor = uint64_t{64} << 20;
+    static constexpr uint64_t kMarginFloor = QorMemoryRoom::kMarginFloor;
 
     // What the trial's check of the values a save writes adds to the peak: the serialised bytes of
     // its largest piece (a surface's records), per vertex and per face of the largest surface, and
