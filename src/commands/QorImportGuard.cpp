@@ -31,12 +31,13 @@ QorImportGuard::PlanAnswer QorImportGuard::Check(QorGlobal& global, QorImportPla
     const int32_t sceneBytes = sceneKept && global.GetWorld() != nullptr ? global.GetSaveSize(0) : 0;
     const QorImportPlan::Verdict verdict = QorImportPlan::Check(reader, counts, sceneBytes);
     answer.refused = !verdict.saves || !verdict.fits;
-    if (!verdict.saves) {
+    // A scene that could not be saved is the firmer answer; the memory figures stand beside it.
+    if (!verdict.saves)
         answer.text = QorSceneFile::TooLargeText(verdict.saveBytes);
-    } else if (!verdict.fits) {
+    else if (!verdict.fits)
         answer.text = QorImportPlan::kNoMemory;
+    if (!verdict.fits)
         answer.lines = QorImportPlan::Lines(counts, verdict);
-    }
     return answer;
 }
 

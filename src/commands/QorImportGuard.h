@@ -19,8 +19,8 @@ public:
     static constexpr size_t kCleanupReserve = size_t{33} << 20;
     static constexpr int kCleanupTries = 8;
 
-    // What a plan said: refused, with its text (the scene too large to be saved, or the memory
-    // text) and, for memory, the dialog's lines giving the planned and available figures.
+    // What a plan said: refused, with its text (the scene too large to be saved, or else the memory
+    // text) and, when memory refused it, the dialog's lines giving the planned and available figures.
     struct PlanAnswer {
         bool refused = false;
         QorImportCounts counts;
