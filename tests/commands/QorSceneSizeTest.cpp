@@ -171,6 +171,9 @@ TEST_F(QorSceneSizeTest, ScenesWithinTheLimitSaveAndOpenAndScenesPastItAreRefuse
 // A plane of 5.8 M triangles: 1.1 GB before compression, past the 1 GB a file was once held to. It
 // holds about 5 GB while it is built, saved and opened again.
 TEST_F(QorLargeSceneTest, ACollapsedPlanePastOneGigabyteSavesAndOpensWithItsCounts) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow and red zones would hold the plane's 5 GB several times over";
+#endif
     const SizeRow row = {"a collapsed plane past 1 GB before compression", 1700, false};
     RunRow(row);
     EXPECT_GT(global.GetSaveSize(0), int32_t{1} << 30);
