@@ -323,6 +323,8 @@ TEST_F(QorSceneSizeDeathTest, AFileStatingMoreThanTheProcessCanHoldIsRefusedForM
             const char* text;
         };
         const Case cases[] = {
+            // The block alone would fit; with the plan's margin for what the open builds it does not.
+            {"400 MB", stating(400u << 20), "There is not enough memory to complete the operation."},
             {"1 GB and a byte", stating((1u << 30) + 1), "There is not enough memory to complete the operation."},
             {"the largest U of the range", stating(QorSceneFile::kMaxUncompressedSize),
              "There is not enough memory to complete the operation."},
