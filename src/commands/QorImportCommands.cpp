@@ -13,6 +13,7 @@
 #include "interchange/import/QorImportX.h"
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -61,11 +62,12 @@ template <class Reader> bool RefusedInScan(const Reader&) {
 }
 
 // The plan before anything is built: the reader's counting walk (its scan, in a world of its own)
-// adds up what the file makes, and the import goes on only when that fits the memory the process
-// can get. A file the scan cannot read is left to the trial, which answers it in its own words.
+// adds up what the file makes, and the import goes on only when the scene can still be saved with it
+// and it fits the memory the process can get. A file the scan cannot read is left to the trial,
+// which answers it in its own words. The refusal's text, empty when the import goes on.
 template <class Reader, class Run>
-bool PlanFits(QorGlobal& global, Reader& reader, QorImportSettings& settings, QorImportPlan::Reader kind,
-              const QorString& path, Run run) {
+std::string PlanRefusal(QorGlobal& global, Reader& reader, QorImportSettings& settings, QorImportPlan::Reader kind,
+                        const QorString& path, Run run) {
     QorImportTrial scan;
     const uint8_t mode = settings.mode;
     settings.mode = QorImportSettings::kModeScan;
@@ -76,7 +78,9 @@ bool PlanFits(QorGlobal& global, Reader& reader, QorImportSettings& settings, Qo
     const QorImportCounts counts = ScannedCounts(reader, settings, QorImportGuard::FileBytes(path.ToStdString()));
     const bool refused = scan.RanOutOfMemory() || RefusedInScan(reader);
     settings.ResetStatistics();
-    return !refused && !QorImportGuard::Check(global, kind, counts).refused;
+    if (refused)
+        return QorImportTrial::kNoMemory;
+    return QorImportGuard::Check(global, kind, counts).text;
 }
 
 // The real pass into the scene: false with the word's error set when it failed, `text` for a
@@ -128,8 +132,9 @@ int QorImportCommands::ImportRaw(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     const auto read = [&] { return reader.Read(options.file); };
-    if (!PlanFits(global_, reader, reader, QorImportPlan::kRawOBJ, options.file, read))
-        return context.SetError(QorString(QorImportTrial::kNoMemory));
+    if (const std::string refusal = PlanRefusal(global_, reader, reader, QorImportPlan::kRawOBJ, options.file, read);
+        !refusal.empty())
+        return context.SetError(QorString(refusal.c_str()));
     TrialVerdict verdict;
     if (!TryFirst(reader, nullptr, global_.GetWorld(), verdict, read))
         return Refuse(context, verdict,
@@ -178,8 +183,9 @@ int QorImportCommands::ImportObj(QorScriptContext& context) {
     if (file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     const auto read = [&] { return reader.Import(file); };
-    if (!PlanFits(global_, reader, reader, QorImportPlan::kWaveOBJ, file, read))
-        return context.SetError(QorString(QorImportTrial::kNoMemory));
+    if (const std::string refusal = PlanRefusal(global_, reader, reader, QorImportPlan::kWaveOBJ, file, read);
+        !refusal.empty())
+        return context.SetError(QorString(refusal.c_str()));
     TrialVerdict verdict;
     if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
         return Refuse(context, verdict,
@@ -202,8 +208,9 @@ int QorImportCommands::ImportStl(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     const auto read = [&] { return reader.Read(options.file); };
-    if (!PlanFits(global_, reader, reader, QorImportPlan::kSTL, options.file, read))
-        return context.SetError(QorString(QorImportTrial::kNoMemory));
+    if (const std::string refusal = PlanRefusal(global_, reader, reader, QorImportPlan::kSTL, options.file, read);
+        !refusal.empty())
+        return context.SetError(QorString(refusal.c_str()));
     TrialVerdict verdict;
     if (!TryFirst(reader, nullptr, global_.GetWorld(), verdict, read))
         return Refuse(context, verdict,
@@ -227,8 +234,10 @@ int QorImportCommands::Import3ds(QorScriptContext& context) {
         return context.SetError(QorString(kFilenameMissing));
     QorString error;
     const auto read = [&] { return reader.Read(options.file, &error); };
-    if (!PlanFits(global_, reader, reader.settings, QorImportPlan::k3DS, options.file, read))
-        return context.SetError(QorString(QorImportTrial::kNoMemory));
+    if (const std::string refusal =
+            PlanRefusal(global_, reader, reader.settings, QorImportPlan::k3DS, options.file, read);
+        !refusal.empty())
+        return context.SetError(QorString(refusal.c_str()));
     TrialVerdict verdict;
     if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
         return verdict.noMemory || !verdict.failed
@@ -252,8 +261,10 @@ int QorImportCommands::ImportAse(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     const auto read = [&] { return reader.Import(options.file, true); };
-    if (!PlanFits(global_, reader, reader.settings, QorImportPlan::kASE, options.file, read))
-        return context.SetError(QorString(QorImportTrial::kNoMemory));
+    if (const std::string refusal =
+            PlanRefusal(global_, reader, reader.settings, QorImportPlan::kASE, options.file, read);
+        !refusal.empty())
+        return context.SetError(QorString(refusal.c_str()));
     TrialVerdict verdict;
     if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
         return Refuse(context, verdict,
@@ -276,8 +287,10 @@ int QorImportCommands::ImportX(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     const auto read = [&] { return reader.Import(options.file); };
-    if (!PlanFits(global_, reader, reader.settings, QorImportPlan::kX, options.file, read))
-        return context.SetError(QorString(QorImportTrial::kNoMemory));
+    if (const std::string refusal =
+            PlanRefusal(global_, reader, reader.settings, QorImportPlan::kX, options.file, read);
+        !refusal.empty())
+        return context.SetError(QorString(refusal.c_str()));
     TrialVerdict verdict;
     if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
         return Refuse(context, verdict, reader.RefusedForMemory() ? QorImportTrial::kNoMemory : kXFailed);

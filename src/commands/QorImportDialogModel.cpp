@@ -472,7 +472,8 @@ bool QorImportDialogModel::PlanImport() {
     Run(true, true, nullptr, &scan);
     const QorImportCounts counts = reader_->Counts(QorImportGuard::FileBytes(fileName_.ToStdString()));
     const bool noMemory = scan.RanOutOfMemory() || reader_->RefusedForMemory();
-    const QorImportGuard::PlanAnswer plan = QorImportGuard::Check(global_, reader_->Kind(), counts);
+    const QorImportGuard::PlanAnswer plan =
+        QorImportGuard::Check(global_, reader_->Kind(), counts, sceneChoice_ != kResetScene);
     if (!noMemory && !plan.refused) {
         // The trial's lines follow.
         settings.ClearMessages();
@@ -481,8 +482,9 @@ bool QorImportDialogModel::PlanImport() {
     // The scan's own lines stay: the .x reader's says what its plan refused.
     for (const std::string& line : plan.lines)
         settings.AddMessage(QorString(line.c_str()));
-    if (!noMemory)
-        settings.AddMessage(QorString(QorImportTrial::kNoMemory));
+    // A scan that ran out of memory has said so already.
+    if (plan.refused && (!noMemory || plan.text != QorImportTrial::kNoMemory))
+        settings.AddMessage(QorString(plan.text.c_str()));
     if (layout_->importFailed != nullptr)
         settings.AddMessage(QorString(layout_->importFailed));
     return false;

@@ -2,6 +2,7 @@
 
 #include "core/QorHistoryManager.h"
 #include "core/QorResourceManager.h"
+#include "core/QorSceneFile.h"
 #include "engine/QorGlobal.h"
 #include "interchange/import/QorImportScene.h"
 #include "scene/QorWorld.h"
@@ -24,14 +25,18 @@ std::function<void()>& RealPassHook() {
 } // namespace
 
 QorImportGuard::PlanAnswer QorImportGuard::Check(QorGlobal& global, QorImportPlan::Reader reader,
-                                                 const QorImportCounts& counts) {
+                                                 const QorImportCounts& counts, bool sceneKept) {
     PlanAnswer answer;
     answer.counts = counts;
-    const int32_t sceneBytes = global.GetWorld() != nullptr ? global.GetSaveSize(0) : 0;
-    const QorImportPlan::Verdict verdict =
-        QorImportPlan::Check(reader, counts, sceneBytes > 0 ? static_cast<uint64_t>(sceneBytes) : 0);
-    answer.refused = !verdict.fits;
-    if (answer.refused)
+    const int32_t sceneBytes = sceneKept && global.GetWorld() != nullptr ? global.GetSaveSize(0) : 0;
+    const QorImportPlan::Verdict verdict = QorImportPlan::Check(reader, counts, sceneBytes);
+    answer.refused = !verdict.saves || !verdict.fits;
+    // A scene that could not be saved is the firmer answer; the memory figures stand beside it.
+    if (!verdict.saves)
+        answer.text = QorSceneFile::TooLargeText(verdict.saveBytes);
+    else if (!verdict.fits)
+        answer.text = QorImportPlan::kNoMemory;
+    if (!verdict.fits)
         answer.lines = QorImportPlan::Lines(counts, verdict);
     return answer;
 }

@@ -19,16 +19,20 @@ public:
     static constexpr size_t kCleanupReserve = size_t{33} << 20;
     static constexpr int kCleanupTries = 8;
 
-    // What a plan said: refused, with the dialog's lines giving the planned and available figures.
+    // What a plan said: refused, with its text (the scene too large to be saved, or else the memory
+    // text) and, when memory refused it, the dialog's lines giving the planned and available figures.
     struct PlanAnswer {
         bool refused = false;
         QorImportCounts counts;
+        std::string text;
         std::vector<std::string> lines;
     };
 
-    // The counts checked against what the process can get, the open scene's ready copy in the
-    // margin.
-    static PlanAnswer Check(QorGlobal& global, QorImportPlan::Reader reader, const QorImportCounts& counts);
+    // The counts checked against what a scene file holds, the open scene's save with them, and
+    // against what the process can get, the open scene's ready copy in the margin. sceneKept false:
+    // the import replaces the open scene, which then counts for neither.
+    static PlanAnswer Check(QorGlobal& global, QorImportPlan::Reader reader, const QorImportCounts& counts,
+                            bool sceneKept = true);
     // The size of the file `path` names, 0 when it cannot be read.
     static uint64_t FileBytes(const std::string& path);
 

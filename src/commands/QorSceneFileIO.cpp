@@ -6,6 +6,7 @@
 #include "core/QorChunkTags.h"
 #include "core/QorSceneFile.h"
 #include "engine/QorGlobal.h"
+#include "interchange/import/QorImportPlan.h"
 #include "platform/QorFile.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodeHierarchy.h"
@@ -30,6 +31,8 @@ const char* QorSceneFileIO::GetMessage(OpenResult result) {
         return "Incorrect file type.";
     case OpenResult::kDamaged:
         return "The file is damaged and could not be read.";
+    case OpenResult::kNoMemory:
+        return QorImportPlan::kNoMemory;
     case OpenResult::kDecompressionFailed:
         break;
     }
@@ -46,6 +49,8 @@ const char* QorSceneFileIO::GetMessage(SaveResult result) {
         return "The scene tree nests deeper than a scene file can hold.";
     case SaveResult::kNotFinite:
         return "The file could not be saved: the scene holds a value that is not finite.";
+    case SaveResult::kTooLarge:
+        return "The scene is too large to be saved.";
     case SaveResult::kCompressionFailed:
         break;
     }
@@ -65,8 +70,9 @@ bool IsSceneBytes(const uint8_t* data, size_t size) {
     return QorGlobal::HasSoundLayout(buffer, QorChunk::kHeaderSize, header.end);
 }
 
-// The file's scene root chunk, checked whole, in a block no one zeroed first.
-QorSceneFileIO::OpenResult ReadBlock(const QorString& path, QorByteBlock& chunk) {
+// The file's scene root chunk, checked whole, in a block no one zeroed first. A chunk the process
+// cannot hold beside the open scene (sceneBytes, its save size) is refused for memory, not as damage.
+QorSceneFileIO::OpenResult ReadBlock(const QorString& path, QorByteBlock& chunk, uint64_t sceneBytes = 0) {
     using QorSceneFileIO::OpenResult;
     chunk = QorByteBlock();
     QorFile file;
@@ -88,9 +94,14 @@ QorSceneFileIO::OpenResult ReadBlock(const QorString& path, QorByteBlock& chunk)
                    ? OpenResult::kWrongType
                    : OpenResult::kDecompressionFailed;
     }
-    switch (QorSceneFile::Read(bytes.Data(), length, chunk)) {
+    const auto fits = [sceneBytes](uint32_t uncompressed) {
+        return uncompressed <= QorImportPlan::MeasureRoom(uncompressed, sceneBytes).available;
+    };
+    switch (QorSceneFile::Read(bytes.Data(), length, chunk, fits)) {
     case QorSceneFile::Status::kOk:
         break;
+    case QorSceneFile::Status::kNoRoom:
+        return OpenResult::kNoMemory;
     case QorSceneFile::Status::kWrongType:
         return OpenResult::kWrongType;
     case QorSceneFile::Status::kDamaged:
@@ -155,7 +166,8 @@ bool QorSceneFileIO::LoadChunk(QorGlobal& global, const std::vector<uint8_t>& ch
 
 QorSceneFileIO::OpenResult QorSceneFileIO::Open(QorGlobal& global, const QorString& path) {
     QorByteBlock chunk;
-    const OpenResult result = ReadBlock(path, chunk);
+    const int32_t sceneBytes = global.GetWorld() != nullptr ? global.GetSaveSize(0) : 0;
+    const OpenResult result = ReadBlock(path, chunk, sceneBytes > 0 ? static_cast<uint64_t>(sceneBytes) : 0);
     if (result != OpenResult::kOk)
         return result;
     return LoadBytes(global, chunk.Data(), chunk.Size()) ? OpenResult::kOk : OpenResult::kDamaged;
@@ -260,8 +272,12 @@ QorSceneFileIO::SaveResult QorSceneFileIO::Save(const QorGlobal& global, const Q
     if (const QorWorldNode* root = global.GetWorld()->GetRoot();
         root != nullptr && QorNodeHierarchy::GetHeight(*root) > QorWorld::kMaxDepth)
         return fail(SaveResult::kTooDeep);
+    // Refused before anything is written: a scene file cannot state a larger size.
     const int32_t size = global.GetSaveSize(0);
-    if (size <= 0)
+    if (size < 0 || static_cast<uint32_t>(size) > QorSceneFile::GetSaveLimit())
+        return fail(SaveResult::kTooLarge,
+                    QorString(QorSceneFile::TooLargeText(size < 0 ? 0 : static_cast<uint64_t>(size)).c_str()));
+    if (size == 0)
         return fail(SaveResult::kCompressionFailed);
     std::lock_guard<std::mutex> lock(gSaveBuffersLock);
     if (gSaveChunk.Size() < static_cast<size_t>(size))

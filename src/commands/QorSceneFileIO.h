@@ -24,10 +24,12 @@ class QorGlobal;
 namespace QorSceneFileIO {
 
 // kDamaged: the payload decompressed to a scene root of sound layout whose records do not read.
-enum class OpenResult : int32_t { kOk, kCannotOpen, kWrongType, kDecompressionFailed, kDamaged };
+// kNoMemory: the header is sound, but its uncompressed size does not fit the memory the process can get.
+enum class OpenResult : int32_t { kOk, kCannotOpen, kWrongType, kDecompressionFailed, kDamaged, kNoMemory };
 // kTooDeep: the tree nests deeper than QorWorld::kMaxDepth, which the scene reader refuses.
 // kNotFinite: the scene holds a value that is not finite (infinite or not a number).
-enum class SaveResult : int32_t { kOk, kCannotSave, kCompressionFailed, kTooDeep, kNotFinite };
+// kTooLarge: the scene's save passes what a scene file can hold (QorSceneFile::GetSaveLimit).
+enum class SaveResult : int32_t { kOk, kCannotSave, kCompressionFailed, kTooDeep, kNotFinite, kTooLarge };
 
 // The command messages of the failures ("" for kOk).
 const char* GetMessage(OpenResult result);
@@ -43,7 +45,8 @@ bool LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk);
 
 // ReadChunk, then LoadChunk.
 OpenResult Open(QorGlobal& global, const QorString& path);
-// failure, when given, receives the message of a failure: for kNotFinite it names what holds the value.
+// failure, when given, receives the message of a failure: for kNotFinite it names what holds the value,
+// for kTooLarge it gives the scene's size and the limit; nothing is written then.
 SaveResult Save(const QorGlobal& global, const QorString& path, QorString* failure = nullptr);
 
 // The scene root chunk the engine saves; empty when the scene cannot be saved.

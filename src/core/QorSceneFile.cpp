@@ -4,8 +4,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -74,7 +78,7 @@ std::vector<uint8_t> QorSceneFile::Wrap(const uint8_t* chunk, int32_t size) {
 
 bool QorSceneFile::Wrap(const uint8_t* chunk, int32_t size, std::vector<uint8_t>& file) {
     file.clear();
-    if (size < 0 || (size > 0 && chunk == nullptr) || static_cast<uint32_t>(size) > kMaxUncompressedSize)
+    if (size < 0 || (size > 0 && chunk == nullptr))
         return false;
     file.resize(kHeaderSize);
     if (!QorParallelDeflate::Compress(chunk, static_cast<size_t>(size), file) ||
@@ -90,8 +94,10 @@ bool QorSceneFile::Wrap(const uint8_t* chunk, int32_t size, std::vector<uint8_t>
 
 namespace {
 
-// The uncompressed size the header states, once it agrees with the file and the limits.
-QorSceneFile::Status CheckHeader(const uint8_t* data, int64_t size, uint32_t& uncompressed) {
+// The uncompressed size the header states, once it agrees with the file, the range, the ratio and
+// then the room the caller has.
+QorSceneFile::Status CheckHeader(const uint8_t* data, int64_t size, const QorSceneFile::RoomCheck& fits,
+                                 uint32_t& uncompressed) {
     using QorSceneFile::Status;
     if (data == nullptr || size < 4 || std::memcmp(data, QorSceneFile::kMagic, 4) != 0)
         return Status::kWrongType;
@@ -102,7 +108,7 @@ QorSceneFile::Status CheckHeader(const uint8_t* data, int64_t size, uint32_t& un
     if (int64_t{compressed} != size - QorSceneFile::kHeaderSize || uncompressed > QorSceneFile::kMaxUncompressedSize ||
         uint64_t{uncompressed} > QorSceneFile::kMaxDeflateRatio * compressed)
         return Status::kDamaged;
-    return Status::kOk;
+    return fits && !fits(uncompressed) ? Status::kNoRoom : Status::kOk;
 }
 
 // Exactly uncompressed bytes into out, or kDamaged.
@@ -117,26 +123,37 @@ QorSceneFile::Status Inflate(const uint8_t* data, int64_t size, uint8_t* out, ui
 
 } // namespace
 
-QorSceneFile::Status QorSceneFile::Read(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk) {
+QorSceneFile::Status QorSceneFile::Read(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk,
+                                        const RoomCheck& fits) {
     chunk.clear();
     uint32_t uncompressed = 0;
-    Status status = CheckHeader(data, size, uncompressed);
+    Status status = CheckHeader(data, size, fits, uncompressed);
     if (status != Status::kOk)
         return status;
-    std::vector<uint8_t> out(uncompressed);
+    std::vector<uint8_t> out;
+    try {
+        out.resize(uncompressed);
+    } catch (const std::bad_alloc&) {
+        return Status::kNoRoom;
+    }
     status = Inflate(data, size, out.data(), uncompressed);
     if (status == Status::kOk)
         chunk = std::move(out);
     return status;
 }
 
-QorSceneFile::Status QorSceneFile::Read(const uint8_t* data, int64_t size, QorByteBlock& chunk) {
+QorSceneFile::Status QorSceneFile::Read(const uint8_t* data, int64_t size, QorByteBlock& chunk, const RoomCheck& fits) {
     chunk = QorByteBlock();
     uint32_t uncompressed = 0;
-    Status status = CheckHeader(data, size, uncompressed);
+    Status status = CheckHeader(data, size, fits, uncompressed);
     if (status != Status::kOk)
         return status;
-    QorByteBlock out(uncompressed);
+    QorByteBlock out;
+    try {
+        out = QorByteBlock(uncompressed);
+    } catch (const std::bad_alloc&) {
+        return Status::kNoRoom;
+    }
     status = Inflate(data, size, out.Data(), uncompressed);
     if (status == Status::kOk)
         chunk = std::move(out);
@@ -145,4 +162,55 @@ QorSceneFile::Status QorSceneFile::Read(const uint8_t* data, int64_t size, QorBy
 
 bool QorSceneFile::Unwrap(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk) {
     return Read(data, size, chunk) == Status::kOk;
+}
+
+namespace {
+
+std::atomic<uint32_t> gSceneSaveLimit{QorSceneFile::kMaxUncompressedSize};
+
+// A size in tenths of a binary unit: GB from 1 GB up, MB below.
+struct SizeTenths {
+    uint64_t tenths;
+    uint64_t unit;
+};
+
+SizeTenths ToSizeTenths(uint64_t bytes, bool up) {
+    constexpr uint64_t kGB = uint64_t{1} << 30;
+    const uint64_t unit = bytes >= kGB ? kGB : uint64_t{1} << 20;
+    // Far past any scene, and ten times it still fits.
+    const uint64_t capped = std::min(bytes, uint64_t{1} << 59);
+    return {(capped * 10 + (up ? unit - 1 : unit / 2)) / unit, unit};
+}
+
+// "2.3 GB", "70 MB": a whole number without its tenth.
+std::string SizeText(const SizeTenths& amount) {
+    const char* unit = amount.unit == uint64_t{1} << 30 ? "GB" : "MB";
+    char text[48];
+    if (amount.tenths % 10 == 0)
+        std::snprintf(text, sizeof(text), "%llu %s", static_cast<unsigned long long>(amount.tenths / 10), unit);
+    else
+        std::snprintf(text, sizeof(text), "%llu.%llu %s", static_cast<unsigned long long>(amount.tenths / 10),
+                      static_cast<unsigned long long>(amount.tenths % 10), unit);
+    return text;
+}
+
+} // namespace
+
+uint32_t QorSceneFile::GetSaveLimit() {
+    return gSceneSaveLimit.load();
+}
+
+std::string QorSceneFile::TooLargeText(uint64_t bytes) {
+    // The limit to the nearest tenth, the scene's rounded up and never shown as the limit itself.
+    const SizeTenths limit = ToSizeTenths(GetSaveLimit(), false);
+    SizeTenths scene = ToSizeTenths(bytes, true);
+    if (scene.unit == limit.unit && scene.tenths <= limit.tenths)
+        scene.tenths = limit.tenths + 1;
+    return "The scene is too large to be saved: " + (bytes > 0 ? SizeText(scene) + " of" : std::string("more than")) +
+           " the " + SizeText(limit) + " a scene file can hold.";
+}
+
+void QorSceneFileTestHooks::SetSaveLimit(uint32_t bytes) {
+    gSceneSaveLimit.store(bytes > 0 && bytes < QorSceneFile::kMaxUncompressedSize ? bytes
+                                                                                  : QorSceneFile::kMaxUncompressedSize);
 }

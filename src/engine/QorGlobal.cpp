@@ -185,8 +185,12 @@ QorGlobal::QorGlobal()
     QorCrashFiles::SetSceneSaver([this](std::vector<uint8_t>& chunk) {
         // A crash copy is written whatever the scene holds, in values the scene reader takes.
         const QorChunk::NonFiniteScope clamp(QorChunk::NonFinite::kClamp);
-        chunk.assign(static_cast<size_t>(QorGlobal::GetSaveSize(0)), 0);
-        return Save(chunk.data(), 0) == static_cast<int>(chunk.size());
+        // A scene past what a save size states has no copy (-1 is no size to allocate).
+        const int32_t size = QorGlobal::GetSaveSize(0);
+        if (size <= 0)
+            return false;
+        chunk.assign(static_cast<size_t>(size), 0);
+        return Save(chunk.data(), 0) == size;
     });
     QorCrashFiles::SetEventHistoryWriter([this](const std::string& path) { return events_.Save(path); });
     QorCrashFiles::SetCommandHistoryWriter(

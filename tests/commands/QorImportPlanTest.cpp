@@ -227,7 +227,8 @@ std::string ObjectsOBJ(int objects, int side) {
 }
 
 // A million groups of one face each, and a million objects with nothing in them, under a 4 GB
-// address limit: imported, or refused from the plan with nothing built, and never an abort.
+// address limit: imported, or refused from the plan with nothing built (for memory, or because the
+// scene could not be saved with them), and never an abort.
 TEST_F(QorImportPlanDeathTest, AMillionGroupsOrObjectsEndInAVerdictUnderTheLimit) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
@@ -249,7 +250,9 @@ TEST_F(QorImportPlanDeathTest, AMillionGroupsOrObjectsEndInAVerdictUnderTheLimit
             const Outcome word = Run("importobj -file \"" + path + "\"");
             LiftAddressLimit();
             if (!word.done) {
-                Expect(word.text == QorImportTrial::kNoMemory, "answers \"" + word.text + "\"");
+                Expect(word.text == QorImportTrial::kNoMemory ||
+                           word.text.rfind("The scene is too large to be saved: ", 0) == 0,
+                       "answers \"" + word.text + "\"");
                 Expect(global.GetWorld()->GetNextId() == ids, "refused before anything was built");
                 ExpectSceneKept(true);
             }

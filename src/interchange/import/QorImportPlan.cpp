@@ -1,5 +1,6 @@
 #include "interchange/import/QorImportPlan.h"
 
+#include "core/QorSceneFile.h"
 #include "interchange/import/QorImportSettings.h"
 #include "scene/QorPolyRecords.h"
 
@@ -56,6 +57,30 @@ const QorImportPlan::SaveCheckCosts kSaveCheck[QorImportPlan::kReaderCount] = {
     /* X       */ kRecordsCheck,
 };
 
+// What a save writes per item an import builds, measured as the growth of the scene's save size over
+// files of two sizes of each shape (tests/commands/QorSceneSizeTest.cpp holds the plan to it): a
+// node with its transformation, stack and constructor, 2,371–2,404 bytes; a mesh object's surface
+// with its mapping channels and settings, 4,348 (a Wavefront group's 4,123, with the copies of the
+// three vertices a one-face group takes: each group keeps its own); a vertex, its 160-byte record
+// with its normal and mapping, 192; a face, 132 on a grid: its triangle (56), its face (44) and the
+// edges it does not share, planned at all three (16 each); a material with its shader inputs,
+// 51,100–51,894 with a name of two letters. An STL file counts three vertices per triangle before they are welded,
+// where a mesh keeps about one in six. No reader makes textures of its own. Order: node, surface, vertex, face,
+// material, texture.
+constexpr double kNodeSave = 2400;
+constexpr double kSurfaceSave = 4400;
+constexpr double kVertexSave = 192;
+constexpr double kFaceSave = 56 + 44 + 3 * 16;
+constexpr double kMaterialSave = 53000;
+const QorImportPlan::SaveCosts kSaveCosts[QorImportPlan::kReaderCount] = {
+    /* 3DS     */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, kMaterialSave, 0},
+    /* ASE     */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, kMaterialSave, 0},
+    /* WaveOBJ */ {kNodeSave, 4700, kVertexSave, kFaceSave, kMaterialSave, 0},
+    /* RawOBJ  */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, 0, 0},
+    /* STL     */ {kNodeSave, kSurfaceSave, kVertexSave / 6, kFaceSave, 0, 0},
+    /* X       */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, kMaterialSave, 0},
+};
+
 constexpr uint64_t kMaxBytes = uint64_t{1} << 62;
 
 // count × cost, saturating.
@@ -94,6 +119,20 @@ const QorImportPlan::SaveCheckCosts& QorImportPlan::GetSaveCheckCosts(Reader rea
     return kSaveCheck[reader >= 0 && reader < kReaderCount ? reader : kX];
 }
 
+const QorImportPlan::SaveCosts& QorImportPlan::GetSaveCosts(Reader reader) {
+    return kSaveCosts[reader >= 0 && reader < kReaderCount ? reader : kX];
+}
+
+uint64_t QorImportPlan::SavedBytes(Reader reader, const QorImportCounts& counts) {
+    const SaveCosts& cost = GetSaveCosts(reader);
+    uint64_t bytes = Times(counts.nodes, cost.node);
+    bytes = Sum(bytes, Times(counts.surfaces, cost.surface));
+    bytes = Sum(bytes, Times(counts.vertices, cost.vertex));
+    bytes = Sum(bytes, Times(counts.faces, cost.face));
+    bytes = Sum(bytes, Times(counts.materials, cost.material));
+    return Sum(bytes, Times(counts.textures, cost.texture));
+}
+
 uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& counts) {
     const Costs& cost = GetCosts(reader);
     uint64_t bytes = Times(counts.nodes, cost.node);
@@ -116,11 +155,14 @@ QorImportPlan::Room QorImportPlan::MeasureRoom(uint64_t planned, uint64_t sceneB
     return QorMemoryRoom::Measure(Sum(Sum(kMarginFloor, sceneBytes), planned / 4));
 }
 
-QorImportPlan::Verdict QorImportPlan::Check(Reader reader, const QorImportCounts& counts, uint64_t sceneBytes) {
+QorImportPlan::Verdict QorImportPlan::Check(Reader reader, const QorImportCounts& counts, int64_t sceneBytes) {
     Verdict verdict;
+    const uint64_t scene = sceneBytes > 0 ? static_cast<uint64_t>(sceneBytes) : 0;
     verdict.planned = PlannedBytes(reader, counts);
-    verdict.room = MeasureRoom(verdict.planned, sceneBytes);
+    verdict.room = MeasureRoom(verdict.planned, scene);
     verdict.fits = verdict.planned <= verdict.room.available;
+    verdict.saveBytes = sceneBytes < 0 ? 0 : Sum(scene, SavedBytes(reader, counts));
+    verdict.saves = sceneBytes >= 0 && verdict.saveBytes <= QorSceneFile::GetSaveLimit();
     return verdict;
 }
 

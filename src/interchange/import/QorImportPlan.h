@@ -57,10 +57,15 @@ public:
     // ready copy with the import in it, its undo record and the window's own).
     using Room = QorMemoryRoom;
 
+    // fits: the planned bytes within the room. saves: the scene's save with the import in it
+    // (saveBytes; 0 when the open scene's is already past what a save size states) within what a
+    // scene file holds, so no import builds a scene that cannot be saved.
     struct Verdict {
         uint64_t planned = 0;
         Room room;
         bool fits = true;
+        uint64_t saveBytes = 0;
+        bool saves = true;
     };
 
     // The margin: this floor for the window and the undo record, and the scene's ready copy (the
@@ -78,11 +83,26 @@ public:
     static const SaveCheckCosts& GetSaveCheckCosts(Reader reader);
 
     static const Costs& GetCosts(Reader reader);
+
+    // Bytes the scene's save grows by per item an import builds (measured by
+    // tests/commands/QorImportPlanSaveSizeTest.cpp, which holds them to real imports).
+    struct SaveCosts {
+        double node;
+        double surface;
+        double vertex;
+        double face;
+        double material;
+        double texture;
+    };
+    static const SaveCosts& GetSaveCosts(Reader reader);
+    // What the import adds to the scene's save, saturating.
+    static uint64_t SavedBytes(Reader reader, const QorImportCounts& counts);
     // Saturates instead of wrapping for counts no file of any size honours.
     static uint64_t PlannedBytes(Reader reader, const QorImportCounts& counts);
     // Read from the kernel now; `planned` and the scene's save size give the margin.
     static Room MeasureRoom(uint64_t planned, uint64_t sceneBytes);
-    static Verdict Check(Reader reader, const QorImportCounts& counts, uint64_t sceneBytes = 0);
+    // sceneBytes: the open scene's save size, negative when it is past what a save size states.
+    static Verdict Check(Reader reader, const QorImportCounts& counts, int64_t sceneBytes = 0);
     // The "Parsing Information" lines of a refusal: planned and available, with the figures.
     static std::vector<std::string> Lines(const QorImportCounts& counts, const Verdict& verdict);
     // "12.3 MB".
