@@ -3,7 +3,9 @@
 // object, a long name, a chunk the reader passes over; a Wavefront face's corners, its unused "vt"
 // and "vn" lines, its groups with and without a face), each size imported by its word in a child
 // process of its own. Printed: the processor time and the peak resident memory at each size, and
-// their ratios from one size to the next (linear: 3; the goal: at most 3.3).
+// their ratios from one size to the next (linear: 3; the goal: at most 3.3), with the ratios of
+// the user instructions run and of the processor time outside the kernel, which a loaded machine
+// disturbs less.
 
 #include "commands/QorCommandHandlers.h"
 #include "engine/QorEngine.h"
@@ -13,11 +15,15 @@
 #include "../tests/support/ImportFloodFiles.h"
 
 #include <benchmark/benchmark.h>
+#include <linux/perf_event.h>
 #include <malloc.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,12 +56,12 @@ const Dimension kDimensions[] = {
     {"3DS objects with their keyframer nodes", "import3ds", "3ds", [](int n) { return ObjectsWithNodes3DS(n); }, 1000,
      0.0, nullptr},
     {"3DS keyframer nodes on the last of 1,000 objects", "import3ds", "3ds",
-     [](int n) { return NodesOnObjects3DS(1000, n); }, 3000, 0.0, nullptr},
+     [](int n) { return NodesOnObjects3DS(1000, n); }, 10000, 0.0, nullptr},
     {"3DS pivot records on one object of 65,000 vertices", "import3ds", "3ds",
      [](int n) { return PivotsOnOneObject3DS(65000, n); }, 270, 0.0, nullptr},
-    {"3DS object name of N MB", "import3ds", "3ds", [](int n) { return Megabytes3DS(LongName3DS, n); }, 10, 0.0,
+    {"3DS object name of N MB", "import3ds", "3ds", [](int n) { return Megabytes3DS(LongName3DS, n); }, 30, 0.0,
      nullptr},
-    {"3DS skipped chunk of N MB", "import3ds", "3ds", [](int n) { return Megabytes3DS(SkippedChunk3DS, n); }, 10, 0.0,
+    {"3DS skipped chunk of N MB", "import3ds", "3ds", [](int n) { return Megabytes3DS(SkippedChunk3DS, n); }, 30, 0.0,
      nullptr},
     {"OBJ corners of one face over three vertices", "importobj", "obj", [](int n) { return ManyCornersOBJ(n); }, 300000,
      1.0, &QorImportPlan::ReadCosts::corner},
@@ -81,15 +87,56 @@ long StatusKb(const char* field) {
     return 0;
 }
 
-double ProcessorSeconds() {
+// The process's own processor time and the part of it the kernel spent (mostly clearing the pages
+// it hands out, which on a loaded machine costs more the more memory is asked for).
+void ProcessorSeconds(double& all, double& system) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    system = seconds(usage.ru_stime);
+    all = seconds(usage.ru_utime) + system;
 }
+
+// The instructions the process runs in user space from Start to Stop, which the other programs on
+// a loaded machine do not change as they change its processor time; 0 where counters cannot be had.
+class InstructionCount {
+public:
+    InstructionCount() {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof(attr);
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~InstructionCount() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    void Start() {
+        if (fd_ >= 0) {
+            ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
+            ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
+        }
+    }
+    double Stop() {
+        long long count = 0;
+        if (fd_ < 0)
+            return 0;
+        ioctl(fd_, PERF_EVENT_IOC_DISABLE, 0);
+        return read(fd_, &count, sizeof(count)) == sizeof(count) ? static_cast<double>(count) : 0;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 struct Measured {
     double processor = 0;
+    double system = 0;
+    double instructions = 0;
     double peak = 0;
     int done = 0;
 };
@@ -112,10 +159,17 @@ Measured Import(const char* word, const std::string& path) {
             malloc_trim(0);
             std::ofstream("/proc/self/clear_refs") << "5";
             const long before = StatusKb("VmRSS:");
-            const double start = ProcessorSeconds();
+            double start = 0;
+            double startSystem = 0;
+            ProcessorSeconds(start, startSystem);
+            InstructionCount instructions;
+            instructions.Start();
             m.done =
                 global.GetScriptManager().Execute(QorString((std::string(word) + " -file \"" + path + "\"").c_str()));
-            m.processor = ProcessorSeconds() - start;
+            m.instructions = instructions.Stop();
+            ProcessorSeconds(m.processor, m.system);
+            m.processor -= start;
+            m.system -= startSystem;
             m.peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0;
             const ssize_t written = write(channel[1], &m, sizeof(m));
             _exit(written == sizeof(m) ? 0 : 1);
@@ -129,6 +183,8 @@ Measured Import(const char* word, const std::string& path) {
     return measured;
 }
 
+constexpr int kRuns = 3;
+
 void BM_ImportLinearity(benchmark::State& state) {
     const Dimension& dimension = kDimensions[state.range(0)];
     const std::string path = Folder() + "/linearity." + dimension.extension;
@@ -138,9 +194,16 @@ void BM_ImportLinearity(benchmark::State& state) {
         for (Measured& figure : figures) {
             { std::ofstream(path, std::ios::binary) << dimension.make(size); }
             malloc_trim(0);
-            figure = Import(dimension.word, path);
-            if (figure.done != 1)
-                state.SkipWithError("the import failed");
+            // The least of a few runs: what the other programs on the machine add to each run is not
+            // the import's.
+            for (int run = 0; run < kRuns; ++run) {
+                const Measured measured = Import(dimension.word, path);
+                if (measured.done != 1)
+                    state.SkipWithError("the import failed");
+                if (run == 0 || measured.processor < figure.processor)
+                    figure = measured;
+                figure.peak = run == 0 ? measured.peak : std::min(figure.peak, measured.peak);
+            }
             size *= 3;
         }
     }
@@ -154,6 +217,12 @@ void BM_ImportLinearity(benchmark::State& state) {
     const auto ratio = [](double a, double b) { return a > 0.0 ? b / a : 0.0; };
     state.counters["cpu_3N/N"] = ratio(figures[0].processor, figures[1].processor);
     state.counters["cpu_9N/3N"] = ratio(figures[1].processor, figures[2].processor);
+    state.counters["instr_3N/N"] = ratio(figures[0].instructions, figures[1].instructions);
+    state.counters["instr_9N/3N"] = ratio(figures[1].instructions, figures[2].instructions);
+    state.counters["user_3N/N"] =
+        ratio(figures[0].processor - figures[0].system, figures[1].processor - figures[1].system);
+    state.counters["user_9N/3N"] =
+        ratio(figures[1].processor - figures[1].system, figures[2].processor - figures[2].system);
     state.counters["peak_3N/N"] = ratio(figures[0].peak, figures[1].peak);
     state.counters["peak_9N/3N"] = ratio(figures[1].peak, figures[2].peak);
     if (dimension.cost != nullptr) {
