@@ -389,6 +389,14 @@ TEST_F(QorImportPlanDeathTest, ThePlanOfARealShapedFileIsWithinAQuarterOfItsPeak
         {".x of 100 instanced frames", "importx", "x", QorImportPlan::kX, import_flood::InstancedX(50, 100)},
         {".x of 8,000 frames of a triangle each", "importx", "x", QorImportPlan::kX,
          import_flood::FramesOfOneTriangleX(8000)},
+        // What the items above do not show: a face's corners, texture coordinates and normals no face
+        // uses, groups that get no face.
+        {"OBJ face of 1,000,000 corners over three vertices", "importobj", "obj", QorImportPlan::kWaveOBJ,
+         import_flood::ManyCornersOBJ(1000000)},
+        {"OBJ of 2,000,000 bare vt and vn lines no face uses", "importobj", "obj", QorImportPlan::kWaveOBJ,
+         import_flood::UnusedAttributesOBJ(1000000)},
+        {"OBJ of 1,000,000 empty groups and a triangle", "importobj", "obj", QorImportPlan::kWaveOBJ,
+         import_flood::EmptyGroupsOBJ(1000000)},
     };
     for (const Shaped& row : rows) {
         SCOPED_TRACE(row.name);
@@ -428,12 +436,14 @@ TEST_F(QorImportPlanDeathTest, ThePlanOfARealShapedFileIsWithinAQuarterOfItsPeak
             const double ratio = static_cast<double>(planned) / static_cast<double>(peak);
             std::fprintf(
                 stderr,
-                "%s: %llu nodes, %llu surfaces, %llu vertices, %llu faces, %llu file bytes: plan %s, peak %s, ratio "
-                "%.3f\n",
+                "%s: %llu nodes, %llu surfaces, %llu vertices, %llu faces, %llu corners, %llu vt/vn, %llu group "
+                "lines, %llu file bytes: plan %s, peak %s, ratio %.3f\n",
                 row.name, static_cast<unsigned long long>(counts.nodes),
                 static_cast<unsigned long long>(counts.surfaces), static_cast<unsigned long long>(counts.vertices),
-                static_cast<unsigned long long>(counts.faces), static_cast<unsigned long long>(counts.fileBytes),
-                QorImportPlan::Megabytes(planned).c_str(), QorImportPlan::Megabytes(peak).c_str(), ratio);
+                static_cast<unsigned long long>(counts.faces), static_cast<unsigned long long>(counts.corners),
+                static_cast<unsigned long long>(counts.attributes), static_cast<unsigned long long>(counts.messages),
+                static_cast<unsigned long long>(counts.fileBytes), QorImportPlan::Megabytes(planned).c_str(),
+                QorImportPlan::Megabytes(peak).c_str(), ratio);
             Expect(ratio >= 0.75 && ratio <= 1.25, "the plan is within a quarter of the peak");
             vantor_test::RemoveTestRoot();
             return ok_ && std::getenv("VANTOR_PLAN_SHOW") == nullptr ? 0 : 1;

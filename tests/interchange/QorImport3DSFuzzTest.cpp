@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -84,6 +88,49 @@ TEST_F(ImportFixture, SeededFuzzOf3DSReader) {
         }
         if (round % 50 == 49)
             global.Reset();
+    }
+}
+
+// Damaged copies of a file whose keyframer names objects more than once, in other cases, and
+// lights and cameras: the name index and the gathered pivots import each of them as the plain
+// reading does (the same nodes with the same pivots and matrices, up to rounding).
+TEST_F(ImportFixture, SeededFuzzOf3DSNameIndexAndPivots) {
+    std::mt19937 random(4127);
+    const std::string path = vantor_test::MakeTempDir("fuzz") + "/keyframer.3ds";
+    const std::string seed = interchange_test::ReadAll(interchange_test::Case("3ds-keyframer-names-repeated.3ds"));
+    ASSERT_FALSE(seed.empty());
+    const auto import = [&](bool plain) {
+        global.Reset();
+        QorImport3DS reader(World(), nullptr);
+        reader.SetPlainReadingForTests(plain);
+        QorString error;
+        reader.Read(QorString(path.c_str()), &error);
+        std::vector<std::pair<std::string, std::vector<double>>> nodes;
+        for (QorWorldNode* node : World()->GetNodes(2, true)) {
+            const QorVector pivot = node->GetTransform().GetPivot();
+            std::vector<double> values = {pivot.x, pivot.y, pivot.z};
+            for (const auto& row : node->GetWorldMatrix().m)
+                values.insert(values.end(), std::begin(row), std::end(row));
+            nodes.emplace_back(node->GetName().ToStdString(), values);
+        }
+        return nodes;
+    };
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes = seed;
+        Damage(bytes, random);
+        std::ofstream(path, std::ios::binary) << bytes;
+        const auto plain = import(true);
+        const auto quick = import(false);
+        ASSERT_EQ(quick.size(), plain.size()) << "round " << round;
+        for (size_t n = 0; n < plain.size(); ++n) {
+            ASSERT_EQ(quick[n].first, plain[n].first) << "round " << round;
+            for (size_t v = 0; v < plain[n].second.size(); ++v) {
+                const double a = plain[n].second[v];
+                const double b = quick[n].second[v];
+                // Damage can make pivots that are huge but finite: their sum rounds on its own scale.
+                ASSERT_TRUE(a == b || std::fabs(a - b) <= 1e-9 * (1.0 + std::fabs(a))) << "round " << round;
+            }
+        }
     }
 }
 

@@ -2,12 +2,16 @@
 
 #include "Chunk3DS.h"
 #include "InterchangeTestSupport.h"
+#include "scene/QorBoundingVolume.h"
 #include "scene/QorCamera.h"
 #include "scene/QorLight.h"
 #include "scene/QorNodeXForm.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -344,6 +348,133 @@ TEST_F(QorImport3DSTest, ReadingGoesOnAtEveryChunksDeclaredEnd) {
     ASSERT_NE(Node("Box"), nullptr);
     EXPECT_EQ(Surface(Node("Box"))->GetTriangleCount(), 1);
     EXPECT_EQ(Surface(Node("Box"))->GetVertexCount(), 3);
+}
+
+// What the keyframer decides of one node: its pivot and world matrix, the vertices of the Object
+// it holds with each surface's bounding volume, and how often its stack was evaluated.
+struct NodeState {
+    std::string name;
+    std::vector<double> values;
+    int64_t evaluations = 0;
+};
+
+class QorImport3DSKeyframerTest : public QorImport3DSTest {
+protected:
+    // The scene's nodes in the order they were made.
+    std::vector<NodeState> Describe() const {
+        std::vector<NodeState> states;
+        for (QorWorldNode* node : World()->GetNodes(2, true)) {
+            NodeState state;
+            state.name = node->GetName().ToStdString();
+            const QorVector pivot = node->GetTransform().GetPivot();
+            state.values = {pivot.x, pivot.y, pivot.z, pivot.w};
+            for (const auto& row : node->GetWorldMatrix().m)
+                state.values.insert(state.values.end(), std::begin(row), std::end(row));
+            for (int s = 0; Surface(node, s) != nullptr; ++s) {
+                const QorSurfacePolygonal* mesh = Surface(node, s);
+                for (const QorPolyVertex& vertex : mesh->GetVertices())
+                    state.values.insert(state.values.end(), {vertex.position.x, vertex.position.y, vertex.position.z});
+                if (const QorBoundingVolume* volume = mesh->GetBoundingVolume())
+                    for (const QorVector& corner : {volume->GetMinimum(), volume->GetMaximum()})
+                        state.values.insert(state.values.end(), {corner.x, corner.y, corner.z});
+            }
+            state.evaluations = node->GetStack().GetEvaluationCount();
+            states.push_back(state);
+        }
+        return states;
+    }
+    // The fixture imported into a fresh scene, reading it the plain way or the quick one.
+    std::vector<NodeState> ImportCase(const std::string& file, bool plain, bool& result, std::string& error) {
+        global.Reset();
+        QorImport3DS reader(World(), &global.GetScriptManager());
+        reader.SetPlainReadingForTests(plain);
+        QorString text;
+        result = reader.Read(QorString(Case(file).c_str()), &text);
+        error = text.ToStdString();
+        return Describe();
+    }
+};
+
+// Every 3DS fixture imports the same through the name index and the gathered pivots as through a
+// walk of the node list for each name and each pivot applied as it is read: the same nodes, the
+// same transforms, the same Objects (up to rounding, the pivots being summed first). Only the
+// evaluations the gathering saves differ: one per pivot record past a node's first.
+TEST_F(QorImport3DSKeyframerTest, TheNameIndexAndGatheredPivotsImportWhatThePlainReadingDoes) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(Case("")))
+        if (entry.path().extension() == ".3ds")
+            files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 10u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        bool plainResult = false;
+        bool quickResult = false;
+        std::string plainError;
+        std::string quickError;
+        const std::vector<NodeState> plain = ImportCase(file, true, plainResult, plainError);
+        const std::vector<NodeState> quick = ImportCase(file, false, quickResult, quickError);
+        EXPECT_EQ(quickResult, plainResult);
+        EXPECT_EQ(quickError, plainError);
+        ASSERT_EQ(quick.size(), plain.size());
+        for (size_t n = 0; n < plain.size(); ++n) {
+            SCOPED_TRACE(plain[n].name);
+            EXPECT_EQ(quick[n].name, plain[n].name);
+            ASSERT_EQ(quick[n].values.size(), plain[n].values.size());
+            for (size_t v = 0; v < plain[n].values.size(); ++v)
+                EXPECT_NEAR(quick[n].values[v], plain[n].values[v], 1e-9 * (1.0 + std::fabs(plain[n].values[v])))
+                    << "value " << v;
+            EXPECT_LE(quick[n].evaluations, plain[n].evaluations);
+        }
+    }
+}
+
+// Three pivot records on one object, in two node chunks with a track between them: the pivot is
+// the last record's point and the Object is moved once by the sum of all three, its volume set
+// again and its stack evaluated once for them.
+TEST_F(QorImport3DSKeyframerTest, SeveralPivotsOnOneObjectMoveItOnceByTheirSum) {
+    bool result = false;
+    std::string error;
+    const std::vector<NodeState> plain = ImportCase("3ds-several-pivots-on-one-object.3ds", true, result, error);
+    ASSERT_TRUE(result) << error;
+    const std::vector<NodeState> quick = ImportCase("3ds-several-pivots-on-one-object.3ds", false, result, error);
+    ASSERT_TRUE(result) << error;
+    QorWorldNode* box = Node("Box");
+    ASSERT_NE(box, nullptr);
+    // Scale 0.1 and y, z exchanged: the last record (0.1, 0.2, 33.3).
+    const QorVector pivot = box->GetTransform().GetPivot();
+    EXPECT_NEAR(pivot.x, 0.01, 1e-7);
+    EXPECT_NEAR(pivot.y, 3.33, 1e-6);
+    EXPECT_NEAR(pivot.z, 0.02, 1e-7);
+    // Vertex (10, 20, 30) is (1, 3, 2), (0.5, 2.5, 1.5) in the frame of its axes' origin (5, 5, 5),
+    // then moved by -(1.04, 3.22, 2.09), the records' sum (10.4, 20.9, 32.2) brought in the same way.
+    const QorPolyVertex& first = Surface(box)->GetVertices()[0];
+    EXPECT_NEAR(first.position.x, 0.5 - 1.04, 1e-6);
+    EXPECT_NEAR(first.position.y, 2.5 - 3.22, 1e-6);
+    EXPECT_NEAR(first.position.z, 1.5 - 2.09, 1e-6);
+    // The volume is the moved box's: vertex 1 (0, 0, 0) gives its minimum.
+    const QorBoundingVolume* volume = Surface(box)->GetBoundingVolume();
+    ASSERT_NE(volume, nullptr);
+    EXPECT_NEAR(volume->GetMinimum().x, -0.5 - 1.04, 1e-6);
+    EXPECT_NEAR(volume->GetMaximum().y, 2.5 - 3.22, 1e-6);
+    const auto state = [](const std::vector<NodeState>& states, const std::string& name) {
+        return *std::find_if(states.begin(), states.end(), [&](const NodeState& s) { return s.name == name; });
+    };
+    // Two evaluations fewer than the records one by one take; a light has no Object to evaluate.
+    EXPECT_EQ(state(quick, "Box").evaluations, state(plain, "Box").evaluations - 2);
+    EXPECT_EQ(state(quick, "Lamp").evaluations, state(plain, "Lamp").evaluations);
+    EXPECT_NEAR(Node("Lamp")->GetTransform().GetPivot().x, 0.2, 1e-7);
+}
+
+// A name ends with its chunk: one that holds no zero byte does not run on into the chunks after it.
+TEST_F(QorImport3DSTest, ANameEndsWithItsChunk) {
+    const std::string bytes =
+        File({C(0xAFFF, {}, {C(0xA000, "Red"), C(0xA020, {}, {C(0x0011, "\x10\x20\x30")})}),
+              Mesh("Box", {Triangle(), Faces({0, 1, 2, 0}, {C(0x4130, C::String("Red") + C::Words({1, 0}))})})});
+    QorImport3DS reader(World(), &global.GetScriptManager());
+    ASSERT_TRUE(Import(reader, bytes));
+    EXPECT_NE(FindMaterial("Red"), -1);
+    EXPECT_EQ(FindMaterial("Red "), -1);
 }
 
 } // namespace

@@ -67,6 +67,16 @@ TEST_F(ImportFixture, SeededFuzzOfTheReaders) {
         // A copy damaged until no face is left fails as a file without geometry.
         const bool imported = wave.Import(QorString((folder + "/fuzz.obj").c_str()));
         ASSERT_TRUE(imported || wave.noGeometry);
+        // The scan that plans the import counts what it then held.
+        QorImportWaveOBJ scan(World(), nullptr);
+        scan.mode = QorImportSettings::kModeScan;
+        scan.Import(QorString((folder + "/fuzz.obj").c_str()));
+        ASSERT_EQ(scan.plannedCorners, wave.plannedCorners);
+        ASSERT_EQ(scan.plannedAttributes, wave.plannedAttributes);
+        ASSERT_EQ(scan.plannedMessages, wave.plannedMessages);
+        if (imported) {
+            ASSERT_TRUE(scan.plannedSurfaces <= wave.meshObjects && wave.meshObjects <= scan.plannedSurfaces + 1);
+        }
         QorImportOBJ reader(World());
         reader.Read(QorString((folder + "/raw.obj").c_str()));
 

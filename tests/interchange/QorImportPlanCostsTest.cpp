@@ -23,6 +23,7 @@ TEST(QorImportPlanCostsTest, EveryItemIsChargedAndHugeCountsSaturate) {
         const QorImportPlan::Costs& cost = QorImportPlan::GetCosts(kind);
         // With no largest surface known, the check of the values a save writes holds all of them.
         const QorImportPlan::SaveCheckCosts& check = QorImportPlan::GetSaveCheckCosts(kind);
+        const QorImportPlan::ReadCosts& read = QorImportPlan::GetReadCosts(kind);
         const struct Row {
             uint64_t QorImportCounts::*count;
             double cost;
@@ -30,8 +31,13 @@ TEST(QorImportPlanCostsTest, EveryItemIsChargedAndHugeCountsSaturate) {
                     {&QorImportCounts::surfaces, cost.surface + check.surface},
                     {&QorImportCounts::vertices, cost.vertex + check.vertex},
                     {&QorImportCounts::faces, cost.face + check.face},
-                    {&QorImportCounts::materials, cost.material}, {&QorImportCounts::textures, cost.texture},
-                    {&QorImportCounts::names, cost.name},         {&QorImportCounts::fileBytes, cost.fileByte}};
+                    {&QorImportCounts::materials, cost.material},
+                    {&QorImportCounts::textures, cost.texture},
+                    {&QorImportCounts::names, cost.name},
+                    {&QorImportCounts::fileBytes, cost.fileByte},
+                    {&QorImportCounts::corners, read.corner},
+                    {&QorImportCounts::attributes, read.attribute},
+                    {&QorImportCounts::messages, read.message}};
         QorImportCounts all;
         double expected = 0;
         for (const Row& row : rows) {
@@ -45,6 +51,7 @@ TEST(QorImportPlanCostsTest, EveryItemIsChargedAndHugeCountsSaturate) {
         EXPECT_EQ(QorImportPlan::PlannedBytes(kind, QorImportCounts()), 0u);
         QorImportCounts huge;
         huge.vertices = huge.faces = huge.nodes = std::numeric_limits<uint64_t>::max() / 2;
+        huge.corners = huge.attributes = huge.messages = std::numeric_limits<uint64_t>::max();
         EXPECT_GE(QorImportPlan::PlannedBytes(kind, huge), uint64_t{1} << 62);
         EXPECT_FALSE(QorImportPlan::Check(kind, huge).fits);
         EXPECT_TRUE(QorImportPlan::Check(kind, QorImportCounts()).fits);
@@ -79,6 +86,20 @@ TEST(QorImportPlanCostsTest, TheStatisticsOfAScanGiveTheCounts) {
     settings.plannedNodes = 4;
     EXPECT_EQ(QorImportCounts::FromStatistics(settings, 0, 0).surfaces, 10u);
     EXPECT_EQ(QorImportCounts::FromStatistics(settings, 0, 0).nodes, 6u);
+    // What a Wavefront file holds beside its items: corners past the third, texture coordinates and
+    // normals, group lines.
+    settings.plannedCorners = 11;
+    settings.plannedAttributes = 12;
+    settings.plannedMessages = 13;
+    const QorImportCounts wavefront = QorImportCounts::FromStatistics(settings, 0, 0);
+    EXPECT_EQ(wavefront.corners, 11u);
+    EXPECT_EQ(wavefront.attributes, 12u);
+    EXPECT_EQ(wavefront.messages, 13u);
+    // Only the Wavefront reader charges them.
+    for (int reader = 0; reader < QorImportPlan::kReaderCount; ++reader) {
+        const QorImportPlan::ReadCosts& read = QorImportPlan::GetReadCosts(static_cast<QorImportPlan::Reader>(reader));
+        EXPECT_EQ(read.corner > 0, reader == QorImportPlan::kWaveOBJ) << reader;
+    }
 }
 
 // Under an address limit the room is what is left below it, less the margin; the refusal's lines

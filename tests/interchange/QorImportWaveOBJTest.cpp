@@ -375,6 +375,51 @@ TEST_F(QorImportWaveOBJTest, ScanBuildsNothingAndCountsAddUp) {
     EXPECT_EQ(reader.GetMessageCount(), 0);
 }
 
+// What a scan counts for the plan is what the import then holds: a surface only for a group or
+// object that gets a face (the last one counted by the plan itself), the corners past the third of
+// each face, the texture coordinates and normals kept, and the message line of each group.
+TEST_F(QorImportWaveOBJTest, TheScanPlansWhatTheImportBuilds) {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool surfacePerGroup;
+        int32_t surfaces;
+        int64_t corners;
+        int64_t attributes;
+        int64_t messages;
+    } rows[] = {
+        {"empty groups before a face", "g a\ng b\ng c\n" + triangle + "f 1 2 3\n", true, 1, 0, 0, 3},
+        {"empty groups after a face", triangle + "g a\nf 1 2 3\ng b\ng c\n", true, 1, 0, 0, 3},
+        {"groups not split", "g a\n" + triangle + "f 1 2 3\ng b\nf 1 2 3\n", false, 1, 0, 0, 0},
+        {"objects with and without faces", triangle + "o A\ng a\nf 1 2 3\no B\ng b\no C\nf 1 2 3\ng c\nf 3 2 1\ng d\n",
+         true, 3, 0, 0, 4},
+        {"a broken face makes a surface", "g a\nf\ng b\n" + triangle + "f 1 2 3\n", true, 2, 0, 0, 2},
+        {"a quad and a fan", triangle + "f 1 2 3 1\nf 1 2 3 1 2 3 1\nf 1 2\n", true, 1, 5, 0, 0},
+        {"texture coordinates and normals", "vt 0 0\nvt 1 0\nvn 0 0 1\n" + triangle + "f 1/1 2/2 3/1\n", true, 1, 0, 3,
+         0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = interchange_test::WriteText("plan.obj", row.text);
+        QorImportWaveOBJ scan(World(), nullptr);
+        scan.mode = QorImportSettings::kModeScan;
+        scan.surfacePerGroup = row.surfacePerGroup ? 1 : 0;
+        ASSERT_TRUE(scan.Import(QorString(path.c_str())));
+        QorImportWaveOBJ import(World(), nullptr);
+        import.surfacePerGroup = scan.surfacePerGroup;
+        ASSERT_TRUE(import.Import(QorString(path.c_str())));
+        EXPECT_EQ(import.meshObjects, row.surfaces);
+        EXPECT_GE(scan.plannedSurfaces, row.surfaces - 1);
+        EXPECT_LE(scan.plannedSurfaces, row.surfaces);
+        for (const QorImportSettings* settings : std::vector<const QorImportSettings*>{&scan, &import}) {
+            EXPECT_EQ(settings->plannedCorners, row.corners);
+            EXPECT_EQ(settings->plannedAttributes, row.attributes);
+            EXPECT_EQ(settings->plannedMessages, row.messages);
+        }
+    }
+}
+
 TEST_F(QorImportWaveOBJTest, RefusedPathsAndMissingFiles) {
     EXPECT_FALSE(Import("a.ob"));
     EXPECT_FALSE(Import(Case("no-such-file.obj")));

@@ -32,6 +32,73 @@ inline std::string Materials3DS(int materials) {
     return Chunk3DS(0x4D4D, {}, {Chunk3DS(0x3D3D, {}, editor)}).Bytes();
 }
 
+// A 3DS object of one triangle at x, or of `vertices` vertices in a row with one triangle.
+inline Chunk3DS Object3DS(const std::string& name, float x, int vertices = 3) {
+    std::string points = Chunk3DS::Word(static_cast<uint16_t>(vertices));
+    points.reserve(points.size() + 12 * static_cast<size_t>(vertices));
+    for (int v = 0; v < vertices; ++v)
+        points += Chunk3DS::Floats({x + static_cast<float>(v % 2), static_cast<float>(v / 2), 0});
+    const std::string faces = Chunk3DS::Word(1) + Chunk3DS::Words({0, 1, 2, 0});
+    return Chunk3DS(0x4000, Chunk3DS::String(name),
+                    {Chunk3DS(0x4100, {}, {Chunk3DS(0x4110, points), Chunk3DS(0x4120, faces)})});
+}
+
+// A keyframer node naming an object, with its pivot and a position track, as exporters write them.
+inline Chunk3DS Node3DS(const std::string& name, std::vector<Chunk3DS> more = {}) {
+    std::vector<Chunk3DS> chunks = {Chunk3DS(0xB010, Chunk3DS::String(name) + Chunk3DS::Words({0x4000, 0, 0xFFFF})),
+                                    Chunk3DS(0xB013, Chunk3DS::Floats({0.5f, 0.5f, 0}))};
+    chunks.push_back(Chunk3DS(0xB020, Chunk3DS::Words({0, 0, 0, 0, 0}) + Chunk3DS::Dword(1) + Chunk3DS::Words({0, 0}) +
+                                          Chunk3DS::Floats({1, 2, 3})));
+    for (Chunk3DS& chunk : more)
+        chunks.push_back(std::move(chunk));
+    return Chunk3DS(0xB002, {}, std::move(chunks));
+}
+
+inline std::string File3DS(std::vector<Chunk3DS> editor, std::vector<Chunk3DS> keyframer) {
+    return Chunk3DS(0x4D4D, {}, {Chunk3DS(0x3D3D, {}, std::move(editor)), Chunk3DS(0xB000, {}, std::move(keyframer))})
+        .Bytes();
+}
+
+// `objects` one-triangle objects, each with its keyframer node.
+inline std::string ObjectsWithNodes3DS(int objects) {
+    std::vector<Chunk3DS> editor;
+    std::vector<Chunk3DS> keyframer;
+    for (int o = 0; o < objects; ++o) {
+        editor.push_back(Object3DS("Object" + std::to_string(o), static_cast<float>(2 * o)));
+        keyframer.push_back(Node3DS("Object" + std::to_string(o)));
+    }
+    return File3DS(std::move(editor), std::move(keyframer));
+}
+
+// `nodes` keyframer nodes naming the last of `objects` one-triangle objects.
+inline std::string NodesOnObjects3DS(int objects, int nodes) {
+    std::vector<Chunk3DS> editor;
+    std::vector<Chunk3DS> keyframer;
+    for (int o = 0; o < objects; ++o)
+        editor.push_back(Object3DS("Object" + std::to_string(o), static_cast<float>(2 * o)));
+    for (int n = 0; n < nodes; ++n)
+        keyframer.push_back(Node3DS("Object" + std::to_string(objects - 1)));
+    return File3DS(std::move(editor), std::move(keyframer));
+}
+
+// `pivots` pivot records in one keyframer node on one object of `vertices` vertices.
+inline std::string PivotsOnOneObject3DS(int vertices, int pivots) {
+    std::vector<Chunk3DS> records;
+    for (int p = 0; p < pivots; ++p)
+        records.push_back(Chunk3DS(0xB013, Chunk3DS::Floats({0.25f, 0.5f, 0.125f})));
+    return File3DS({Object3DS("Object", 0, vertices)}, {Node3DS("Object", std::move(records))});
+}
+
+// One object whose keyframer node holds a chunk of `bytes` bytes the reader passes over.
+inline std::string SkippedChunk3DS(size_t bytes) {
+    return File3DS({Object3DS("Object", 0)}, {Node3DS("Object", {Chunk3DS(0xB021, std::string(bytes, '\x01'))})});
+}
+
+// One object whose name is `bytes` bytes long.
+inline std::string LongName3DS(size_t bytes) {
+    return File3DS({Object3DS(std::string(bytes, 'N'), 0)}, {});
+}
+
 // One triangle in an ASE file after a material list of `materials`.
 inline std::string MaterialsASE(int materials) {
     std::string text = "*3DSMAX_ASCIIEXPORT 200\n*MATERIAL_LIST {\n*MATERIAL_COUNT " + std::to_string(materials) + "\n";
@@ -151,6 +218,34 @@ inline std::string BareObjectsOBJ(int objects) {
     for (int o = 0; o < objects; ++o)
         text += "o O" + std::to_string(o) + "\n";
     return text;
+}
+
+// One face of `corners` corners over three vertices.
+inline std::string ManyCornersOBJ(int corners) {
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
+    text.reserve(text.size() + 2 * static_cast<size_t>(corners) + 1);
+    for (int c = 0; c < corners; ++c)
+        text += c % 3 == 0 ? " 1" : c % 3 == 1 ? " 2" : " 3";
+    return text + "\n";
+}
+
+// One triangle after `lines` texture coordinate lines and as many normal lines that no face uses,
+// each as short as it can be (its components default): the most entries a file's bytes can make.
+inline std::string UnusedAttributesOBJ(int lines) {
+    std::string text;
+    for (int l = 0; l < lines; ++l)
+        text += "vt\n";
+    for (int l = 0; l < lines; ++l)
+        text += "vn\n";
+    return text + "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+}
+
+// `groups` "g" lines that get no face, then one triangle.
+inline std::string EmptyGroupsOBJ(int groups) {
+    std::string text;
+    for (int g = 0; g < groups; ++g)
+        text += "g x\n";
+    return text + "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 }
 
 // A binary STL grid of side × side quads as triangles.

@@ -77,16 +77,22 @@ public:
         std::memcpy(&value, &bits, sizeof(value));
         return value;
     }
-    // Up to and including a zero byte; only 0x20 to 0x7F kept, and no more than a name may hold.
-    QorString String(int64_t& count) {
+    // Up to and including a zero byte, within the `room` bytes left of its chunk; only 0x20 to 0x7F
+    // kept, and no more than a name may hold. The end is found in one search and the bytes past a
+    // full name are never looked at, so a name of any length costs no more than its search.
+    QorString String(int64_t& count, int64_t room) {
+        const size_t left = bytes_.size() - pos_;
+        const size_t span = room > 0 ? std::min(left, static_cast<size_t>(room)) : 0;
+        const uint8_t* begin = bytes_.data() + pos_;
+        const auto* zero = static_cast<const uint8_t*>(span > 0 ? std::memchr(begin, 0, span) : nullptr);
+        const size_t length = zero != nullptr ? static_cast<size_t>(zero - begin) : span;
         std::string text;
-        while (!AtEnd()) {
-            const uint8_t c = Byte(count);
-            if (c == 0)
-                break;
-            if (c >= 0x20 && c <= 0x7F && text.size() < QorImportScene::kMaxNameLength)
-                text.push_back(static_cast<char>(c));
-        }
+        for (size_t i = 0; i < length && text.size() < QorImportScene::kMaxNameLength; ++i)
+            if (begin[i] >= 0x20 && begin[i] <= 0x7F)
+                text.push_back(static_cast<char>(begin[i]));
+        const size_t taken = length + (zero != nullptr ? 1 : 0);
+        pos_ += taken;
+        count += static_cast<int64_t>(taken);
         return QorString(text.c_str());
     }
     // The chunk's length is held to what remains of its parent and to at least its header. The
@@ -164,10 +170,26 @@ QorImport3DS::QorImport3DS(QorWorld* world, QorScriptManager* commands) : scene_
 QorImport3DS::~QorImport3DS() = default;
 
 QorWorldNode* QorImport3DS::FindNode(const QorString& name) const {
-    for (QorWorldNode* node : nodes_)
-        if (node->GetName() == name)
-            return node;
-    return nullptr;
+    if (plain_) {
+        for (QorWorldNode* node : nodes_)
+            if (node->GetName() == name)
+                return node;
+        return nullptr;
+    }
+    const auto found = names_.find(name.ToStdString());
+    return found != names_.end() ? found->second : nullptr;
+}
+
+void QorImport3DS::AddNode(QorWorldNode* node) {
+    nodes_.push_back(node);
+    names_.emplace(node->GetName().ToStdString(), node);
+}
+
+void QorImport3DS::ForgetNodes() {
+    nodes_.clear();
+    names_.clear();
+    pivots_.clear();
+    pivotOf_.clear();
 }
 
 bool QorImport3DS::Read(QorString path, QorString* error) {
@@ -221,6 +243,7 @@ bool QorImport3DS::Read(QorString path, QorString* error) {
 }
 
 bool QorImport3DS::ReadMain(Stream& in, int64_t end) {
+    ForgetNodes();
     importable_ = 0;
     damage_ = QorString();
     scene_.ForgetMaterials();
@@ -262,15 +285,18 @@ bool QorImport3DS::ReadMain(Stream& in, int64_t end) {
         // placed in the scene.
         std::vector<QorWorldNode*> made = nodes_;
         scene_.PlaceNodes(nodes_, nullptr, false);
+        ForgetNodes();
         for (QorWorldNode* node : made)
             QorImportScene::DiscardNode(node);
         scene_.DiscardMaterials();
         return false;
     }
+    ApplyPivots();
     if (settings.mode == QorImportSettings::kModeImport) {
         QorWorldNode* group = createMainGroup != 0 ? scene_.CreateGroupNode(kGroupName) : nullptr;
         scene_.PlaceNodes(nodes_, group, resetTransforms != 0);
     }
+    ForgetNodes();
     return true;
 }
 
@@ -312,7 +338,7 @@ int64_t QorImport3DS::ReadEditor(Stream& in, int64_t length) {
 
 int64_t QorImport3DS::ReadObject(Stream& in, int64_t length) {
     int64_t count = 0;
-    const QorString name = in.String(count);
+    const QorString name = in.String(count, length - kHeader - count);
     while (count < length - kHeader && !in.AtEnd()) {
         uint16_t id = 0;
         int64_t child = 0;
@@ -357,7 +383,7 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
     auto faceData = [&](uint16_t id, int64_t child, int64_t& used) {
         switch (id) {
         case 0x4130: {
-            const QorString material = in.String(used);
+            const QorString material = in.String(used, child - used);
             const int32_t k = mesh.groupCount++;
             const uint16_t announced = in.Word(used);
             const int32_t n = held(announced, child - used, 2);
@@ -556,7 +582,7 @@ void QorImport3DS::FinishMesh(Mesh& mesh) {
     surface->ComputeVertexNormals();
     scene_.CompleteObjectNode(mesh.node, mesh.object, mesh.name);
     mesh.object->Release();
-    nodes_.push_back(mesh.node);
+    AddNode(mesh.node);
 }
 
 int64_t QorImport3DS::ReadLight(Stream& in, int64_t length, const QorString& name) {
@@ -571,7 +597,7 @@ int64_t QorImport3DS::ReadLight(Stream& in, int64_t length, const QorString& nam
     settings.ExtendBounds(x, y, z);
     QorWorldNode* node = Building(importLights) ? scene_.CreateLightNode(name, settings, x, y, z) : nullptr;
     if (node != nullptr)
-        nodes_.push_back(node);
+        AddNode(node);
     if (Counting(importLights)) {
         AddCountUpToMax(settings.lights, 1);
         settings.AddMessage(QorString(" * Light: ") + name);
@@ -689,7 +715,7 @@ int64_t QorImport3DS::ReadCamera(Stream& in, int64_t length, const QorString& na
     settings.ExtendBounds(target.x, target.y, target.z);
     QorWorldNode* node = Building(importCameras) ? scene_.CreateCameraNode(name, settings, position, target) : nullptr;
     if (node != nullptr) {
-        nodes_.push_back(node);
+        AddNode(node);
         if (QorCamera* camera = QorImportScene::GetCamera(node))
             camera->SetRoll(roll);
     }
@@ -774,7 +800,7 @@ int64_t QorImport3DS::ReadMap(Stream& in, int64_t length, Qor3DSMapInfo& map) {
             map.amount = in.Float(used);
             break;
         case 0xA300:
-            map.fileName = in.String(used);
+            map.fileName = in.String(used, child - used);
             break;
         case 0xA351:
             map.tiling = in.Word(used);
@@ -834,7 +860,7 @@ int64_t QorImport3DS::ReadMaterial(Stream& in, int64_t length) {
         Qor3DSMapInfo map;
         switch (id) {
         case 0xA000:
-            name = in.String(used);
+            name = in.String(used, child - used);
             break;
         case 0xA010:
             used += ReadColor(in, child, ambient);
@@ -959,7 +985,7 @@ int64_t QorImport3DS::ReadKeyframer(Stream& in, int64_t length) {
             break;
         case 0xB00A:
             in.Word(used);
-            in.String(used);
+            in.String(used, child - used);
             in.Dword(used);
             break;
         default:
@@ -980,13 +1006,13 @@ int64_t QorImport3DS::ReadObjectNode(Stream& in, int64_t length) {
         in.Header(used, id, child, length - kHeader - count);
         switch (id) {
         case 0xB010:
-            node = FindNode(in.String(used));
+            node = FindNode(in.String(used, child - used));
             in.Word(used);
             in.Word(used);
             in.Short(used);
             break;
         case 0xB011:
-            in.String(used);
+            in.String(used, child - used);
             break;
         case 0xB013: {
             const double x = in.Float(used);
@@ -997,7 +1023,7 @@ int64_t QorImport3DS::ReadObjectNode(Stream& in, int64_t length) {
                 break;
             }
             if (node != nullptr)
-                ApplyPivot(node, settings.TransformPoint(x, y, z, 1.0, false));
+                GatherPivot(node, settings.TransformPoint(x, y, z, 1.0, false));
             break;
         }
         case 0xB014:
@@ -1024,13 +1050,37 @@ void QorImport3DS::Refuse(Stream& in, const QorString& line) {
     in.Stop();
 }
 
-void QorImport3DS::ApplyPivot(QorWorldNode* node, const QorVector& pivot) {
+void QorImport3DS::GatherPivot(QorWorldNode* node, const QorVector& pivot) {
+    if (plain_) {
+        ApplyPivot(node, pivot, pivot);
+        return;
+    }
+    const auto [at, added] = pivotOf_.emplace(node, pivots_.size());
+    if (added)
+        pivots_.push_back(Pivots{node, pivot});
+    Pivots& gathered = pivots_[at->second];
+    gathered.last = pivot;
+    gathered.sum.x += pivot.x;
+    gathered.sum.y += pivot.y;
+    gathered.sum.z += pivot.z;
+}
+
+void QorImport3DS::ApplyPivots() {
+    for (const Pivots& gathered : pivots_)
+        ApplyPivot(gathered.node, gathered.last, gathered.sum);
+    pivots_.clear();
+    pivotOf_.clear();
+}
+
+// The node's pivot becomes `pivot` and its Object is moved by -`move`, once, however many records
+// made them up.
+void QorImport3DS::ApplyPivot(QorWorldNode* node, const QorVector& pivot, const QorVector& move) {
     node->GetTransform().SetPivot(pivot.x, pivot.y, pivot.z, pivot.w);
     node->UpdateTransform();
     QorObject* object = QorImportScene::GetHeldObject(node);
     if (object == nullptr)
         return;
-    object->Transform(MatrixTranslation(QorVector(-pivot.x, -pivot.y, -pivot.z, 0.0)));
+    object->Transform(MatrixTranslation(QorVector(-move.x, -move.y, -move.z, 0.0)));
     QorImportScene::RefreshVolumes(object);
     node->GetStack().Evaluate();
 }
@@ -1049,7 +1099,7 @@ int64_t QorImport3DS::ReadViewportLayout(Stream& in, int64_t length) {
                 in.Word(used);
             for (int i = 0; i < 6; ++i)
                 in.Float(used);
-            in.String(used);
+            in.String(used, child - used);
             in.SkipRest(used, child);
         } else if (id == 0x7020) {
             for (int i = 0; i < 4; ++i)

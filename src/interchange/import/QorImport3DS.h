@@ -7,6 +7,8 @@
 #include "interchange/import/QorImportSettings.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class QorObject;
@@ -66,6 +68,9 @@ public:
 
     // The first node of the list with exactly that name, or null.
     QorWorldNode* FindNode(const QorString& name) const;
+    // For tests: each name looked up by walking the node list and each pivot applied as it is read,
+    // the plain reading the name index and the gathered pivots must agree with.
+    void SetPlainReadingForTests(bool plain) { plain_ = plain; }
 
     QorImportSettings settings;
     uint8_t importMeshes = 1;
@@ -95,15 +100,34 @@ private:
     int64_t ReadViewportLayout(Stream& in, int64_t length);
 
     void FinishMesh(Mesh& mesh);
-    void ApplyPivot(QorWorldNode* node, const QorVector& pivot);
+    // Appends to the node list and to the name index, where the first node of a name stays.
+    void AddNode(QorWorldNode* node);
+    void ForgetNodes();
+    // The pivot records of a node, gathered while the file is read and applied once at its end.
+    void GatherPivot(QorWorldNode* node, const QorVector& pivot);
+    void ApplyPivots();
+    void ApplyPivot(QorWorldNode* node, const QorVector& pivot, const QorVector& move);
     // The file refused with the first line given; nothing more of it is read.
     void Refuse(Stream& in, const QorString& line);
     bool Building(uint8_t flag) const { return settings.mode == QorImportSettings::kModeImport && flag != 0; }
     // Scan mode, or import mode with the flag on.
     bool Counting(uint8_t flag) const { return settings.mode == QorImportSettings::kModeScan || flag != 0; }
 
+    struct Pivots {
+        QorWorldNode* node = nullptr;
+        QorVector last;
+        // The sum of every record's point: the Object moves once by its negative.
+        QorVector sum{0.0, 0.0, 0.0, 0.0};
+    };
+
     QorImportScene scene_;
     std::vector<QorWorldNode*> nodes_;
+    // The nodes of the list by name: a keyframer node finds its object without walking the list.
+    std::unordered_map<std::string, QorWorldNode*> names_;
+    // In the order their first record came, and where each node's entry is.
+    std::vector<Pivots> pivots_;
+    std::unordered_map<QorWorldNode*, size_t> pivotOf_;
+    bool plain_ = false;
     // Triangles the run built (or, scanning, read).
     int64_t importable_ = 0;
     // Why the run refused the file, empty while it has not.

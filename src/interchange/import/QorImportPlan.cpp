@@ -81,6 +81,22 @@ const QorImportPlan::SaveCosts kSaveCosts[QorImportPlan::kReaderCount] = {
     /* X       */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, kMaterialSave, 0},
 };
 
+// Beside the table too: what a Wavefront import holds for a face's corners past the third (a
+// triangle and a face of the fan each, with their edges and the check's records: one face of
+// 1,000,000 corners over three vertices peaks at 302.9 MB), for each texture coordinate and normal
+// kept (its entry; 2,000,000 unused "vt" and "vn" lines: 64 MB), and for each group's message line,
+// which the trial and the real pass both add (1,000,000 "g" lines with no face: 199.4 MB), as the
+// plan's test of real-shaped files measures them; bench/import_linearity.cpp prints the marginal
+// cost beside them. Order as kCosts.
+const QorImportPlan::ReadCosts kReadCosts[QorImportPlan::kReaderCount] = {
+    /* 3DS     */ {0, 0, 0},
+    /* ASE     */ {0, 0, 0},
+    /* WaveOBJ */ {316, 32, 205},
+    /* RawOBJ  */ {0, 0, 0},
+    /* STL     */ {0, 0, 0},
+    /* X       */ {0, 0, 0},
+};
+
 constexpr uint64_t kMaxBytes = uint64_t{1} << 62;
 
 // count × cost, saturating.
@@ -108,6 +124,9 @@ QorImportCounts QorImportCounts::FromStatistics(const QorImportSettings& setting
     counts.materials = positive(settings.materials);
     counts.names = counts.nodes;
     counts.fileBytes = fileBytes;
+    counts.corners = positive(settings.plannedCorners);
+    counts.attributes = positive(settings.plannedAttributes);
+    counts.messages = positive(settings.plannedMessages);
     return counts;
 }
 
@@ -133,6 +152,10 @@ uint64_t QorImportPlan::SavedBytes(Reader reader, const QorImportCounts& counts)
     return Sum(bytes, Times(counts.textures, cost.texture));
 }
 
+const QorImportPlan::ReadCosts& QorImportPlan::GetReadCosts(Reader reader) {
+    return kReadCosts[reader >= 0 && reader < kReaderCount ? reader : kX];
+}
+
 uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& counts) {
     const Costs& cost = GetCosts(reader);
     uint64_t bytes = Times(counts.nodes, cost.node);
@@ -148,7 +171,11 @@ uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& count
     const SaveCheckCosts& check = GetSaveCheckCosts(reader);
     bytes = Sum(bytes, Times(checkedVertices, check.vertex));
     bytes = Sum(bytes, Times(counts.surfaces, check.surface));
-    return Sum(bytes, Times(checkedFaces, check.face));
+    bytes = Sum(bytes, Times(checkedFaces, check.face));
+    const ReadCosts& read = GetReadCosts(reader);
+    bytes = Sum(bytes, Times(counts.corners, read.corner));
+    bytes = Sum(bytes, Times(counts.attributes, read.attribute));
+    return Sum(bytes, Times(counts.messages, read.message));
 }
 
 QorImportPlan::Room QorImportPlan::MeasureRoom(uint64_t planned, uint64_t sceneBytes) {

@@ -24,6 +24,11 @@ struct QorImportCounts {
     // one, the most a surface can hold.
     uint64_t largestVertices = 0;
     uint64_t largestFaces = 0;
+    // What a Wavefront file holds beside them: its faces' corners past the third of each, the
+    // texture coordinates and normals it keeps, and the message lines of its groups.
+    uint64_t corners = 0;
+    uint64_t attributes = 0;
+    uint64_t messages = 0;
 
     // The statistics of a reader's counting walk (scan): mesh objects are surfaces, each in a node
     // of its own (the upper bound), a Wavefront file's groups surfaces in the node of their object,
@@ -81,6 +86,16 @@ public:
         double surface;
     };
     static const SaveCheckCosts& GetSaveCheckCosts(Reader reader);
+
+    // Bytes held at the peak of an import per item the table has no column for: a face's corner
+    // past its third (one more triangle and, past a quad, one more face, with what the check of
+    // the save adds for them), a texture coordinate or normal held, and a message line.
+    struct ReadCosts {
+        double corner;
+        double attribute;
+        double message;
+    };
+    static const ReadCosts& GetReadCosts(Reader reader);
 
     static const Costs& GetCosts(Reader reader);
 

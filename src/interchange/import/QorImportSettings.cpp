@@ -18,6 +18,7 @@ void QorImportSettings::ResetStatistics() {
     boundsMaximum = QorVector(kEmptyMaximum, kEmptyMaximum, kEmptyMaximum, 0.0);
     hasBounds_ = false;
     meshObjects = lights = cameras = materials = faces = vertices = plannedSurfaces = plannedNodes = 0;
+    plannedCorners = plannedAttributes = plannedMessages = 0;
     skippedLines = skippedFaces = skippedIndices = 0;
     noGeometry = false;
     size = 0.0;

@@ -67,10 +67,16 @@ public:
     int32_t skippedLines = 0;
     int32_t skippedFaces = 0;
     int32_t skippedIndices = 0;
-    // Surfaces a scan saw begin without counting them as mesh objects (groups and objects of a
+    // Surfaces a scan saw get a face without counting them as mesh objects (groups and objects of a
     // Wavefront file), and the nodes among them (its objects): what the import's plan sizes.
     int32_t plannedSurfaces = 0;
     int32_t plannedNodes = 0;
+    // What else of a Wavefront file the import holds: the corners of its faces past the third of
+    // each (each one more triangle), the texture coordinates and normals it keeps, and the message
+    // lines its groups add (a group that gets no face builds nothing else).
+    int64_t plannedCorners = 0;
+    int64_t plannedAttributes = 0;
+    int64_t plannedMessages = 0;
     // The last run read nothing that could be imported (it then failed with kNoGeometry).
     bool noGeometry = false;
     double size = 0.0;

@@ -212,6 +212,7 @@ bool QorImportWaveOBJ::Import(QorString path) {
     group_ = nullptr;
     made_.clear();
     triangles_ = 0;
+    surfaceStart_ = 0;
     noGeometry = false;
     ReleaseObject();
     currentNode_ = nullptr;
@@ -283,6 +284,7 @@ void QorImportWaveOBJ::Tally() {
             continue;
         }
         triangles_ += n - 2;
+        plannedCorners += n - 3;
         for (int32_t k = 0; k < n; ++k)
             if (At(positions_, face.GetCorners()[k].position) == nullptr)
                 Count(skippedIndices);
@@ -312,6 +314,7 @@ void QorImportWaveOBJ::ReadVertexData(QorTextReader& in) {
             array.push_back(TransformPoint(v[0], v[1], v[2], 1.0, true));
     } else if (array.size() < kMaxEntries) {
         array.push_back(kind == 'n' ? TransformNormal(v[0], v[1], v[2]) : QorVector(v[0], v[1], v[2], v[3]));
+        ++plannedAttributes;
     }
 }
 
@@ -385,12 +388,13 @@ void QorImportWaveOBJ::ReadGroup(QorTextReader& in) {
     const QorString name = ReadName(in);
     if (surfacePerGroup != 0) {
         AddMessage(QorString("  - Group: ") + name);
+        ++plannedMessages;
         if (mode == kModeImport) {
             CloseSurface();
             if (currentNode_ == nullptr)
                 CreateNode(kDefaultNodeName);
         } else {
-            Count(plannedSurfaces);
+            CountSurface();
         }
         surfaceName_ = name;
     }
@@ -404,7 +408,7 @@ void QorImportWaveOBJ::ReadObject(QorTextReader& in) {
         CloseObject();
         CreateNode(name);
     } else {
-        Count(plannedSurfaces);
+        CountSurface();
         Count(plannedNodes);
     }
     surfaceName_ = kDefaultSurfaceName;
@@ -561,6 +565,12 @@ void QorImportWaveOBJ::ReleaseObject() {
     if (currentObject_ != nullptr)
         currentObject_->Release();
     currentObject_ = nullptr;
+}
+
+void QorImportWaveOBJ::CountSurface() {
+    if (faceList_.GetFaceCount() > surfaceStart_)
+        Count(plannedSurfaces);
+    surfaceStart_ = faceList_.GetFaceCount();
 }
 
 void QorImportWaveOBJ::CloseSurface() {

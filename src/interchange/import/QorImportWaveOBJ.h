@@ -103,6 +103,8 @@ private:
     void ReadVertexData(QorTextReader& in);
 
     void CreateNode(const QorString& name);
+    // Where a surface ends, a scan counts it when it got a face: the import builds none for it else.
+    void CountSurface();
     void CloseSurface();
     void CloseObject();
     void ReleaseObject();
@@ -128,6 +130,8 @@ private:
     bool unfinished_ = false;
     std::vector<QorWorldNode*> made_;
     int64_t triangles_ = 0;
+    // The faces a scan had gathered where the surface being read began.
+    size_t surfaceStart_ = 0;
     // The libraries this import has read, by the file they name: each is read once however many
     // "mtllib" lines name it.
     std::unordered_set<std::string> librariesRead_;
