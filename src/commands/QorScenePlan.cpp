@@ -16,8 +16,11 @@ namespace {
 
 // Per node, surface, vertex, face, material, texture, name and chunk byte: a node with its
 // properties, stack, surface records and name; a surface with its Object share and its record in
-// the node; a vertex and a face with their triangles and edges as a mesh holds them.
-constexpr QorImportPlan::Costs kOpenCosts = {5440, 4600, 360, 350, 29300, 4096, 64, 1.0};
+// the node; a vertex and a face with their triangles and edges as a mesh holds them. Measured by
+// bench/scene_open.cpp: 45,000 one-face groups peak at 412.6 MB (9.6 KB a group, of which the
+// surface 8.2 KB beside its three vertices and its face); a mesh of 1,000,000 triangles at 658 MB,
+// as its vertices, faces and chunk give. The rest as the import's table.
+constexpr QorImportPlan::Costs kOpenCosts = {5440, 8192, 360, 350, 29300, 4096, 64, 1.0};
 
 constexpr uint64_t kMaxBytes = uint64_t{1} << 62;
 

@@ -13,7 +13,7 @@
 class QorScenePlan {
 public:
     // Bytes at the peak of an open per item it builds, and per byte of the scene chunk, which the
-    // read holds throughout (measured by bench/scene_open.cpp).
+    // read holds throughout (measured by bench/scene_open.cpp, which prints the open beside the import).
     static const QorImportPlan::Costs& GetCosts();
 
     // The counts of the scene root chunk that starts at offset; fileBytes is the chunk's size.

@@ -226,9 +226,9 @@ int QorMappingChannel::Read(const QorLoadBuffer& buffer, int offset) {
     for (double& value : scale_)
         next = QorChunk::ReadDouble(chunk, next, value);
     for (uint8_t& flip : flip_) {
-        next = QorChunk::ReadUInt8(chunk, next, flip);
-        if (next >= 0)
-            flip = flip != 0 ? 1 : 0;
+        uint8_t stored = 0;
+        next = QorChunk::ReadUInt8(chunk, next, stored);
+        flip = stored != 0 ? 1 : 0;
     }
     if (next < 0)
         return QOR_LOAD_FAILED;
