@@ -700,9 +700,10 @@ QorGlobal::ReplaceResult QorGlobal::Replace(const QorLoadBuffer& buffer, int off
         }
         resources_.FixUpAfterLoad();
 
-        // The windows let go of the open scene before it changes.
-        AnnounceReset(kResetStarting);
+        // The windows let go of the open scene before it changes (and take it again should it
+        // come back).
         announced = true;
+        AnnounceReset(kResetStarting);
         SwapWorld(*fresh);
         swapped = true;
         step(ReplaceStep::kSwapped);
