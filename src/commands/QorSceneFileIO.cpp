@@ -1,5 +1,7 @@
 #include "commands/QorSceneFileIO.h"
 
+#include "commands/QorScenePlan.h"
+
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "core/QorChunk.h"
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -127,22 +130,23 @@ void ListLightTargetsAsCreated(const QorGlobal& global) {
     }
 }
 
-bool LoadBytes(QorGlobal& global, const uint8_t* data, size_t size) {
+QorSceneFileIO::OpenResult LoadBytes(QorGlobal& global, const uint8_t* data, size_t size) {
+    using QorSceneFileIO::OpenResult;
     const QorLoadBuffer buffer(data, static_cast<int32_t>(size));
-    // Read once into records of their own first: a file that cannot be read never costs the open
-    // scene its undo history.
-    if (!QorGlobal::CanLoad(buffer, 0))
-        return false;
-    // Kept against a load that fails where the trial read did not: the scene is put back then.
-    const QorByteBlock before = QorSceneFileIO::WriteChunk(global);
-    global.Reset();
-    if (global.Load(buffer, 0) == static_cast<int>(size)) {
-        ListLightTargetsAsCreated(global);
-        return true;
+    const int32_t sceneBytes = global.GetSaveSize(0);
+    if (!QorScenePlan::Check(QorScenePlan::Count(buffer, 0), sceneBytes > 0 ? static_cast<uint64_t>(sceneBytes) : 0)
+             .fits)
+        return OpenResult::kNoMemory;
+    switch (global.Replace(buffer, 0)) {
+    case QorGlobal::ReplaceResult::kReplaced:
+        break;
+    case QorGlobal::ReplaceResult::kDamaged:
+        return OpenResult::kDamaged;
+    case QorGlobal::ReplaceResult::kNoMemory:
+        return OpenResult::kNoMemory;
     }
-    global.Reset();
-    global.Load(QorLoadBuffer(before.Data(), static_cast<int32_t>(before.Size())), 0);
-    return false;
+    ListLightTargetsAsCreated(global);
+    return OpenResult::kOk;
 }
 
 } // namespace
@@ -161,16 +165,22 @@ bool QorSceneFileIO::IsSceneChunk(const std::vector<uint8_t>& chunk) {
 }
 
 bool QorSceneFileIO::LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk) {
-    return LoadBytes(global, chunk.data(), chunk.size());
+    return LoadBytes(global, chunk.data(), chunk.size()) == OpenResult::kOk;
 }
 
 QorSceneFileIO::OpenResult QorSceneFileIO::Open(QorGlobal& global, const QorString& path) {
-    QorByteBlock chunk;
-    const int32_t sceneBytes = global.GetWorld() != nullptr ? global.GetSaveSize(0) : 0;
-    const OpenResult result = ReadBlock(path, chunk, sceneBytes > 0 ? static_cast<uint64_t>(sceneBytes) : 0);
-    if (result != OpenResult::kOk)
-        return result;
-    return LoadBytes(global, chunk.Data(), chunk.Size()) ? OpenResult::kOk : OpenResult::kDamaged;
+    // The file and its payload are held before the scene is touched: memory that runs out there
+    // leaves the scene as it is.
+    try {
+        QorByteBlock chunk;
+        const int32_t sceneBytes = global.GetWorld() != nullptr ? global.GetSaveSize(0) : 0;
+        const OpenResult result = ReadBlock(path, chunk, sceneBytes > 0 ? static_cast<uint64_t>(sceneBytes) : 0);
+        if (result != OpenResult::kOk)
+            return result;
+        return LoadBytes(global, chunk.Data(), chunk.Size());
+    } catch (const std::bad_alloc&) {
+        return OpenResult::kNoMemory;
+    }
 }
 
 std::vector<uint8_t> QorSceneFileIO::SaveChunk(const QorGlobal& global) {

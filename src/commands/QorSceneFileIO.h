@@ -10,11 +10,12 @@ class QorGlobal;
 
 // Moving the whole scene between the engine and a scene file (.yvf, see core/QorSceneFile).
 //
-// Opening never gives up the open scene for a bad file: the whole file is read, its header, its
-// compressed data and the layout of its root chunk are checked, and its records are read into a
-// scene of their own, before the open scene is reset; a file that fails any of these leaves the
-// scene, its undo lists and its selection as they were. Should the load still fail after the reset,
-// the scene is put back from a copy saved before it (its undo lists and selection are then empty).
+// Opening never gives up the open scene for a bad file or for want of memory: the whole file is
+// read, its header, its compressed data and the layout of its root chunk are checked, what it
+// builds is planned against the memory the process can get, and its records are read once, into a
+// world, resources and settings of their own that then become the scene whole (QorGlobal::Replace);
+// a file that fails any of these, or memory that runs out at any point, leaves the scene, its undo
+// lists and its selection as they were.
 //
 // Saving never writes a file that opening refuses as too deep: no edit builds such a tree, and a
 // save of one fails. Nor one that holds a value that is not finite, which the reader refuses too:
@@ -24,7 +25,8 @@ class QorGlobal;
 namespace QorSceneFileIO {
 
 // kDamaged: the payload decompressed to a scene root of sound layout whose records do not read.
-// kNoMemory: the header is sound, but its uncompressed size does not fit the memory the process can get.
+// kNoMemory: the header's uncompressed size, or the plan of what the file builds, does not fit the
+// memory the process can get, or memory ran out while it was read.
 enum class OpenResult : int32_t { kOk, kCannotOpen, kWrongType, kDecompressionFailed, kDamaged, kNoMemory };
 // kTooDeep: the tree nests deeper than QorWorld::kMaxDepth, which the scene reader refuses.
 // kNotFinite: the scene holds a value that is not finite (infinite or not a number).
@@ -39,8 +41,8 @@ const char* GetMessage(SaveResult result);
 OpenResult ReadChunk(const QorString& path, std::vector<uint8_t>& chunk);
 // Whether a decompressed payload is exactly one scene root chunk of sound layout.
 bool IsSceneChunk(const std::vector<uint8_t>& chunk);
-// Replaces the open scene by the chunk's (which must have passed IsSceneChunk): its records are read
-// apart first, then the scene is reset and loaded. False leaves the open scene (see above).
+// Replaces the open scene by the chunk's (which must have passed IsSceneChunk), planned and read as
+// an open reads it. False leaves the open scene (see above).
 bool LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk);
 
 // ReadChunk, then LoadChunk.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // An ordered list of element pointers for registries that take elements out anywhere: appending is
@@ -17,6 +18,16 @@ public:
     QorRankedList() = default;
     QorRankedList(const QorRankedList&) = delete;
     QorRankedList& operator=(const QorRankedList&) = delete;
+
+    // Exchanges the elements and slots of the two lists (no allocation): the slots each element's
+    // owner keeps stay valid in the list the element is now in.
+    void Swap(QorRankedList& other) noexcept {
+        slots_.swap(other.slots_);
+        tree_.swap(other.tree_);
+        std::swap(count_, other.count_);
+        ResetCursor();
+        other.ResetCursor();
+    }
 
     int32_t GetCount() const { return count_; }
     int32_t GetSlotCount() const { return static_cast<int32_t>(slots_.size()); }

@@ -419,6 +419,34 @@ void QorResourceManager::MoveToWorld(const QorWorldLookup* from, QorWorldLookup*
     }
 }
 
+void QorResourceManager::Swap(QorResourceManager& other) noexcept {
+    QorReaderPause::PauseAll();
+    buckets_.swap(other.buckets_);
+    names_.swap(other.names_);
+    for (size_t kind = 0; kind < kindLists_.size(); ++kind)
+        kindLists_[kind].Swap(other.kindLists_[kind]);
+    std::swap(nextId_, other.nextId_);
+    std::swap(persistentHigh_, other.persistentHigh_);
+    std::swap(forcedId_, other.forcedId_);
+    std::swap(loading_, other.loading_);
+    addedWhileLoading_.swap(other.addedWhileLoading_);
+    for (QorResourceManager* manager : {this, &other}) {
+        for (const QorRankedList<QorResource>& list : manager->kindLists_)
+            list.ForEach([manager](QorResource* resource) { resource->manager_ = manager; });
+    }
+}
+
+void QorResourceManager::AnnounceFiled() {
+    if (bus_ == nullptr)
+        return;
+    std::vector<int32_t> ids;
+    for (const QorRankedList<QorResource>& list : kindLists_)
+        list.ForEach([&ids](QorResource* resource) { ids.push_back(resource->filedId_); });
+    // By id, not by pointer: a receiver may take resources out while it hears of them.
+    for (int32_t id : ids)
+        Send(QOR_MESSAGE_RESOURCE_ADDED, id);
+}
+
 void QorResourceManager::FixUpAfterLoad() {
     const QorResourceFixUp fixUp = g_kindFixUps[QorResource::kObject].load();
     if (fixUp == nullptr)

@@ -110,6 +110,16 @@ public:
     // Every filed resource made for the world `from` belongs to `to` from now on: a scene is read
     // into a staging world, whose stacks make their results there, and then handed over.
     void MoveToWorld(const QorWorldLookup* from, QorWorldLookup* to);
+    // Exchanges every filed resource and the ids with the other manager, without a message or an
+    // allocation: the resources of the open scene are set aside while a scene is read in their
+    // place, and put back should the read fail. The bus, the world, the outer manager and the
+    // first id stay each manager's own.
+    void Swap(QorResourceManager& other) noexcept;
+    // From now on sends on this bus; null sends nothing.
+    void SetBus(QorMessageManager* bus) { bus_ = bus; }
+    // Announces every filed resource as added (QOR_MESSAGE_RESOURCE_ADDED), kind by kind in list
+    // order: what a read announces, for resources that were read silently elsewhere.
+    void AnnounceFiled();
     // After the whole scene is read: the fix-up of the Object kind for every visible Object.
     void FixUpAfterLoad();
     // Releases the manager's reference of every filed resource once, empties the table and the

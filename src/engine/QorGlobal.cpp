@@ -50,6 +50,8 @@
 
 #include <chrono>
 #include <memory>
+#include <new>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -446,6 +448,10 @@ int QorGlobal::LoadRecords(const SceneRecords& records, const QorLoadBuffer& roo
     offset = records.resources.Load(root, offset);
     if (offset != QOR_LOAD_FAILED)
         offset = records.world.Load(root, offset);
+    return offset == QOR_LOAD_FAILED ? offset : LoadSettings(records, root, offset);
+}
+
+int QorGlobal::LoadSettings(const SceneRecords& records, const QorLoadBuffer& root, int offset) {
     for (QorPhotonMap* map : records.photonMaps) {
         if (offset != QOR_LOAD_FAILED)
             offset = map->Load(root, offset);
@@ -550,6 +556,183 @@ int QorGlobal::Load(const QorLoadBuffer& buffer, int offset) {
     }
     resources_.FixUpAfterLoad();
     return end;
+}
+
+std::vector<uint8_t> QorGlobal::SaveSettings() const {
+    int32_t size = editingState_->GetSaveSize(0) + renderSettings_->GetSaveSize(0) + animation_->GetSaveSize(0) +
+                   environment_->GetSaveSize(0) + povSettings_->GetSaveSize(0);
+    for (const QorPhotonMap* map : photonMaps_)
+        size += map->GetSaveSize(0);
+    for (const QorViewState* view : viewStates_)
+        size += view->GetSaveSize(0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    int offset = 0;
+    for (const QorPhotonMap* map : photonMaps_)
+        offset = map->Save(bytes.data(), offset);
+    offset = editingState_->Save(bytes.data(), offset);
+    for (const QorViewState* view : viewStates_)
+        offset = view->Save(bytes.data(), offset);
+    offset = renderSettings_->Save(bytes.data(), offset);
+    offset = animation_->Save(bytes.data(), offset);
+    offset = environment_->Save(bytes.data(), offset);
+    povSettings_->Save(bytes.data(), offset);
+    return bytes;
+}
+
+// Silent (no bus) until it is the scene's. Its world reads into the engine's resource manager;
+// its own manager holds the open scene's resources meanwhile.
+struct QorGlobal::FreshScene {
+    QorResourceManager resources{nullptr};
+    std::unique_ptr<QorWorld> world = std::make_unique<QorWorld>(nullptr);
+    QorGlobalMap global;
+    QorCausticsMap caustics;
+    QorMediaMap media;
+    QorStructGlobal editingState{QorStructGlobal::Silent{}};
+    std::array<QorViewState, kViewCount> views;
+    QorRenderSettings renderSettings;
+    QorStructAnimation animation;
+    QorStructEnviorment environment;
+    QorPOVExportSettings povSettings;
+
+    explicit FreshScene(QorResourceManager& into) {
+        world->SetResourceManager(&into);
+        // The settings are read here only to be checked; the engine's own read them once the
+        // world is in place, the photon maps' files then.
+        global.followFiles = caustics.followFiles = media.followFiles = false;
+        environment.SetResources(&into);
+    }
+
+    SceneRecords Records(QorResourceManager& into) {
+        return SceneRecords{into,
+                            *world,
+                            {&global, &caustics, &media},
+                            editingState,
+                            {&views[0], &views[1], &views[2], &views[3]},
+                            renderSettings,
+                            animation,
+                            environment,
+                            povSettings};
+    }
+};
+
+namespace {
+
+std::function<void(QorGlobal::ReplaceStep)>& ReplaceHook() {
+    static std::function<void(QorGlobal::ReplaceStep)> hook;
+    return hook;
+}
+
+// Held through the read and freed before what it built is taken down: unwinding needs some room.
+constexpr size_t kReplaceReserve = size_t{33} << 20;
+
+} // namespace
+
+void QorGlobal::SetReplaceHook(std::function<void(ReplaceStep)> hook) {
+    ReplaceHook() = std::move(hook);
+}
+
+void QorGlobal::SwapWorld(FreshScene& fresh) {
+    QorWorld* mine = world_;
+    world_ = fresh.world.release();
+    fresh.world.reset(mine);
+    world_->SetBus(&bus_);
+    world_->SetServices(&services_);
+    fresh.world->SetBus(nullptr);
+    fresh.world->SetServices(nullptr);
+    resources_.SetWorld(world_);
+}
+
+QorGlobal::ReplaceResult QorGlobal::Replace(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    QorLoadBuffer root;
+    int first = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_SCENE_ROOT, header, root, first) ||
+        !HasSoundLayout(root, first, header.end))
+        return ReplaceResult::kDamaged;
+    const auto step = [](ReplaceStep at) {
+        if (ReplaceHook())
+            ReplaceHook()(at);
+    };
+
+    std::unique_ptr<char[]> reserve(new (std::nothrow) char[kReplaceReserve]);
+    std::unique_ptr<FreshScene> fresh;
+    std::vector<uint8_t> settingsBefore;
+    // How far the read went: the open scene's resources set aside, the reset announced, the world
+    // swapped in, the engine's settings read over.
+    bool setAside = false;
+    bool announced = false;
+    bool swapped = false;
+    // Puts the open scene back whole: the new world goes while the engine's manager still holds
+    // the resources its constructors name, then the open scene's resources return.
+    const auto putBack = [&] {
+        if (swapped)
+            SwapWorld(*fresh);
+        if (setAside) {
+            fresh->world.reset();
+            resources_.Clear();
+            resources_.Swap(fresh->resources);
+            resources_.SetWorld(world_);
+            resources_.SetBus(&bus_);
+        }
+        if (swapped)
+            LoadSettings(Records(), QorLoadBuffer(settingsBefore.data(), static_cast<int32_t>(settingsBefore.size())),
+                         0);
+        if (announced)
+            AnnounceReset(kResetDone);
+        fresh.reset();
+    };
+    try {
+        step(ReplaceStep::kStart);
+        settingsBefore = SaveSettings();
+        fresh = std::make_unique<FreshScene>(resources_);
+        resources_.Swap(fresh->resources);
+        resources_.SetBus(nullptr);
+        resources_.SetWorld(fresh->world.get());
+        setAside = true;
+        const SceneRecords records = fresh->Records(resources_);
+        int next = records.resources.Load(root, first);
+        step(ReplaceStep::kResourcesRead);
+        if (next != QOR_LOAD_FAILED)
+            next = records.world.Load(root, next);
+        step(ReplaceStep::kWorldRead);
+        const int settings = next;
+        if (next != QOR_LOAD_FAILED)
+            next = LoadSettings(records, root, next);
+        if (next == QOR_LOAD_FAILED) {
+            putBack();
+            return ReplaceResult::kDamaged;
+        }
+        resources_.FixUpAfterLoad();
+
+        // The windows let go of the open scene before it changes (and take it again should it
+        // come back).
+        announced = true;
+        AnnounceReset(kResetStarting);
+        SwapWorld(*fresh);
+        swapped = true;
+        step(ReplaceStep::kSwapped);
+        if (LoadSettings(Records(), root, settings) == QOR_LOAD_FAILED)
+            throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+        reserve.reset();
+        putBack();
+        return ReplaceResult::kNoMemory;
+    }
+    reserve.reset();
+    // The old scene's undo records and selection name its nodes. Its world goes while the engine's
+    // manager holds the resources its constructors name again, as a reset takes a scene down.
+    history_.Clear();
+    selection_.Clear();
+    resources_.Swap(fresh->resources);
+    fresh->world.reset();
+    resources_.Clear();
+    resources_.Swap(fresh->resources);
+    resources_.SetBus(&bus_);
+    fresh.reset();
+    AnnounceReset(kResetDone);
+    resources_.AnnounceFiled();
+    world_->AnnounceNodes();
+    return ReplaceResult::kReplaced;
 }
 
 void QorGlobal::CreateDefaultScene() {

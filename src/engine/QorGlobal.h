@@ -22,8 +22,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CCorvaneApp;
 class CMainFrame;
@@ -112,6 +114,21 @@ public:
     // only after some records were read, the scene is put back from a copy saved first, which
     // empties the undo lists and the selection.
     int Load(const QorLoadBuffer& buffer, int offset);
+    // What Replace did: the scene was replaced, or the open scene is as it was because the chunk
+    // is damaged or memory ran out while it was read.
+    enum class ReplaceResult : int32_t { kReplaced, kDamaged, kNoMemory };
+    // Reads a scene chunk once, into a world, resources and settings of their own, and only when
+    // all of it has read puts them in place of the open scene's whole: then the undo lists and the
+    // selection are emptied, and the reset and every node and resource announced. The open scene's
+    // resources are set aside in a manager of their own while the new ones are read, silently, into
+    // the engine's (whose address the constructors keep). A damaged chunk, or memory that runs out
+    // at any point of the read (no std::bad_alloc leaves), keeps the open scene, its undo history
+    // and its selection as they were.
+    ReplaceResult Replace(const QorLoadBuffer& buffer, int offset);
+    // The steps of Replace a test hook is called at (a test lowers the address limit there).
+    enum class ReplaceStep : int32_t { kStart, kResourcesRead, kWorldRead, kSwapped };
+    // Test builds: called at each step of every Replace; null removes it.
+    static void SetReplaceHook(std::function<void(ReplaceStep)> hook);
     // Whether a scene chunk reads whole, read into records of its own: the open scene, its undo
     // history and the windows are not touched. What Load reads is read here the same way.
     static bool CanLoad(const QorLoadBuffer& buffer, int offset);
@@ -245,6 +262,15 @@ private:
     };
     SceneRecords Records();
     static int LoadRecords(const SceneRecords& records, const QorLoadBuffer& root, int offset);
+    // The records after the world: photon maps, editing state, views, render settings, animation,
+    // environment and export settings.
+    static int LoadSettings(const SceneRecords& records, const QorLoadBuffer& root, int offset);
+    // The engine's own settings records, as LoadSettings reads them.
+    std::vector<uint8_t> SaveSettings() const;
+    // A scene read apart by Replace.
+    struct FreshScene;
+    // Exchanges the world with the fresh scene's (no allocation).
+    void SwapWorld(FreshScene& fresh);
     QorConfigRecords ConfigRecords();
 
     std::atomic<int32_t> busy_{kBusyFree};

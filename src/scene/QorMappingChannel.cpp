@@ -5,6 +5,7 @@
 #include "core/QorMath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -206,7 +207,17 @@ int QorMappingChannel::Read(const QorLoadBuffer& buffer, int offset) {
     int next = 0;
     if (!QorChunk::Open(buffer, offset, QOR_CHUNK_MAPPING_2, header, chunk, next))
         return next;
-    next = GetParameters().Load(chunk, next);
+    // Tracks without a key that nothing changed (nearly every channel of a scene) are not built:
+    // the channel acts as a fresh one and saves the same bytes, and a scene of many surfaces reads
+    // without an allocation per track.
+    const std::vector<uint8_t>& fresh = FreshTableBytes();
+    if (chunk.Has(next, static_cast<int64_t>(fresh.size())) &&
+        std::memcmp(chunk.Data() + next, fresh.data(), fresh.size()) == 0) {
+        parameters_.reset();
+        next += static_cast<int>(fresh.size());
+    } else {
+        next = GetParameters().Load(chunk, next);
+    }
     next = name_.Load(chunk, next);
     for (int32_t& mode : wrap_)
         next = QorChunk::ReadInt32(chunk, next, mode);
@@ -215,20 +226,47 @@ int QorMappingChannel::Read(const QorLoadBuffer& buffer, int offset) {
     for (double& value : scale_)
         next = QorChunk::ReadDouble(chunk, next, value);
     for (uint8_t& flip : flip_) {
-        next = QorChunk::ReadUInt8(chunk, next, flip);
-        if (next >= 0)
-            flip = flip != 0 ? 1 : 0;
+        uint8_t stored = 0;
+        next = QorChunk::ReadUInt8(chunk, next, stored);
+        flip = stored != 0 ? 1 : 0;
     }
     if (next < 0)
         return QOR_LOAD_FAILED;
-    BindTracks();
+    if (parameters_)
+        BindTracks();
     return header.end;
 }
 
+const std::vector<uint8_t>& QorMappingChannel::FreshTableBytes() {
+    static const std::vector<uint8_t> bytes = [] {
+        const QorMappingChannel channel;
+        const QorAnimatable& table = channel.TracksOrFresh();
+        std::vector<uint8_t> saved(static_cast<size_t>(table.GetSaveSize(0)));
+        table.Save(saved.data(), 0);
+        return saved;
+    }();
+    return bytes;
+}
+
 int QorMappingChannel::Load(const QorLoadBuffer& buffer, int offset) {
-    // A damaged chunk is found on a scratch channel first, so that this one stays as it was.
+    QorChunkHeader header;
+    if (QorChunk::ReadHeader(buffer, offset, header) >= 0 && !header.Is(QOR_CHUNK_MAPPING_2))
+        return Read(buffer, offset);
+    // A damaged chunk is found on a scratch channel, so that this one stays as it was; a sound one
+    // is then taken from it whole rather than read again.
     QorMappingChannel scratch;
-    if (scratch.Read(buffer, offset) < 0)
+    const int end = scratch.Read(buffer, offset);
+    if (end < 0)
         return QOR_LOAD_FAILED;
-    return Read(buffer, offset);
+    parameters_.swap(scratch.parameters_);
+    name_ = scratch.name_;
+    for (int axis = 0; axis < 3; ++axis) {
+        wrap_[axis] = scratch.wrap_[axis];
+        offset_[axis] = scratch.offset_[axis];
+        scale_[axis] = scratch.scale_[axis];
+        flip_[axis] = scratch.flip_[axis];
+    }
+    if (parameters_)
+        BindTracks();
+    return end;
 }

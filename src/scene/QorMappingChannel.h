@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // How one texture-coordinate channel of a surface is read: each of u, v and w is scaled, then
 // offset, then wrapped by its axis's mode, then flipped (c becomes 1 - c). Offsets, scales and
@@ -66,8 +67,11 @@ public:
 private:
     static int Index(int axis) { return axis >= 0 && axis <= 2 ? axis : 0; }
     static bool IsAxis(int axis) { return axis >= 0 && axis <= 2; }
-    // Reads the chunk into this channel as it goes; Load runs it on a scratch channel first.
+    // Reads the chunk into this channel as it goes; Load runs it on a scratch channel first, whose
+    // settings and tracks it then takes.
     int Read(const QorLoadBuffer& buffer, int offset);
+    // The saved bytes of a fresh table, made once: a stored table equal to them is not built.
+    static const std::vector<uint8_t>& FreshTableBytes();
     void BindTracks();
     // The nine tracks as they are, or a shared unbound table of fresh ones (no keys) when this
     // channel never made its own: what a save or a copy reads, without making them.

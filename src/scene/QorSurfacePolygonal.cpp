@@ -356,7 +356,8 @@ int QorSurfacePolygonal::Load(const QorLoadBuffer& buffer, int offset) {
     const int meshOffset = scratch.Load(chunk, next);
     if (meshOffset < 0 || ReadMesh(chunk, meshOffset) < 0)
         return QOR_LOAD_FAILED;
-    QorSurface::Load(chunk, next);
+    // Read whole on the scratch surface already: it reads here the same way, once.
+    ReadBase(chunk, next);
     return header.end;
 }
 

@@ -512,6 +512,10 @@ void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
     if (resources_ != nullptr)
         resources_->MoveToWorld(&staging, this);
 
+    AnnounceNodes();
+}
+
+void QorWorld::AnnounceNodes() {
     QorMessageManager* bus = GetBus();
     if (root_ != nullptr && !quiet_ && bus != nullptr) {
         WalkTree(root_, [bus](QorWorldNode* node) {

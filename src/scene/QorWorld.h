@@ -114,6 +114,9 @@ public:
     QorMessageManager* GetBus() const { return followGlobalBus_ ? QorMessageManager::Global() : bus_; }
     // From now on sends on this bus; null mutes the world (and its nodes and their links).
     void SetBus(QorMessageManager* bus);
+    // Announces every node of the tree as added (QOR_MESSAGE_WORLD_NODE_ADDED), in pre-order:
+    // what a read announces, for a world that was read silently and is now the scene's.
+    void AnnounceNodes();
     // Never null: without services installed, a base that does nothing.
     QorSceneServices& GetServices() const { return services_ != nullptr ? *services_ : defaultServices_; }
     // Not owned; null removes them. The owner removes them before it destroys them.

@@ -4,6 +4,11 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "commands/QorSceneFileIO.h"
+#include "commands/QorScenePlan.h"
+#include "core/QorResource.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorld.h"
 #include "support/TestFiles.h"
 #include "support/XAttackFiles.h"
 
@@ -44,6 +49,37 @@ protected:
         std::vector<uint8_t> chunk;
         ASSERT_EQ(QorSceneFileIO::ReadChunk(QorString(scene.c_str()), chunk), QorSceneFileIO::OpenResult::kOk);
         EXPECT_TRUE(QorGlobal::CanLoad(QorLoadBuffer(chunk.data(), static_cast<int32_t>(chunk.size())), 0));
+        // The open's plan lets it through, and counts what the open then builds.
+        const QorImportCounts planned =
+            QorScenePlan::Count(QorLoadBuffer(chunk.data(), static_cast<int32_t>(chunk.size())), 0);
+        const Outcome opened = Run("open -file \"" + scene + "\"");
+        ASSERT_TRUE(opened.done) << opened.text;
+        ExpectCounts(planned);
+    }
+
+    // The plan's counts against the open scene's own.
+    void ExpectCounts(const QorImportCounts& planned) {
+        QorImportCounts built;
+        built.nodes = static_cast<uint64_t>(global.GetWorld()->GetNodeCount(true));
+        for (QorResource* resource : global.GetResourceManager().GetVisible(QorResource::kObject)) {
+            const auto* object = dynamic_cast<const QorObject*>(resource);
+            if (object == nullptr || !object->IsPersistent())
+                continue;
+            for (int i = 0; i < object->GetSurfaceCount(); ++i) {
+                ++built.surfaces;
+                if (const auto* mesh = dynamic_cast<const QorSurfacePolygonal*>(object->GetSurface(i))) {
+                    built.vertices += static_cast<uint64_t>(mesh->GetVertexCount());
+                    built.faces += static_cast<uint64_t>(mesh->GetFaceCount());
+                }
+            }
+        }
+        for (const QorResource* material : global.GetResourceManager().GetVisible(QorResource::kMaterial))
+            built.materials += material->IsPersistent() ? 1 : 0;
+        EXPECT_EQ(planned.nodes, built.nodes);
+        EXPECT_EQ(planned.surfaces, built.surfaces);
+        EXPECT_EQ(planned.vertices, built.vertices);
+        EXPECT_EQ(planned.faces, built.faces);
+        EXPECT_EQ(planned.materials, built.materials);
     }
 };
 

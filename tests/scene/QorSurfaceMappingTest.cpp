@@ -337,6 +337,47 @@ TEST(QorMappingChannel, ChannelWithoutItsTracksActsAsOneWithFreshTracks) {
     EXPECT_EQ(SaveChannel(loaded), bytes);
 }
 
+// The bytes of untouched tracks read over a keyed channel leave it as an untouched one; keyed
+// bytes read over an untouched channel give it tracks that drive its own fields; in between the
+// settings stored beside the tracks are read either way.
+TEST(QorMappingChannel, UntouchedAndKeyedTracksReadOverEachOther) {
+    QorMappingChannel untouched;
+    untouched.SetOffset(QorMappingChannel::kU, 0.5);
+    untouched.SetWrap(QorMappingChannel::kW, QorMappingChannel::kWrapClamp);
+    const std::vector<uint8_t> untouchedBytes = SaveChannel(untouched);
+    QorMappingChannel keyed;
+    keyed.GetParameters().Find("Scale U")->InsertKey(QorControllerKey(2.0f, 4.0));
+    const std::vector<uint8_t> keyedBytes = SaveChannel(keyed);
+    const auto load = [](QorMappingChannel& channel, const std::vector<uint8_t>& bytes) {
+        return channel.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+    };
+
+    QorMappingChannel target;
+    ASSERT_EQ(load(target, keyedBytes), static_cast<int>(keyedBytes.size()));
+    EXPECT_TRUE(target.HasKeyAt(2.0));
+    target.ApplyAtTime(2.0);
+    EXPECT_EQ(target.GetScale(QorMappingChannel::kU), 4.0);
+    EXPECT_EQ(keyed.GetScale(QorMappingChannel::kU), 1.0);
+
+    ASSERT_EQ(load(target, untouchedBytes), static_cast<int>(untouchedBytes.size()));
+    EXPECT_FALSE(target.HasKeyAt(2.0));
+    EXPECT_EQ(target.GetOffset(QorMappingChannel::kU), 0.5);
+    EXPECT_EQ(target.GetWrap(QorMappingChannel::kW), QorMappingChannel::kWrapClamp);
+    EXPECT_EQ(SaveChannel(target), untouchedBytes);
+    // Its tracks, made when asked for, drive its own fields.
+    target.GetParameters().Find("Offset U")->InsertKey(QorControllerKey(1.0f, 0.75));
+    target.ApplyAtTime(1.0);
+    EXPECT_EQ(target.GetOffset(QorMappingChannel::kU), 0.75);
+
+    // Damage after untouched tracks leaves the channel as it was.
+    std::vector<uint8_t> cut = untouchedBytes;
+    cut.resize(cut.size() - 2);
+    const int32_t length = static_cast<int32_t>(cut.size());
+    std::memcpy(cut.data() + 4, &length, sizeof(length));
+    EXPECT_EQ(load(target, cut), QOR_LOAD_FAILED);
+    EXPECT_TRUE(target.HasKeyAt(1.0));
+}
+
 TEST(QorSurfaceMapping, FuzzLoad) {
     QorSurfaceMapping source;
     source.GetChannel(1)->GetParameters().Find("Offset V")->InsertKey(QorControllerKey(3.0f, 0.5));
