@@ -9,6 +9,7 @@
 #include "interchange/import/QorImportASE.h"
 #include "interchange/import/QorImportOBJ.h"
 #include "interchange/import/QorImportSTL.h"
+#include "interchange/import/QorImportSource.h"
 #include "interchange/import/QorImportWaveOBJ.h"
 #include "interchange/import/QorImportX.h"
 
@@ -64,7 +65,8 @@ template <class Reader> bool RefusedInScan(const Reader&) {
 // The plan before anything is built: the reader's counting walk (its scan, in a world of its own)
 // adds up what the file makes, and the import goes on only when the scene can still be saved with it
 // and it fits the memory the process can get. A file the scan cannot read is left to the trial,
-// which answers it in its own words. The refusal's text, empty when the import goes on.
+// which answers it in its own words. The word's import source holds what the scan read for the passes
+// after it. The refusal's text, empty when the import goes on.
 template <class Reader, class Run>
 std::string PlanRefusal(QorGlobal& global, Reader& reader, QorImportSettings& settings, QorImportPlan::Reader kind,
                         const QorString& path, Run run) {
@@ -75,7 +77,11 @@ std::string PlanRefusal(QorGlobal& global, Reader& reader, QorImportSettings& se
     scan.Run(run);
     reader.SetWorld(global.GetWorld());
     settings.mode = mode;
-    const QorImportCounts counts = ScannedCounts(reader, settings, QorImportGuard::FileBytes(path.ToStdString()));
+    QorImportGuard::AfterScan();
+    // What the scan read is what every pass reads: the file and its libraries, held once.
+    const QorImportSource* source = QorImportSource::Current();
+    const uint64_t held = source != nullptr ? source->GetHeldBytes() : QorImportGuard::FileBytes(path.ToStdString());
+    const QorImportCounts counts = ScannedCounts(reader, settings, held);
     const bool refused = scan.RanOutOfMemory() || RefusedInScan(reader);
     settings.ResetStatistics();
     if (refused)
@@ -102,6 +108,9 @@ int Refuse(QorScriptContext& context, const TrialVerdict& verdict, const char* t
 } // namespace
 
 int QorImportCommands::Execute(QorScriptContext& context, int32_t id) {
+    // One import word reads its file (and the libraries it names) once: the scan, the trial and
+    // the pass into the scene read the same bytes. A dialog's runs have sources of their own.
+    const QorImportSource source;
     switch (id) {
     case kImport3ds:
         return Import3ds(context);

@@ -12,6 +12,7 @@
 #include "interchange/import/QorImportOBJ.h"
 #include "interchange/import/QorImportSTL.h"
 #include "interchange/import/QorImportSettings.h"
+#include "interchange/import/QorImportSource.h"
 #include "interchange/import/QorImportWaveOBJ.h"
 #include "interchange/import/QorImportX.h"
 #include "scene/QorModifierStack.h"
@@ -453,10 +454,16 @@ bool QorImportDialogModel::TrialImport() {
     const int materials = MaterialsFlag();
     const bool withMaterials = GetFlag(materials);
     SetFlag(materials, false);
-    QorImportTrial trial;
-    const bool read = Run(false, true, layout_->importFailed, &trial);
+    bool read = false;
+    bool imported = false;
+    {
+        // The trial's world goes before anything more is asked of the heap: where memory ran out
+        // in it, that is what gives memory back.
+        QorImportTrial trial;
+        read = Run(false, true, layout_->importFailed, &trial);
+        imported = read && trial.HoldsSomething();
+    }
     SetFlag(materials, withMaterials);
-    const bool imported = read && trial.HoldsSomething();
     // A reader may answer success for a file it built nothing from (.x files do).
     if (read && !imported)
         settings.AddMessage(QorString(QorImportSettings::kNoGeometry));
@@ -470,7 +477,11 @@ bool QorImportDialogModel::PlanImport() {
     QorImportSettings& settings = reader_->Settings();
     QorImportTrial scan;
     Run(true, true, nullptr, &scan);
-    const QorImportCounts counts = reader_->Counts(QorImportGuard::FileBytes(fileName_.ToStdString()));
+    QorImportGuard::AfterScan();
+    // What the scan read is what every pass reads: the file and its libraries, held once.
+    const QorImportSource* source = QorImportSource::Current();
+    const QorImportCounts counts = reader_->Counts(
+        source != nullptr ? source->GetHeldBytes() : QorImportGuard::FileBytes(fileName_.ToStdString()));
     const bool noMemory = scan.RanOutOfMemory() || reader_->RefusedForMemory();
     const QorImportGuard::PlanAnswer plan =
         QorImportGuard::Check(global_, reader_->Kind(), counts, sceneChoice_ != kResetScene);
@@ -495,7 +506,8 @@ void QorImportDialogModel::Load(const QorString& path) {
         return;
     fileName_ = path;
     // The scan builds nothing, but reads the whole file: in a world of its own, memory that runs
-    // out on the way is a failed "Load..." like any other.
+    // out on the way is a failed "Load..." like any other. A read of its own: "Import!" reads again.
+    const QorImportSource source;
     QorImportTrial trial;
     scanned_ = Run(true, true, layout_->loadFailed, &trial);
 }
@@ -503,6 +515,9 @@ void QorImportDialogModel::Load(const QorString& path) {
 void QorImportDialogModel::Import() {
     if (reader_ == nullptr)
         return;
+    // One read for the whole run: the scan, the trial and the pass into the scene read the same
+    // bytes, whatever happens to the file meanwhile.
+    const QorImportSource source;
     QorImportSettings& settings = reader_->Settings();
     settings.CentreFromBounds();
     // The file is imported first into a world of its own, whichever the scene choice: a file that

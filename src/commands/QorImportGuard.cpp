@@ -22,6 +22,11 @@ std::function<void()>& RealPassHook() {
     return hook;
 }
 
+std::function<void()>& ScanHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 QorImportGuard::PlanAnswer QorImportGuard::Check(QorGlobal& global, QorImportPlan::Reader reader,
@@ -89,4 +94,13 @@ bool QorImportGuard::RealPass(QorGlobal& global, const std::function<bool()>& re
 
 void QorImportGuard::SetRealPassHook(std::function<void()> hook) {
     RealPassHook() = std::move(hook);
+}
+
+void QorImportGuard::AfterScan() {
+    if (ScanHook())
+        ScanHook()();
+}
+
+void QorImportGuard::SetScanHook(std::function<void()> hook) {
+    ScanHook() = std::move(hook);
 }

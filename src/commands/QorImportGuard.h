@@ -41,6 +41,12 @@ public:
     // pushed are taken out again, newest first.
     static bool RealPass(QorGlobal& global, const std::function<bool()>& read, bool& noMemory);
 
+    // Called by every import between its scan and the passes after it: runs the scan hook.
+    static void AfterScan();
+    // Test builds: run between an import's scan and its trial (a test replaces the file there).
+    // Null removes it.
+    static void SetScanHook(std::function<void()> hook);
+
     // Test builds: run at the start of every real pass (a test lowers the address limit there, so
     // the pass runs out of memory as a larger file would). Null removes it.
     static void SetRealPassHook(std::function<void()> hook);

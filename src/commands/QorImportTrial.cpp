@@ -7,7 +7,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
+
+namespace {
+
+std::function<void()>& TeardownHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
 
 QorImportTrial::QorImportTrial() : resources_(nullptr), world_(nullptr) {
     world_.SetResourceManager(&resources_);
@@ -15,7 +25,13 @@ QorImportTrial::QorImportTrial() : resources_(nullptr), world_(nullptr) {
 }
 
 QorImportTrial::~QorImportTrial() {
+    if (TeardownHook())
+        TeardownHook()();
     resources_.SetWorld(nullptr);
+}
+
+void QorImportTrial::SetTeardownHook(std::function<void()> hook) {
+    TeardownHook() = std::move(hook);
 }
 
 bool QorImportTrial::Run(const std::function<bool()>& read) {

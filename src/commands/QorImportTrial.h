@@ -35,6 +35,10 @@ public:
     // A camera, a light or an object with a triangle: a group or a helper alone is no import.
     bool HoldsSomething() const;
 
+    // Test builds: run as a trial starts to go, before its world is taken down (a test lowers the
+    // address limit there: taking a world down never allocates). Null removes it.
+    static void SetTeardownHook(std::function<void()> hook);
+
 private:
     // Declared first: the world's nodes release their meshes into it as the world goes.
     QorResourceManager resources_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -92,26 +93,44 @@ public:
     }
 
     // Frees every node; with deleteItems each distinct non-null element is deleted once, after the
-    // list is already empty (an element's destructor may look at the list).
+    // list is already empty (an element's destructor may look at the list). Never allocates: the
+    // nodes are sorted by element in place, so duplicates meet and need no list of their own, and
+    // a list is taken down where memory has run out.
     void RemoveAll(bool deleteItems) {
-        std::vector<T*> items;
-        if (deleteItems)
-            items.reserve(static_cast<size_t>(count_));
         Node* node = head_;
-        while (node != nullptr) {
-            Node* next = node->next;
-            if (deleteItems && node->item != nullptr)
-                items.push_back(node->item);
-            delete node;
-            node = next;
-        }
         head_ = tail_ = nullptr;
         count_ = 0;
         ResetCursor();
-        std::sort(items.begin(), items.end());
-        items.erase(std::unique(items.begin(), items.end()), items.end());
-        for (T* item : items)
-            delete item;
+        if (deleteItems)
+            node = SortByItem(node);
+        uintptr_t deleted = 0;
+        while (node != nullptr) {
+            Node* next = node->next;
+            T* item = node->item;
+            delete node;
+            const auto address = reinterpret_cast<uintptr_t>(item);
+            if (deleteItems && item != nullptr && address != deleted) {
+                deleted = address;
+                delete item;
+            }
+            node = next;
+        }
+    }
+
+    // Frees every node and then hands each element, in list order, to `each`: the list is already
+    // empty when it does. Never allocates.
+    template <typename Each> void TakeAll(Each each) {
+        Node* node = head_;
+        head_ = tail_ = nullptr;
+        count_ = 0;
+        ResetCursor();
+        while (node != nullptr) {
+            Node* next = node->next;
+            T* item = node->item;
+            delete node;
+            each(item);
+            node = next;
+        }
     }
 
     // Index of the last element reached by index, -1 when none (after any change to the list).
@@ -130,6 +149,48 @@ private:
     void ResetCursor() {
         cursorIndex_ = -1;
         cursorNode_ = nullptr;
+    }
+
+    // The chain ordered by element address: a merge sort of runs of 1, 2, 4, ... nodes, in place.
+    static Node* SortByItem(Node* chain) {
+        if (chain == nullptr)
+            return nullptr;
+        for (size_t width = 1;; width *= 2) {
+            Node* p = chain;
+            Node* tail = nullptr;
+            chain = nullptr;
+            size_t merges = 0;
+            while (p != nullptr) {
+                ++merges;
+                Node* q = p;
+                size_t pLeft = 0;
+                for (; pLeft < width && q != nullptr; ++pLeft)
+                    q = q->next;
+                size_t qLeft = width;
+                while (pLeft > 0 || (qLeft > 0 && q != nullptr)) {
+                    Node* taken = nullptr;
+                    if (pLeft > 0 && (qLeft == 0 || q == nullptr ||
+                                      reinterpret_cast<uintptr_t>(p->item) <= reinterpret_cast<uintptr_t>(q->item))) {
+                        taken = p;
+                        p = p->next;
+                        --pLeft;
+                    } else {
+                        taken = q;
+                        q = q->next;
+                        --qLeft;
+                    }
+                    if (tail != nullptr)
+                        tail->next = taken;
+                    else
+                        chain = taken;
+                    tail = taken;
+                }
+                p = q;
+            }
+            tail->next = nullptr;
+            if (merges <= 1)
+                return chain;
+        }
     }
 
     // Caller holds the lock.

@@ -232,12 +232,9 @@ std::unordered_map<int32_t, QorSurface*> QorObject::MapSurfacesByInfoId() const 
 }
 
 void QorObject::RemoveAllSurfaces() {
-    std::vector<QorSurface*> removed;
-    for (int i = 0; i < surfaces_.GetCount(); ++i)
-        removed.push_back(surfaces_.GetAt(i));
-    surfaces_.RemoveAll(false);
-    for (QorSurface* surface : removed)
-        surface->Release();
+    // Released once the list is empty, without a list of them: an Object goes also where memory
+    // has run out.
+    surfaces_.TakeAll([](QorSurface* surface) { surface->Release(); });
 }
 
 void QorObject::LinkSurfacesToNode() {

@@ -195,16 +195,27 @@ void QorWorld::UnregisterNode(QorWorldNode* node) {
 
 void QorWorld::DeleteNode(QorWorldNode* node) {
     if (deleteDepth_ >= kImmediateDeleteDepth) {
-        pendingDeletes_.push_back(node);
+        // Queued through the nodes themselves: taking a tree down never allocates, also where
+        // memory has run out.
+        node->pendingNext_ = nullptr;
+        if (pendingLast_ != nullptr)
+            pendingLast_->pendingNext_ = node;
+        else
+            pendingFirst_ = node;
+        pendingLast_ = node;
         return;
     }
     ++deleteDepth_;
     delete node;
     if (deleteDepth_ == 1) {
         // In the order queued, so siblings go in list order.
-        for (size_t i = 0; i < pendingDeletes_.size(); ++i)
-            delete pendingDeletes_[i];
-        pendingDeletes_.clear();
+        while (pendingFirst_ != nullptr) {
+            QorWorldNode* next = pendingFirst_;
+            pendingFirst_ = next->pendingNext_;
+            if (pendingFirst_ == nullptr)
+                pendingLast_ = nullptr;
+            delete next;
+        }
     }
     --deleteDepth_;
 }

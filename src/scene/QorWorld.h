@@ -206,5 +206,7 @@ private:
     uint64_t dependencyPass_ = 0;
     int32_t dependencyPassDepth_ = 0;
     int32_t deleteDepth_ = 0;
-    std::vector<QorWorldNode*> pendingDeletes_;
+    // Nodes waiting to be deleted, oldest first, linked through the nodes.
+    QorWorldNode* pendingFirst_ = nullptr;
+    QorWorldNode* pendingLast_ = nullptr;
 };

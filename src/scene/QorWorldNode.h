@@ -289,4 +289,6 @@ private:
     // Where the node sits in the world's list of nodes of its name: taken out in constant time.
     size_t nameSlot_ = 0;
     uint64_t dependencyPass_ = 0;
+    // The next node the world deletes after this one, while both wait in its queue.
+    QorWorldNode* pendingNext_ = nullptr;
 };

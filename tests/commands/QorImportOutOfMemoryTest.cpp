@@ -6,6 +6,7 @@
 #include "commands/CommandsTestSupport.h"
 #include "commands/QorImportCommands.h"
 #include "commands/QorImportDialogModel.h"
+#include "commands/QorImportGuard.h"
 #include "commands/QorImportTrial.h"
 #include "core/QorHistoryManager.h"
 #include "interchange/import/QorXFile.h"
@@ -13,6 +14,7 @@
 #include "support/TestFiles.h"
 #include "support/XCompressed.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -40,11 +42,18 @@ std::string DegenerateMeshes() {
     return "xof 0303tzip0032" + XCompressed(body + " } }\n", 1);
 }
 
-// The address space this process uses now, in bytes.
+// The address space this process uses now, in bytes. Read without allocating: it is also asked
+// where memory has run out.
 rlim_t AddressSpace() {
-    std::ifstream statm("/proc/self/statm");
+    char text[128] = {};
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t got = read(fd, text, sizeof(text) - 1);
+    close(fd);
     unsigned long pages = 0;
-    statm >> pages;
+    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + static_cast<unsigned long>(text[i] - '0');
     return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
@@ -136,6 +145,54 @@ protected:
         return ok_ ? 0 : 1;
     }
 
+    // A file whose one node holds many surfaces (an OBJ of one-face groups): its trial runs out of
+    // memory halfway, and its world, thousands of surfaces in one node, is taken down with the
+    // address space held where it is. Nothing is allocated on the way, so the import ends in the
+    // memory text and the scene is kept.
+    int TeardownRefusal(int32_t groups, rlim_t headroom) {
+        const std::string path = Path("many-groups.obj");
+        {
+            std::ofstream file(path);
+            file << "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+            for (int32_t g = 0; g < groups; ++g)
+                file << "g g" << g << "\nf 1 2 3\n";
+        }
+        // The scan's world goes first: from there the trial has `headroom` to build in, and it runs
+        // out with thousands of surfaces built; its world goes with none to spare.
+        bool scanned = false;
+        int teardowns = 0;
+        QorImportGuard::SetScanHook([&] { scanned = true; });
+        QorImportTrial::SetTeardownHook([&] {
+            if (scanned)
+                Limit(teardowns++ == 0 ? headroom : 0);
+        });
+
+        stage_ = "the word";
+        FreshScene();
+        const Outcome word = Run("importobj -file \"" + path + "\"");
+        Unlimit();
+        Expect(teardowns == 2, "the scan's world and the trial's went under the limit");
+        Expect(!word.done && word.text == QorImportTrial::kNoMemory, "the word answers \"" + word.text + "\"");
+        ExpectSceneKept();
+
+        stage_ = "Merge with Scene";
+        scanned = false;
+        teardowns = 0;
+        FreshScene();
+        QorImportDialogModel model(global, QorImportCommands::kImportObj);
+        model.SetSceneChoice(QorImportDialogModel::kMergeWithScene);
+        model.Load(QorString(path.c_str()));
+        model.Import();
+        Unlimit();
+        Expect(teardowns == 2, "the scan's world and the trial's went under the limit");
+        Expect(Has(model.TakeMessages(), QorImportTrial::kNoMemory), "the dialog shows the memory line");
+        ExpectSceneKept();
+        QorImportTrial::SetTeardownHook(nullptr);
+        QorImportGuard::SetScanHook(nullptr);
+        vantor_test::RemoveTestRoot();
+        return ok_ ? 0 : 1;
+    }
+
 private:
     std::string stage_;
     bool ok_ = true;
@@ -155,6 +212,16 @@ TEST_F(QorImportOutOfMemoryDeathTest, AFileLargerThanMemoryIsRefusedAndTheSceneK
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(Refusals(rlim_t{32} << 20, "parsing")), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(std::_Exit(Refusals(rlim_t{160} << 20, "building")), testing::ExitedWithCode(0), "");
+}
+
+// Taking down a trial's world of many surfaces where memory has run out allocates nothing: once
+// the world's lists freed their nodes through a list of their own, and the program ended there.
+TEST_F(QorImportOutOfMemoryDeathTest, ATrialTakenDownWithNoMemoryLeftEndsInTheMemoryText) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(TeardownRefusal(40000, rlim_t{64} << 20)), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

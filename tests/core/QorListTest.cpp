@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -197,6 +199,50 @@ TEST(QorList, DuplicateOwnedElementIsDeletedOnce) {
         EXPECT_EQ(deletions, 3);
         EXPECT_EQ(list.GetCount(), 0);
     }
+}
+
+// Duplicates scattered through a long list (seeded order) meet when the list is taken down: each
+// element goes once, however far apart its copies stood.
+TEST(QorList, ScatteredDuplicatesAreDeletedOnceEach) {
+    for (const int count : {1, 2, 7, 1000}) {
+        int deletions = 0;
+        std::vector<Tracked*> order;
+        for (int i = 0; i < count; ++i)
+            for (int copy = 0; copy < 1 + i % 3; ++copy)
+                order.push_back(new Tracked(i, &deletions));
+        // Copies of one element: every later copy of element i stands for the first.
+        for (size_t k = 1; k < order.size(); ++k)
+            if (order[k]->value == order[k - 1]->value) {
+                delete order[k];
+                order[k] = order[k - 1];
+            }
+        deletions = 0;
+        std::mt19937 random(static_cast<uint32_t>(count));
+        std::shuffle(order.begin(), order.end(), random);
+        QorList<Tracked> list;
+        for (Tracked* element : order)
+            list.Append(element);
+        list.Append(nullptr);
+        list.RemoveAll(true);
+        EXPECT_EQ(deletions, count) << count << " elements";
+        EXPECT_EQ(list.GetCount(), 0);
+    }
+}
+
+// TakeAll hands every element over in list order, with the list already empty.
+TEST(QorList, TakeAllHandsOverInOrderFromAnEmptyList) {
+    Tracked a{1}, b{2};
+    QorList<Tracked> list;
+    list.Append(&a);
+    list.Append(&b);
+    list.Append(&a);
+    std::vector<int> taken;
+    list.TakeAll([&](Tracked* element) {
+        EXPECT_EQ(list.GetCount(), 0);
+        taken.push_back(element->value);
+    });
+    EXPECT_EQ(taken, (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(list.GetAt(0), nullptr);
 }
 
 TEST(QorList, DestructorLeavesElementsRemoveAllDeletes) {

@@ -1,3 +1,4 @@
+#include "interchange/import/QorImportSource.h"
 #include "interchange/import/QorTextNumber.h"
 #include "interchange/import/QorTextReader.h"
 
@@ -290,4 +291,68 @@ TEST(QorTextReader, BytesLeftFallByEveryByteTaken) {
     EXPECT_EQ(reader.GetBytesLeft(), 4u);
     reader.Get();
     EXPECT_EQ(reader.GetBytesLeft(), 3u);
+}
+
+namespace {
+
+// Every read of the file, one after another, as far as the reader goes: the values, the states
+// and the bytes left after each.
+std::string ReadAllOf(const std::string& path, uint32_t seed) {
+    std::mt19937 random(seed);
+    QorTextReader reader;
+    if (!reader.Open(QorString(path.c_str())))
+        return "not opened";
+    std::ostringstream log;
+    log.precision(17);
+    for (int step = 0; step < 400000 && !(reader.Fail() && reader.Eof()); ++step) {
+        switch (random() % 5) {
+        case 0: {
+            double v = 0.0;
+            log << 'd' << reader.ReadDouble(v) << v;
+            break;
+        }
+        case 1: {
+            int32_t v = 0;
+            log << 'i' << static_cast<int>(reader.ReadInt(v)) << v;
+            break;
+        }
+        case 2:
+            log << 'g' << reader.Get();
+            break;
+        case 3:
+            reader.Unget();
+            log << 'u' << reader.Peek();
+            break;
+        default:
+            log << 's' << reader.SkipLine(64);
+            reader.Clear();
+            break;
+        }
+        log << reader.Fail() << reader.Eof() << reader.GetBytesLeft() << ' ';
+    }
+    return log.str();
+}
+
+} // namespace
+
+// While an import's source is current the file is read from the bytes it holds, in place: every
+// read gives what the windowed read of the same file gives, across window ends too (seeded texts
+// of numbers, words and line ends).
+TEST(QorTextReader, TheImportSourcesBytesReadAsTheFileDoes) {
+    std::mt19937 random(152);
+    const std::string alphabet = "0123456789+-.eE \n\tvf/#";
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{63}, size_t{4000}, 2 * QorTextReader::kWindowSize + 5}) {
+        std::string text;
+        while (text.size() < size)
+            text.push_back(alphabet[random() % alphabet.size()]);
+        const std::string path = interchange_test::WriteText("held.txt", text);
+        SCOPED_TRACE(size);
+        const std::string windowed = ReadAllOf(path, static_cast<uint32_t>(size));
+        const QorImportSource source;
+        EXPECT_EQ(ReadAllOf(path, static_cast<uint32_t>(size)), windowed);
+        // Held: the file replaced now is not what the import reads.
+        interchange_test::WriteText("held.txt", "1 2 3");
+        EXPECT_EQ(ReadAllOf(path, static_cast<uint32_t>(size)), windowed);
+        EXPECT_EQ(source.GetHeldBytes(), text.size());
+    }
 }

@@ -1,7 +1,7 @@
 #include "interchange/import/QorImport3DS.h"
 
 #include "core/QorMatrix.h"
-#include "platform/QorFile.h"
+#include "interchange/import/QorImportSource.h"
 #include "scene/QorCamera.h"
 #include "scene/QorLight.h"
 #include "scene/QorModifierStack.h"
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 
 namespace {
@@ -53,7 +54,9 @@ QorString Element(const std::string& what, const char* kind, const QorString& na
 // at the end, so every loop over it stops there.
 class QorImport3DS::Stream {
 public:
-    explicit Stream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    // Read in place: the import source holds the file for every pass.
+    explicit Stream(QorImportSource::Bytes file)
+        : file_(std::move(file)), bytes_(reinterpret_cast<const uint8_t*>(file_->data()), file_->size()) {}
 
     bool AtEnd() const { return pos_ >= bytes_.size(); }
     int64_t GetSize() const { return static_cast<int64_t>(bytes_.size()); }
@@ -142,7 +145,8 @@ private:
         return 0;
     }
 
-    std::vector<uint8_t> bytes_;
+    QorImportSource::Bytes file_;
+    std::span<const uint8_t> bytes_;
     size_t pos_ = 0;
     int64_t cutStart_ = -1;
     uint16_t cutId_ = 0;
@@ -195,16 +199,8 @@ void QorImport3DS::ForgetNodes() {
 bool QorImport3DS::Read(QorString path, QorString* error) {
     QorString ignored;
     QorString& text = error != nullptr ? *error : ignored;
-    QorFile file;
-    std::vector<uint8_t> bytes;
-    bool opened = file.OpenRead(path) == 0;
-    const int64_t length = opened ? file.GetLength() : -1;
-    if (opened && length >= 0) {
-        bytes.resize(static_cast<size_t>(length));
-        opened = length == 0 || file.Read(length, bytes.data(), nullptr) == 0;
-    }
-    file.Close();
-    if (!opened || length < 0) {
+    QorImportSource::Bytes bytes = QorImportSource::Read(path);
+    if (bytes == nullptr) {
         text = "Failed to open the input file.";
         return false;
     }

@@ -3,6 +3,7 @@
 #include "core/QorString.h"
 #include "core/QorVector.h"
 #include "interchange/import/QorImportScene.h"
+#include "interchange/import/QorImportSource.h"
 #include "interchange/import/QorImportSettings.h"
 
 #include <cstdint>
@@ -217,8 +218,10 @@ private:
     int countLine_ = 0;
     int32_t capacity_ = kInitialCapacity;
     // An import's file text, its token count and where the window's lexer stands in it.
-    std::unique_ptr<char[]> source_;
+    // The import source's bytes, read in place.
+    QorImportSource::Bytes source_;
     size_t sourceSize_ = 0;
+    const char* SourceText() const { return source_ != nullptr ? source_->data() : nullptr; }
     bool streaming_ = false;
     // The kept tokens are those of whole files: no line of them was refused.
     bool tokensWhole_ = false;

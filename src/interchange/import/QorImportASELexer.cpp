@@ -4,9 +4,6 @@
 #include "interchange/import/QorByteOrderMark.h"
 #include "interchange/import/QorImportASE.h"
 
-#include "platform/QorFile.h"
-#include "platform/QorLargePages.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -100,20 +97,9 @@ void QorImportASE::Append(const QorASEToken& token) {
 
 bool QorImportASE::ReadSource(const QorString& path) {
     lastCommand_ = 0;
-    QorFile file;
-    bool opened = file.OpenRead(path) == 0;
-    const int64_t length = opened ? file.GetLength() : -1;
-    if (opened && length > 0) {
-        source_.reset(new char[static_cast<size_t>(length)]);
-        sourceSize_ = static_cast<size_t>(length);
-        // Read straight into fresh memory: one fault per large page instead of per small one.
-        QorLargePages::Prefer(source_.get(), sourceSize_);
-        opened = file.Read(length, source_.get(), nullptr) == 0;
-    }
-    file.Close();
-    if (!opened || length < 0) {
-        source_.reset();
-        sourceSize_ = 0;
+    source_ = QorImportSource::Read(path);
+    sourceSize_ = source_ != nullptr ? source_->size() : 0;
+    if (source_ == nullptr) {
         settings.AddMessage(QorString(kOpenFailed));
         return false;
     }
@@ -128,7 +114,7 @@ bool QorImportASE::ReadSource(const QorString& path) {
     int number = 0;
     openBlocks_ = 0;
     firstOpenLine_ = 0;
-    const bool whole = LexLines<Pass::kCount>(source_.get(), sourceSize_, at, number, kEverything, failed);
+    const bool whole = LexLines<Pass::kCount>(SourceText(), sourceSize_, at, number, kEverything, failed);
     if (whole && !failed && openBlocks_ > 0) {
         // A file cut short: what it holds would be built as if it were all.
         settings.AddMessage(
@@ -155,7 +141,7 @@ void QorImportASE::HoldAll() {
         return;
     Rewind();
     bool failed = false;
-    LexLines<Pass::kStream>(source_.get(), sourceSize_, lexAt_, lexLine_, kEverything, failed);
+    LexLines<Pass::kStream>(SourceText(), sourceSize_, lexAt_, lexLine_, kEverything, failed);
     streaming_ = false;
     source_.reset();
     sourceSize_ = 0;
@@ -186,7 +172,7 @@ const QorASEToken& QorImportASE::Fetch(size_t index) {
     }
     while (index - base_ >= tokens_.size() && lexAt_ < sourceSize_) {
         bool failed = false;
-        if (!LexLines<Pass::kStream>(source_.get(), sourceSize_, lexAt_, lexLine_, streamTokens, failed))
+        if (!LexLines<Pass::kStream>(SourceText(), sourceSize_, lexAt_, lexLine_, streamTokens, failed))
             lexAt_ = sourceSize_;
     }
     return index - base_ < tokens_.size() ? tokens_[index - base_] : kNone;
@@ -194,20 +180,12 @@ const QorASEToken& QorImportASE::Fetch(size_t index) {
 
 bool QorImportASE::Tokenize(const QorString& path) {
     lastCommand_ = 0;
-    QorFile file;
-    std::string bytes;
-    bool opened = file.OpenRead(path) == 0;
-    const int64_t length = opened ? file.GetLength() : -1;
-    if (opened && length > 0) {
-        bytes.resize(static_cast<size_t>(length));
-        opened = file.Read(length, bytes.data(), nullptr) == 0;
-    }
-    file.Close();
-    if (!opened || length < 0) {
+    const QorImportSource::Bytes bytes = QorImportSource::Read(path);
+    if (bytes == nullptr) {
         settings.AddMessage(QorString(kOpenFailed));
         return false;
     }
-    return TokenizeText(bytes);
+    return TokenizeText(*bytes);
 }
 
 bool QorImportASE::TokenizeText(const std::string& text) {

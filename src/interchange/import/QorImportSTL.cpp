@@ -1,8 +1,8 @@
 #include "interchange/import/QorImportSTL.h"
 
 #include "interchange/import/QorImportScene.h"
+#include "interchange/import/QorImportSource.h"
 #include "interchange/import/QorTextReader.h"
-#include "platform/QorFile.h"
 #include "platform/QorLargePages.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -13,8 +13,38 @@
 #include <string>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
+
+// The file as the import source holds it, read the way the binary reader reads a file.
+class HeldFile {
+public:
+    bool OpenRead(const QorString& path) {
+        bytes_ = QorImportSource::Read(path);
+        position_ = 0;
+        return bytes_ != nullptr;
+    }
+    int64_t GetLength() const { return bytes_ != nullptr ? static_cast<int64_t>(bytes_->size()) : -1; }
+    bool Seek(int64_t position) {
+        if (position < 0 || position > GetLength())
+            return false;
+        position_ = static_cast<size_t>(position);
+        return true;
+    }
+    // False, with nothing taken, when fewer than `count` bytes are left.
+    bool Read(int64_t count, void* into) {
+        if (count < 0 || count > GetLength() - static_cast<int64_t>(position_))
+            return false;
+        std::memcpy(into, bytes_->data() + position_, static_cast<size_t>(count));
+        position_ += static_cast<size_t>(count);
+        return true;
+    }
+
+private:
+    QorImportSource::Bytes bytes_;
+    size_t position_ = 0;
+};
 
 // Facets read from a binary file at a time.
 constexpr int64_t kBlockFacets = 4096;
@@ -65,6 +95,10 @@ bool QorImportSTL::Read(QorString path) {
     facets_.clear();
     objectName_ = kObjectName;
     noGeometry = false;
+    // Its tests and its reading read the file once: an import holds it already.
+    std::optional<QorImportSource> source;
+    if (QorImportSource::Current() == nullptr)
+        source.emplace();
     const bool read = IsBinary(path) || IsCutBinary(path) ? ReadBinary(path) : ReadAscii(path);
     if (!read)
         return false;
@@ -84,44 +118,44 @@ bool QorImportSTL::Read(QorString path) {
 }
 
 bool QorImportSTL::IsBinary(const QorString& path) {
-    QorFile file;
-    if (file.OpenRead(path) != 0)
+    HeldFile file;
+    if (!file.OpenRead(path))
         return false;
     const int64_t length = file.GetLength();
     uint8_t count[4] = {};
-    if (length < kHeaderSize + 4 || file.Seek(kHeaderSize) != 0 || file.Read(4, count, nullptr) != 0)
+    if (length < kHeaderSize + 4 || !file.Seek(kHeaderSize) || !file.Read(4, count))
         return false;
     return length == kHeaderSize + 4 + kFacetSize * static_cast<int64_t>(CountAt(count));
 }
 
 bool QorImportSTL::IsCutBinary(const QorString& path) {
-    QorFile file;
-    if (file.OpenRead(path) != 0)
+    HeldFile file;
+    if (!file.OpenRead(path))
         return false;
     const int64_t length = file.GetLength();
     uint8_t count[4] = {};
-    if (length <= kHeaderSize + 4 || file.Seek(kHeaderSize) != 0 || file.Read(4, count, nullptr) != 0)
+    if (length <= kHeaderSize + 4 || !file.Seek(kHeaderSize) || !file.Read(4, count))
         return false;
     if (length >= kHeaderSize + 4 + kFacetSize * static_cast<int64_t>(CountAt(count)))
         return false;
     // The facets' floats and attributes hold zero bytes and other control codes; an ASCII file
     // holds none. The first facets tell.
     std::vector<uint8_t> facets(static_cast<size_t>(std::min<int64_t>(length - kHeaderSize - 4, kFacetSize * 64)));
-    if (file.Read(static_cast<int64_t>(facets.size()), facets.data(), nullptr) != 0)
+    if (!file.Read(static_cast<int64_t>(facets.size()), facets.data()))
         return false;
     return std::any_of(facets.begin(), facets.end(), IsControlByte);
 }
 
 bool QorImportSTL::ReadBinary(const QorString& path) {
     AddMessage(QorString("Parsing: ") + path);
-    QorFile file;
-    if (file.OpenRead(path) != 0) {
+    HeldFile file;
+    if (!file.OpenRead(path)) {
         AddMessage("Failed to open input file.");
         return false;
     }
     const int64_t length = file.GetLength();
     uint8_t head[kHeaderSize + 4] = {};
-    bool valid = length >= kHeaderSize + 4 && file.Read(kHeaderSize + 4, head, nullptr) == 0;
+    bool valid = length >= kHeaderSize + 4 && file.Read(kHeaderSize + 4, head);
     const int64_t count = valid ? static_cast<int64_t>(CountAt(head + kHeaderSize)) : 0;
     // The count is trusted only as far as the file holds its facets.
     if (valid && count > (length - kHeaderSize - 4) / kFacetSize) {
@@ -142,7 +176,7 @@ bool QorImportSTL::ReadBinary(const QorString& path) {
     std::vector<uint8_t> block(static_cast<size_t>(kBlockFacets * kFacetSize));
     for (int64_t done = 0; valid && done < count;) {
         const int64_t take = std::min(kBlockFacets, count - done);
-        if (file.Read(take * kFacetSize, block.data(), nullptr) != 0) {
+        if (!file.Read(take * kFacetSize, block.data())) {
             valid = false;
             break;
         }
@@ -175,7 +209,6 @@ bool QorImportSTL::ReadBinary(const QorString& path) {
         }
         done += take;
     }
-    file.Close();
     if (!valid) {
         facets_.clear();
         AddMessage("Failed parsing Binary STL File.");

@@ -4,8 +4,7 @@
 #include "interchange/import/QorXFile.h"
 
 #include "core/QorMatrix.h"
-#include "platform/QorFile.h"
-#include "platform/QorLargePages.h"
+#include "interchange/import/QorImportSource.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -135,24 +134,13 @@ bool QorImportX::Import(const QorString& path) {
     planned_ = walked_ = 0;
     counts_ = QorImportCounts();
     refusedForMemory_ = false;
-    QorFile file;
-    std::string bytes;
-    bool opened = file.OpenRead(path) == 0;
-    const int64_t length = opened ? file.GetLength() : -1;
-    if (opened && length > 0) {
-        // Large pages are asked for before the text is first written: one fault per large page.
-        bytes.reserve(static_cast<size_t>(length));
-        QorLargePages::Prefer(bytes.data(), static_cast<size_t>(length));
-        bytes.resize(static_cast<size_t>(length));
-        opened = file.Read(length, bytes.data(), nullptr) == 0;
-    }
-    file.Close();
-    if (!opened || length < 0) {
+    QorImportSource::Bytes bytes = QorImportSource::Read(path);
+    if (bytes == nullptr) {
         settings.AddMessage(QorString("Failed to open input file."));
         return false;
     }
     QorXFile parsed;
-    if (!parsed.Parse(bytes)) {
+    if (!parsed.Parse(*bytes)) {
         // Nothing is built from a file that does not parse: which file and where tells the user
         // what to mend.
         std::string line = std::string(kParsingFailed) + " " + path.ToStdString();
@@ -161,8 +149,8 @@ bool QorImportX::Import(const QorString& path) {
         settings.AddMessage(QorString((line + ": " + parsed.GetError()).c_str()));
         return false;
     }
-    // The text is no longer needed: the walk may build much.
-    bytes = std::string();
+    // The text is no longer needed here (the import source may still hold it): the walk may build much.
+    bytes.reset();
     std::string cause;
     if (!Plan(parsed, parsed.GetBodySize(), cause)) {
         settings.AddMessage(QorString((std::string(kRefused) + " " + path.ToStdString() + ": " + cause).c_str()));
@@ -267,6 +255,13 @@ bool QorImportX::Plan(const QorXFile& file, size_t bodySize, std::string& cause)
                 " levels a scene holds.";
         return false;
     }
+    // The verdict is made once per import, by its first pass (the scan), from the bytes every pass
+    // reads: checked again in a later pass it would set the same counts against address space the
+    // heap kept from the pass before.
+    const QorImportSource* source = QorImportSource::Current();
+    if (source != nullptr && source->GetId() == plannedFor_)
+        return true;
+    plannedFor_ = source != nullptr ? source->GetId() : 0;
     // A scan is planned as its import would be: "Load..." tells at once what "Import!" will answer.
     const QorImportPlan::Verdict verdict = QorImportPlan::Check(QorImportPlan::kX, counts_);
     if (!verdict.fits) {

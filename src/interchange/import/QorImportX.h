@@ -99,6 +99,8 @@ private:
     uint64_t planned_ = 0;
     QorImportCounts counts_;
     bool refusedForMemory_ = false;
+    // The import source whose first pass made the plan's verdict (0: none).
+    uint64_t plannedFor_ = 0;
     uint64_t walked_ = 0;
     // Triangles the run's meshes gave (scanning, would give).
     size_t triangles_ = 0;

@@ -13,6 +13,16 @@ bool QorTextReader::Open(const QorString& path) {
     Close();
     if (path.IsEmpty())
         return false;
+    if (QorImportSource::Current() != nullptr) {
+        held_ = QorImportSource::Read(path);
+        if (held_ == nullptr)
+            return false;
+        begin_ = pos_ = held_->data();
+        end_ = pos_ + held_->size();
+        bytesRead_ = fileLength_ = held_->size();
+        final_ = true;
+        return true;
+    }
     // Only a regular file, and only the bytes it had when opened: a FIFO or a device would hold the
     // import for good.
     int64_t length = 0;
@@ -34,7 +44,7 @@ bool QorTextReader::Open(const QorString& path) {
         window = std::max(kSmallestWindow, static_cast<size_t>(length) + 1);
     fileLength_ = static_cast<uint64_t>(length);
     window_.assign(window, 0);
-    pos_ = end_ = window_.data();
+    begin_ = pos_ = end_ = window_.data();
     final_ = false;
     return true;
 }
@@ -42,7 +52,7 @@ bool QorTextReader::Open(const QorString& path) {
 void QorTextReader::OpenText(std::string text) {
     Close();
     window_.assign(text.begin(), text.end());
-    pos_ = window_.data();
+    begin_ = pos_ = window_.data();
     end_ = pos_ + window_.size();
     bytesRead_ = window_.size();
     fileLength_ = window_.size();
@@ -54,7 +64,8 @@ void QorTextReader::Close() {
         std::fclose(file_);
     file_ = nullptr;
     std::vector<char>().swap(window_);
-    pos_ = end_ = nullptr;
+    held_.reset();
+    begin_ = pos_ = end_ = nullptr;
     final_ = true;
     fail_ = eof_ = false;
     bytesRead_ = 0;
@@ -70,10 +81,12 @@ bool QorTextReader::Refill() {
     if (final_ || file_ == nullptr)
         return false;
     char* base = window_.data();
-    const size_t keepFrom = pos_ > base ? static_cast<size_t>(pos_ - base) - 1 : 0;
-    const size_t keep = static_cast<size_t>(end_ - base) - keepFrom;
+    const auto offset = static_cast<size_t>(pos_ - begin_);
+    const auto filled = static_cast<size_t>(end_ - begin_);
+    const size_t keepFrom = offset > 0 ? offset - 1 : 0;
+    const size_t keep = filled - keepFrom;
     std::memmove(base, base + keepFrom, keep);
-    size_t pos = static_cast<size_t>(pos_ - base) - keepFrom;
+    size_t pos = offset - keepFrom;
     size_t end = keep;
     // Only a single number longer than the window fills it: the window grows with the text read.
     if (end == window_.size())
@@ -82,6 +95,7 @@ bool QorTextReader::Refill() {
     const uint64_t unread = fileLength_ > bytesRead_ ? fileLength_ - bytesRead_ : 0;
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(window_.size() - end, unread));
     const size_t got = wanted > 0 ? std::fread(base + end, 1, wanted, file_) : 0;
+    begin_ = base;
     pos_ = base + pos;
     end_ = base + end + got;
     bytesRead_ += got;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QorString.h"
+#include "interchange/import/QorImportSource.h"
 #include "interchange/import/QorTextNumber.h"
 
 #include <cstddef>
@@ -12,7 +13,8 @@
 // A model text file read the way the readers were written against a C++ text stream in the C
 // locale: one character at a time with one put back, numbers by stream extraction, a fail state
 // that stops every further read until it is cleared. The file is read through a window of at most
-// kWindowSize bytes, so a file of any length costs the same memory; no locale is consulted.
+// kWindowSize bytes, so a file of any length costs the same memory; no locale is consulted. While
+// an import's source is current, the file is read from the bytes it holds instead.
 class QorTextReader {
 public:
     static constexpr int kEnd = -1;
@@ -28,7 +30,7 @@ public:
     ~QorTextReader() { Close(); }
 
     // False when the file cannot be opened for reading or is no regular file. The file ends at the
-    // size it had when opened.
+    // size it had when opened (or when the current import source first read it).
     bool Open(const QorString& path);
     // Reads from the bytes given instead of a file (tests and benchmarks).
     void OpenText(std::string text);
@@ -45,7 +47,7 @@ public:
         eof_ = false;
         if (fail_)
             return;
-        if (pos_ != nullptr && pos_ > window_.data())
+        if (pos_ != nullptr && pos_ > begin_)
             --pos_;
         else
             fail_ = true;
@@ -91,7 +93,7 @@ public:
         SkipWhiteSpace();
         if (!fail_ && pos_ < end_ && (final_ || static_cast<size_t>(end_ - pos_) >= kLookahead)) {
             // Up to nine digits with a byte after them that ends the number: always in range.
-            char* p = pos_ + (*pos_ == '-' || *pos_ == '+' ? 1 : 0);
+            const char* p = pos_ + (*pos_ == '-' || *pos_ == '+' ? 1 : 0);
             const char* const digits = p;
             uint32_t magnitude = 0;
             for (; p < end_ && p - digits < 9 && IsDigit(*p); ++p)
@@ -164,8 +166,11 @@ private:
 
     std::FILE* file_ = nullptr;
     std::vector<char> window_;
-    char* pos_ = nullptr;
-    char* end_ = nullptr;
+    // The import source's bytes of the file, read in place: no window then.
+    QorImportSource::Bytes held_;
+    const char* begin_ = nullptr;
+    const char* pos_ = nullptr;
+    const char* end_ = nullptr;
     bool final_ = true; // nothing more to read beyond end_
     bool fail_ = false;
     bool eof_ = false;

@@ -1,0 +1,77 @@
+#include "interchange/import/QorImportSource.h"
+
+#include "platform/QorFile.h"
+#include "platform/QorLargePages.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+QorImportSource* gCurrent = nullptr;
+uint64_t gLastId = 0;
+
+// Closes the descriptor however the read ends.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+} // namespace
+
+QorImportSource::QorImportSource() : outer_(gCurrent), id_(++gLastId) {
+    gCurrent = this;
+}
+
+QorImportSource::~QorImportSource() {
+    gCurrent = outer_;
+}
+
+QorImportSource* QorImportSource::Current() {
+    return gCurrent;
+}
+
+QorImportSource::Bytes QorImportSource::Read(const QorString& path) {
+    const std::string name = path.ToStdString();
+    QorImportSource* source = gCurrent;
+    if (source == nullptr)
+        return ReadFile(name);
+    const auto held = source->files_.find(name);
+    if (held != source->files_.end())
+        return held->second;
+    Bytes bytes = ReadFile(name);
+    // A file that cannot be read stays unread for every pass: the first answer holds.
+    source->files_.emplace(name, bytes);
+    if (bytes != nullptr)
+        source->heldBytes_ += bytes->size();
+    return bytes;
+}
+
+QorImportSource::Bytes QorImportSource::ReadFile(const std::string& path) {
+    int64_t size = 0;
+    const Descriptor file{QorOpenRegularFile(path, &size)};
+    if (file.fd < 0)
+        return nullptr;
+    auto bytes = std::make_shared<std::string>();
+    // Large pages are asked for before the bytes are first written: one fault per large page.
+    bytes->reserve(static_cast<size_t>(size));
+    QorLargePages::Prefer(bytes->data(), static_cast<size_t>(size));
+    bytes->resize(static_cast<size_t>(size));
+    size_t got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n = read(file.fd, bytes->data() + got, bytes->size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return nullptr;
+        // A file cut shorter while it is read ends where its bytes ended.
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes->resize(got);
+    return bytes;
+}
