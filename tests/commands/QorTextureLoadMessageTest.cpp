@@ -22,6 +22,7 @@
 namespace {
 
 using commands_test::CommandsFixture;
+using commands_test::Outcome;
 
 constexpr const char* kMissingReason = "could not be read: the file is missing.";
 constexpr const char* kUnreadableReason = "could not be read: it is not a readable image.";
