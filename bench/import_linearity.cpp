@@ -13,6 +13,7 @@
 #include "interchange/import/QorImportPlan.h"
 
 #include "../tests/support/ImportFloodFiles.h"
+#include "support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 #include <linux/perf_event.h>
@@ -32,6 +33,8 @@
 #include <string>
 
 namespace {
+
+using bench_process::StatusKb;
 
 using namespace import_flood;
 
@@ -78,23 +81,10 @@ std::string Folder() {
     return folder.string();
 }
 
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-
 // The process's own processor time and the part of it the kernel spent (mostly clearing the pages
 // it hands out, which on a loaded machine costs more the more memory is asked for).
 void ProcessorSeconds(double& all, double& system) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
-    system = seconds(usage.ru_stime);
-    all = seconds(usage.ru_utime) + system;
+    all = bench_process::ProcessorSeconds(&system);
 }
 
 // The instructions the process runs in user space from Start to Stop, which the other programs on

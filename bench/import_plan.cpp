@@ -10,6 +10,7 @@
 #include "interchange/import/QorImportPlan.h"
 
 #include "../tests/support/ImportFloodFiles.h"
+#include "support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -25,6 +26,8 @@
 #include <string>
 
 namespace {
+
+using bench_process::StatusKb;
 
 using namespace import_flood;
 
@@ -183,15 +186,6 @@ std::string Folder() {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantor_bench_import_plan";
     std::filesystem::create_directories(folder);
     return folder.string();
-}
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
 }
 
 struct Measured {

@@ -7,6 +7,7 @@
 #include "commands/QorSceneFileIO.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
+#include "support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -23,6 +24,9 @@
 
 namespace {
 
+using bench_process::ProcessorSeconds;
+using bench_process::StatusKb;
+
 std::string Folder() {
     static const std::string folder = [] {
         const std::filesystem::path path = std::filesystem::temp_directory_path() / "vantor-scene-open";
@@ -30,22 +34,6 @@ std::string Folder() {
         return path.string();
     }();
     return folder;
-}
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-
-double ProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 struct Measured {

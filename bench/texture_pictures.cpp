@@ -9,6 +9,7 @@
 #include "engine/QorGlobal.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
+#include "support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -26,6 +27,9 @@
 
 namespace {
 
+using bench_process::ProcessorSeconds;
+using bench_process::StatusKb;
+
 constexpr int32_t kSide = 8192;
 
 std::string Folder() {
@@ -34,22 +38,6 @@ std::string Folder() {
         return std::string(mkdtemp(path.data()) != nullptr ? path.c_str() : "/tmp");
     }();
     return folder;
-}
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-
-double ProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Measured {

@@ -8,6 +8,7 @@
 
 #include "../tests/support/XBinaryTokens.h"
 #include "../tests/support/XCompressed.h"
+#include "support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -151,16 +152,6 @@ void BM_XRefusal(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "doubling fan-out" : "chain of 45,000");
 }
 
-// The resident set's peak (kB) of this process, or its size now.
-long Resident(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-
 // A compressed file: a real grid mesh of 100,000 triangles (text, binary), or a body as large as
 // the floor lets a small file inflate to, of numbers packed as tightly as each form allows.
 std::string Compressed(int kind) {
@@ -217,12 +208,12 @@ void BM_XCompressedParsePeak(benchmark::State& state) {
         if (child == 0) {
             // What the parent freed and kept would otherwise be reused unseen.
             malloc_trim(0);
-            const long before = Resident("VmRSS:");
+            const long before = bench_process::StatusKb("VmRSS:");
             QorXFile file;
             Figures measured;
             if (file.Parse(bytes)) {
                 measured.body = static_cast<double>(file.GetBodySize());
-                measured.peak = static_cast<double>(Resident("VmHWM:") - before) * 1024.0;
+                measured.peak = static_cast<double>(bench_process::StatusKb("VmHWM:") - before) * 1024.0;
                 measured.held = static_cast<double>(file.GetHeldBytes());
             }
             const ssize_t written = write(channel[1], &measured, sizeof(measured));

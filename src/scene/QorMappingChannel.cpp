@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -225,11 +226,11 @@ int QorMappingChannel::Read(const QorLoadBuffer& buffer, int offset) {
         next = QorChunk::ReadDouble(chunk, next, value);
     for (double& value : scale_)
         next = QorChunk::ReadDouble(chunk, next, value);
-    for (uint8_t& flip : flip_) {
-        uint8_t stored = 0;
-        next = QorChunk::ReadUInt8(chunk, next, stored);
-        flip = stored != 0 ? 1 : 0;
-    }
+    uint8_t stored[3] = {0, 0, 0};
+    for (uint8_t& value : stored)
+        next = QorChunk::ReadUInt8(chunk, next, value);
+    for (size_t axis = 0; axis < std::size(flip_); ++axis)
+        flip_[axis] = stored[axis] != 0 ? 1 : 0;
     if (next < 0)
         return QOR_LOAD_FAILED;
     if (parameters_)
