@@ -216,7 +216,7 @@ timespec CrashStartStamp() {
     return now;
 }
 
-// The scene's ready copy (buffer index), written while the child may be saving the scene afresh:
+// The scene's ready copy (buffer index), written before the child that may save the scene afresh starts:
 // renamed into place only while no fresh scene is, and otherwise removed. On failure only its own
 // partial file goes: the scene the folder held (an earlier crash's) stays.
 bool WriteReadyScene(int index, const timespec& crashed) {
@@ -372,15 +372,16 @@ bool Report(const Crash& crash) {
     if (std::atomic<int32_t>* busy = gBusyWord.load())
         busy->store(3);
     // The scene first: it is what the user loses, and a desktop that ends a crashed program it
-    // takes for hung gives the handler seconds, not the time a report and a dump take. The child
-    // that saves it afresh (when the ready copy is older than the last change) starts before
-    // anything is written, and the ready copy follows at once, while the child saves.
+    // takes for hung gives the handler seconds, not the time a report and a dump take. The ready
+    // copy, already compressed, is one write; the child that saves the scene afresh (when that copy
+    // is older than the last change) starts right after it, before the report and the dump. Written
+    // alongside the child's save, on a loaded machine the copy could still be unfinished seconds in.
     const timespec crashed = CrashStartStamp();
     const int sceneWritten = gSnapshots[0].published.load();
     RemoveEarlierCrashFiles();
+    WriteReadyScene(sceneWritten, crashed);
     const bool reportCreated = CreateReportFile();
     const pid_t child = reportCreated ? StartChildWork() : 0;
-    WriteReadyScene(sceneWritten, crashed);
     QorCrashMaps::Read();
     if (!reportCreated || !QorCrashReport::Write(gReportPath, crash)) {
         const char text[] = "Error creating exception report\r\n";
