@@ -35,7 +35,7 @@ struct SwapCase {
 
 const SwapCase kSwaps[] = {
     {"WavefrontObject", QorImportCommands::kImportObj, "swap.obj", "o First\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-     // The values the issue met: a scene holding them could not be saved.
+     // Values that overflow once placed in the scene: a scene holding them could not be saved.
      "o Second\nv 0 0 0\nv 1e308 0 0\nv 0 1e308 0\nf 1 2 3\nv 1e308 1e308 1e308\nf 1 2 4\n", "First", "Second"},
     {"DirectXFrame", QorImportCommands::kImportX, "swap.x",
      "xof 0302txt 0032\nFrame First { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }\n",
