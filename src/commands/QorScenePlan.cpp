@@ -22,17 +22,6 @@ namespace {
 // as its vertices, faces and chunk give. The rest as the import's table.
 constexpr QorImportPlan::Costs kOpenCosts = {5440, 8192, 360, 350, 29300, 4096, 64, 1.0};
 
-constexpr uint64_t kMaxBytes = uint64_t{1} << 62;
-
-uint64_t Times(uint64_t count, double cost) {
-    const double bytes = static_cast<double>(count) * cost;
-    return bytes >= static_cast<double>(kMaxBytes) ? kMaxBytes : static_cast<uint64_t>(std::ceil(bytes));
-}
-
-uint64_t Sum(uint64_t a, uint64_t b) {
-    return a >= kMaxBytes - std::min(b, kMaxBytes) ? kMaxBytes : a + b;
-}
-
 // The end of the whole chunk at offset, or -1.
 int Skip(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
@@ -214,15 +203,7 @@ QorImportCounts QorScenePlan::Count(const QorLoadBuffer& buffer, int offset) {
 }
 
 QorImportPlan::Verdict QorScenePlan::Check(const QorImportCounts& counts, uint64_t sceneBytes) {
-    const QorImportPlan::Costs& cost = kOpenCosts;
-    uint64_t planned = Times(counts.nodes, cost.node);
-    planned = Sum(planned, Times(counts.surfaces, cost.surface));
-    planned = Sum(planned, Times(counts.vertices, cost.vertex));
-    planned = Sum(planned, Times(counts.faces, cost.face));
-    planned = Sum(planned, Times(counts.materials, cost.material));
-    planned = Sum(planned, Times(counts.textures, cost.texture));
-    planned = Sum(planned, Times(counts.names, cost.name));
-    planned = Sum(planned, Times(counts.fileBytes, cost.fileByte));
+    const uint64_t planned = QorImportPlan::CostedBytes(kOpenCosts, counts);
     QorImportPlan::Verdict verdict;
     verdict.planned = planned;
     verdict.room = QorImportPlan::MeasureRoom(planned, sceneBytes);

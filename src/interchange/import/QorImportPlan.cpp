@@ -156,8 +156,7 @@ const QorImportPlan::ReadCosts& QorImportPlan::GetReadCosts(Reader reader) {
     return kReadCosts[reader >= 0 && reader < kReaderCount ? reader : kX];
 }
 
-uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& counts) {
-    const Costs& cost = GetCosts(reader);
+uint64_t QorImportPlan::CostedBytes(const Costs& cost, const QorImportCounts& counts) {
     uint64_t bytes = Times(counts.nodes, cost.node);
     bytes = Sum(bytes, Times(counts.surfaces, cost.surface));
     bytes = Sum(bytes, Times(counts.vertices, cost.vertex));
@@ -165,7 +164,11 @@ uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& count
     bytes = Sum(bytes, Times(counts.materials, cost.material));
     bytes = Sum(bytes, Times(counts.textures, cost.texture));
     bytes = Sum(bytes, Times(counts.names, cost.name));
-    bytes = Sum(bytes, Times(counts.fileBytes, cost.fileByte));
+    return Sum(bytes, Times(counts.fileBytes, cost.fileByte));
+}
+
+uint64_t QorImportPlan::PlannedBytes(Reader reader, const QorImportCounts& counts) {
+    uint64_t bytes = CostedBytes(GetCosts(reader), counts);
     const uint64_t checkedVertices = counts.largestVertices > 0 ? counts.largestVertices : counts.vertices;
     const uint64_t checkedFaces = counts.largestFaces > 0 ? counts.largestFaces : counts.faces;
     const SaveCheckCosts& check = GetSaveCheckCosts(reader);

@@ -112,6 +112,8 @@ public:
     static const SaveCosts& GetSaveCosts(Reader reader);
     // What the import adds to the scene's save, saturating.
     static uint64_t SavedBytes(Reader reader, const QorImportCounts& counts);
+    // The counts at a table's costs (nodes to file bytes), saturating.
+    static uint64_t CostedBytes(const Costs& cost, const QorImportCounts& counts);
     // Saturates instead of wrapping for counts no file of any size honours.
     static uint64_t PlannedBytes(Reader reader, const QorImportCounts& counts);
     // Read from the kernel now; `planned` and the scene's save size give the margin.
