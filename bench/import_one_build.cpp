@@ -1,8 +1,8 @@
 // What an import costs against its build alone, on a binary STL of 1,000,000 triangles (an
 // 708 × 708 grid as a gentle wave, about 50 MB): the "importstl" word into a started engine (the
-// scan, the plan, the trial with its finiteness check and the pass into the scene) against the
-// reader run once into a world of its own with no check at all. Processor time of the whole
-// process per run; the ratio of the two is printed as a counter of the import.
+// scan, the plan, the build into the trial with its finiteness check and the move into the scene)
+// against the reader run once into a world of its own with no check at all. Processor time of the
+// whole process per run, up to the built scene; the ratio of the two is printed as a counter.
 
 #include "commands/QorCommandHandlers.h"
 #include "core/QorResourceManager.h"
@@ -80,18 +80,20 @@ void BuildAlone(benchmark::State& state) {
     const std::string& path = Model();
     double total = 0.0;
     for (auto _ : state) {
+        // Timed up to the built world, as the word is timed up to the built scene: taking either
+        // down again is not part of the import.
+        QorResourceManager resources(nullptr);
+        QorWorld world(nullptr);
+        world.SetResourceManager(&resources);
+        resources.SetWorld(&world);
         const double start = ProcessSeconds();
         {
-            QorResourceManager resources(nullptr);
-            QorWorld world(nullptr);
-            world.SetResourceManager(&resources);
-            resources.SetWorld(&world);
             const QorImportSource source;
             QorImportSTL reader(&world);
             benchmark::DoNotOptimize(reader.Read(QorString(path.c_str())));
-            resources.SetWorld(nullptr);
         }
         total += ProcessSeconds() - start;
+        resources.SetWorld(nullptr);
     }
     gBuildSeconds = total / static_cast<double>(state.iterations());
     state.counters["process_s"] = gBuildSeconds;

@@ -14,6 +14,7 @@
 #include "interchange/import/QorImportX.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -24,24 +25,6 @@ struct TrialVerdict {
     bool failed = false;
     bool noMemory = false;
 };
-
-// The reader run first into a world of its own, its material lines off (they are made in the open
-// scene and change no geometry): true when that brought something in. A refused file then gets the
-// answer the import dialog gives it and leaves the scene, its ids and its history as they were.
-template <class Reader, class Run>
-bool TryFirst(Reader& reader, uint8_t* materials, QorWorld* scene, TrialVerdict& verdict, Run run) {
-    QorImportTrial trial;
-    const uint8_t withMaterials = materials != nullptr ? *materials : 0;
-    if (materials != nullptr)
-        *materials = 0;
-    reader.SetWorld(trial.GetWorld());
-    verdict.failed = !trial.Run(run);
-    verdict.noMemory = trial.RanOutOfMemory();
-    reader.SetWorld(scene);
-    if (materials != nullptr)
-        *materials = withMaterials;
-    return !verdict.failed && trial.HoldsSomething();
-}
 
 // What a reader's scan counted, for its plan.
 template <class Reader>
@@ -89,15 +72,34 @@ std::string PlanRefusal(QorGlobal& global, Reader& reader, QorImportSettings& se
     return QorImportGuard::Check(global, kind, counts).text;
 }
 
-// The real pass into the scene: false with the word's error set when it failed, `text` for a
-// refused file, the memory text when memory ran out (what the pass built is then gone again).
-template <class Run>
-bool RealPass(QorGlobal& global, QorScriptContext& context, Run run, const std::function<const char*()>& text) {
+// The import: the reader builds the file once, into a trial made for the scene (its ids follow
+// the scene's, its material lines wait), and only when that brought something in is what it built
+// moved into the scene and the lines run there. A file that is refused gets `refuse`'s answer and
+// leaves the scene, its ids and its history as they were; a move that fails sets `text`, or the
+// memory text when memory ran out (nothing of the file then stays).
+template <class Reader, class Run>
+int ImportOnce(QorGlobal& global, QorScriptContext& context, Reader& reader, Run run,
+               const std::function<int(const TrialVerdict&)>& refuse, const std::function<QorString()>& text) {
+    auto trial = std::make_unique<QorImportTrial>(global, false);
+    TrialVerdict verdict;
+    reader.SetWorld(trial->GetWorld());
+    verdict.failed = !trial->Run(run);
+    verdict.noMemory = trial->RanOutOfMemory();
+    reader.SetWorld(global.GetWorld());
+    const bool holds = !verdict.failed && trial->HoldsSomething();
+    bool moved = false;
     bool noMemory = false;
-    if (QorImportGuard::RealPass(global, run, noMemory))
-        return true;
-    context.SetError(QorString(noMemory ? QorImportTrial::kNoMemory : text()));
-    return false;
+    if (holds)
+        moved = QorImportGuard::MoveIn(global, *trial, run, noMemory);
+    // The trial's world goes before anything more is asked of the heap: where memory ran out in
+    // it, that is what gives memory back.
+    trial.reset();
+    if (moved)
+        return 1;
+    if (!holds)
+        return refuse(verdict);
+    context.SetError(noMemory ? QorString(QorImportTrial::kNoMemory) : text());
+    return -1;
 }
 
 // The word's answer to a trial that brought nothing in: `text`, unless memory ran out.
@@ -108,8 +110,8 @@ int Refuse(QorScriptContext& context, const TrialVerdict& verdict, const char* t
 } // namespace
 
 int QorImportCommands::Execute(QorScriptContext& context, int32_t id) {
-    // One import word reads its file (and the libraries it names) once: the scan, the trial and
-    // the pass into the scene read the same bytes. A dialog's runs have sources of their own.
+    // One import word reads its file (and the libraries it names) once: the scan and the build
+    // read the same bytes. A dialog's runs have sources of their own.
     const QorImportSource source;
     switch (id) {
     case kImport3ds:
@@ -144,14 +146,13 @@ int QorImportCommands::ImportRaw(QorScriptContext& context) {
     if (const std::string refusal = PlanRefusal(global_, reader, reader, QorImportPlan::kRawOBJ, options.file, read);
         !refusal.empty())
         return context.SetError(QorString(refusal.c_str()));
-    TrialVerdict verdict;
-    if (!TryFirst(reader, nullptr, global_.GetWorld(), verdict, read))
-        return Refuse(context, verdict,
-                      verdict.failed && !reader.noGeometry ? kRawFailed : QorImportSettings::kNoGeometry);
-    return RealPass(global_, context, read,
-                    [&] { return reader.noGeometry ? QorImportSettings::kNoGeometry : kRawFailed; })
-               ? 1
-               : -1;
+    return ImportOnce(
+        global_, context, reader, read,
+        [&](const TrialVerdict& verdict) {
+            return Refuse(context, verdict,
+                          verdict.failed && !reader.noGeometry ? kRawFailed : QorImportSettings::kNoGeometry);
+        },
+        [&] { return QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kRawFailed); });
 }
 
 int QorImportCommands::ImportObj(QorScriptContext& context) {
@@ -195,14 +196,13 @@ int QorImportCommands::ImportObj(QorScriptContext& context) {
     if (const std::string refusal = PlanRefusal(global_, reader, reader, QorImportPlan::kWaveOBJ, file, read);
         !refusal.empty())
         return context.SetError(QorString(refusal.c_str()));
-    TrialVerdict verdict;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
-        return Refuse(context, verdict,
-                      verdict.failed && !reader.noGeometry ? kObjFailed : QorImportSettings::kNoGeometry);
-    return RealPass(global_, context, read,
-                    [&] { return reader.noGeometry ? QorImportSettings::kNoGeometry : kObjFailed; })
-               ? 1
-               : -1;
+    return ImportOnce(
+        global_, context, reader, read,
+        [&](const TrialVerdict& verdict) {
+            return Refuse(context, verdict,
+                          verdict.failed && !reader.noGeometry ? kObjFailed : QorImportSettings::kNoGeometry);
+        },
+        [&] { return QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kObjFailed); });
 }
 
 int QorImportCommands::ImportStl(QorScriptContext& context) {
@@ -220,14 +220,13 @@ int QorImportCommands::ImportStl(QorScriptContext& context) {
     if (const std::string refusal = PlanRefusal(global_, reader, reader, QorImportPlan::kSTL, options.file, read);
         !refusal.empty())
         return context.SetError(QorString(refusal.c_str()));
-    TrialVerdict verdict;
-    if (!TryFirst(reader, nullptr, global_.GetWorld(), verdict, read))
-        return Refuse(context, verdict,
-                      verdict.failed && !reader.noGeometry ? kStlFailed : QorImportSettings::kNoGeometry);
-    return RealPass(global_, context, read,
-                    [&] { return reader.noGeometry ? QorImportSettings::kNoGeometry : kStlFailed; })
-               ? 1
-               : -1;
+    return ImportOnce(
+        global_, context, reader, read,
+        [&](const TrialVerdict& verdict) {
+            return Refuse(context, verdict,
+                          verdict.failed && !reader.noGeometry ? kStlFailed : QorImportSettings::kNoGeometry);
+        },
+        [&] { return QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kStlFailed); });
 }
 
 int QorImportCommands::Import3ds(QorScriptContext& context) {
@@ -247,15 +246,14 @@ int QorImportCommands::Import3ds(QorScriptContext& context) {
             PlanRefusal(global_, reader, reader.settings, QorImportPlan::k3DS, options.file, read);
         !refusal.empty())
         return context.SetError(QorString(refusal.c_str()));
-    TrialVerdict verdict;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
-        return verdict.noMemory || !verdict.failed
-                   ? Refuse(context, verdict, QorImportSettings::kNoGeometry)
-                   : context.SetError(error.IsEmpty() ? QorString(QorImport3DS::kDamaged) : error);
-    bool noMemory = false;
-    if (!QorImportGuard::RealPass(global_, read, noMemory))
-        return context.SetError(noMemory ? QorString(QorImportTrial::kNoMemory) : error);
-    return 1;
+    return ImportOnce(
+        global_, context, reader, read,
+        [&](const TrialVerdict& verdict) {
+            return verdict.noMemory || !verdict.failed
+                       ? Refuse(context, verdict, QorImportSettings::kNoGeometry)
+                       : context.SetError(error.IsEmpty() ? QorString(QorImport3DS::kDamaged) : error);
+        },
+        [&] { return error; });
 }
 
 int QorImportCommands::ImportAse(QorScriptContext& context) {
@@ -274,14 +272,14 @@ int QorImportCommands::ImportAse(QorScriptContext& context) {
             PlanRefusal(global_, reader, reader.settings, QorImportPlan::kASE, options.file, read);
         !refusal.empty())
         return context.SetError(QorString(refusal.c_str()));
-    TrialVerdict verdict;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
-        return Refuse(context, verdict,
-                      verdict.failed && !reader.settings.noGeometry ? kAseFailed : QorImportSettings::kNoGeometry);
-    return RealPass(global_, context, read,
-                    [&] { return reader.settings.noGeometry ? QorImportSettings::kNoGeometry : kAseFailed; })
-               ? 1
-               : -1;
+    return ImportOnce(
+        global_, context, reader, read,
+        [&](const TrialVerdict& verdict) {
+            return Refuse(context, verdict,
+                          verdict.failed && !reader.settings.noGeometry ? kAseFailed
+                                                                         : QorImportSettings::kNoGeometry);
+        },
+        [&] { return QorString(reader.settings.noGeometry ? QorImportSettings::kNoGeometry : kAseFailed); });
 }
 
 int QorImportCommands::ImportX(QorScriptContext& context) {
@@ -300,13 +298,12 @@ int QorImportCommands::ImportX(QorScriptContext& context) {
             PlanRefusal(global_, reader, reader.settings, QorImportPlan::kX, options.file, read);
         !refusal.empty())
         return context.SetError(QorString(refusal.c_str()));
-    TrialVerdict verdict;
-    if (!TryFirst(reader, &reader.createMaterials, global_.GetWorld(), verdict, read))
-        return Refuse(context, verdict, reader.RefusedForMemory() ? QorImportTrial::kNoMemory : kXFailed);
-    return RealPass(global_, context, read,
-                    [&] { return reader.RefusedForMemory() ? QorImportTrial::kNoMemory : kXFailed; })
-               ? 1
-               : -1;
+    return ImportOnce(
+        global_, context, reader, read,
+        [&](const TrialVerdict& verdict) {
+            return Refuse(context, verdict, reader.RefusedForMemory() ? QorImportTrial::kNoMemory : kXFailed);
+        },
+        [&] { return QorString(reader.RefusedForMemory() ? QorImportTrial::kNoMemory : kXFailed); });
 }
 
 int QorImportCommands::RunDialog(int32_t word) {

@@ -404,23 +404,29 @@ void QorImportDialogModel::ScaleUp() {
     ApplyOptions();
 }
 
-bool QorImportDialogModel::Run(bool scan, bool fresh, const char* failed, QorImportTrial* trial) {
+bool QorImportDialogModel::Run(bool scan, bool fresh, const char* failed, QorImportTrial* trial,
+                               std::unique_ptr<QorImportTrial>* dropOnFailure) {
     QorImportSettings& settings = reader_->Settings();
     reader_->ResetStatistics();
     settings.mode = scan ? QorImportSettings::kModeScan : QorImportSettings::kModeImport;
     reader_->SetWorld(trial != nullptr ? trial->GetWorld() : global_.GetWorld());
     QorString failure;
     const auto run = [&] { return reader_->Run(fileName_, fresh, failure); };
-    // The pass into the scene takes out again what it built when memory runs out in it.
+    // A build straight into the scene takes out again what it built when memory runs out in it.
     bool passNoMemory = false;
     const bool read = trial != nullptr ? trial->Run(run) : QorImportGuard::RealPass(global_, run, passNoMemory);
     const bool noMemory = (trial != nullptr ? trial->RanOutOfMemory() : passNoMemory) || reader_->RefusedForMemory();
-    // Values that are not finite make a damaged file, in the reader's own words; the 3D Studio
-    // reader's are its damage line.
-    if (trial != nullptr && trial->BuiltNonFinite() && failure.IsEmpty() && failed == nullptr)
-        failure = QorString(QorImport3DS::kDamaged);
+    const bool nonFinite = trial != nullptr && trial->BuiltNonFinite();
     // The reader keeps no world between runs: "new" replaces the open one.
     reader_->SetWorld(nullptr);
+    // A failed trial's world goes before anything more is asked of the heap: where memory ran out
+    // in it, that is what gives memory back for the lines below.
+    if (!read && dropOnFailure != nullptr)
+        dropOnFailure->reset();
+    // Values that are not finite make a damaged file, in the reader's own words; the 3D Studio
+    // reader's are its damage line.
+    if (nonFinite && failure.IsEmpty() && failed == nullptr)
+        failure = QorString(QorImport3DS::kDamaged);
     if (settings.skippedLines > 0 || settings.skippedFaces > 0 || settings.skippedIndices > 0)
         settings.AddMessage(QorString(SkippedLine(settings).c_str()));
     if (noMemory)
@@ -439,37 +445,15 @@ bool QorImportDialogModel::Run(bool scan, bool fresh, const char* failed, QorImp
     return read;
 }
 
-int QorImportDialogModel::MaterialsFlag() const {
-    const std::vector<const char*>& boxes = layout_->checkBoxes;
-    for (size_t i = 0; i < boxes.size(); ++i)
-        if (std::string(boxes[i]) == kMaterials)
-            return static_cast<int>(i);
-    return -1;
-}
-
-bool QorImportDialogModel::TrialImport() {
+bool QorImportDialogModel::TrialImport(std::unique_ptr<QorImportTrial>& trial) {
     QorImportSettings& settings = reader_->Settings();
-    // Materials are made by command lines in the open scene, so the trial makes none; they change
-    // no geometry.
-    const int materials = MaterialsFlag();
-    const bool withMaterials = GetFlag(materials);
-    SetFlag(materials, false);
-    bool read = false;
-    bool imported = false;
-    {
-        // The trial's world goes before anything more is asked of the heap: where memory ran out
-        // in it, that is what gives memory back.
-        QorImportTrial trial;
-        read = Run(false, true, layout_->importFailed, &trial);
-        imported = read && trial.HoldsSomething();
-    }
-    SetFlag(materials, withMaterials);
+    const bool read = Run(false, true, layout_->importFailed, trial.get(), &trial);
+    const bool imported = read && trial->HoldsSomething();
+    if (!imported)
+        trial.reset();
     // A reader may answer success for a file it built nothing from (.x files do).
     if (read && !imported)
         settings.AddMessage(QorString(QorImportSettings::kNoGeometry));
-    // The import run repeats the trial's lines.
-    if (imported)
-        settings.ClearMessages();
     return imported;
 }
 
@@ -515,8 +499,8 @@ void QorImportDialogModel::Load(const QorString& path) {
 void QorImportDialogModel::Import() {
     if (reader_ == nullptr)
         return;
-    // One read for the whole run: the scan, the trial and the pass into the scene read the same
-    // bytes, whatever happens to the file meanwhile.
+    // One read for the whole run: the scan and the build read the same bytes, whatever happens to
+    // the file meanwhile.
     const QorImportSource source;
     QorImportSettings& settings = reader_->Settings();
     settings.CentreFromBounds();
@@ -524,18 +508,34 @@ void QorImportDialogModel::Import() {
     // is gone, damaged or holds nothing to import gets one answer either way and keeps the scene
     // and its undo history. The dialog shows the choice, so the reset asks nothing more.
     const QorVector centre = settings.centre;
-    if (!PlanImport() || !TrialImport())
+    if (!PlanImport())
         return;
-    if (sceneChoice_ == kResetScene)
-        global_.GetScriptManager().Execute(QorString("new"));
-    // The scan's centre stands: bounds of transformed points (STL) moved with the trial's centre.
-    // Without a good scan the trial's bounds give it.
+    // The scan's centre stands: bounds of transformed points (STL) moved with the plan's centre.
+    // Without a good scan the plan's own scan gives it.
     if (scanned_)
         settings.centre = centre;
     else
         settings.CentreFromBounds();
-    // After a good "Load..." or a trial, the ASE reader builds from the tokens it kept.
-    Run(false, false, layout_->importFailed, nullptr);
+    bool noMemory = false;
+    {
+        // The file is built once, into the trial; it is moved into the scene once it brought
+        // something in. Its world goes before anything more is asked of the heap: where memory ran
+        // out in it, that is what gives memory back.
+        auto trial = std::make_unique<QorImportTrial>(global_, sceneChoice_ == kResetScene);
+        if (!TrialImport(trial))
+            return;
+        if (sceneChoice_ == kResetScene)
+            global_.GetScriptManager().Execute(QorString("new"));
+        // Where the new scene has handed out the trial's ids, the reader builds again into it; the
+        // ASE reader then builds from the tokens it kept.
+        QorImportGuard::MoveIn(global_, *trial, [&] { return Run(false, false, layout_->importFailed, nullptr); },
+                               noMemory);
+    }
+    if (noMemory) {
+        settings.AddMessage(QorString(QorImportTrial::kNoMemory));
+        if (layout_->importFailed != nullptr)
+            settings.AddMessage(QorString(layout_->importFailed));
+    }
 }
 
 std::vector<QorString> QorImportDialogModel::TakeMessages() {

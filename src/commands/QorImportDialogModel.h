@@ -86,11 +86,12 @@ public:
 
     // The scan run of "Load..." on a chosen file: statistics reset, the name kept, nothing built.
     void Load(const QorString& path);
-    // The import run of "Import!" on the last loaded name: the file imported first into a world of
-    // its own, with either scene choice, and only when that brought a camera, a light or an object
-    // with a triangle in does "Reset Scene" run "new" and the import follow (else the scene and its
-    // history stay as they were), so a refused file gets the same answer either way; the centre
-    // from the scan's bounds when auto-centre is on (the trial's without a good scan).
+    // The import run of "Import!" on the last loaded name: the file built once, into a world of its
+    // own, with either scene choice, and only when that brought a camera, a light or an object with
+    // a triangle in does "Reset Scene" run "new" and what was built move into the scene (else the
+    // scene and its history stay as they were), so a refused file gets the same answer either way;
+    // the centre from the scan's bounds when auto-centre is on (the plan's own scan without a good
+    // "Load...").
     void Import();
 
     // The "Parsing Information" line of what the last run passed over as invalid.
@@ -110,15 +111,15 @@ private:
 
     // Statistics reset, mode set, reader run into the trial's world (the scene's without one),
     // failure line, size; false when the reader failed or memory ran out in the trial.
-    bool Run(bool scan, bool fresh, const char* failed, QorImportTrial* trial);
+    // `dropOnFailure`: the trial's owner, which lets it go as soon as the run failed.
+    bool Run(bool scan, bool fresh, const char* failed, QorImportTrial* trial,
+             std::unique_ptr<QorImportTrial>* dropOnFailure = nullptr);
     // The plan before anything is built: the scan's counts against the memory the process can
     // get; false with the planned and available figures and the memory text in the lines.
     bool PlanImport();
-    // The import before the scene is touched, into a world of its own that is thrown away: true
-    // when it brought something in, else false with the failure's lines left for the dialog.
-    bool TrialImport();
-    // The index of the "Create Materials" box, -1 when the dialog has none.
-    int MaterialsFlag() const;
+    // The import before the scene is touched, into the trial made for it: true when it brought
+    // something in, else false with the failure's lines left for the dialog.
+    bool TrialImport(std::unique_ptr<QorImportTrial>& trial);
 
     QorGlobal& global_;
     const QorImportDialogLayout* layout_ = nullptr;

@@ -1,5 +1,7 @@
 #include "commands/QorImportGuard.h"
 
+#include "commands/QorImportTrial.h"
+
 #include "core/QorHistoryManager.h"
 #include "core/QorResourceManager.h"
 #include "core/QorSceneFile.h"
@@ -90,6 +92,16 @@ bool QorImportGuard::RealPass(QorGlobal& global, const std::function<bool()>& re
         }
     }
     return false;
+}
+
+bool QorImportGuard::MoveIn(QorGlobal& global, QorImportTrial& trial, const std::function<bool()>& buildAgain,
+                            bool& noMemory) {
+    bool moved = false;
+    if (RealPass(global, [&] { return moved = trial.MoveInto(); }, noMemory))
+        return true;
+    if (noMemory || moved)
+        return false;
+    return RealPass(global, buildAgain, noMemory);
 }
 
 void QorImportGuard::SetRealPassHook(std::function<void()> hook) {

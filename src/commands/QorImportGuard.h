@@ -9,13 +9,15 @@
 #include <vector>
 
 class QorGlobal;
+class QorImportTrial;
 
 // The two safeguards every import runs under, whichever way it was asked for: the plan, checked
-// before anything is built, and the real pass into the scene, which an allocation failure ends in
-// the same refusal as the plan's, with what the pass built taken out again.
+// before anything is built, and the guard around what changes the scene (the move of what the
+// import built, or a build straight into it), which an allocation failure ends in the same
+// refusal as the plan's, with what had reached the scene taken out again.
 class QorImportGuard {
 public:
-    // Held through the real pass and freed before what it built is taken out again.
+    // Held through the guarded pass and freed before what it brought is taken out again.
     static constexpr size_t kCleanupReserve = size_t{33} << 20;
     static constexpr int kCleanupTries = 8;
 
@@ -36,10 +38,17 @@ public:
     // The size of the file `path` names, 0 when it cannot be read.
     static uint64_t FileBytes(const std::string& path);
 
-    // The reader's pass into the scene: its answer, or false with `noMemory` set when memory ran out
+    // A pass that changes the scene: its answer, or false with `noMemory` set when memory ran out
     // in it; then the nodes it placed under the root, the resources it filed and the undo steps it
     // pushed are taken out again, newest first.
     static bool RealPass(QorGlobal& global, const std::function<bool()>& read, bool& noMemory);
+
+    // What the trial built moved into the scene under RealPass's guard. Where the scene has
+    // handed out the trial's ids meanwhile, `buildAgain` builds the file into the scene instead,
+    // under the same guard. False with `noMemory` set when memory ran out (then nothing of the
+    // file stays), or `buildAgain`'s answer.
+    static bool MoveIn(QorGlobal& global, QorImportTrial& trial, const std::function<bool()>& buildAgain,
+                       bool& noMemory);
 
     // Called by every import between its scan and the passes after it: runs the scan hook.
     static void AfterScan();
@@ -47,7 +56,7 @@ public:
     // Null removes it.
     static void SetScanHook(std::function<void()> hook);
 
-    // Test builds: run at the start of every real pass (a test lowers the address limit there, so
-    // the pass runs out of memory as a larger file would). Null removes it.
+    // Test builds: run at the start of every guarded pass (a test lowers the address limit there,
+    // so the pass runs out of memory as a larger file would). Null removes it.
     static void SetRealPassHook(std::function<void()> hook);
 };

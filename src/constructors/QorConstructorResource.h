@@ -35,6 +35,11 @@ public:
     // constructor holds it yet; otherwise keeps the held resource and files it. True when the
     // stored resource is the held one afterwards.
     bool Adopt(const QorModifier& owner, int32_t id, int32_t kind);
+    // The held resource, filed in `from`, is filed under the same id in `to` now.
+    void ManagerMoved(const QorResourceManager* from, QorResourceManager* to) {
+        if (manager_ == from)
+            manager_ = to;
+    }
     // The hidden flag of the held resource.
     void SetHidden(bool hidden);
 

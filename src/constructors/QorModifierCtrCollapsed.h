@@ -65,6 +65,9 @@ public:
     void EndReuse();
     void MarkDeleted() override;
     void MarkRestored() override;
+    void ResourceManagerMoved(const QorResourceManager* from, QorResourceManager* to) override {
+        resource_.ManagerMoved(from, to);
+    }
     bool IsAnimated() const override { return true; }
 
     int32_t GetSaveSize(int flags) const override;

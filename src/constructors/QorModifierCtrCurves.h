@@ -37,6 +37,9 @@ public:
     QorModifier* Clone(QorModifierStack* owner, int32_t creationFlag) const override;
     void MarkDeleted() override;
     void MarkRestored() override;
+    void ResourceManagerMoved(const QorResourceManager* from, QorResourceManager* to) override {
+        resource_.ManagerMoved(from, to);
+    }
     // A copy with its length tables at the node's curve display quality and its volume (type 0).
     void Modify(QorModifierContext& context) override;
 

@@ -18,6 +18,9 @@ public:
 
     void MarkDeleted() override { resource_.SetHidden(true); }
     void MarkRestored() override { resource_.SetHidden(false); }
+    void ResourceManagerMoved(const QorResourceManager* from, QorResourceManager* to) override {
+        resource_.ManagerMoved(from, to);
+    }
     // Outputs a clone of the resource for its owner node.
     void Modify(QorModifierContext& context) override;
 

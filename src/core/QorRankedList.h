@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -31,6 +32,13 @@ public:
 
     int32_t GetCount() const { return count_; }
     int32_t GetSlotCount() const { return static_cast<int32_t>(slots_.size()); }
+
+    // Room for `more` appends without allocating: a caller that must not fail halfway makes it
+    // first.
+    void Reserve(size_t more) {
+        slots_.reserve(slots_.size() + more);
+        tree_.reserve(tree_.size() + more);
+    }
 
     // Adds the element at the end and returns its slot.
     int32_t Append(T* item) {

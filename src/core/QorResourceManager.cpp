@@ -110,9 +110,13 @@ void QorResourceManager::SetOuter(const QorResourceManager* outer, int32_t first
 
 void QorResourceManager::IndexName(QorResource* resource) {
     const QorString& name = resource->GetName();
-    std::vector<QorResource*>& named = names_[std::string(name.GetBuffer(), static_cast<size_t>(name.GetLength()))];
-    resource->nameSlot_ = named.size();
-    named.push_back(resource);
+    const std::string_view key(name.GetBuffer(), static_cast<size_t>(name.GetLength()));
+    // Found without making a string: a name whose room was made ahead costs no allocation.
+    auto named = names_.find(key);
+    if (named == names_.end())
+        named = names_.emplace(std::string(key), std::vector<QorResource*>()).first;
+    named->second.push_back(resource);
+    resource->nameSlot_ = named->second.size() - 1;
 }
 
 void QorResourceManager::UnindexName(QorResource* resource, const QorString& name) {
@@ -417,6 +421,64 @@ void QorResourceManager::MoveToWorld(const QorWorldLookup* from, QorWorldLookup*
                 resource->SetWorld(to);
         });
     }
+}
+
+std::vector<int32_t> QorResourceManager::TakeFiled(QorResourceManager& from) {
+    std::vector<QorResource*> moving;
+    for (const QorRankedList<QorResource>& list : from.kindLists_)
+        list.ForEach([&moving](QorResource* resource) { moving.push_back(resource); });
+    std::sort(moving.begin(), moving.end(),
+              [](const QorResource* a, const QorResource* b) { return a->filedId_ < b->filedId_; });
+    std::vector<int32_t> ids;
+    ids.reserve(moving.size());
+
+    // Room first, for every bucket, name and kind list the resources go into.
+    std::vector<uint32_t> perBucket(static_cast<size_t>(kBucketCount), 0);
+    std::array<size_t, kKindListCount> perKind{};
+    std::unordered_map<std::string_view, size_t> perName;
+    for (const QorResource* resource : moving) {
+        if (resource->inBucket_) {
+            ++perBucket[static_cast<size_t>(GetBucket(resource->filedId_))];
+            const QorString& name = resource->GetName();
+            ++perName[std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength()))];
+        }
+        const int32_t kind = resource->GetKind();
+        ++perKind[static_cast<size_t>(kind >= 0 && kind < kKindListCount ? kind : QorResource::kUnknown)];
+    }
+    for (size_t bucket = 0; bucket < perBucket.size(); ++bucket)
+        if (perBucket[bucket] > 0)
+            buckets_[bucket].reserve(buckets_[bucket].size() + perBucket[bucket]);
+    for (const auto& [name, count] : perName) {
+        auto named = names_.find(name);
+        if (named == names_.end())
+            named = names_.emplace(std::string(name), std::vector<QorResource*>()).first;
+        named->second.reserve(named->second.size() + count);
+    }
+    for (size_t kind = 0; kind < perKind.size(); ++kind)
+        if (perKind[kind] > 0)
+            kindLists_[kind].Reserve(perKind[kind]);
+
+    // Nothing below allocates.
+    QorReaderPause::PauseAll();
+    for (QorResource* resource : moving) {
+        const int32_t id = resource->filedId_;
+        File(resource, id);
+        ids.push_back(id);
+        nextId_ = std::max(nextId_, id < INT32_MAX ? id + 1 : id);
+    }
+    nextId_ = std::max(nextId_, from.nextId_);
+    for (std::vector<BucketEntry>& bucket : from.buckets_)
+        bucket.clear();
+    from.names_.clear();
+    for (QorRankedList<QorResource>& list : from.kindLists_)
+        list.RemoveAll();
+    from.addedWhileLoading_.clear();
+    return ids;
+}
+
+void QorResourceManager::AnnounceIds(const std::vector<int32_t>& ids) {
+    for (int32_t id : ids)
+        Send(QOR_MESSAGE_RESOURCE_ADDED, id);
 }
 
 void QorResourceManager::Swap(QorResourceManager& other) noexcept {

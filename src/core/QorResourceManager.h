@@ -110,6 +110,15 @@ public:
     // Every filed resource made for the world `from` belongs to `to` from now on: a scene is read
     // into a staging world, whose stacks make their results there, and then handed over.
     void MoveToWorld(const QorWorldLookup* from, QorWorldLookup* to);
+    // Moves every resource filed in `from` here, each under the id it has there, in the order of
+    // those ids, without a message and without a reference changing hands: an import builds in a
+    // manager of its own whose ids start at this one's next id, and hands over what it built once
+    // it has been checked. The ids must be free here. All or nothing: the room it needs is taken
+    // before anything moves, so memory that runs out leaves both managers as they were. The ids
+    // moved, for the caller to announce (AnnounceIds) once what they belong to is in place.
+    std::vector<int32_t> TakeFiled(QorResourceManager& from);
+    // QOR_MESSAGE_RESOURCE_ADDED for each id, in order.
+    void AnnounceIds(const std::vector<int32_t>& ids);
     // Exchanges every filed resource and the ids with the other manager, without a message or an
     // allocation: the resources of the open scene are set aside while a scene is read in their
     // place, and put back should the read fail. The bus, the world, the outer manager and the

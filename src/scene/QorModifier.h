@@ -19,6 +19,7 @@ class QorModifierDescriptor;
 class QorModifierStack;
 class QorObject;
 class QorResource;
+class QorResourceManager;
 class QorScriptContext;
 class QorSurface;
 class QorSurfaceNURBS;
@@ -70,6 +71,9 @@ public:
     virtual bool SameSettingsAs(QorModifier& copy) const;
     virtual void MarkDeleted() {}
     virtual void MarkRestored() {}
+    // What the modifier filed in `from` is filed in `to` now, under the same ids (a node built for
+    // an import moved into the scene).
+    virtual void ResourceManagerMoved(const QorResourceManager* from, QorResourceManager* to) {}
 
     // 1 took the word, 0 not its word, -1 bad value (the text is in the context).
     virtual int SetParameterFromScript(QorScriptContext& context) { return 0; }

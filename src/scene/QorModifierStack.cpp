@@ -291,6 +291,11 @@ void QorModifierStack::MarkDeleted() {
         entry->modifier->MarkDeleted();
 }
 
+void QorModifierStack::ResourceManagerMoved(const QorResourceManager* from, QorResourceManager* to) {
+    for (int i = 0; QorModifierStackEntry* entry = GetEntry(i); ++i)
+        entry->modifier->ResourceManagerMoved(from, to);
+}
+
 void QorModifierStack::MarkRestored() {
     for (int i = 0; QorModifierStackEntry* entry = GetEntry(i); ++i)
         entry->modifier->MarkRestored();

@@ -111,6 +111,8 @@ public:
     bool HasKeyAtTime(double time) const;
     void MarkDeleted();
     void MarkRestored();
+    // Every modifier hears that what was filed in `from` is filed in `to` now, under the same ids.
+    void ResourceManagerMoved(const QorResourceManager* from, QorResourceManager* to);
     void ActivateLinks() { MarkRestored(); }
     void DeactivateLinks() { MarkDeleted(); }
     // The modifier's gizmo, then its input and output surfaces; true when any drew.

@@ -250,9 +250,13 @@ QorWorldNode* QorWorld::FindRegistered(int32_t id) const {
 
 void QorWorld::IndexName(QorWorldNode* node) {
     const QorString& name = node->GetName();
-    std::vector<QorWorldNode*>& nodes = names_[std::string(name.GetBuffer(), static_cast<size_t>(name.GetLength()))];
-    node->nameSlot_ = nodes.size();
-    nodes.push_back(node);
+    const std::string_view key(name.GetBuffer(), static_cast<size_t>(name.GetLength()));
+    // Found without making a string: a name whose room was made ahead costs no allocation.
+    auto nodes = names_.find(key);
+    if (nodes == names_.end())
+        nodes = names_.emplace(std::string(key), std::vector<QorWorldNode*>()).first;
+    nodes->second.push_back(node);
+    node->nameSlot_ = nodes->second.size() - 1;
 }
 
 void QorWorld::UnindexName(QorWorldNode* node, const QorString& name) {
@@ -524,6 +528,74 @@ void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
         resources_->MoveToWorld(&staging, this);
 
     AnnounceNodes();
+}
+
+void QorWorld::StartIdsAt(int32_t id) {
+    nextId_ = std::max(nextId_, id);
+}
+
+std::vector<QorWorldNode*> QorWorld::TakeNodes(QorWorld& staging) {
+    QorWorldNode* from = staging.root_;
+    if (from == nullptr || root_ == nullptr || from->children_.empty())
+        return {};
+    std::vector<QorWorldNode*> tops = from->children_;
+    std::vector<QorWorldNode*> moving;
+    for (const std::vector<Entry>& bucket : staging.buckets_)
+        for (const Entry& entry : bucket)
+            if (entry.node != from)
+                moving.push_back(entry.node);
+    std::sort(moving.begin(), moving.end(),
+              [](const QorWorldNode* a, const QorWorldNode* b) { return a->registeredId_ < b->registeredId_; });
+
+    // Room first, for every bucket and name the nodes go into and for the root's children.
+    std::vector<uint32_t> perBucket(static_cast<size_t>(kBucketCount), 0);
+    std::unordered_map<std::string_view, size_t> perName;
+    for (const QorWorldNode* node : moving) {
+        ++perBucket[static_cast<size_t>(GetBucket(node->registeredId_))];
+        const QorString& name = node->GetName();
+        ++perName[std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength()))];
+    }
+    for (size_t bucket = 0; bucket < perBucket.size(); ++bucket)
+        if (perBucket[bucket] > 0)
+            buckets_[bucket].reserve(buckets_[bucket].size() + perBucket[bucket]);
+    for (const auto& [name, count] : perName) {
+        auto nodes = names_.find(name);
+        if (nodes == names_.end())
+            nodes = names_.emplace(std::string(name), std::vector<QorWorldNode*>()).first;
+        nodes->second.reserve(nodes->second.size() + count);
+    }
+    root_->children_.reserve(root_->children_.size() + tops.size());
+
+    // Nothing below allocates until the transforms.
+    for (QorWorldNode* node : moving) {
+        const int32_t id = node->registeredId_;
+        staging.UnindexName(node, node->GetName());
+        buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, node});
+        IndexName(node);
+        node->world_ = this;
+        node->dependencyPass_ = 0;
+        highestId_ = std::max(highestId_, id);
+    }
+    for (std::vector<Entry>& bucket : staging.buckets_)
+        bucket.erase(std::remove_if(bucket.begin(), bucket.end(), [from](const Entry& e) { return e.node != from; }),
+                     bucket.end());
+    nextId_ = std::max(nextId_, staging.nextId_);
+    for (QorWorldNode* top : tops) {
+        root_->LinkChild(top);
+        top->SetParent(root_);
+    }
+    // The staging root's references go: this root holds its own.
+    for (QorWorldNode* top : tops)
+        top->Release();
+    from->children_.clear();
+    for (QorWorldNode* top : tops)
+        top->UpdateTransform();
+
+    QorMessageManager* bus = GetBus();
+    if (!quiet_ && bus != nullptr)
+        for (const QorWorldNode* node : moving)
+            bus->Send(kSenderName, QOR_MESSAGE_WORLD_NODE_ADDED, kBroadcastParam, node->GetId());
+    return tops;
 }
 
 void QorWorld::AnnounceNodes() {

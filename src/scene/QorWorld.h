@@ -114,6 +114,15 @@ public:
     QorMessageManager* GetBus() const { return followGlobalBus_ ? QorMessageManager::Global() : bus_; }
     // From now on sends on this bus; null mutes the world (and its nodes and their links).
     void SetBus(QorMessageManager* bus);
+    // From now on ids are handed out from `id` on, when that is above the next one: an import
+    // builds in a world of its own whose ids follow the scene's, so that they are free there.
+    void StartIdsAt(int32_t id);
+    // Moves every node below the staging world's root here: the root's children go under this
+    // root, after its own, and every node keeps its id, which must be free here (see StartIdsAt).
+    // Each is announced as added (QOR_MESSAGE_WORLD_NODE_ADDED) in the order of the ids, the
+    // order they were made in. The room it needs is taken first, so memory that runs out before
+    // anything moved leaves both worlds as they were. The nodes moved from the staging root.
+    std::vector<QorWorldNode*> TakeNodes(QorWorld& staging);
     // Announces every node of the tree as added (QOR_MESSAGE_WORLD_NODE_ADDED), in pre-order:
     // what a read announces, for a world that was read silently and is now the scene's.
     void AnnounceNodes();

@@ -106,12 +106,18 @@ QorWorldNode::~QorWorldNode() {
 void QorWorldNode::AddChild(QorWorldNode* child) {
     if (child == nullptr)
         return;
+    LinkChild(child);
+    child->UpdateTransform();
+}
+
+void QorWorldNode::LinkChild(QorWorldNode* child) {
+    if (child == nullptr)
+        return;
     child->AddRef();
     QorWorldNode* last = children_.empty() ? nullptr : children_.back();
     child->placeHint_ = children_.size();
     children_.push_back(child);
     child->parentMatrix_ = worldMatrix_;
-    child->UpdateTransform();
     // Appending changes the links of the new last pair only.
     child->previousSibling_ = last;
     child->nextSibling_ = nullptr;

@@ -72,6 +72,8 @@ public:
     // Takes a reference to the child, appends it, hands it this node's world matrix and updates its
     // transform. The child's parent pointer is not changed: a caller that moves a node sets it.
     void AddChild(QorWorldNode* child);
+    // AddChild without the transform update: a list with room for one more allocates nothing.
+    void LinkChild(QorWorldNode* child);
     // Takes the direct child out of the list and releases it. Unless quiet (or the world is quiet)
     // the child leaves the selection and QOR_MESSAGE_WORLD_NODE_DELETED is sent with its id.
     void RemoveChildById(int32_t id, bool quiet);

@@ -295,28 +295,55 @@ private:
     std::vector<char*> blocks_;
 };
 
-// Memory that runs out in the real pass, after the plan and the trial found the file good: the
-// same refusal, and what the pass built is taken out again (the word and "Merge with Scene" keep
-// the scene and its history; "Reset Scene" has replaced the scene as asked, and holds nothing of
-// the file).
-TEST_F(QorImportPlanDeathTest, MemoryRunningOutInTheRealPassKeepsTheScene) {
+// `objects` OBJ objects as ObjectsOBJ makes them, each with a material of its own from the library
+// `library` beside the file.
+std::string ObjectsWithMaterialsOBJ(int objects, int side, const std::string& library) {
+    std::string text = "mtllib " + library + "\n";
+    const std::string plain = ObjectsOBJ(objects, side);
+    int part = 0;
+    size_t at = 0;
+    while (at < plain.size()) {
+        const size_t end = plain.find('\n', at) + 1;
+        const std::string line = plain.substr(at, end - at);
+        text += line;
+        if (line.rfind("o ", 0) == 0)
+            text += "usemtl Paint" + std::to_string(part++) + "\n";
+        at = end;
+    }
+    return text;
+}
+
+std::string MaterialLibrary(int materials) {
+    std::string text;
+    for (int m = 0; m < materials; ++m)
+        text += "newmtl Paint" + std::to_string(m) + "\nKd 0.5 0.25 0.125\nNs 20\n";
+    return text;
+}
+
+// Memory that runs out while what the import built moves into the scene, after the plan and the
+// trial found the file good: the heap has a few megabytes left as the move starts, which its
+// thousand material lines need many times over, so it runs out while it moves or while they run. The same refusal, and what moved is taken out
+// again (the word and "Merge with Scene" keep the scene and its history; "Reset Scene" has replaced
+// the scene as asked, and holds nothing of the file).
+TEST_F(QorImportPlanDeathTest, MemoryRunningOutInTheMoveIntoTheSceneKeepsTheScene) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto run = [this] {
         const std::string path = Path("parts.obj");
-        std::ofstream(path) << ObjectsOBJ(24, 40);
+        constexpr int kParts = 1000;
+        std::ofstream(Path("parts.mtl")) << MaterialLibrary(kParts);
+        std::ofstream(path) << ObjectsWithMaterialsOBJ(kParts, 2, "parts.mtl");
         Ballast ballast;
-        QorImportGuard::SetRealPassHook([&] { ballast.Fill(size_t{3} << 20); });
+        QorImportGuard::SetRealPassHook([&] { ballast.Fill(size_t{4} << 20); });
 
         stage_ = "the word";
         FreshScene();
-        const int32_t ids = global.GetWorld()->GetNextId();
         const Outcome word = Run("importobj -file \"" + path + "\"");
         ballast.Release();
         Expect(!word.done && word.text == QorImportTrial::kNoMemory, "answers \"" + word.text + "\"");
-        Expect(global.GetWorld()->GetNextId() > ids, "the pass built nodes before memory ran out");
+        Expect(global.GetResourceManager().FindByName(QorString("Paint0"), false) == nullptr, "no material stays");
         ExpectSceneKept(false);
 
         for (int32_t choice : {QorImportDialogModel::kMergeWithScene, QorImportDialogModel::kResetScene}) {
@@ -332,6 +359,8 @@ TEST_F(QorImportPlanDeathTest, MemoryRunningOutInTheRealPassKeepsTheScene) {
             Expect(Has(lines, QorImportTrial::kNoMemory), "the dialog shows the memory line");
             Expect(Has(lines, "Import failed!"), "the dialog shows \"Import failed!\"");
             Expect(global.GetWorld()->FindNodeByName("Part0", false) == nullptr, "nothing of the file stays");
+            Expect(global.GetResourceManager().FindByName(QorString("Paint0"), false) == nullptr,
+                   "no material stays");
             if (choice == QorImportDialogModel::kMergeWithScene)
                 ExpectSceneKept(false);
             else
@@ -343,8 +372,9 @@ TEST_F(QorImportPlanDeathTest, MemoryRunningOutInTheRealPassKeepsTheScene) {
         stage_ = "then the file imports";
         FreshScene();
         Expect(Run("importobj -file \"" + path + "\"").done &&
-                   global.GetWorld()->FindNodeByName("Part23", false) != nullptr,
-               "the file imports");
+                   global.GetWorld()->FindNodeByName(QorString(("Part" + std::to_string(kParts - 1)).c_str()), false) != nullptr &&
+                   global.GetResourceManager().FindByName(QorString("Paint0"), false) != nullptr,
+               "the file imports with its materials");
         vantor_test::RemoveTestRoot();
         return ok_ ? 0 : 1;
     };

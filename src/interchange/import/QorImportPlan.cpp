@@ -84,14 +84,13 @@ const QorImportPlan::SaveCosts kSaveCosts[QorImportPlan::kReaderCount] = {
 // Beside the table too: what a Wavefront import holds for a face's corners past the third (a
 // triangle and a face of the fan each, with their edges and the check's records: one face of
 // 1,000,000 corners over three vertices peaks at 302.9 MB), for each texture coordinate and normal
-// kept (its entry; 2,000,000 unused "vt" and "vn" lines: 64 MB), and for each group's message line,
-// which the trial and the real pass both add (1,000,000 "g" lines with no face: 199.4 MB), as the
-// plan's test of real-shaped files measures them; bench/import_linearity.cpp prints the marginal
+// kept (its entry; 2,000,000 unused "vt" and "vn" lines: 64 MB), and for each group's message line
+// (1,000,000 "g" lines with no face: 96.3 MB), as the plan's test of real-shaped files measures them; bench/import_linearity.cpp prints the marginal
 // cost beside them. Order as kCosts.
 const QorImportPlan::ReadCosts kReadCosts[QorImportPlan::kReaderCount] = {
     /* 3DS     */ {0, 0, 0},
     /* ASE     */ {0, 0, 0},
-    /* WaveOBJ */ {316, 32, 205},
+    /* WaveOBJ */ {316, 32, 100},
     /* RawOBJ  */ {0, 0, 0},
     /* STL     */ {0, 0, 0},
     /* X       */ {0, 0, 0},

@@ -1,5 +1,7 @@
 #include "interchange/import/QorImportScene.h"
 
+#include "interchange/import/QorImportMaterialQueue.h"
+
 #include "command/QorScriptManager.h"
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "core/QorBoundingBox.h"
@@ -101,6 +103,11 @@ bool QorImportScene::Execute(const QorString& line) const {
 }
 
 void QorImportScene::CreateMaterial(const MaterialLines& lines) {
+    // An import building in a world of its own runs its lines in the scene once it is checked.
+    if (QorImportMaterialQueue* queue = QorImportMaterialQueue::For(world_)) {
+        queue->Add(lines);
+        return;
+    }
     QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
     const int32_t firstId = resources != nullptr ? resources->GetNextId() : 0;
     Execute(QorString("Materials.create \"") + SanitiseName(lines.name) + "\"");
@@ -123,6 +130,8 @@ void QorImportScene::CreateMaterial(const MaterialLines& lines) {
 }
 
 void QorImportScene::DiscardMaterials() {
+    if (QorImportMaterialQueue* queue = QorImportMaterialQueue::For(world_))
+        queue->Clear();
     QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
     if (resources != nullptr)
         for (auto id = madeResources_.rbegin(); id != madeResources_.rend(); ++id)
@@ -131,6 +140,8 @@ void QorImportScene::DiscardMaterials() {
 }
 
 int32_t QorImportScene::FindMaterialId(const QorString& name) const {
+    if (QorImportMaterialQueue* queue = QorImportMaterialQueue::For(world_))
+        return queue->Token(name);
     const QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
     const QorResource* found = resources != nullptr ? resources->FindByName(name, false) : nullptr;
     return found != nullptr && found->GetKind() == QorResource::kMaterial ? found->GetId() : -1;
@@ -138,6 +149,9 @@ int32_t QorImportScene::FindMaterialId(const QorString& name) const {
 
 bool QorImportScene::IsResourceNameTaken(const QorString& name) const {
     const QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
+    if (const QorImportMaterialQueue* queue = QorImportMaterialQueue::For(world_); queue != nullptr &&
+                                                                                  queue->IsNameTaken(name))
+        return true;
     return resources != nullptr && resources->FindByName(name, false) != nullptr;
 }
 
@@ -148,6 +162,10 @@ void QorImportScene::DiscardNode(QorWorldNode* node) {
 }
 
 void QorImportScene::SendClosingMessages(const char* sender) const {
+    if (QorImportMaterialQueue* queue = QorImportMaterialQueue::For(world_)) {
+        queue->AddClosingSender(sender);
+        return;
+    }
     QorMessageManager* bus = world_ != nullptr ? world_->GetBus() : QorMessageManager::Global();
     if (bus == nullptr)
         return;

@@ -21,6 +21,9 @@ class QorWorldNode;
 // constructor over an Object of polygonal surfaces, the optional group node above them, materials
 // made by command lines, and the two messages that close a run. The importers run on the main
 // thread inside their command or dialog; the world and the command manager are not owned.
+//
+// In a world an import builds in before it reaches the scene (QorImportMaterialQueue::For), the
+// material lines, the material lookups and the closing messages wait in that queue.
 class QorImportScene {
 public:
     // Names from a file are cut to this many bytes.

@@ -9,8 +9,8 @@
 
 // The bytes of the files one import reads: the file itself and the libraries it names, each opened
 // and read once, whole, the first time a pass asks for it. Every later pass of the same import (the
-// scan, the trial, the pass into the scene) reads those same bytes, so a file changed, appended to
-// or replaced while it is imported cannot make the passes disagree.
+// scan, the build, a build again into a new scene) reads those same bytes, so a file changed,
+// appended to or replaced while it is imported cannot make the passes disagree.
 //
 // A source is current from its construction to its destruction (main thread, one at a time; an
 // inner one hides the outer until it goes). Without one, Read reads the file anew each time.
