@@ -218,6 +218,54 @@ TEST_F(ResourceManagerTest, APrivateManagerFindsItsOutersResourcesByIdOnly) {
     EXPECT_EQ(own.GetNextId(), 1000);
 }
 
+// An import's own manager, whose ids follow this one's, hands over what it filed: each resource
+// under its id, after this manager's own in each kind's list and in the order of the ids, found by
+// id and by name here and nowhere in the staging manager, without a message until announced.
+TEST_F(ResourceManagerTest, TakeFiledMovesEveryResourceUnderItsIdAndAnnouncesOnlyWhenAsked) {
+    auto* own = new QorResource(QorResource::kMaterial, "Own", nullptr, -1, nullptr);
+    manager.Add(own);
+    QorResourceManager staging(nullptr);
+    staging.SetOuter(nullptr, manager.GetNextId());
+    Fate gone;
+    auto* texture = new QorResource(QorResource::kTexture, "Wood", nullptr, -1, nullptr);
+    auto* material = new QorResource(QorResource::kMaterial, "Paint", nullptr, -1, nullptr);
+    auto* dropped = new ProbeResource(QorResource::kMaterial, "Dropped", &gone);
+    auto* later = new QorResource(QorResource::kMaterial, "Varnish", nullptr, -1, nullptr);
+    EXPECT_EQ(staging.Add(texture), 2);
+    EXPECT_EQ(staging.Add(material), 3);
+    EXPECT_EQ(staging.Add(dropped), 4);
+    EXPECT_EQ(staging.Add(later), 5);
+    staging.Remove(4);
+    EXPECT_EQ(gone.destroyed, 1);
+    recorder.messages.clear();
+
+    const std::vector<int32_t> ids = manager.TakeFiled(staging);
+    EXPECT_EQ(ids, (std::vector<int32_t>{2, 3, 5}));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(manager.Find(2, false), texture);
+    EXPECT_EQ(manager.Find(5, false), later);
+    EXPECT_EQ(manager.FindByName("Paint", false), material);
+    EXPECT_EQ(manager.FindByName("Varnish", false), later);
+    EXPECT_EQ(manager.GetVisible(QorResource::kMaterial), (std::vector<QorResource*>{own, material, later}));
+    EXPECT_EQ(material->GetRefCount(), 1);
+    EXPECT_EQ(manager.GetNextId(), 6);
+    EXPECT_EQ(staging.Find(3, false), nullptr);
+    EXPECT_EQ(staging.FindByName("Paint", false), nullptr);
+    EXPECT_EQ(staging.GetCount(QorResource::kMaterial, true), 0);
+
+    manager.AnnounceIds(ids);
+    const std::vector<SentMessage> expected = {
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 2},
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 3},
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 5},
+    };
+    EXPECT_EQ(Messages(), expected);
+    // The moved resources are this manager's to take out; the staging manager holds none.
+    EXPECT_TRUE(manager.Remove(3));
+    staging.Clear();
+    EXPECT_EQ(manager.Find(2, false), texture);
+}
+
 TEST_F(ResourceManagerTest, AddWithIdMinusOneFilesOnlyInTheKindList) {
     auto* loose = new QorResource(QorResource::kMaterial, "Loose", nullptr, -1, nullptr);
     EXPECT_EQ(manager.AddWithId(loose, -1), -1);

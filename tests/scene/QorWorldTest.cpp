@@ -93,6 +93,48 @@ TEST_F(WorldTest, IdsRunUpFromOneAndAreNeverGivenTwice) {
     EXPECT_EQ(recorder.Of(QOR_MESSAGE_WORLD_NODE_ADDED).size(), 4u);
 }
 
+// What an import built in a world of its own, whose ids follow this one's, moves here: the staging
+// root's children after this root's own, every node under its id and name, announced in the order
+// of the ids, and the staging world holds its root alone.
+TEST_F(WorldTest, TakeNodesMovesTheStagingTreeUnderItsIdsAndAnnouncesIt) {
+    QorWorldNode* kept = AddNode(world, world.GetRoot(), "Kept");
+    QorWorld staging(nullptr);
+    staging.StartIdsAt(world.GetNextId());
+    QorWorldNode* group = AddNode(staging, staging.GetRoot(), "Group");
+    QorWorldNode* child = AddNode(staging, group, "Child");
+    QorWorldNode* gone = AddNode(staging, staging.GetRoot(), "Gone");
+    QorWorldNode* single = AddNode(staging, staging.GetRoot(), "Single");
+    staging.GetRoot()->RemoveChildById(gone->GetId(), true);
+    EXPECT_EQ(NodeIds({group, child, single}), (std::vector<int32_t>{3, 4, 6}));
+    recorder.messages.clear();
+
+    const std::vector<QorWorldNode*> moved = world.TakeNodes(staging);
+    EXPECT_EQ(moved, (std::vector<QorWorldNode*>{group, single}));
+    EXPECT_EQ(world.GetRoot()->GetChildCount(), 3);
+    EXPECT_EQ(world.GetRoot()->GetChild(0), kept);
+    EXPECT_EQ(world.GetRoot()->GetChild(1), group);
+    EXPECT_EQ(group->GetParent(), world.GetRoot());
+    EXPECT_EQ(child->GetParent(), group);
+    EXPECT_EQ(group->GetWorld(), &world);
+    EXPECT_EQ(child->GetWorld(), &world);
+    EXPECT_EQ(world.FindNode(4, false), child);
+    EXPECT_EQ(world.FindNodeByName("Single", false), single);
+    EXPECT_EQ(group->GetRefCount(), 1);
+    EXPECT_EQ(world.GetNextId(), 7);
+    EXPECT_EQ(Names(world.GetNodes(2, false)), (std::vector<std::string>{"World", "Kept", "Group", "Child", "Single"}));
+    EXPECT_EQ(recorder.messages, (std::vector<SentMessage>{{"QorWorld", QOR_MESSAGE_WORLD_NODE_ADDED, 255, 3},
+                                                           {"QorWorld", QOR_MESSAGE_WORLD_NODE_ADDED, 255, 4},
+                                                           {"QorWorld", QOR_MESSAGE_WORLD_NODE_ADDED, 255, 6}}));
+    EXPECT_EQ(staging.GetNodeCount(true), 1);
+    EXPECT_EQ(staging.FindNodeByName("Child", false), nullptr);
+    EXPECT_EQ(staging.GetRoot()->GetChildCount(), 0);
+
+    // The moved nodes are this world's: taken out here, they go.
+    world.GetRoot()->RemoveChildById(group->GetId(), false);
+    EXPECT_EQ(world.FindNode(4, false), nullptr);
+    EXPECT_EQ(world.GetNodeCount(true), 3);
+}
+
 TEST_F(WorldTest, LookupsByIdSkipHiddenNodesAndCanAddAReference) {
     QorWorldNode* a = AddNode(world, world.GetRoot(), "A");
     EXPECT_EQ(world.FindNode(-1, false), nullptr);
