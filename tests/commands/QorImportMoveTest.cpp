@@ -6,6 +6,8 @@
 #include "commands/CommandsTestSupport.h"
 #include "commands/QorImportCommands.h"
 #include "commands/QorImportDialogModel.h"
+#include "commands/QorImportGuard.h"
+#include "commands/QorImportTrial.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
@@ -260,6 +262,35 @@ TEST_F(QorImportMoveTest, AResetSceneTakesTheBuildAndMakesTheOldScenesMaterialsA
     ASSERT_TRUE(Run("new").done);
     ASSERT_TRUE(Run("open -file \"" + saved + "\"").done);
     ASSERT_NE(global.GetWorld()->FindNodeByName("Second", false), nullptr);
+}
+
+// Where the scene has handed out the ids the trial built with (a new scene that made more than the
+// old one held), nothing moves: the file is built again, straight into the scene.
+TEST_F(QorImportMoveTest, ASceneThatHandedOutTheTrialsIdsGetsTheFileBuiltIntoItInstead) {
+    const std::string path = Write(kFormats[0]);
+    OpenScene();
+    const QorImportSource source;
+    QorImportTrial trial(global, false);
+    QorImportWaveOBJ reader(trial.GetWorld(), &global.GetScriptManager());
+    ASSERT_TRUE(trial.Run([&] { return reader.Import(QorString(path.c_str())); }));
+    ASSERT_TRUE(Run("create polyCube Late").done);
+    reader.SetWorld(global.GetWorld());
+    int builds = 0;
+    bool noMemory = false;
+    EXPECT_TRUE(QorImportGuard::MoveIn(
+        global, trial,
+        [&] {
+            ++builds;
+            return reader.Import(QorString(path.c_str()));
+        },
+        noMemory));
+    EXPECT_EQ(builds, 1);
+    EXPECT_FALSE(noMemory);
+    EXPECT_TRUE(trial.HoldsSomething());
+    QorWorldNode* first = global.GetWorld()->FindNodeByName("First", false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(first->GetId(), global.GetWorld()->FindNodeByName("Late", false)->GetId());
+    EXPECT_EQ(MaterialName(global.GetResourceManager(), first->GetSurfaceInfos().GetAt(0)->GetMaterialId()), "Plain");
 }
 
 } // namespace
