@@ -13,6 +13,7 @@
 #include "interchange/import/QorImportPlan.h"
 
 #include "../tests/support/ImportFloodFiles.h"
+#include "support/EngineChild.h"
 #include "support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +22,6 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +34,6 @@
 
 namespace {
 
-using bench_process::StatusKb;
 
 using namespace import_flood;
 
@@ -134,43 +133,22 @@ struct Measured {
 // The word's import of the file in a fresh engine in a child of its own: the processor time of the
 // import and the rise of the resident high-water mark over what the engine held before it.
 Measured Import(const char* word, const std::string& path) {
-    Measured measured;
-    int channel[2];
-    if (pipe(channel) != 0)
-        return measured;
-    const pid_t child = fork();
-    if (child == 0) {
+    return bench_process::InFreshEngine<Measured>([&](QorGlobal& global) {
         Measured m;
-        {
-            QorEngine engine;
-            QorGlobal& global = engine.GetGlobal();
-            QorCommandHandlers handlers(global);
-            global.CreateDefaultScene();
-            malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const long before = StatusKb("VmRSS:");
-            double start = 0;
-            double startSystem = 0;
-            ProcessorSeconds(start, startSystem);
-            InstructionCount instructions;
-            instructions.Start();
-            m.done =
-                global.GetScriptManager().Execute(QorString((std::string(word) + " -file \"" + path + "\"").c_str()));
-            m.instructions = instructions.Stop();
-            ProcessorSeconds(m.processor, m.system);
-            m.processor -= start;
-            m.system -= startSystem;
-            m.peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0;
-            const ssize_t written = write(channel[1], &m, sizeof(m));
-            _exit(written == sizeof(m) ? 0 : 1);
-        }
-    }
-    close(channel[1]);
-    if (read(channel[0], &measured, sizeof(measured)) != sizeof(measured))
-        measured.done = 0;
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    return measured;
+        const long before = bench_process::ResetPeak();
+        double start = 0;
+        double startSystem = 0;
+        ProcessorSeconds(start, startSystem);
+        InstructionCount instructions;
+        instructions.Start();
+        m.done = global.GetScriptManager().Execute(QorString((std::string(word) + " -file \"" + path + "\"").c_str()));
+        m.instructions = instructions.Stop();
+        ProcessorSeconds(m.processor, m.system);
+        m.processor -= start;
+        m.system -= startSystem;
+        m.peak = bench_process::PeakRiseBytes(before);
+        return m;
+    });
 }
 
 constexpr int kRuns = 3;

@@ -10,11 +10,11 @@
 #include "interchange/import/QorImportPlan.h"
 
 #include "../tests/support/ImportFloodFiles.h"
+#include "support/EngineChild.h"
 #include "support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,7 +27,6 @@
 
 namespace {
 
-using bench_process::StatusKb;
 
 using namespace import_flood;
 
@@ -196,36 +195,15 @@ struct Measured {
 
 // The word's import of the file in a fresh engine in a child of its own.
 Measured Import(const char* word, const std::string& path) {
-    Measured measured;
-    int channel[2];
-    if (pipe(channel) != 0)
-        return measured;
-    const pid_t child = fork();
-    if (child == 0) {
+    return bench_process::InFreshEngine<Measured>([&](QorGlobal& global) {
         Measured m;
-        {
-            QorEngine engine;
-            QorGlobal& global = engine.GetGlobal();
-            QorCommandHandlers handlers(global);
-            global.CreateDefaultScene();
-            malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const long before = StatusKb("VmRSS:");
-            const auto start = std::chrono::steady_clock::now();
-            m.done =
-                global.GetScriptManager().Execute(QorString((std::string(word) + " -file \"" + path + "\"").c_str()));
-            m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            m.peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0;
-            const ssize_t written = write(channel[1], &m, sizeof(m));
-            _exit(written == sizeof(m) ? 0 : 1);
-        }
-    }
-    close(channel[1]);
-    if (read(channel[0], &measured, sizeof(measured)) != sizeof(measured))
-        measured.done = 0;
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    return measured;
+        const long before = bench_process::ResetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        m.done = global.GetScriptManager().Execute(QorString((std::string(word) + " -file \"" + path + "\"").c_str()));
+        m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m.peak = bench_process::PeakRiseBytes(before);
+        return m;
+    });
 }
 
 double gLargestAmplification = 0.0;

@@ -7,12 +7,12 @@
 #include "commands/QorSceneFileIO.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
+#include "support/EngineChild.h"
 #include "support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,7 +25,6 @@
 namespace {
 
 using bench_process::ProcessorSeconds;
-using bench_process::StatusKb;
 
 std::string Folder() {
     static const std::string folder = [] {
@@ -46,42 +45,22 @@ struct Measured {
 // In a child with a fresh engine and the default scene: `import` imports the OBJ and saves the
 // scene to `scene`; otherwise the scene is opened. Only the import or the open is measured.
 Measured Run(bool import, const std::string& obj, const std::string& scene) {
-    Measured measured;
-    int channel[2];
-    if (pipe(channel) != 0)
-        return measured;
-    const pid_t child = fork();
-    if (child == 0) {
+    return bench_process::InFreshEngine<Measured>([&](QorGlobal& global) {
         Measured m;
-        {
-            QorEngine engine;
-            QorGlobal& global = engine.GetGlobal();
-            QorCommandHandlers handlers(global);
-            global.CreateDefaultScene();
-            malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const long before = StatusKb("VmRSS:");
-            const double processor = ProcessorSeconds();
-            const auto start = std::chrono::steady_clock::now();
-            if (import)
-                m.done = global.GetScriptManager().Execute(QorString(("importobj -file \"" + obj + "\"").c_str()));
-            else
-                m.done = QorSceneFileIO::Open(global, QorString(scene.c_str())) == QorSceneFileIO::OpenResult::kOk;
-            m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            m.processor = ProcessorSeconds() - processor;
-            m.peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0;
-            if (import && m.done)
-                m.done = QorSceneFileIO::Save(global, QorString(scene.c_str())) == QorSceneFileIO::SaveResult::kOk;
-            const ssize_t written = write(channel[1], &m, sizeof(m));
-            _exit(written == sizeof(m) ? 0 : 1);
-        }
-    }
-    close(channel[1]);
-    if (read(channel[0], &measured, sizeof(measured)) != sizeof(measured))
-        measured.done = 0;
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    return measured;
+        const long before = bench_process::ResetPeak();
+        const double processor = ProcessorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        if (import)
+            m.done = global.GetScriptManager().Execute(QorString(("importobj -file \"" + obj + "\"").c_str()));
+        else
+            m.done = QorSceneFileIO::Open(global, QorString(scene.c_str())) == QorSceneFileIO::OpenResult::kOk;
+        m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m.processor = ProcessorSeconds() - processor;
+        m.peak = bench_process::PeakRiseBytes(before);
+        if (import && m.done)
+            m.done = QorSceneFileIO::Save(global, QorString(scene.c_str())) == QorSceneFileIO::SaveResult::kOk;
+        return m;
+    });
 }
 
 void OpenAgainstImport(benchmark::State& state, const std::string& name, const std::string& text) {

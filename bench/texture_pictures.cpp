@@ -9,12 +9,12 @@
 #include "engine/QorGlobal.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
+#include "support/EngineChild.h"
 #include "support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,41 +50,21 @@ struct Measured {
 
 // Runs the lines in a fresh engine in a child; the last one is measured.
 Measured InChild(const std::vector<std::string>& lines) {
-    Measured measured;
-    int channel[2];
-    if (pipe(channel) != 0)
-        return measured;
-    const pid_t child = fork();
-    if (child == 0) {
+    return bench_process::InFreshEngine<Measured>([&](QorGlobal& global) {
         Measured m;
-        {
-            QorEngine engine;
-            QorGlobal& global = engine.GetGlobal();
-            QorCommandHandlers handlers(global);
-            global.CreateDefaultScene();
-            m.done = 1;
-            for (size_t i = 0; i + 1 < lines.size(); ++i)
-                m.done = m.done && global.GetScriptManager().Execute(QorString(lines[i].c_str())) != 0;
-            malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const long before = StatusKb("VmRSS:");
-            const double processor = ProcessorSeconds();
-            const auto start = std::chrono::steady_clock::now();
-            m.done = m.done && global.GetScriptManager().Execute(QorString(lines.back().c_str())) != 0;
-            m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            m.processorSeconds = ProcessorSeconds() - processor;
-            m.peak = static_cast<double>(StatusKb("VmHWM:")) * 1024.0;
-            m.rise = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0;
-        }
-        const ssize_t written = write(channel[1], &m, sizeof(m));
-        _exit(written == sizeof(m) ? 0 : 1);
-    }
-    close(channel[1]);
-    if (read(channel[0], &measured, sizeof(measured)) != sizeof(measured))
-        measured.done = 0;
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    return measured;
+        m.done = 1;
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            m.done = m.done && global.GetScriptManager().Execute(QorString(lines[i].c_str())) != 0;
+        const long before = bench_process::ResetPeak();
+        const double processor = ProcessorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        m.done = m.done && global.GetScriptManager().Execute(QorString(lines.back().c_str())) != 0;
+        m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m.processorSeconds = ProcessorSeconds() - processor;
+        m.peak = static_cast<double>(StatusKb("VmHWM:")) * 1024.0;
+        m.rise = bench_process::PeakRiseBytes(before);
+        return m;
+    });
 }
 
 void BM_OpenTexturesOfOnePicture(benchmark::State& state) {

@@ -72,14 +72,23 @@ std::string PlanRefusal(QorGlobal& global, Reader& reader, QorImportSettings& se
     return QorImportGuard::Check(global, kind, counts).text;
 }
 
-// The import: the reader builds the file once, into a trial made for the scene (its ids follow
-// the scene's, its material lines wait), and only when that brought something in is what it built
-// moved into the scene and the lines run there. A file that is refused gets `refuse`'s answer and
-// leaves the scene, its ids and its history as they were; a move that fails sets `text`, or the
-// memory text when memory ran out (nothing of the file then stays).
+// The word's answer to a trial that brought nothing in: `text`, unless memory ran out.
+int Refuse(QorScriptContext& context, const TrialVerdict& verdict, const char* text) {
+    return context.SetError(QorString(verdict.noMemory ? QorImportTrial::kNoMemory : text));
+}
+
+// The import of `file` by `run`, once its plan let it go on: the reader builds the file once, into
+// a trial made for the scene (its ids follow the scene's, its material lines wait), and only when
+// that brought something in is what it built moved into the scene and the lines run there. A file
+// that is refused gets `refuse`'s answer and leaves the scene, its ids and its history as they
+// were; a move that fails sets `text`, or the memory text when memory ran out (nothing of the file
+// then stays).
 template <class Reader, class Run>
-int ImportOnce(QorGlobal& global, QorScriptContext& context, Reader& reader, Run run,
+int ImportFile(QorGlobal& global, QorScriptContext& context, Reader& reader, QorImportSettings& settings,
+               QorImportPlan::Reader kind, const QorString& file, Run run,
                const std::function<int(const TrialVerdict&)>& refuse, const std::function<QorString()>& text) {
+    if (const std::string refusal = PlanRefusal(global, reader, settings, kind, file, run); !refusal.empty())
+        return context.SetError(QorString(refusal.c_str()));
     auto trial = std::make_unique<QorImportTrial>(global, false);
     TrialVerdict verdict;
     reader.SetWorld(trial->GetWorld());
@@ -102,9 +111,18 @@ int ImportOnce(QorGlobal& global, QorScriptContext& context, Reader& reader, Run
     return -1;
 }
 
-// The word's answer to a trial that brought nothing in: `text`, unless memory ran out.
-int Refuse(QorScriptContext& context, const TrialVerdict& verdict, const char* text) {
-    return context.SetError(QorString(verdict.noMemory ? QorImportTrial::kNoMemory : text));
+// ImportFile with the texts most words give: `failed` for a file the reader refused, the
+// no-geometry text for one that holds nothing to import.
+template <class Reader, class Run>
+int ImportFile(QorGlobal& global, QorScriptContext& context, Reader& reader, QorImportSettings& settings,
+               QorImportPlan::Reader kind, const QorString& file, Run run, const char* failed) {
+    return ImportFile(
+        global, context, reader, settings, kind, file, run,
+        [&](const TrialVerdict& verdict) {
+            return Refuse(context, verdict,
+                          verdict.failed && !settings.noGeometry ? failed : QorImportSettings::kNoGeometry);
+        },
+        [&] { return QorString(settings.noGeometry ? QorImportSettings::kNoGeometry : failed); });
 }
 
 } // namespace
@@ -143,16 +161,7 @@ int QorImportCommands::ImportRaw(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     const auto read = [&] { return reader.Read(options.file); };
-    if (const std::string refusal = PlanRefusal(global_, reader, reader, QorImportPlan::kRawOBJ, options.file, read);
-        !refusal.empty())
-        return context.SetError(QorString(refusal.c_str()));
-    return ImportOnce(
-        global_, context, reader, read,
-        [&](const TrialVerdict& verdict) {
-            return Refuse(context, verdict,
-                          verdict.failed && !reader.noGeometry ? kRawFailed : QorImportSettings::kNoGeometry);
-        },
-        [&] { return QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kRawFailed); });
+    return ImportFile(global_, context, reader, reader, QorImportPlan::kRawOBJ, options.file, read, kRawFailed);
 }
 
 int QorImportCommands::ImportObj(QorScriptContext& context) {
@@ -193,16 +202,7 @@ int QorImportCommands::ImportObj(QorScriptContext& context) {
     if (file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     const auto read = [&] { return reader.Import(file); };
-    if (const std::string refusal = PlanRefusal(global_, reader, reader, QorImportPlan::kWaveOBJ, file, read);
-        !refusal.empty())
-        return context.SetError(QorString(refusal.c_str()));
-    return ImportOnce(
-        global_, context, reader, read,
-        [&](const TrialVerdict& verdict) {
-            return Refuse(context, verdict,
-                          verdict.failed && !reader.noGeometry ? kObjFailed : QorImportSettings::kNoGeometry);
-        },
-        [&] { return QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kObjFailed); });
+    return ImportFile(global_, context, reader, reader, QorImportPlan::kWaveOBJ, file, read, kObjFailed);
 }
 
 int QorImportCommands::ImportStl(QorScriptContext& context) {
@@ -217,16 +217,7 @@ int QorImportCommands::ImportStl(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     const auto read = [&] { return reader.Read(options.file); };
-    if (const std::string refusal = PlanRefusal(global_, reader, reader, QorImportPlan::kSTL, options.file, read);
-        !refusal.empty())
-        return context.SetError(QorString(refusal.c_str()));
-    return ImportOnce(
-        global_, context, reader, read,
-        [&](const TrialVerdict& verdict) {
-            return Refuse(context, verdict,
-                          verdict.failed && !reader.noGeometry ? kStlFailed : QorImportSettings::kNoGeometry);
-        },
-        [&] { return QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kStlFailed); });
+    return ImportFile(global_, context, reader, reader, QorImportPlan::kSTL, options.file, read, kStlFailed);
 }
 
 int QorImportCommands::Import3ds(QorScriptContext& context) {
@@ -242,12 +233,8 @@ int QorImportCommands::Import3ds(QorScriptContext& context) {
         return context.SetError(QorString(kFilenameMissing));
     QorString error;
     const auto read = [&] { return reader.Read(options.file, &error); };
-    if (const std::string refusal =
-            PlanRefusal(global_, reader, reader.settings, QorImportPlan::k3DS, options.file, read);
-        !refusal.empty())
-        return context.SetError(QorString(refusal.c_str()));
-    return ImportOnce(
-        global_, context, reader, read,
+    return ImportFile(
+        global_, context, reader, reader.settings, QorImportPlan::k3DS, options.file, read,
         [&](const TrialVerdict& verdict) {
             return verdict.noMemory || !verdict.failed
                        ? Refuse(context, verdict, QorImportSettings::kNoGeometry)
@@ -268,18 +255,7 @@ int QorImportCommands::ImportAse(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     const auto read = [&] { return reader.Import(options.file, true); };
-    if (const std::string refusal =
-            PlanRefusal(global_, reader, reader.settings, QorImportPlan::kASE, options.file, read);
-        !refusal.empty())
-        return context.SetError(QorString(refusal.c_str()));
-    return ImportOnce(
-        global_, context, reader, read,
-        [&](const TrialVerdict& verdict) {
-            return Refuse(context, verdict,
-                          verdict.failed && !reader.settings.noGeometry ? kAseFailed
-                                                                         : QorImportSettings::kNoGeometry);
-        },
-        [&] { return QorString(reader.settings.noGeometry ? QorImportSettings::kNoGeometry : kAseFailed); });
+    return ImportFile(global_, context, reader, reader.settings, QorImportPlan::kASE, options.file, read, kAseFailed);
 }
 
 int QorImportCommands::ImportX(QorScriptContext& context) {
@@ -294,12 +270,8 @@ int QorImportCommands::ImportX(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     const auto read = [&] { return reader.Import(options.file); };
-    if (const std::string refusal =
-            PlanRefusal(global_, reader, reader.settings, QorImportPlan::kX, options.file, read);
-        !refusal.empty())
-        return context.SetError(QorString(refusal.c_str()));
-    return ImportOnce(
-        global_, context, reader, read,
+    return ImportFile(
+        global_, context, reader, reader.settings, QorImportPlan::kX, options.file, read,
         [&](const TrialVerdict& verdict) {
             return Refuse(context, verdict, reader.RefusedForMemory() ? QorImportTrial::kNoMemory : kXFailed);
         },

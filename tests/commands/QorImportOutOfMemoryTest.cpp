@@ -4,6 +4,7 @@
 // honours (within the bound on inflating) needs more than that.
 
 #include "commands/CommandsTestSupport.h"
+#include "support/AddressLimit.h"
 #include "commands/QorImportCommands.h"
 #include "commands/QorImportDialogModel.h"
 #include "commands/QorImportGuard.h"
@@ -30,6 +31,8 @@ namespace {
 
 using commands_test::CommandsFixture;
 using commands_test::Outcome;
+using vantor_test::LiftAddressLimit;
+using vantor_test::LimitAddressHeadroom;
 
 // A compressed mesh of one triangle's corners named over and over: a million faces, 8 MB of body
 // that deflate packs into 60 KB. The parse holds it in 70 MB; the import builds it in 320.
@@ -42,31 +45,9 @@ std::string DegenerateMeshes() {
     return "xof 0303tzip0032" + XCompressed(body + " } }\n", 1);
 }
 
-// The address space this process uses now, in bytes. Read without allocating: it is also asked
-// where memory has run out.
-rlim_t AddressSpace() {
-    char text[128] = {};
-    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    const ssize_t got = read(fd, text, sizeof(text) - 1);
-    close(fd);
-    unsigned long pages = 0;
-    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
-        pages = pages * 10 + static_cast<unsigned long>(text[i] - '0');
-    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
 
-class QorImportOutOfMemoryDeathTest : public CommandsFixture {
+class QorImportOutOfMemoryDeathTest : public CommandsFixture, protected vantor_test::ChildChecks {
 protected:
-    // Each check that fails says so on the error output, where the parent shows it.
-    bool Expect(bool held, const std::string& what) {
-        if (!held)
-            std::fprintf(stderr, "%s: %s\n", stage_.c_str(), what.c_str());
-        ok_ = ok_ && held;
-        return held;
-    }
-
     // The scene every try starts from: a cube of our own with one undo step.
     void FreshScene() {
         Expect(Run("new").done && Run("create polyCube Keep").done, "the scene is made");
@@ -93,19 +74,6 @@ protected:
         return false;
     }
 
-    // The address space held `headroom` above what is used now, and given back.
-    static void Limit(rlim_t headroom) {
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = std::min(limit.rlim_max, AddressSpace() + headroom);
-        setrlimit(RLIMIT_AS, &limit);
-    }
-    static void Unlimit() {
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_AS, &limit);
-    }
 
     // The file through the word and through the dialog in either scene choice, each refused for
     // want of memory; then a good file imports.
@@ -117,9 +85,9 @@ protected:
 
         stage_ = stage + ", the word";
         FreshScene();
-        Limit(headroom);
+        LimitAddressHeadroom(headroom);
         const Outcome word = Run("importx -file \"" + path + "\"");
-        Unlimit();
+        LiftAddressLimit();
         Expect(!word.done && word.text == QorImportTrial::kNoMemory, "the word answers \"" + word.text + "\"");
         ExpectSceneKept();
 
@@ -128,10 +96,10 @@ protected:
             FreshScene();
             QorImportDialogModel model(global, QorImportCommands::kImportX);
             model.SetSceneChoice(choice);
-            Limit(headroom);
+            LimitAddressHeadroom(headroom);
             model.Load(QorString(path.c_str()));
             model.Import();
-            Unlimit();
+            LiftAddressLimit();
             const std::vector<QorString> lines = model.TakeMessages();
             Expect(Has(lines, QorImportTrial::kNoMemory), "the dialog shows the memory line");
             Expect(Has(lines, "Import failed."), "the dialog shows \"Import failed.\"");
@@ -164,13 +132,13 @@ protected:
         QorImportGuard::SetScanHook([&] { scanned = true; });
         QorImportTrial::SetTeardownHook([&] {
             if (scanned)
-                Limit(teardowns++ == 0 ? headroom : 0);
+                LimitAddressHeadroom(teardowns++ == 0 ? headroom : 0);
         });
 
         stage_ = "the word";
         FreshScene();
         const Outcome word = Run("importobj -file \"" + path + "\"");
-        Unlimit();
+        LiftAddressLimit();
         Expect(teardowns == 2, "the scan's world and the trial's went under the limit");
         Expect(!word.done && word.text == QorImportTrial::kNoMemory, "the word answers \"" + word.text + "\"");
         ExpectSceneKept();
@@ -183,7 +151,7 @@ protected:
         model.SetSceneChoice(QorImportDialogModel::kMergeWithScene);
         model.Load(QorString(path.c_str()));
         model.Import();
-        Unlimit();
+        LiftAddressLimit();
         Expect(teardowns == 2, "the scan's world and the trial's went under the limit");
         Expect(Has(model.TakeMessages(), QorImportTrial::kNoMemory), "the dialog shows the memory line");
         ExpectSceneKept();
@@ -194,8 +162,6 @@ protected:
     }
 
 private:
-    std::string stage_;
-    bool ok_ = true;
     int32_t nodes_ = 0;
     int32_t undos_ = 0;
     const QorHistoryRecord* newest_ = nullptr;

@@ -7,6 +7,7 @@
 // heap ends the program where memory runs out instead of throwing: skipped there).
 
 #include "commands/CommandsTestSupport.h"
+#include "support/AddressLimit.h"
 #include "support/ImportFloodFiles.h"
 #include "commands/QorImportCommands.h"
 #include "commands/QorImportDialogModel.h"
@@ -40,6 +41,8 @@ namespace {
 
 using commands_test::CommandsFixture;
 using commands_test::Outcome;
+using vantor_test::LiftAddressLimit;
+using vantor_test::SetAddressLimit;
 
 // A field of /proc/self/status in bytes.
 uint64_t StatusBytes(const char* field) {
@@ -52,30 +55,10 @@ uint64_t StatusBytes(const char* field) {
     return 0;
 }
 
-void SetAddressLimit(rlim_t bytes) {
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = std::min(limit.rlim_max, bytes);
-    setrlimit(RLIMIT_AS, &limit);
-}
 
-void LiftAddressLimit() {
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_AS, &limit);
-}
 
-class QorImportPlanDeathTest : public CommandsFixture {
+class QorImportPlanDeathTest : public CommandsFixture, protected vantor_test::ChildChecks {
 protected:
-    // Each check that fails says so on the error output, where the parent shows it.
-    bool Expect(bool held, const std::string& what) {
-        if (!held)
-            std::fprintf(stderr, "%s: %s\n", stage_.c_str(), what.c_str());
-        ok_ = ok_ && held;
-        return held;
-    }
-
     // The scene every try starts from: a cube of our own with one undo step.
     void FreshScene() {
         Expect(Run("new").done && Run("create polyCube Keep").done, "the scene is made");
@@ -104,8 +87,6 @@ protected:
                            [&](const QorString& line) { return line.ToStdString().rfind(start, 0) == 0; });
     }
 
-    std::string stage_;
-    bool ok_ = true;
     int32_t nodes_ = 0;
     int32_t undos_ = 0;
     const QorHistoryRecord* newest_ = nullptr;

@@ -9,6 +9,7 @@
 #include "core/QorHistoryManager.h"
 #include "interchange/import/QorImportPlan.h"
 #include "scene/QorWorld.h"
+#include "support/AddressLimit.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -28,27 +29,11 @@ namespace {
 using commands_test::CommandsFixture;
 using commands_test::Outcome;
 using Step = QorGlobal::ReplaceStep;
+using vantor_test::LiftAddressLimit;
+using vantor_test::LimitAddressHeadroom;
 
-rlim_t AddressSpace() {
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    statm >> pages;
-    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
 
-void Limit(rlim_t headroom) {
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = std::min(limit.rlim_max, AddressSpace() + headroom);
-    setrlimit(RLIMIT_AS, &limit);
-}
 
-void Unlimit() {
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_AS, &limit);
-}
 
 // The heap's free blocks, taken until none is left of any size, and given back.
 class Hoard {
@@ -74,15 +59,8 @@ private:
     std::vector<void*> blocks_;
 };
 
-class QorOpenOutOfMemoryDeathTest : public CommandsFixture {
+class QorOpenOutOfMemoryDeathTest : public CommandsFixture, protected vantor_test::ChildChecks {
 protected:
-    bool Expect(bool held, const std::string& what) {
-        if (!held)
-            std::fprintf(stderr, "%s: %s\n", stage_.c_str(), what.c_str());
-        ok_ = ok_ && held;
-        return held;
-    }
-
     // A scene of many nodes, each an Object of its own with one surface, saved; then the scene
     // that every try starts from: a cube of our own with one undo step.
     void Prepare() {
@@ -120,15 +98,15 @@ protected:
             QorGlobal::SetReplaceHook([&hoard, at](Step step) {
                 if (step != *at)
                     return;
-                Limit(0);
+                LimitAddressHeadroom(0);
                 hoard.TakeAll();
             });
         } else {
-            Limit(rlim_t{16} << 20);
+            LimitAddressHeadroom(rlim_t{16} << 20);
         }
         const Outcome open = Run("open -file \"" + scene_file_ + "\"");
         hoard.GiveBack();
-        Unlimit();
+        LiftAddressLimit();
         QorGlobal::SetReplaceHook(nullptr);
         Expect(!open.done && open.text == QorImportPlan::kNoMemory, "the open answers \"" + open.text + "\"");
         ExpectSceneKept();
@@ -144,9 +122,7 @@ protected:
     }
 
 private:
-    std::string stage_;
     std::string scene_file_;
-    bool ok_ = true;
     int32_t nodes_ = 0;
     int32_t undos_ = 0;
     const QorHistoryRecord* newest_ = nullptr;

@@ -13,6 +13,7 @@
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "support/AddressLimit.h"
 #include "support/ImportFloodFiles.h"
 
 #include <gtest/gtest.h>
@@ -331,21 +332,12 @@ TEST_F(QorSceneSizeDeathTest, AFileStatingMoreThanTheProcessCanHoldIsRefusedForM
             {"a U above the range", stating(QorSceneFile::kMaxUncompressedSize + 1), "The file decompression failed."},
             {"a U above the deflate ratio", ratio, "The file decompression failed."},
         };
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        const rlim_t most = limit.rlim_max;
         for (const Case& c : cases) {
             const std::string path = Path("stating.yvf");
             expect(vantor_test::WriteBytes(path, c.bytes), "the file is written");
-            std::ifstream statm("/proc/self/statm");
-            unsigned long pages = 0;
-            statm >> pages;
-            limit.rlim_cur = std::min(most, static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                                                (rlim_t{512} << 20));
-            setrlimit(RLIMIT_AS, &limit);
+            vantor_test::LimitAddressHeadroom(rlim_t{512} << 20);
             const Outcome opened = Run("open -file \"" + path + "\"");
-            limit.rlim_cur = most;
-            setrlimit(RLIMIT_AS, &limit);
+            vantor_test::LiftAddressLimit();
             expect(!opened.done && opened.text == c.text, std::string(c.name) + ": answers \"" + opened.text + "\"");
             expect(Scene() == scene && ScenePath() == good, std::string(c.name) + ": the scene is kept");
         }

@@ -12,6 +12,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "platform/QorMemoryRoom.h"
+#include "support/AddressLimit.h"
 #include "support/TestFiles.h"
 #include "textures/ImageTestSupport.h"
 #include "textures/QorImageIO.h"
@@ -323,10 +324,7 @@ TEST(QorPictureCacheDeathTest, APictureLargerThanTheRoomLeftIsNotDecoded) {
     ASSERT_TRUE(vantor_test::WriteBytes(path, bytes));
     const auto refused = [&] {
         const QorMemoryRoom free = QorMemoryRoom::Measure(0);
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, free.addressUsed + (rlim_t{512} << 20));
-        setrlimit(RLIMIT_AS, &limit);
+        vantor_test::SetAddressLimit(free.addressUsed + (rlim_t{512} << 20));
         Reports reports;
         QorTextureBitmap bitmap(nullptr);
         const bool ok = Word(bitmap, "load \"" + path + "\"") == 1 && !bitmap.HasPixels() &&
