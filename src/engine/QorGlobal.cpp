@@ -491,47 +491,6 @@ private:
 
 } // namespace
 
-bool QorGlobal::CanLoad(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    QorLoadBuffer root;
-    int first = 0;
-    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_SCENE_ROOT, header, root, first) ||
-        !HasSoundLayout(root, first, header.end))
-        return false;
-
-    // Silent: no bus. The resources outlive the world, whose nodes release their meshes into them.
-    QorResourceManager resources(nullptr);
-    QorWorld world(nullptr);
-    world.SetResourceManager(&resources);
-    resources.SetWorld(&world);
-    QorGlobalMap global;
-    QorCausticsMap caustics;
-    QorMediaMap media;
-    // The photons and the cache travel in files of their own, read by the open itself.
-    global.followFiles = caustics.followFiles = media.followFiles = false;
-    // So do the pictures, movies and height fields of the textures.
-    const TextureFilesUnread texturesUnread;
-    QorStructGlobal editingState(QorStructGlobal::Silent{});
-    std::array<QorViewState, kViewCount> views;
-    QorRenderSettings renderSettings;
-    QorStructAnimation animation;
-    QorStructEnviorment environment;
-    environment.SetResources(&resources);
-    QorPOVExportSettings povSettings;
-    const SceneRecords records{resources,
-                               world,
-                               {&global, &caustics, &media},
-                               editingState,
-                               {&views[0], &views[1], &views[2], &views[3]},
-                               renderSettings,
-                               animation,
-                               environment,
-                               povSettings};
-    const bool read = LoadRecords(records, root, first) != QOR_LOAD_FAILED;
-    resources.SetWorld(nullptr);
-    return read;
-}
-
 int QorGlobal::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
     QorLoadBuffer root;
@@ -614,6 +573,25 @@ struct QorGlobal::FreshScene {
                             povSettings};
     }
 };
+
+bool QorGlobal::CanLoad(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    QorLoadBuffer root;
+    int first = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_SCENE_ROOT, header, root, first) ||
+        !HasSoundLayout(root, first, header.end))
+        return false;
+
+    // The resources outlive the fresh scene's world, whose nodes release their meshes into them.
+    QorResourceManager resources(nullptr);
+    FreshScene fresh(resources);
+    resources.SetWorld(fresh.world.get());
+    // The pictures, movies and height fields of the textures travel in files of their own.
+    const TextureFilesUnread texturesUnread;
+    const bool read = LoadRecords(fresh.Records(resources), root, first) != QOR_LOAD_FAILED;
+    resources.SetWorld(nullptr);
+    return read;
+}
 
 namespace {
 

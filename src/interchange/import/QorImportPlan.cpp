@@ -66,19 +66,19 @@ const QorImportPlan::SaveCheckCosts kSaveCheck[QorImportPlan::kReaderCount] = {
 // edges it does not share, planned at all three (16 each); a material with its shader inputs,
 // 51,100–51,894 with a name of two letters. An STL file counts three vertices per triangle before they are welded,
 // where a mesh keeps about one in six. No reader makes textures of its own. Order: node, surface, vertex, face,
-// material, texture.
+// material, texture; names and file bytes add nothing a save writes.
 constexpr double kNodeSave = 2400;
 constexpr double kSurfaceSave = 4400;
 constexpr double kVertexSave = 192;
 constexpr double kFaceSave = 56 + 44 + 3 * 16;
 constexpr double kMaterialSave = 53000;
-const QorImportPlan::SaveCosts kSaveCosts[QorImportPlan::kReaderCount] = {
-    /* 3DS     */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, kMaterialSave, 0},
-    /* ASE     */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, kMaterialSave, 0},
-    /* WaveOBJ */ {kNodeSave, 4700, kVertexSave, kFaceSave, kMaterialSave, 0},
-    /* RawOBJ  */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, 0, 0},
-    /* STL     */ {kNodeSave, kSurfaceSave, kVertexSave / 6, kFaceSave, 0, 0},
-    /* X       */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, kMaterialSave, 0},
+const QorImportPlan::Costs kSaveCosts[QorImportPlan::kReaderCount] = {
+    /* 3DS     */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, kMaterialSave, 0, 0, 0},
+    /* ASE     */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, kMaterialSave, 0, 0, 0},
+    /* WaveOBJ */ {kNodeSave, 4700, kVertexSave, kFaceSave, kMaterialSave, 0, 0, 0},
+    /* RawOBJ  */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, 0, 0, 0, 0},
+    /* STL     */ {kNodeSave, kSurfaceSave, kVertexSave / 6, kFaceSave, 0, 0, 0, 0},
+    /* X       */ {kNodeSave, kSurfaceSave, kVertexSave, kFaceSave, kMaterialSave, 0, 0, 0},
 };
 
 // Beside the table too: what a Wavefront import holds for a face's corners past the third (a
@@ -137,18 +137,12 @@ const QorImportPlan::SaveCheckCosts& QorImportPlan::GetSaveCheckCosts(Reader rea
     return kSaveCheck[reader >= 0 && reader < kReaderCount ? reader : kX];
 }
 
-const QorImportPlan::SaveCosts& QorImportPlan::GetSaveCosts(Reader reader) {
+const QorImportPlan::Costs& QorImportPlan::GetSaveCosts(Reader reader) {
     return kSaveCosts[reader >= 0 && reader < kReaderCount ? reader : kX];
 }
 
 uint64_t QorImportPlan::SavedBytes(Reader reader, const QorImportCounts& counts) {
-    const SaveCosts& cost = GetSaveCosts(reader);
-    uint64_t bytes = Times(counts.nodes, cost.node);
-    bytes = Sum(bytes, Times(counts.surfaces, cost.surface));
-    bytes = Sum(bytes, Times(counts.vertices, cost.vertex));
-    bytes = Sum(bytes, Times(counts.faces, cost.face));
-    bytes = Sum(bytes, Times(counts.materials, cost.material));
-    return Sum(bytes, Times(counts.textures, cost.texture));
+    return CostedBytes(GetSaveCosts(reader), counts);
 }
 
 const QorImportPlan::ReadCosts& QorImportPlan::GetReadCosts(Reader reader) {

@@ -100,16 +100,9 @@ public:
     static const Costs& GetCosts(Reader reader);
 
     // Bytes the scene's save grows by per item an import builds (measured by
-    // tests/commands/QorImportPlanSaveSizeTest.cpp, which holds them to real imports).
-    struct SaveCosts {
-        double node;
-        double surface;
-        double vertex;
-        double face;
-        double material;
-        double texture;
-    };
-    static const SaveCosts& GetSaveCosts(Reader reader);
+    // tests/commands/QorSceneSizeTest.cpp, which holds them to real imports); names and
+    // file bytes cost none.
+    static const Costs& GetSaveCosts(Reader reader);
     // What the import adds to the scene's save, saturating.
     static uint64_t SavedBytes(Reader reader, const QorImportCounts& counts);
     // The counts at a table's costs (nodes to file bytes), saturating.
