@@ -13,6 +13,7 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "support/ChildProcess.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,6 @@
 #include <spawn.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <string>
@@ -679,35 +679,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ForceQuitCase{"atTheChildsWholeScene", 0, ForceQuit::kProgramAndChildAtItsWholeScene}),
     [](const ::testing::TestParamInfo<ForceQuitCase>& info) { return std::string(info.param.name); });
 
-// The crash folder on a small file system of its own (a tmpfs the test mounts, as root may), detached
-// again at the end however the test ends.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(const std::string& folder)
-        : folder_(folder), mounted_(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256m") == 0) {}
-    ~SmallFileSystem() {
-        if (mounted_)
-            umount2(folder_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-    // Fills it to the last byte, as a full disk is.
-    bool Fill() const {
-        const int fd = open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const std::vector<char> block(size_t{1} << 20, 'f');
-        for (size_t size = block.size(); size > 0;)
-            if (write(fd, block.data(), size) <= 0)
-                size /= 2;
-        close(fd);
-        return true;
-    }
-
-private:
-    std::string folder_;
-    bool mounted_;
-};
-
 // The user's case: the crash folder on a full disk, holding an earlier crash's scene. The crash can
 // write no scene of its own (neither its ready copy nor a fresh save): the earlier scene stays whole,
 // and no partial file or temporary is left.
@@ -715,7 +686,7 @@ TEST(CrashOnAFullDisk, KeepsTheEarlierCrashScene) {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
     const std::string folder = vantor_test::MakeTempDir("vantor-full-disk");
-    const SmallFileSystem disk(folder);
+    const vantor_test::SmallFileSystem disk(folder, "256m");
     if (!disk.Mounted())
         GTEST_SKIP() << "needs to mount a small tmpfs for the crash folder (root with CAP_SYS_ADMIN)";
     std::vector<uint8_t> earlier;

@@ -1,6 +1,7 @@
 #include "platform/QorCrashCapture.h"
 
 #include "support/ChildProcess.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <ostream>
 #include <spawn.h>
@@ -481,39 +481,6 @@ TEST(CrashCapture, AWholeFileWriteLeavesNoPartialFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "b.bin"}));
 }
 
-// The crash folder on a small file system of its own (a tmpfs the test mounts, as root may),
-// detached again at the end however the test ends.
-class SmallFileSystem {
-public:
-    bool Mount(const std::string& folder) {
-        mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m") == 0;
-        if (mounted_)
-            folder_ = folder;
-        return mounted_;
-    }
-    ~SmallFileSystem() {
-        if (mounted_)
-            umount2(folder_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-    // Fills it to the last byte, as a full disk is.
-    bool Fill() const {
-        const int fd = open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const std::vector<char> block(65536, 'f');
-        for (size_t size = block.size(); size > 0;)
-            if (write(fd, block.data(), size) <= 0)
-                size /= 2;
-        close(fd);
-        return true;
-    }
-
-private:
-    bool mounted_ = false;
-    std::string folder_;
-};
-
 struct EarlierSceneCase {
     const char* name;
     const char* mode;
@@ -534,9 +501,9 @@ class EarlierCrashScene : public testing::TestWithParam<EarlierSceneCase> {};
 TEST_P(EarlierCrashScene, StaysUntilAWholeSceneOfTheCrashReplacesIt) {
     const EarlierSceneCase& c = GetParam();
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-    SmallFileSystem disk;
+    vantor_test::SmallFileSystem disk;
     CrashProbe probe(c.mode, [&](const std::string& folder) {
-        if (disk.Mount(folder))
+        if (disk.Mount(folder, "64m"))
             vantor_test::WriteBytes(folder + "/Vantor_crash.yvf", earlier);
     });
     if (!disk.Mounted())
