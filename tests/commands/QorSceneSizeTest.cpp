@@ -9,6 +9,7 @@
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorSceneFile.h"
+#include "core/SaveLimit.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
@@ -35,15 +36,6 @@ using commands_test::CommandsFixture;
 using commands_test::Outcome;
 
 constexpr const char* kTooLarge = "The scene is too large to be saved: ";
-
-// The save limit a test lowers, put back when it ends.
-class SaveLimit {
-public:
-    explicit SaveLimit(uint32_t bytes) { QorSceneFileTestHooks::SetSaveLimit(bytes); }
-    ~SaveLimit() { QorSceneFileTestHooks::SetSaveLimit(0); }
-    SaveLimit(const SaveLimit&) = delete;
-    SaveLimit& operator=(const SaveLimit&) = delete;
-};
 
 uint32_t HeaderU(const std::vector<uint8_t>& bytes, size_t at) {
     return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |

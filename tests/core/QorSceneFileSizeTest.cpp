@@ -4,6 +4,7 @@
 
 #include "core/QorCrashFiles.h"
 #include "core/QorSceneFile.h"
+#include "core/SaveLimit.h"
 
 #include "support/TestFiles.h"
 
@@ -33,14 +34,6 @@ std::vector<uint8_t> Stating(uint32_t u, uint32_t c) {
     PutHeaderWord(file, 8, c);
     return file;
 }
-
-class SaveLimit {
-public:
-    explicit SaveLimit(uint32_t bytes) { QorSceneFileTestHooks::SetSaveLimit(bytes); }
-    ~SaveLimit() { QorSceneFileTestHooks::SetSaveLimit(0); }
-    SaveLimit(const SaveLimit&) = delete;
-    SaveLimit& operator=(const SaveLimit&) = delete;
-};
 
 TEST(QorSceneFileSizeTest, DamageIsToldFromWantOfRoomBeforeAnythingIsAllocated) {
     std::vector<uint8_t> scene(5000);

@@ -5,6 +5,7 @@
 // Fixed seeds and counts; each format runs well within a second.
 
 #include "textures/QorImageIO.h"
+#include "PictureTestSupport.h"
 
 #include "platform/QorPictureSizeProbe.h"
 
@@ -63,22 +64,6 @@ void Fuzz(const std::vector<std::vector<uint8_t>>& seeds, const Decoder<Picture>
     EXPECT_GT(decoded, 0); // some mutations leave a readable file, or the test would prove nothing
 }
 
-QorPicture Pattern(int w, int h) {
-    QorPicture p;
-    p.width = w;
-    p.height = h;
-    p.pixels = image_test::Pattern(w, h);
-    return p;
-}
-
-QorHdrPicture HdrPattern(int w, int h) {
-    QorHdrPicture p;
-    p.Allocate(w, h);
-    for (size_t i = 0; i < p.pixels.size(); ++i)
-        p.pixels[i] = (i % 4 == 3) ? 1.0f : static_cast<float>((i * 7) % 23) / 8.0f;
-    return p;
-}
-
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
@@ -88,14 +73,14 @@ void Put16(std::vector<uint8_t>& b, uint16_t v) {
 
 TEST(QorImageIOFuzz, Targa) {
     std::vector<uint8_t> a, b;
-    ASSERT_TRUE(QorImageIO::EncodeTGA(Pattern(9, 7), a));
-    ASSERT_TRUE(QorImageIO::EncodeTGA(Pattern(1, 3), b));
+    ASSERT_TRUE(QorImageIO::EncodeTGA(image_test::PatternPicture(9, 7), a));
+    ASSERT_TRUE(QorImageIO::EncodeTGA(image_test::PatternPicture(1, 3), b));
     Fuzz<QorPicture>({a, b}, QorImageIO::DecodeTGA, 101u, 20000, 1);
 }
 
 TEST(QorImageIOFuzz, Blp) {
     std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(QorImageIO::EncodeBLP(Pattern(8, 8), jpeg));
+    ASSERT_TRUE(QorImageIO::EncodeBLP(image_test::PatternPicture(8, 8), jpeg));
     std::vector<uint8_t> palette(1180, 0);
     palette[4] = 1;
     palette[12] = 4;
@@ -107,8 +92,8 @@ TEST(QorImageIOFuzz, Blp) {
 
 TEST(QorImageIOFuzz, Radiance) {
     std::vector<uint8_t> runLength, flat;
-    ASSERT_TRUE(QorImageIO::EncodeRadiance(HdrPattern(12, 4), runLength));
-    ASSERT_TRUE(QorImageIO::EncodeRadiance(HdrPattern(5, 3), flat));
+    ASSERT_TRUE(QorImageIO::EncodeRadiance(image_test::HdrPatternPicture(12, 4), runLength));
+    ASSERT_TRUE(QorImageIO::EncodeRadiance(image_test::HdrPatternPicture(5, 3), flat));
     const std::string old = "#?RADIANCE\n\n-Y 2 +X 300\n";
     std::vector<uint8_t> repeats(old.begin(), old.end());
     for (int row = 0; row < 2; ++row)
@@ -118,7 +103,7 @@ TEST(QorImageIOFuzz, Radiance) {
 
 TEST(QorImageIOFuzz, OpenExr) {
     std::vector<uint8_t> exr;
-    ASSERT_TRUE(QorImageIO::EncodeEXR(HdrPattern(16, 8), exr));
+    ASSERT_TRUE(QorImageIO::EncodeEXR(image_test::HdrPatternPicture(16, 8), exr));
     Fuzz<QorHdrPicture>({exr}, QorImageIO::DecodeEXR, 404u, 5000, 4);
 }
 

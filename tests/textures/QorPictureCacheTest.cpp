@@ -4,6 +4,7 @@
 // by its header, before anything is decoded.
 
 #include "textures/QorPictureCache.h"
+#include "PictureTestSupport.h"
 
 #include "command/QorScriptContext.h"
 #include "command/ScriptTestSupport.h"
@@ -37,40 +38,16 @@ namespace picture_cache_test {
 
 using Outcome = QorPictureCache::Outcome;
 
-QorPicture Solid(int32_t width, int32_t height, uint32_t pixel) {
-    QorPicture picture;
-    picture.Allocate(width, height);
-    for (uint32_t& p : picture.pixels)
-        p = pixel;
-    return picture;
-}
-
-QorPicture Pattern(int32_t width, int32_t height) {
-    QorPicture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels = image_test::Pattern(width, height);
-    return picture;
-}
-
-QorHdrPicture HdrPattern(int32_t width, int32_t height) {
-    QorHdrPicture picture;
-    picture.Allocate(width, height);
-    for (size_t i = 0; i < picture.pixels.size(); ++i)
-        picture.pixels[i] = (i % 4 == 3) ? 1.0f : static_cast<float>((i * 7) % 23) / 8.0f;
-    return picture;
-}
-
 // A picture file of this extension, as this program writes it.
 std::vector<uint8_t> Encoded(const std::string& extension, int32_t width, int32_t height) {
     const std::string path = vantor_test::MakeTempDir("encoded") + "/picture." + extension;
     bool written = false;
     if (extension == "hdr")
-        written = QorImageIO::WriteRadiance(path, HdrPattern(width, height));
+        written = QorImageIO::WriteRadiance(path, image_test::HdrPatternPicture(width, height));
     else if (extension == "exr")
-        written = QorImageIO::WriteEXR(path, HdrPattern(width, height));
+        written = QorImageIO::WriteEXR(path, image_test::HdrPatternPicture(width, height));
     else
-        written = QorImageIO::SaveImage(path, Pattern(width, height));
+        written = QorImageIO::SaveImage(path, image_test::PatternPicture(width, height));
     return written ? vantor_test::ReadBytes(path) : std::vector<uint8_t>();
 }
 
@@ -119,7 +96,7 @@ int Word(QorTextureBitmap& bitmap, const std::string& line) {
 // by LoadImage and by copies, hold one picture: it was decoded once.
 TEST(QorPictureCacheTest, SixteenBitmapsOfOneLargePictureDecodeItOnce) {
     const std::string folder = vantor_test::MakeTempDir("shared") + "/";
-    ASSERT_TRUE(QorImageIO::SaveImage(folder + "large.png", Solid(2048, 2048, 0xFF336699u)));
+    ASSERT_TRUE(QorImageIO::SaveImage(folder + "large.png", image_test::SolidPicture(2048, 2048, 0xFF336699u)));
     std::vector<std::unique_ptr<QorTextureBitmap>> bitmaps;
     for (int i = 0; i < 16; ++i) {
         auto bitmap = std::make_unique<QorTextureBitmap>(nullptr);
@@ -147,7 +124,7 @@ TEST(QorPictureCacheTest, SixteenBitmapsOfOneLargePictureDecodeItOnce) {
 // The edits change a copy: the edited bitmap holds new pixels, the others keep the shared ones.
 TEST(QorPictureCacheTest, AnEditedBitmapGetsItsOwnCopy) {
     const std::string path = vantor_test::MakeTempDir("edit") + "/pattern.png";
-    ASSERT_TRUE(QorImageIO::SaveImage(path, Pattern(32, 16)));
+    ASSERT_TRUE(QorImageIO::SaveImage(path, image_test::PatternPicture(32, 16)));
     for (const char* edit : {"resample 8 4", "soften"}) {
         SCOPED_TRACE(edit);
         QorTextureBitmap a(nullptr), b(nullptr), c(nullptr);
@@ -202,7 +179,7 @@ void ReplaceByRename(const std::string& path, const QorPicture& picture) {
 }
 
 void WriteLarger(const std::string& path, const QorPicture& picture) {
-    QorPicture larger = Solid(picture.width * 2, picture.height, picture.pixels.front());
+    QorPicture larger = image_test::SolidPicture(picture.width * 2, picture.height, picture.pixels.front());
     WriteInPlace(path, larger);
 }
 
@@ -218,10 +195,10 @@ TEST(QorPictureCacheTest, AFileChangedAfterItWasReadIsDecodedAgain) {
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = vantor_test::MakeTempDir("changed") + "/picture.bmp";
-        ASSERT_TRUE(QorImageIO::SaveImage(path, Solid(8, 8, 0xFF0000FFu)));
+        ASSERT_TRUE(QorImageIO::SaveImage(path, image_test::SolidPicture(8, 8, 0xFF0000FFu)));
         QorTextureBitmap before(nullptr);
         ASSERT_EQ(Word(before, "load \"" + path + "\""), 1);
-        c.change(path, Solid(8, 8, 0xFF00FF00u));
+        c.change(path, image_test::SolidPicture(8, 8, 0xFF00FF00u));
         QorTextureBitmap after(nullptr);
         ASSERT_EQ(Word(after, "load \"" + path + "\""), 1);
         ASSERT_TRUE(after.HasPixels());
@@ -238,7 +215,7 @@ TEST(QorPictureCacheTest, AFileChangedAfterItWasReadIsDecodedAgain) {
 // An HDR picture is shared the same way; an edit copies it.
 TEST(QorPictureCacheTest, HdrTexturesOfOneFileShareTheirPicture) {
     const std::string folder = vantor_test::MakeTempDir("hdr") + "/";
-    ASSERT_TRUE(QorImageIO::WriteRadiance(folder + "sky.hdr", HdrPattern(16, 8)));
+    ASSERT_TRUE(QorImageIO::WriteRadiance(folder + "sky.hdr", image_test::HdrPatternPicture(16, 8)));
     QorTextureHDR a(nullptr), b(nullptr);
     ASSERT_TRUE(a.LoadImage("sky.hdr", QorString(folder.c_str())));
     ASSERT_TRUE(b.LoadImage("sky.hdr", QorString(folder.c_str())));

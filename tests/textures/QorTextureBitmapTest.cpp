@@ -1,5 +1,6 @@
 #include "QorTextureTestSupport.h"
 #include "textures/QorTextureTestSupport.h"
+#include "PictureTestSupport.h"
 
 #include "command/QorScriptContext.h"
 #include "command/ScriptTestSupport.h"
@@ -41,14 +42,6 @@ QorPicture Grid() {
         for (int32_t x = 0; x < 4; ++x)
             picture.At(x, y) =
                 Pixel(static_cast<uint8_t>(15 * x * x + 100 * y + 10), 255, static_cast<uint8_t>(10 * (x + 4 * y)));
-    return picture;
-}
-
-QorPicture Solid(int32_t width, int32_t height, uint32_t pixel) {
-    QorPicture picture;
-    picture.Allocate(width, height);
-    for (uint32_t& p : picture.pixels)
-        p = pixel;
     return picture;
 }
 
@@ -225,7 +218,7 @@ TEST(QorTextureBitmapTest, LookupOrderGivenFolderImageMapsThenThePathList) {
         std::string bare = c.fileName.substr(c.fileName.find_last_of("\\/") + 1);
         for (const auto& [folder, colour] : c.files) {
             QorPaths::EnsureFolder(folder);
-            WritePicture(folder + "/" + bare, Solid(1, 1, colour));
+            WritePicture(folder + "/" + bare, image_test::SolidPicture(1, 1, colour));
         }
         QorTextureBitmap bitmap(nullptr);
         ASSERT_TRUE(bitmap.LoadImage(QorImageIO::FORMAT_BMP, QorString(c.fileName), QorString(c.folder)));
@@ -362,7 +355,7 @@ TEST_F(GridBitmap, ResampleReplacesThePixelsAndTheCrop) {
 
 TEST(QorTextureBitmapTest, SoftenOneBrightPixel) {
     const std::string folder = vantor_test::MakeTempDir("soften") + "/";
-    QorPicture dot = Solid(3, 3, Pixel(0, 0, 0));
+    QorPicture dot = image_test::SolidPicture(3, 3, Pixel(0, 0, 0));
     dot.At(1, 1) = Pixel(255, 255, 255);
     WritePicture(folder + "dot.bmp", dot);
     QorTextureBitmap bitmap(nullptr);
@@ -378,7 +371,7 @@ TEST(QorTextureBitmapTest, SoftenOneBrightPixel) {
         }
 
     // An even picture stays as it is: no rounding noise in the truncation.
-    WritePicture(folder + "white.bmp", Solid(5, 4, Pixel(255, 255, 255)));
+    WritePicture(folder + "white.bmp", image_test::SolidPicture(5, 4, Pixel(255, 255, 255)));
     ASSERT_TRUE(bitmap.LoadImage(QorImageIO::FORMAT_BMP, "white.bmp", QorString(folder)));
     bitmap.Soften();
     for (uint32_t pixel : bitmap.GetPicture()->pixels)
@@ -418,7 +411,7 @@ TEST(QorTextureBitmapTest, LoadReadsThePictureAgainAndKeepsTheCropOnlyForTheSame
     EXPECT_EQ(SavedBytes(loaded), bytes);
 
     // The file changed size meanwhile: the whole new picture.
-    WritePicture(folder + "pic.bmp", Solid(3, 3, Pixel(1, 2, 3)));
+    WritePicture(folder + "pic.bmp", image_test::SolidPicture(3, 3, Pixel(1, 2, 3)));
     QorTextureBitmap resized(nullptr);
     ASSERT_EQ(resized.Load(buffer, 0), static_cast<int>(bytes.size()));
     EXPECT_EQ(resized.GetCropLeft(), 0);
