@@ -128,6 +128,10 @@ void QorMappingChannel::CopyFrom(const QorMappingChannel& other) {
         // A table of another size was replaced by clones that drive the other channel's fields.
         BindTracks();
     }
+    CopyFields(other);
+}
+
+void QorMappingChannel::CopyFields(const QorMappingChannel& other) {
     name_ = other.name_;
     for (int axis = 0; axis < 3; ++axis) {
         wrap_[axis] = other.wrap_[axis];
@@ -260,13 +264,7 @@ int QorMappingChannel::Load(const QorLoadBuffer& buffer, int offset) {
     if (end < 0)
         return QOR_LOAD_FAILED;
     parameters_.swap(scratch.parameters_);
-    name_ = scratch.name_;
-    for (int axis = 0; axis < 3; ++axis) {
-        wrap_[axis] = scratch.wrap_[axis];
-        offset_[axis] = scratch.offset_[axis];
-        scale_[axis] = scratch.scale_[axis];
-        flip_[axis] = scratch.flip_[axis];
-    }
+    CopyFields(scratch);
     if (parameters_)
         BindTracks();
     return end;

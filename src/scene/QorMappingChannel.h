@@ -73,6 +73,8 @@ private:
     // The saved bytes of a fresh table, made once: a stored table equal to them is not built.
     static const std::vector<uint8_t>& FreshTableBytes();
     void BindTracks();
+    // The name and each axis's wrap, offset, scale and flip, as the other channel has them.
+    void CopyFields(const QorMappingChannel& other);
     // The nine tracks as they are, or a shared unbound table of fresh ones (no keys) when this
     // channel never made its own: what a save or a copy reads, without making them.
     const QorAnimatable& TracksOrFresh() const;
