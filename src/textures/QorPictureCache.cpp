@@ -97,15 +97,16 @@ bool MayStatePictureSizeLater(int format, const std::vector<uint8_t>& head) {
     return mime == "image/jpeg" || mime == "image/tiff" || mime == "image/gif";
 }
 
-// The first count bytes of the file; false, with none kept, when the file holds fewer.
+// The first count bytes of the file, after those already held (a head read before); false, with
+// none kept, when the file holds fewer.
 bool ReadPictureBytes(int fd, std::vector<uint8_t>& bytes, size_t count) {
+    size_t done = std::min(bytes.size(), count);
     try {
         bytes.resize(count);
     } catch (const std::bad_alloc&) {
         bytes.clear();
         return false;
     }
-    size_t done = 0;
     while (done < count) {
         const ssize_t n = pread(fd, bytes.data() + done, count - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,30 @@ TEST(QorPictureCacheTest, TheStatedSizeIsReadFromTheHeader) {
     int64_t width = 0, height = 0;
     EXPECT_FALSE(QorPictureCache::ReadStatedSize(QorImageIO::FORMAT_PNG, junk.data(), junk.size(), width, height));
     EXPECT_FALSE(QorPictureCache::ReadStatedSize(QorImageIO::FORMAT_TGA, junk.data(), junk.size(), width, height));
+}
+
+// A picture file larger than the head read for its stated size decodes from all of its bytes, as
+// a read of the file alone decodes it.
+TEST(QorPictureCacheTest, AFileLargerThanItsHeadDecodesWhole) {
+    for (const char* extension : {"bmp", "gif", "jpeg", "png", "tiff", "tga"}) {
+        SCOPED_TRACE(extension);
+        // Seeded noise: no format packs it into its head.
+        QorPicture noise;
+        ASSERT_TRUE(noise.Allocate(600, 400));
+        std::mt19937 random(17);
+        for (uint32_t& pixel : noise.pixels)
+            pixel = 0xFF000000u | (random() & 0xFFFFFFu);
+        const std::string path = vantor_test::MakeTempDir("whole") + "/picture." + extension;
+        ASSERT_TRUE(QorImageIO::SaveImage(path, noise));
+        ASSERT_GT(vantor_test::ReadBytes(path).size(), size_t{64} << 10);
+        QorPicture alone;
+        ASSERT_TRUE(QorImageIO::LoadImage(path, alone));
+        const QorPictureCache::Result<QorPicture> shared = QorPictureCache::LoadStandard(path);
+        ASSERT_EQ(shared.outcome, Outcome::kRead);
+        ASSERT_NE(shared.picture, nullptr);
+        EXPECT_EQ(shared.picture->width, 600);
+        EXPECT_TRUE(shared.picture->pixels == alone.pixels);
+    }
 }
 
 // A file stating 600 million pixels (above what a picture may hold) is refused for want of memory
