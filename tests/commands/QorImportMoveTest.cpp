@@ -8,6 +8,8 @@
 #include "commands/QorImportDialogModel.h"
 #include "commands/QorImportGuard.h"
 #include "commands/QorImportTrial.h"
+#include "constructors/QorModifierCtrCollapsed.h"
+#include "constructors/QorModifierCtrResource.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -262,6 +265,40 @@ TEST_F(QorImportMoveTest, AResetSceneTakesTheBuildAndMakesTheOldScenesMaterialsA
     ASSERT_TRUE(Run("new").done);
     ASSERT_TRUE(Run("open -file \"" + saved + "\"").done);
     ASSERT_NE(global.GetWorld()->FindNodeByName("Second", false), nullptr);
+}
+
+// The constructors of the moved meshes, lights and cameras reach their resources through the
+// scene's list: the mesh's gives the Object filed there under its id, and a deleted light's or
+// camera's hides the resource filed there, and shows it again when the delete is undone.
+TEST_F(QorImportMoveTest, MovedConstructorsReachTheirResourcesThroughTheScenesList) {
+    const std::string path = (std::filesystem::path(__FILE__).parent_path().parent_path() / "interchange" / "cases" /
+                              "ase-light-parent-before-its-transforms.ase")
+                                 .string();
+    OpenScene();
+    ASSERT_TRUE(Run("importase -file \"" + path + "\"").done);
+    QorWorld* world = global.GetWorld();
+    QorResourceManager& resources = global.GetResourceManager();
+
+    QorWorldNode* holder = world->FindNodeByName("Holder", false);
+    ASSERT_NE(holder, nullptr);
+    const auto* mesh = dynamic_cast<const QorModifierCtrCollapsed*>(holder->GetStack().GetEntry(0)->modifier);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->GetResource(), nullptr);
+    EXPECT_EQ(mesh->GetResource(), resources.Find(mesh->GetResourceId(), false));
+
+    for (const char* name : {"Lamp", "Eye"}) {
+        SCOPED_TRACE(name);
+        QorWorldNode* node = world->FindNodeByName(name, false);
+        ASSERT_NE(node, nullptr);
+        const auto* held = dynamic_cast<const QorModifierCtrResource*>(node->GetStack().GetEntry(0)->modifier);
+        ASSERT_NE(held, nullptr);
+        const QorResource* resource = resources.Find(held->GetResourceId(), false);
+        ASSERT_NE(resource, nullptr);
+        node->GetStack().MarkDeleted();
+        EXPECT_TRUE(resource->IsHidden());
+        node->GetStack().MarkRestored();
+        EXPECT_FALSE(resource->IsHidden());
+    }
 }
 
 // Where the scene has handed out the ids the trial built with (a new scene that made more than the
