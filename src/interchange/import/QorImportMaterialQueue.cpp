@@ -1,5 +1,6 @@
 #include "interchange/import/QorImportMaterialQueue.h"
 
+#include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 
 #include <algorithm>
@@ -39,14 +40,23 @@ void QorImportMaterialQueue::Add(const QorImportScene::MaterialLines& lines) {
 }
 
 int32_t QorImportMaterialQueue::Token(const QorString& name) {
-    const auto key = std::make_pair(Key(name), lines_.size());
-    if (const auto found = tokens_.find(key); found != tokens_.end())
-        return found->second;
+    std::string key = Key(name);
+    const bool made = names_.count(key) != 0;
+    if (!made && scene_ != nullptr) {
+        const QorResource* found = scene_->FindByName(name, false);
+        return found != nullptr && found->GetKind() == QorResource::kMaterial ? found->GetId() : -1;
+    }
+    // Until lines that make the name are held, its answer is the scene's before any line runs.
+    const size_t linesBefore = made ? lines_.size() : 0;
+    const auto [at, fresh] = tokens_.try_emplace(std::move(key), -1);
+    if (!fresh && IsToken(at->second) &&
+        lookups_[static_cast<size_t>(at->second - kFirstToken)].linesBefore == linesBefore)
+        return at->second;
     if (lookups_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max() - kFirstToken))
         return -1;
     const auto token = static_cast<int32_t>(kFirstToken + static_cast<int64_t>(lookups_.size()));
-    lookups_.push_back({name, lines_.size()});
-    tokens_.emplace(key, token);
+    lookups_.push_back({&at->first, linesBefore});
+    at->second = token;
     return token;
 }
 
@@ -72,7 +82,7 @@ void QorImportMaterialQueue::Run(QorImportScene& scene) {
     size_t next = 0;
     for (size_t done = 0; done <= lines_.size(); ++done) {
         for (; next < order.size() && lookups_[order[next]].linesBefore == done; ++next)
-            resolved_[order[next]] = scene.FindMaterialId(lookups_[order[next]].name);
+            resolved_[order[next]] = scene.FindMaterialId(QorString(*lookups_[order[next]].name));
         if (done < lines_.size())
             scene.CreateMaterial(lines_[done]);
     }

@@ -5,10 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 class QorResourceManager;
@@ -16,9 +15,11 @@ class QorWorld;
 
 // The material lines of an import that builds in a world of its own, held until what it built has
 // been checked and then run in the scene, in their order. A reader that looks a material up by
-// name while it builds gets a token in place of the id: the token stands for the answer the scene
-// gives at that point among the lines, and is swapped for it once they have run. Tokens look like
-// ids (a reader keeps only ids of 0 and up), far above any a scene reaches.
+// name while it builds gets the scene's answer at once when no line held so far makes that name
+// (the scene does not change until the lines run); otherwise a token in place of the id, which
+// stands for the answer the scene gives at that point among the lines and is swapped for it once
+// they have run. Tokens look like ids (a reader keeps only ids of 0 and up), far above any a scene
+// reaches. So a file that names many materials it does not make holds no token for them.
 //
 // One queue is in force at a time, for the world it was made for; the import scene steps of that
 // world hold their lines here instead of running them. Main thread only.
@@ -26,8 +27,8 @@ class QorImportMaterialQueue {
 public:
     static constexpr int32_t kFirstToken = 2000000000;
 
-    // `scene` answers whether a name is taken while the import builds; null for an import that
-    // goes into a new scene, which holds no resource yet.
+    // `scene` answers whether a name is taken, and the lookups of names no held line makes, while the
+    // import builds; null for an import that goes into a new scene, which is not there yet.
     QorImportMaterialQueue(const QorWorld* staging, const QorResourceManager* scene);
     QorImportMaterialQueue(const QorImportMaterialQueue&) = delete;
     QorImportMaterialQueue& operator=(const QorImportMaterialQueue&) = delete;
@@ -37,8 +38,9 @@ public:
     static QorImportMaterialQueue* For(const QorWorld* world);
 
     void Add(const QorImportScene::MaterialLines& lines);
-    // The token for the name at this point among the lines (the same one for the same name until
-    // more lines are added); -1 once the tokens have run out, as for a name no material has.
+    // The material id for the name at this point among the lines: the scene's answer, or a token
+    // (the same one for the same name until lines that make it are added); -1 once the tokens have
+    // run out, as for a name no material has.
     int32_t Token(const QorString& name);
     // Whether a material the lines make, or a resource of the scene, has the name.
     bool IsNameTaken(const QorString& name) const;
@@ -59,7 +61,8 @@ public:
 
 private:
     struct Lookup {
-        QorString name;
+        // The key of the name's entry in tokens_, which stays where it is.
+        const std::string* name;
         size_t linesBefore;
     };
 
@@ -69,7 +72,8 @@ private:
     std::vector<QorImportScene::MaterialLines> lines_;
     std::unordered_set<std::string> names_;
     std::vector<Lookup> lookups_;
-    std::map<std::pair<std::string, size_t>, int32_t> tokens_;
+    // Each name's latest token.
+    std::unordered_map<std::string, int32_t> tokens_;
     std::vector<int32_t> resolved_;
     std::vector<const char*> closingSenders_;
 };
