@@ -374,6 +374,26 @@ bool QorWriteWholeFile(const std::string& path, const void* data, int64_t size) 
     return PutInPlace(temporary, target, complete);
 }
 
+QorFileDescriptor::~QorFileDescriptor() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool QorReadFileBytes(int fd, uint8_t* data, size_t from, size_t count, size_t& got) {
+    got = from;
+    while (got < count) {
+        const ssize_t n = pread(fd, data + got, count - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool QorReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize) {
     out.clear();
     QorFile file;

@@ -83,6 +83,24 @@ private:
 // file's size at open, the most a reader may take from it.
 int QorOpenRegularFile(const std::string& path, int64_t* size = nullptr);
 
+// A descriptor closed however its reader ends (-1 holds none).
+class QorFileDescriptor {
+public:
+    explicit QorFileDescriptor(int fd) : fd_(fd) {}
+    ~QorFileDescriptor();
+    QorFileDescriptor(const QorFileDescriptor&) = delete;
+    QorFileDescriptor& operator=(const QorFileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads the descriptor's bytes [from, count) into data + from, at those offsets of the file,
+// through interrupted calls; `got` is how far it got, less than count where the file ended. False
+// when a read failed.
+bool QorReadFileBytes(int fd, uint8_t* data, size_t from, size_t count, size_t& got);
+
 // Writes a whole file atomically; true when the target now holds exactly these bytes.
 bool QorWriteWholeFile(const std::string& path, const void* data, int64_t size);
 // Reads a whole file of at most maxSize bytes; false (and out empty) when it cannot be opened,

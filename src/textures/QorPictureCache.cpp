@@ -9,10 +9,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -107,33 +105,13 @@ bool ReadPictureBytes(int fd, std::vector<uint8_t>& bytes, size_t count) {
         bytes.clear();
         return false;
     }
-    while (done < count) {
-        const ssize_t n = pread(fd, bytes.data() + done, count - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            bytes.clear();
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    size_t got = 0;
+    if (!QorReadFileBytes(fd, bytes.data(), done, count, got) || got < count) {
+        bytes.clear();
+        return false;
     }
     return true;
 }
-
-class PictureFile {
-public:
-    explicit PictureFile(int fd) : fd_(fd) {}
-    ~PictureFile() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    PictureFile(const PictureFile&) = delete;
-    PictureFile& operator=(const PictureFile&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 template <typename Picture> QorPictureCache::Result<Picture> LoadShared(const std::string& path, int format) {
     using Outcome = QorPictureCache::Outcome;
@@ -148,7 +126,7 @@ template <typename Picture> QorPictureCache::Result<Picture> LoadShared(const st
 
     PictureShelf<Picture>& shelf = ThePictureShelf<Picture>();
     int64_t length = 0;
-    const PictureFile file(QorOpenRegularFile(real, &length));
+    const QorFileDescriptor file(QorOpenRegularFile(real, &length));
     struct stat info {};
     if (file.Get() < 0 || fstat(file.Get(), &info) != 0)
         return result;

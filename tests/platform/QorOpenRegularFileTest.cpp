@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -114,6 +115,34 @@ TEST_F(QorOpenRegularFileTest, ReadsStopAtTheSizeAtOpen) {
     ASSERT_EQ(file.OpenRead(path), 0);
     EXPECT_EQ(file.GetLength(), 10);
     EXPECT_EQ(file.Read(10, buffer, &count), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The bytes a reader asks for, from where it stopped: all of them, what the file holds where it
+// ends first, and a failure for a descriptor that reads nothing.
+TEST(QorReadFileBytesTest, ReadsFromWhereItStoppedToTheEndOfTheFile) {
+    std::vector<uint8_t> bytes(100000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    const std::string path = vantor_test::MakeTempDir("read-bytes") + "/data.bin";
+    ASSERT_TRUE(vantor_test::WriteBytes(path, bytes));
+    const QorFileDescriptor file(QorOpenRegularFile(path));
+    ASSERT_GE(file.Get(), 0);
+
+    std::vector<uint8_t> read(bytes.size() + 50, 0);
+    size_t got = 0;
+    ASSERT_TRUE(QorReadFileBytes(file.Get(), read.data(), 0, 1000, got));
+    EXPECT_EQ(got, 1000u);
+    ASSERT_TRUE(QorReadFileBytes(file.Get(), read.data(), 1000, read.size(), got));
+    EXPECT_EQ(got, bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), read.begin()));
+
+    const QorFileDescriptor folder(open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(folder.Get(), 0);
+    EXPECT_FALSE(QorReadFileBytes(folder.Get(), read.data(), 0, 10, got));
 }
 
 } // namespace

@@ -3,22 +3,11 @@
 #include "platform/QorFile.h"
 #include "platform/QorLargePages.h"
 
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
 QorImportSource* gCurrent = nullptr;
 uint64_t gLastId = 0;
-
-// Closes the descriptor however the read ends.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
 
 } // namespace
 
@@ -52,8 +41,8 @@ QorImportSource::Bytes QorImportSource::Read(const QorString& path) {
 
 QorImportSource::Bytes QorImportSource::ReadFile(const std::string& path) {
     int64_t size = 0;
-    const Descriptor file{QorOpenRegularFile(path, &size)};
-    if (file.fd < 0)
+    const QorFileDescriptor file(QorOpenRegularFile(path, &size));
+    if (file.Get() < 0)
         return nullptr;
     auto bytes = std::make_shared<std::string>();
     // Large pages are asked for before the bytes are first written: one fault per large page.
@@ -61,17 +50,9 @@ QorImportSource::Bytes QorImportSource::ReadFile(const std::string& path) {
     QorLargePages::Prefer(bytes->data(), static_cast<size_t>(size));
     bytes->resize(static_cast<size_t>(size));
     size_t got = 0;
-    while (got < bytes->size()) {
-        const ssize_t n = read(file.fd, bytes->data() + got, bytes->size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return nullptr;
-        // A file cut shorter while it is read ends where its bytes ended.
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
+    if (!QorReadFileBytes(file.Get(), reinterpret_cast<uint8_t*>(bytes->data()), 0, bytes->size(), got))
+        return nullptr;
+    // A file cut shorter while it is read ends where its bytes ended.
     bytes->resize(got);
     return bytes;
 }
