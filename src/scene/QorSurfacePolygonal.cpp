@@ -876,6 +876,21 @@ void QorSurfacePolygonal::AppendAll(const std::vector<const QorSurfacePolygonal*
     FinishAppend();
 }
 
+std::unique_ptr<QorSurfacePolygonal>
+QorSurfacePolygonal::Join(std::vector<std::unique_ptr<QorSurfacePolygonal>>& parts) {
+    if (parts.empty())
+        return nullptr;
+    std::unique_ptr<QorSurfacePolygonal> joined = std::move(parts.front());
+    if (parts.size() > 1) {
+        std::vector<const QorSurfacePolygonal*> rest;
+        rest.reserve(parts.size() - 1);
+        for (size_t i = 1; i < parts.size(); ++i)
+            rest.push_back(parts[i].get());
+        joined->AppendAll(rest);
+    }
+    return joined;
+}
+
 void QorSurfacePolygonal::AppendRecords(const QorSurfacePolygonal& other) {
     if (&other == this) {
         // Appending the mesh to itself would read what it writes: from a copy.

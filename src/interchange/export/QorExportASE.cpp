@@ -1,5 +1,6 @@
 #include "interchange/export/QorExportASE.h"
 
+#include "interchange/export/QorSurfaceRecordIndex.h"
 #include "interchange/export/QorTextWriter.h"
 #include "interchange/import/QorImportScene.h"
 
@@ -23,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -243,12 +245,15 @@ void QorExportASE::WriteGeomObject(QorWorldNode* node) {
     const int receiveShadows = properties != nullptr && properties->receivesShadows == 1 ? 1 : 0;
 
     int32_t materialId = -1;
-    std::unique_ptr<QorSurfacePolygonal> mesh;
+    // The parts are gathered and joined at once: joined one by one, the growing mesh would be
+    // bounded again after each.
+    std::vector<std::unique_ptr<QorSurfacePolygonal>> parts;
+    QorSurfaceRecordIndex records;
     for (int s = 0; s < object->GetSurfaceCount(); ++s) {
         const QorSurface* surface = object->GetSurface(s);
         if (surface == nullptr)
             continue;
-        if (const QorSurfaceInfo* record = surface->GetSurfaceInfo())
+        if (const QorSurfaceInfo* record = records.Find(surface->GetSurfaceInfoList(), surface->GetSurfaceInfoId()))
             if (record->GetMaterialId() != -1)
                 materialId = record->GetMaterialId();
         std::unique_ptr<QorSurfacePolygonal> part;
@@ -259,13 +264,10 @@ void QorExportASE::WriteGeomObject(QorWorldNode* node) {
             if (const auto* nurbs = dynamic_cast<const QorSurfaceNURBS*>(surface))
                 part.reset(nurbs->ToPolygonal(settings.nurbsSubdivisions, settings.nurbsSubdivisions));
         }
-        if (part == nullptr)
-            continue;
-        if (mesh == nullptr)
-            mesh = std::move(part);
-        else
-            mesh->Append(*part);
+        if (part != nullptr)
+            parts.push_back(std::move(part));
     }
+    std::unique_ptr<QorSurfacePolygonal> mesh = QorSurfacePolygonal::Join(parts);
     if (mesh == nullptr)
         return;
 

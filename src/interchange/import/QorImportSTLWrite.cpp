@@ -1,3 +1,4 @@
+#include "interchange/export/QorSurfaceRecordIndex.h"
 #include "interchange/export/QorTextWriter.h"
 #include "interchange/import/QorImportSTL.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,24 +60,24 @@ bool QorImportSTL::Write(QorString path, QorWorldNode* node, bool binary) const 
     if (object == nullptr || object->GetSurfaceCount() == 0)
         return false;
 
-    std::unique_ptr<QorSurfacePolygonal> gathered;
+    // The parts are gathered and joined at once: joined one by one, the growing mesh would be
+    // bounded again after each.
+    std::vector<std::unique_ptr<QorSurfacePolygonal>> parts;
+    QorSurfaceRecordIndex records;
     for (int s = 0; s < object->GetSurfaceCount(); ++s) {
         const QorSurface* surface = object->GetSurface(s);
         std::unique_ptr<QorSurfacePolygonal> part;
         if (const auto* polygonal = dynamic_cast<const QorSurfacePolygonal*>(surface)) {
             part.reset(polygonal->Clone());
         } else if (const auto* nurbs = dynamic_cast<const QorSurfaceNURBS*>(surface)) {
-            const QorSurfaceInfo* record = node->GetSurfaceInfos().FindById(surface->GetSurfaceInfoId());
+            const QorSurfaceInfo* record = records.Find(&node->GetSurfaceInfos(), surface->GetSurfaceInfoId());
             part.reset(nurbs->ToPolygonal(record != nullptr ? record->GetNURBSLevelU() : kDefaultNURBSLevel,
                                           record != nullptr ? record->GetNURBSLevelV() : kDefaultNURBSLevel));
         }
-        if (part == nullptr)
-            continue;
-        if (gathered == nullptr)
-            gathered = std::move(part);
-        else
-            gathered->Append(*part);
+        if (part != nullptr)
+            parts.push_back(std::move(part));
     }
+    std::unique_ptr<QorSurfacePolygonal> gathered = QorSurfacePolygonal::Join(parts);
     if (gathered == nullptr)
         return false;
     return binary ? WriteBinary(path, *gathered) : WriteAscii(path, *gathered);
