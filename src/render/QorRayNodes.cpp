@@ -11,6 +11,7 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -83,9 +84,8 @@ QorVolumeRay VolumeRayOf(const QorRenderRay& ray) {
 // The object's ray tests over the frame's snapshot of its render copies: the same tests and
 // counts as the object's own, without its list. With anyHit the first copy hit ends the tests
 // (a shadow ray without time samples asks only whether something blocks it).
-bool IntersectCopies(const QorRenderNodeCopies& copies, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag,
-                     bool anyHit) {
-    ray.Count(QorRenderRay::kCounterObjectTests);
+bool IntersectCopiesInOrder(const QorRenderNodeCopies& copies, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag,
+                            bool anyHit) {
     QorVolumeRay volumeRay = VolumeRayOf(ray);
     bool any = false;
     for (const QorRenderCopy& copy : copies.copies) {
@@ -100,6 +100,88 @@ bool IntersectCopies(const QorRenderNodeCopies& copies, const QorRenderRay& ray,
                 break;
         }
     }
+    return any;
+}
+
+bool FiniteRay(const QorRenderRay& ray) {
+    return std::isfinite(ray.origin.x) && std::isfinite(ray.origin.y) && std::isfinite(ray.origin.z) &&
+           std::isfinite(ray.direction.x) && std::isfinite(ray.direction.y) && std::isfinite(ray.direction.z);
+}
+
+// The same answer through the hierarchy over the copies' boxes: the copies near the ray are met
+// nearer boxes first, and the copies hit at the nearest distance are then tested again in list
+// order from the hit the ray came with, so that the walk's rule for hits at one distance (each
+// copy's own rule, a later copy winning only when strictly nearer) gives the hit. Each copy met is
+// asked for hits up to and including the nearest distance so far, so every tied copy is known.
+bool IntersectCopiesByBoxes(const QorRenderNodeCopies& copies, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag,
+                            bool anyHit) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    QorVolumeRay volumeRay = VolumeRayOf(ray);
+    const QorRenderHit start = hit;
+    QorRenderHit saved;
+    double nearest = kInfinity;
+    // Usually one copy; coplanar faces may tie in any number.
+    std::vector<int32_t> tied;
+    const auto limit = [&] {
+        const double reach = std::fmin(ray.maxDistance, hit.distance);
+        return tied.empty() ? reach : std::nextafter(reach, kInfinity);
+    };
+    const auto visit = [&](int32_t index) {
+        const QorRenderCopy& copy = copies.copies[static_cast<size_t>(index)];
+        const bool held = !tied.empty();
+        if (held) {
+            saved = hit;
+            hit.distance = std::nextafter(nearest, kInfinity);
+        }
+        volumeRay.maxDistance = std::fmin(ray.maxDistance, hit.distance);
+        bool found = false;
+        if (copy.render->GetBoundingVolume()->IntersectsRay(volumeRay)) {
+            ray.Count(QorRenderRay::kCounterVolumeHits + copy.kind);
+            found = copy.render->IntersectRay(0, ray, hit, flag);
+            if (found)
+                ray.Count(QorRenderRay::kCounterSurfaceHits + copy.kind);
+        }
+        if (!found || (held && hit.distance > nearest)) {
+            if (held)
+                hit = saved;
+            return false;
+        }
+        if (!held || hit.distance < nearest) {
+            nearest = hit.distance;
+            tied.assign(1, index);
+        } else {
+            tied.push_back(index);
+        }
+        return anyHit;
+    };
+    const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    copies.hierarchy->Walk(o, d, limit, visit);
+    if (tied.empty())
+        return false;
+    if (anyHit || (tied.size() == 1 && copies.allMeshes))
+        return true;
+    // The replay counts nothing: the copies were counted when met.
+    std::sort(tied.begin(), tied.end());
+    hit = start;
+    QorVolumeRay quiet = volumeRay;
+    quiet.testCounter = nullptr;
+    quiet.hitCounter = nullptr;
+    for (const int32_t index : tied) {
+        const QorRenderCopy& copy = copies.copies[static_cast<size_t>(index)];
+        quiet.maxDistance = std::fmin(ray.maxDistance, hit.distance);
+        if (copy.render->GetBoundingVolume()->IntersectsRay(quiet))
+            copy.render->IntersectRay(0, ray, hit, flag);
+    }
+    return true;
+}
+
+bool IntersectCopies(const QorRenderNodeCopies& copies, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag,
+                     bool anyHit) {
+    ray.Count(QorRenderRay::kCounterObjectTests);
+    const bool any = copies.hierarchy != nullptr && FiniteRay(ray)
+                         ? IntersectCopiesByBoxes(copies, ray, hit, flag, anyHit)
+                         : IntersectCopiesInOrder(copies, ray, hit, flag, anyHit);
     if (any)
         ray.Count(QorRenderRay::kCounterObjectHits);
     return any;
@@ -109,14 +191,36 @@ bool CollectCopies(const QorRenderNodeCopies& copies, const QorRenderRay& ray, Q
     ray.Count(QorRenderRay::kCounterObjectTests);
     const QorVolumeRay volumeRay = VolumeRayOf(ray);
     bool any = false;
-    for (const QorRenderCopy& copy : copies.copies) {
+    const auto collect = [&](const QorRenderCopy& copy) {
         if (!copy.render->GetBoundingVolume()->IntersectsLine(volumeRay))
-            continue;
+            return;
         ray.Count(QorRenderRay::kCounterVolumeHits + copy.kind);
         if (copy.render->IntersectRayAll(0, ray, hits)) {
             ray.Count(QorRenderRay::kCounterSurfaceHits + copy.kind);
             any = true;
         }
+    };
+    if (copies.hierarchy != nullptr && FiniteRay(ray)) {
+        // The whole line: the boxes met forwards and backwards, then the copies in list order, so
+        // that crossings at one distance are entered as the walk enters them.
+        std::vector<int32_t> met;
+        const auto gather = [&](int32_t index) {
+            met.push_back(index);
+            return false;
+        };
+        const auto unlimited = [] { return std::numeric_limits<double>::infinity(); };
+        const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+        const double forwards[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+        const double backwards[3] = {-ray.direction.x, -ray.direction.y, -ray.direction.z};
+        copies.hierarchy->Walk(o, forwards, unlimited, gather);
+        copies.hierarchy->Walk(o, backwards, unlimited, gather);
+        std::sort(met.begin(), met.end());
+        met.erase(std::unique(met.begin(), met.end()), met.end());
+        for (const int32_t index : met)
+            collect(copies.copies[static_cast<size_t>(index)]);
+    } else {
+        for (const QorRenderCopy& copy : copies.copies)
+            collect(copy);
     }
     if (any)
         ray.Count(QorRenderRay::kCounterObjectHits);
@@ -191,7 +295,7 @@ bool QorRay::TraceScene(bool useTime) {
     if (hierarchy == nullptr || root == nullptr || root->IsHidden() || !finite)
         return TraceNode(root, useTime);
 
-    const uint8_t seen = kind == kRayShadow     ? QorRenderCopyHierarchy::kSeenByShadow
+    const uint8_t seen = kind == kRayShadow      ? QorRenderCopyHierarchy::kSeenByShadow
                          : kind == kRaySecondary ? QorRenderCopyHierarchy::kSeenBySecondary
                                                  : QorRenderCopyHierarchy::kSeenByCamera;
     const bool shadow = kind == kRayShadow;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -252,7 +253,60 @@ bool BoxOfCopy(const QorSurface& copy, QorRenderCopyHierarchy::Box& box) {
     return true;
 }
 
+// The box of a still render mesh's corners, for a mesh whose volume every ray passes (a few
+// triangles): a hit lies on a triangle, so within its corners.
+bool BoxOfCorners(const QorSurfaceMesh& mesh, QorRenderCopyHierarchy::Box& box) {
+    const std::vector<QorMeshTriangle>& triangles = mesh.GetTriangles();
+    if (triangles.empty())
+        return false;
+    for (int a = 0; a < 3; ++a) {
+        box.lo[a] = std::numeric_limits<double>::infinity();
+        box.hi[a] = -std::numeric_limits<double>::infinity();
+    }
+    for (const QorMeshTriangle& triangle : triangles) {
+        if (triangle.moving != 0)
+            return false;
+        for (const auto& corner : triangle.positions)
+            for (int a = 0; a < 3; ++a) {
+                box.lo[a] = std::min(box.lo[a], corner[a]);
+                box.hi[a] = std::max(box.hi[a], corner[a]);
+            }
+    }
+    for (int a = 0; a < 3; ++a) {
+        // Far more than the rounding of the triangle test.
+        const double pad = 1e-7 * (std::fabs(box.lo[a]) + std::fabs(box.hi[a])) + 1e-9;
+        box.lo[a] -= pad;
+        box.hi[a] += pad;
+        if (!std::isfinite(box.lo[a]) || !std::isfinite(box.hi[a]))
+            return false;
+    }
+    return true;
+}
+
+// Below this many copies the walk in list order costs less than the hierarchy.
+constexpr size_t kSurfaceHierarchyMinimum = 8;
+
 } // namespace
+
+void QorRenderContext::BuildSurfaceHierarchy(QorRenderNodeCopies& entry) {
+    entry.hierarchy.reset();
+    entry.allMeshes = true;
+    for (const QorRenderCopy& copy : entry.copies)
+        entry.allMeshes = entry.allMeshes && dynamic_cast<const QorSurfaceMesh*>(copy.render) != nullptr;
+    if (entry.copies.size() < kSurfaceHierarchyMinimum)
+        return;
+    auto hierarchy = std::make_unique<QorRenderCopyHierarchy>();
+    for (const QorRenderCopy& copy : entry.copies) {
+        QorRenderCopyHierarchy::Box box;
+        bool bounded = BoxOfCopy(*copy.render, box);
+        if (!bounded && copy.render->GetBoundingVolume()->GetType() == QorBoundingVolume::kTypeNone)
+            if (const auto* mesh = dynamic_cast<const QorSurfaceMesh*>(copy.render))
+                bounded = BoxOfCorners(*mesh, box);
+        hierarchy->Add(QorRenderCopyHierarchy::Item{}, bounded ? &box : nullptr);
+    }
+    hierarchy->Build();
+    entry.hierarchy = std::move(hierarchy);
+}
 
 // --- Frame start and end ---
 
@@ -548,6 +602,8 @@ void QorRenderContext::PrepareFrame() {
 }
 
 void QorRenderContext::SnapshotRenderCopies() {
+    // Time samples move the copies within their frames: the walk in list order keeps them.
+    const bool motionBlur = settings_ != nullptr && settings_->GetMotionBlur();
     auto copies = std::make_shared<std::unordered_map<const QorWorldNode*, QorRenderNodeCopies>>();
     for (QorWorldNode* node : nodes_) {
         if (!IsRenderNode(*node))
@@ -564,10 +620,12 @@ void QorRenderContext::SnapshotRenderCopies() {
             if (render != nullptr)
                 entry.copies.push_back({render, surface->GetKind()});
         }
+        if (!motionBlur)
+            BuildSurfaceHierarchy(entry);
     }
     copies_ = std::move(copies);
     hierarchy_.reset();
-    if (world_ != nullptr && world_->GetRoot() != nullptr && (settings_ == nullptr || !settings_->GetMotionBlur())) {
+    if (world_ != nullptr && world_->GetRoot() != nullptr && !motionBlur) {
         auto hierarchy = std::make_shared<QorRenderCopyHierarchy>();
         BuildCopyHierarchy(world_->GetRoot(), *hierarchy);
         hierarchy->Build();

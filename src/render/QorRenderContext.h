@@ -53,9 +53,14 @@ struct QorRenderCopy {
     QorSurface* render = nullptr;
     int32_t kind = 0;
 };
+// An object of many surfaces also has a hierarchy over its copies' boxes (item i is copy i), so
+// that a ray meets the copies near its path instead of walking them all.
 struct QorRenderNodeCopies {
     QorObject* object = nullptr;
     std::vector<QorRenderCopy> copies;
+    std::unique_ptr<QorRenderCopyHierarchy> hierarchy;
+    // Every copy is a render mesh, whose hit sets every field a later test reads.
+    bool allMeshes = false;
 };
 
 // The per-render state of whatever renders (the render thread, the view renderer, the material
@@ -150,6 +155,8 @@ public:
     // After the preparation: every render node's render copies, which the rays then read instead
     // of the objects' lists. Released by EndFrame; without it the rays ask the objects.
     void SnapshotRenderCopies();
+    // The hierarchy over the copies of an object of many surfaces; none over a few.
+    static void BuildSurfaceHierarchy(QorRenderNodeCopies& entry);
     // The snapshot's hierarchy over the render leaves, in the node walk's order; null without a
     // snapshot, and in a frame with motion blur (whose time samples the walk keeps).
     const QorRenderCopyHierarchy* GetCopyHierarchy() const { return hierarchy_.get(); }
