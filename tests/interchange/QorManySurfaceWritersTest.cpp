@@ -7,6 +7,7 @@
 #include "interchange/import/QorImportScene.h"
 #include "interchange/import/QorImportWaveOBJ.h"
 #include "platform/QorPrompts.h"
+#include "scene/NurbsTestSupport.h"
 #include "scene/QorSurfaceInfo.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,11 @@ class QorManySurfaceWritersTest : public ImportFixture {
 protected:
     QorManySurfaceWritersTest() : scope_(&prompts) {}
 
-    // A node "Many Parts", moved and turned, whose object holds seven surfaces: single triangles,
-    // a quad and a fan, one surface with no vertices, corners shared between surfaces (the ASE
-    // writer's weld joins them across surfaces), colours and texture channels per surface, a record
-    // showing its second texture channel and surfaces with materials of their own.
+    // A node "Many Parts", moved and turned, whose object holds a NURBS patch with sampling levels
+    // of its own and then seven polygonal surfaces: single triangles, a quad and a fan, one surface
+    // with no vertices, corners shared between surfaces (the ASE writer's weld joins them across
+    // surfaces), colours and texture channels per surface, a record showing its second texture
+    // channel and surfaces with materials of their own.
     QorWorldNode* ManySurfaceNode() {
         const QorImportScene scene(World(), nullptr);
         QorWorldNode* node = scene.CreateObjectNode(nullptr, "Many Parts");
@@ -58,6 +60,15 @@ protected:
         const auto grid = [](double x0, double y0, double z) {
             return [=](int i) { return QorVector(x0 + (i % 2), y0 + (i / 2) * 0.5, z + 0.25 * i, 1); };
         };
+        // First a NURBS patch, which the STL writer samples at its record's levels.
+        auto* patch = new QorSurfaceNURBS(&node->GetSurfaceInfos());
+        nurbs_test::AddGridPatch(*patch, 4, 4,
+                                 [](int u, int v) { return QorVector(-3.0 + u, 2.0 + 0.5 * v, 0.25 * u * v, 1.0); });
+        auto* patchRecord = new QorSurfaceInfo(&node->GetSurfaceInfos(), QorSurface::kNURBS, QorString("Patch"));
+        patchRecord->SetNURBSLevelU(2);
+        patchRecord->SetNURBSLevelV(3);
+        patch->SetSurfaceInfoId(node->GetSurfaceInfos().Add(patchRecord));
+        object->AddSurface(patch);
         add("Lone", -1, 3, {{0, 1, 2}}, grid(0, 0, 0));
         // Shares its first corners with "Lone".
         add("Quad Top", 2, 4, {{0, 1, 3}, {0, 3, 2}}, grid(0, 0, 0));
@@ -67,7 +78,7 @@ protected:
         add("Far Away", -1, 3, {{2, 1, 0}}, grid(123456.5, -7.25, 3));
         add("Small", 2, 3, {{0, 1, 2}}, grid(1e-6, 2e-6, -1));
         add("Last Face", -1, 3, {{0, 2, 1}}, grid(0.5, 0.5, 0.5));
-        object->GetSurface(1)->GetSurfaceInfo()->SetDisplayChannel(1);
+        object->GetSurface(2)->GetSurfaceInfo()->SetDisplayChannel(1);
         scene.CompleteObjectNode(node, object, "test");
         object->Release();
         QorMatrix place = MatrixIdentity();
@@ -97,7 +108,13 @@ TEST_F(QorManySurfaceWritersTest, FilesAreTheKeptBytes) {
     ase.settings.exportCameras = 0;
     ase.settings.exportLights = 0;
     ase.settings.exportHelpers = 0;
+    ase.settings.nurbsSubdivisions = 2;
     ASSERT_TRUE(ase.Export(QorString(Path("parts.ase").c_str())));
+
+    // The patch's triangles come before the nine of the polygonal surfaces.
+    const std::string binary = ReadAll(Path("parts.stl"));
+    ASSERT_GE(binary.size(), 84u);
+    EXPECT_GT(static_cast<uint8_t>(binary[80]), 9);
 
     const struct {
         const char* written;
