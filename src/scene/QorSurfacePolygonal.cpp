@@ -876,18 +876,12 @@ void QorSurfacePolygonal::AppendAll(const std::vector<const QorSurfacePolygonal*
     FinishAppend();
 }
 
-std::unique_ptr<QorSurfacePolygonal>
-QorSurfacePolygonal::Join(std::vector<std::unique_ptr<QorSurfacePolygonal>>& parts) {
+std::unique_ptr<QorSurfacePolygonal> QorSurfacePolygonal::Join(const std::vector<const QorSurfacePolygonal*>& parts) {
     if (parts.empty())
         return nullptr;
-    std::unique_ptr<QorSurfacePolygonal> joined = std::move(parts.front());
-    if (parts.size() > 1) {
-        std::vector<const QorSurfacePolygonal*> rest;
-        rest.reserve(parts.size() - 1);
-        for (size_t i = 1; i < parts.size(); ++i)
-            rest.push_back(parts[i].get());
-        joined->AppendAll(rest);
-    }
+    std::unique_ptr<QorSurfacePolygonal> joined(parts.front()->Clone());
+    if (parts.size() > 1)
+        joined->AppendAll(std::vector<const QorSurfacePolygonal*>(parts.begin() + 1, parts.end()));
     return joined;
 }
 

@@ -188,9 +188,9 @@ public:
     // Append of each in order, with the arrays grown and the volume set once: what joining many
     // surfaces costs in proportion to their total size.
     void AppendAll(const std::vector<const QorSurfacePolygonal*>& others);
-    // The first part with the others appended to it at once; a single part as it is; null for
-    // none. The parts after the first stay the caller's.
-    static std::unique_ptr<QorSurfacePolygonal> Join(std::vector<std::unique_ptr<QorSurfacePolygonal>>& parts);
+    // A copy of the first part with the others appended to it at once (a single part: its copy);
+    // null for none.
+    static std::unique_ptr<QorSurfacePolygonal> Join(const std::vector<const QorSurfacePolygonal*>& parts);
 
     // --- Operations over other subsystems ---
 

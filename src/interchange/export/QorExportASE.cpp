@@ -246,8 +246,9 @@ void QorExportASE::WriteGeomObject(QorWorldNode* node) {
 
     int32_t materialId = -1;
     // The parts are gathered and joined at once: joined one by one, the growing mesh would be
-    // bounded again after each.
-    std::vector<std::unique_ptr<QorSurfacePolygonal>> parts;
+    // bounded again after each. Polygonal surfaces are read where they are.
+    std::vector<std::unique_ptr<QorSurfacePolygonal>> converted;
+    std::vector<const QorSurfacePolygonal*> parts;
     QorSurfaceRecordIndex records;
     for (int s = 0; s < object->GetSurfaceCount(); ++s) {
         const QorSurface* surface = object->GetSurface(s);
@@ -256,16 +257,16 @@ void QorExportASE::WriteGeomObject(QorWorldNode* node) {
         if (const QorSurfaceInfo* record = records.Find(surface->GetSurfaceInfoList(), surface->GetSurfaceInfoId()))
             if (record->GetMaterialId() != -1)
                 materialId = record->GetMaterialId();
-        std::unique_ptr<QorSurfacePolygonal> part;
         if (surface->GetKind() == QorSurface::kPolygonal) {
             if (const auto* polygonal = dynamic_cast<const QorSurfacePolygonal*>(surface))
-                part.reset(polygonal->Clone());
+                parts.push_back(polygonal);
         } else if (surface->GetKind() == QorSurface::kNURBS) {
-            if (const auto* nurbs = dynamic_cast<const QorSurfaceNURBS*>(surface))
-                part.reset(nurbs->ToPolygonal(settings.nurbsSubdivisions, settings.nurbsSubdivisions));
+            if (const auto* nurbs = dynamic_cast<const QorSurfaceNURBS*>(surface)) {
+                converted.emplace_back(nurbs->ToPolygonal(settings.nurbsSubdivisions, settings.nurbsSubdivisions));
+                if (converted.back() != nullptr)
+                    parts.push_back(converted.back().get());
+            }
         }
-        if (part != nullptr)
-            parts.push_back(std::move(part));
     }
     std::unique_ptr<QorSurfacePolygonal> mesh = QorSurfacePolygonal::Join(parts);
     if (mesh == nullptr)

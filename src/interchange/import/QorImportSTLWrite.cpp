@@ -61,21 +61,22 @@ bool QorImportSTL::Write(QorString path, QorWorldNode* node, bool binary) const 
         return false;
 
     // The parts are gathered and joined at once: joined one by one, the growing mesh would be
-    // bounded again after each.
-    std::vector<std::unique_ptr<QorSurfacePolygonal>> parts;
+    // bounded again after each. Polygonal surfaces are read where they are.
+    std::vector<std::unique_ptr<QorSurfacePolygonal>> converted;
+    std::vector<const QorSurfacePolygonal*> parts;
     QorSurfaceRecordIndex records;
     for (int s = 0; s < object->GetSurfaceCount(); ++s) {
         const QorSurface* surface = object->GetSurface(s);
-        std::unique_ptr<QorSurfacePolygonal> part;
         if (const auto* polygonal = dynamic_cast<const QorSurfacePolygonal*>(surface)) {
-            part.reset(polygonal->Clone());
+            parts.push_back(polygonal);
         } else if (const auto* nurbs = dynamic_cast<const QorSurfaceNURBS*>(surface)) {
             const QorSurfaceInfo* record = records.Find(&node->GetSurfaceInfos(), surface->GetSurfaceInfoId());
-            part.reset(nurbs->ToPolygonal(record != nullptr ? record->GetNURBSLevelU() : kDefaultNURBSLevel,
-                                          record != nullptr ? record->GetNURBSLevelV() : kDefaultNURBSLevel));
+            converted.emplace_back(
+                nurbs->ToPolygonal(record != nullptr ? record->GetNURBSLevelU() : kDefaultNURBSLevel,
+                                   record != nullptr ? record->GetNURBSLevelV() : kDefaultNURBSLevel));
+            if (converted.back() != nullptr)
+                parts.push_back(converted.back().get());
         }
-        if (part != nullptr)
-            parts.push_back(std::move(part));
     }
     std::unique_ptr<QorSurfacePolygonal> gathered = QorSurfacePolygonal::Join(parts);
     if (gathered == nullptr)
