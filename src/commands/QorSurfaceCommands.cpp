@@ -25,10 +25,10 @@ void ForEach(QorSurfaceInfoList& list, QorSurfaceInfo* record, const std::functi
         apply(*record);
         return;
     }
-    for (int i = 0; i < list.GetCount(); ++i) {
-        if (QorSurfaceInfo* each = list.GetAt(i))
+    list.ForEach([&](QorSurfaceInfo* each) {
+        if (each != nullptr)
             apply(*each);
-    }
+    });
 }
 
 } // namespace
