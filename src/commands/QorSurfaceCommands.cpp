@@ -25,10 +25,10 @@ void ForEach(QorSurfaceInfoList& list, QorSurfaceInfo* record, const std::functi
         apply(*record);
         return;
     }
-    list.ForEach([&](QorSurfaceInfo* each) {
+    for (QorSurfaceInfo* each : list.Snapshot()) {
         if (each != nullptr)
             apply(*each);
-    });
+    }
 }
 
 } // namespace

@@ -265,10 +265,17 @@ bool QorSurfaceInfoList::HasKeyAt(double time) const {
 }
 
 void QorSurfaceInfoList::ApplyAtTime(double time) {
-    ForEach([&](QorSurfaceInfo* record) {
+    for (QorSurfaceInfo* record : Snapshot()) {
         if (record != nullptr)
             record->ApplyAtTime(time);
-    });
+    }
+}
+
+std::vector<QorSurfaceInfo*> QorSurfaceInfoList::Snapshot() const {
+    std::vector<QorSurfaceInfo*> records;
+    records.reserve(static_cast<size_t>(records_.GetCount()));
+    ForEach([&](QorSurfaceInfo* record) { records.push_back(record); });
+    return records;
 }
 
 int32_t QorSurfaceInfoList::GetSaveSize(int flags) const {

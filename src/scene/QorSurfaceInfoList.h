@@ -49,6 +49,9 @@ public:
         std::lock_guard<std::recursive_mutex> lock(indexLock_);
         records_.ForEach(each);
     }
+    // The records in order, read under one taking of the lock: for walks whose work may reach
+    // beyond the list (a record's keys, a word's messages), done with the lock let go.
+    std::vector<QorSurfaceInfo*> Snapshot() const;
     // Unlinks the record and deletes it; a record of another list is left alone.
     void Remove(QorSurfaceInfo* record);
     void RemoveAll();
