@@ -25,8 +25,8 @@ void ForEach(QorSurfaceInfoList& list, QorSurfaceInfo* record, const std::functi
         apply(*record);
         return;
     }
-    for (int i = 0; i < list.GetCount(); ++i) {
-        if (QorSurfaceInfo* each = list.GetAt(i))
+    for (QorSurfaceInfo* each : list.Snapshot()) {
+        if (each != nullptr)
             apply(*each);
     }
 }

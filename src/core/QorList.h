@@ -53,6 +53,14 @@ public:
         return node != nullptr ? node->item : nullptr;
     }
 
+    // Hands each element, in list order, to `each` under one taking of the lock (a walk by GetAt takes
+    // it once per element); the cursor is left alone. `each` must not change the list.
+    template <typename Each> void ForEach(Each each) const {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        for (const Node* node = head_; node != nullptr; node = node->next)
+            each(node->item);
+    }
+
     // Replaces the element at index in place (nothing is deleted); false when index is out of range.
     bool SetAt(int index, T* item) {
         std::lock_guard<std::recursive_mutex> lock(lock_);

@@ -128,9 +128,10 @@ void DrawSurfaceBox(QorViewPrimitives& out, const QorOverlayScene& scene, const 
         DrawPairs(out, BoxEdges(box.GetMinimum(), box.GetMaximum(), 1.0, m), kBoxLineWidth, color);
 }
 
-// A polygonal or NURBS surface shaded, in the node's material, its edges coloured by the highlight.
-void AppendShadedSurface(QorViewPrimitives& out, int32_t nodeId, const QorSurface& surface, int32_t s) {
-    const QorSurfaceInfo* info = surface.GetSurfaceInfo();
+// A polygonal or NURBS surface shaded, in the node's material, its edges coloured by the highlight;
+// info is the surface's record, found once by the caller.
+void AppendShadedSurface(QorViewPrimitives& out, int32_t nodeId, const QorSurface& surface, const QorSurfaceInfo* info,
+                         int32_t s) {
     out.AppendMaterial(nodeId, info != nullptr ? info->GetMaterialId() : -1);
     out.AppendSurface(surface, s, false);
 }
@@ -141,10 +142,10 @@ QorBoundingBox SurfaceBox(const QorSurface& surface) {
 }
 
 void DrawPolygonalSurface(QorViewPrimitives& out, const QorOverlayScene& scene, int32_t nodeId,
-                          const QorSurfacePolygonal& surface, const QorMatrix& m, const QorColor& nodeColor,
-                          bool normals, int32_t s) {
+                          const QorSurfacePolygonal& surface, const QorSurfaceInfo* info, const QorMatrix& m,
+                          const QorColor& nodeColor, bool normals, int32_t s) {
     if (out.IsCommandPath()) {
-        AppendShadedSurface(out, nodeId, surface, s);
+        AppendShadedSurface(out, nodeId, surface, info, s);
         return;
     }
     const bool highlighted =
@@ -191,9 +192,8 @@ void DrawPolygonalSurface(QorViewPrimitives& out, const QorOverlayScene& scene, 
 
 // The display colour of the surface's material, or the node's colour when it has none, the material
 // is gone or the node asks for its own colour.
-QorColor WireColor(const QorOverlayScene& scene, const QorSurface& surface, const QorColor& nodeColor,
+QorColor WireColor(const QorOverlayScene& scene, const QorSurfaceInfo* info, const QorColor& nodeColor,
                    bool useNodeColor) {
-    const QorSurfaceInfo* info = surface.GetSurfaceInfo();
     if (useNodeColor || info == nullptr || info->GetMaterialId() < 0 || scene.resources == nullptr)
         return nodeColor;
     const QorResource* found = scene.resources->Find(info->GetMaterialId(), false);
@@ -219,16 +219,15 @@ void DrawSampleGrid(QorViewPrimitives& out, const QorNURBSPatch& patch, int32_t 
 
 // NURBS surfaces carry no selection colour of their own in the wireframe: their box shows the selection.
 void DrawNURBSSurface(QorViewPrimitives& out, const QorOverlayScene& scene, int32_t nodeId,
-                      const QorSurfaceNURBS& surface, const QorMatrix& m, const QorColor& nodeColor,
-                      const QorNodePropertiesObject* properties, int32_t s) {
+                      const QorSurfaceNURBS& surface, const QorSurfaceInfo* info, const QorMatrix& m,
+                      const QorColor& nodeColor, const QorNodePropertiesObject* properties, int32_t s) {
     if (out.IsCommandPath()) {
-        AppendShadedSurface(out, nodeId, surface, s);
+        AppendShadedSurface(out, nodeId, surface, info, s);
         return;
     }
     const bool wireframe = properties != nullptr && properties->displayWireframe != 0;
     const bool isoparms = properties == nullptr || properties->displayIsoparms != 0;
-    const QorColor wire =
-        WireColor(scene, surface, nodeColor, properties != nullptr && properties->displayNodeColor != 0);
+    const QorColor wire = WireColor(scene, info, nodeColor, properties != nullptr && properties->displayNodeColor != 0);
     const QorColor isoparm = SchemeColor(scene, kSelectedObjectEdges);
     for (int p = 0; p < surface.GetPatchCount(); ++p) {
         const QorNURBSPatch* patch = surface.GetPatch(p);
@@ -318,6 +317,7 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
         const QorSurface* surface = object.GetSurface(i);
         if (surface == nullptr)
             continue;
+        // The record is found once per surface per redraw, through the list's id index.
         const QorSurfaceInfo* info = surface->GetSurfaceInfo();
         if (edited) {
             const int32_t surfaceId = info != nullptr ? info->GetId() : -1;
@@ -340,11 +340,11 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
         // A surface picked on the surfaces page shows highlighted whatever its node's state.
         const int32_t s = info != nullptr && info->IsSelected() ? kSurfacePageSelected : highlight;
         if (surface->GetKind() == QorSurface::kPolygonal)
-            DrawPolygonalSurface(out, scene, id, static_cast<const QorSurfacePolygonal&>(*surface), m, nodeColor,
+            DrawPolygonalSurface(out, scene, id, static_cast<const QorSurfacePolygonal&>(*surface), info, m, nodeColor,
                                  properties != nullptr && properties->displayNormals != 0, s);
         else if (surface->GetKind() == QorSurface::kNURBS)
-            DrawNURBSSurface(out, scene, id, static_cast<const QorSurfaceNURBS&>(*surface), m, nodeColor, properties,
-                             s);
+            DrawNURBSSurface(out, scene, id, static_cast<const QorSurfaceNURBS&>(*surface), info, m, nodeColor,
+                             properties, s);
         else
             DrawAnalyticSurface(out, scene, *surface, m, nodeColor, s);
     }

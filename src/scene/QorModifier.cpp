@@ -309,6 +309,7 @@ void QorModifier::LogSurfaceEvent(const char* className, const char* operation, 
     QorEventManager* log = GetEventLog();
     if (log == nullptr)
         return;
+    // One lookup of the record, through its list's id index: the line is written as the event is made.
     const QorSurfaceInfo* info = surface.GetSurfaceInfo();
     const QorString recordName = info != nullptr ? info->GetName() : QorString();
     log->AddEvent(QorEvent(kEventTypeModifier, 0, className, QorString(operation) + " : " + recordName, QorString()));

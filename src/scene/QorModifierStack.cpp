@@ -388,12 +388,19 @@ bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t
     if (result->GetKind() == QorResource::kObject && owner_ != nullptr) {
         const auto* object = static_cast<QorObject*>(result);
         QorSurfaceInfoList& records = owner_->GetSurfaceInfos();
-        std::unordered_set<int32_t> gone;
-        for (int i = 0; i < records.GetCount(); ++i) {
-            const int32_t id = records.GetAt(i)->GetId();
-            if (object->FindSurfaceByInfoId(id) == nullptr)
-                gone.insert(id);
+        // The ids the result's surfaces use, gathered once: a record none of them uses goes.
+        std::unordered_set<int32_t> used;
+        used.reserve(static_cast<size_t>(object->GetSurfaceCount()));
+        for (int i = 0; i < object->GetSurfaceCount(); ++i) {
+            const QorSurfaceInfo* record = object->GetSurface(i)->GetSurfaceInfo();
+            if (record != nullptr)
+                used.insert(record->GetId());
         }
+        std::unordered_set<int32_t> gone;
+        records.ForEach([&](const QorSurfaceInfo* record) {
+            if (used.count(record->GetId()) == 0)
+                gone.insert(record->GetId());
+        });
         std::vector<std::pair<int32_t, QorSurfaceInfo*>> out = records.TakeByIds(gone);
         if (taken != nullptr) {
             taken->insert(taken->end(), out.begin(), out.end());

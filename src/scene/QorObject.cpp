@@ -127,6 +127,7 @@ QorSurface* QorObject::AddSurface(QorSurface* surface) {
 }
 
 QorSurface* QorObject::FindSurfaceByInfoId(int32_t infoId) const {
+    // One pass over the surfaces; each record is found through its list's id index.
     for (int i = 0; i < surfaces_.GetCount(); ++i) {
         QorSurface* surface = surfaces_.GetAt(i);
         const QorSurfaceInfo* record = surface->GetSurfaceInfo();
@@ -221,10 +222,8 @@ std::unordered_map<int32_t, QorSurface*> QorObject::MapSurfacesByInfoId() const 
         if (list == nullptr)
             continue;
         auto [ids, made] = recordIds.try_emplace(list);
-        if (made) {
-            for (int r = 0; r < list->GetCount(); ++r)
-                ids->second.insert(list->GetAt(r)->GetId());
-        }
+        if (made)
+            list->ForEach([&](const QorSurfaceInfo* record) { ids->second.insert(record->GetId()); });
         if (ids->second.count(surface->GetSurfaceInfoId()) != 0)
             found.try_emplace(surface->GetSurfaceInfoId(), surface);
     }

@@ -1,6 +1,7 @@
 #include "scene/QorSurfaceInfo.h"
 
 #include "scene/QorSurface.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceTags.h"
 
 namespace {
@@ -12,6 +13,13 @@ constexpr int32_t kSurfaceInfoFixedSize = 88;
 
 QorSurfaceInfo::QorSurfaceInfo(QorSurfaceInfoList* list, int32_t kind, const QorString& name)
     : list_(list), kind_(kind), name_(name) {}
+
+void QorSurfaceInfo::SetId(int32_t id) {
+    if (indexedBy_ != nullptr)
+        indexedBy_->Renumber(*this, id);
+    else
+        id_ = id;
+}
 
 QorSurfaceInfo::~QorSurfaceInfo() {
     ReleaseStartSurface();
@@ -114,7 +122,7 @@ void QorSurfaceInfo::CopyFrom(const QorSurfaceInfo& other) {
     nurbsLevelV_ = other.nurbsLevelV_;
     nurbsBudget_ = other.nurbsBudget_;
     nurbsEdgeLength_ = other.nurbsEdgeLength_;
-    id_ = -1;
+    SetId(-1);
     // The render surfaces belong to the record that the renderer filled, never to a copy.
     ReleaseStartSurface();
     ReleaseRenderSurface();

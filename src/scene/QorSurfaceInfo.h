@@ -61,7 +61,8 @@ public:
     QorString GetName() const { return name_; }
     void SetName(const QorString& name) { name_ = name; }
     int32_t GetId() const { return id_; }
-    void SetId(int32_t id) { id_ = id; }
+    // A record in a list's id index tells the list, so that its lookups stay right.
+    void SetId(int32_t id);
     int32_t GetMaterialId() const { return materialId_; }
     void SetMaterialId(int32_t id) { materialId_ = id; }
     int32_t GetDisplayChannel() const { return displayChannel_; }
@@ -127,12 +128,16 @@ public:
     void SetSelected(bool on) { selected_ = on ? 1 : 0; }
 
 private:
+    friend class QorSurfaceInfoList;
+
     int Read(const QorLoadBuffer& buffer, int offset);
     static void Replace(QorSurface*& slot, QorSurface* surface);
     // Replace, binding the new surface to this record.
     void Hold(QorSurface*& slot, QorSurface* surface);
 
     QorSurfaceInfoList* list_;
+    // The list whose id index holds this record (set and cleared by that list only); never copied.
+    QorSurfaceInfoList* indexedBy_ = nullptr;
     int32_t kind_;
     QorString name_;
     int32_t id_ = -1;

@@ -25,24 +25,131 @@ int32_t QorSurfaceInfoList::Add(QorSurfaceInfo* record) {
     if (record == nullptr)
         return -1;
     const int32_t id = loading_ != 0 ? forcedId_ : nextId_++;
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
     record->SetId(id);
     record->SetList(this);
     records_.Append(record, id);
+    IndexAppended(record);
     return id;
 }
 
-QorSurfaceInfo* QorSurfaceInfoList::FindById(int32_t id) const {
-    for (int i = 0; i < records_.GetCount(); ++i) {
-        QorSurfaceInfo* record = records_.GetAt(i);
-        if (record != nullptr && record->GetId() == id)
-            return record;
+// --- Id index ---
+
+void QorSurfaceInfoList::IndexAppended(QorSurfaceInfo* record) const {
+    auto* self = const_cast<QorSurfaceInfoList*>(this);
+    // The same record held twice: its place cannot be told apart.
+    if (record->indexedBy_ == self)
+        indexStale_ = true;
+    record->indexedBy_ = self;
+    if (indexStale_)
+        return;
+    IndexEntry& entry = index_[record->id_];
+    if (entry.count == 0)
+        entry.first = record;
+    ++entry.count;
+}
+
+void QorSurfaceInfoList::IndexDropped(QorSurfaceInfo* record, int32_t id) const {
+    record->indexedBy_ = nullptr;
+    if (indexStale_)
+        return;
+    const auto found = index_.find(id);
+    if (found == index_.end()) {
+        indexStale_ = true;
+        return;
     }
-    return nullptr;
+    IndexEntry& entry = found->second;
+    if (entry.first != record) {
+        --entry.count;
+    } else if (entry.count == 1) {
+        index_.erase(found);
+    } else {
+        // The next record of that id is somewhere after it.
+        indexStale_ = true;
+    }
+}
+
+void QorSurfaceInfoList::Renumber(QorSurfaceInfo& record, int32_t id) {
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    const int32_t old = record.id_;
+    record.id_ = id;
+    if (old == id || indexStale_)
+        return;
+    IndexDropped(&record, old);
+    record.indexedBy_ = this;
+    if (indexStale_)
+        return;
+    IndexEntry& entry = index_[id];
+    if (entry.count == 0)
+        entry.first = &record;
+    else
+        indexStale_ = true; // before or after the others of that id: only the order can say
+    ++entry.count;
+}
+
+void QorSurfaceInfoList::RebuildIndex() const {
+    index_.clear();
+    auto* self = const_cast<QorSurfaceInfoList*>(this);
+    records_.ForEach([&](QorSurfaceInfo* record) {
+        if (record == nullptr)
+            return;
+        record->indexedBy_ = self;
+        IndexEntry& entry = index_[record->id_];
+        if (entry.count == 0)
+            entry.first = record;
+        ++entry.count;
+    });
+    indexStale_ = false;
+}
+
+QorSurfaceInfo* QorSurfaceInfoList::WalkForId(int32_t id) const {
+    QorSurfaceInfo* found = nullptr;
+    records_.ForEach([&](QorSurfaceInfo* record) {
+        if (found == nullptr && record != nullptr && record->GetId() == id)
+            found = record;
+    });
+    return found;
+}
+
+QorSurfaceInfo* QorSurfaceInfoList::FindById(int32_t id) const {
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    if (indexStale_)
+        RebuildIndex();
+    const auto found = index_.find(id);
+    if (found == index_.end())
+        return nullptr;
+    QorSurfaceInfo* record = found->second.first;
+    // The answer must still be a member with that id; anything else means a change passed the index by.
+    if (record != nullptr && record->GetId() == id && record->indexedBy_ == this)
+        return record;
+    indexStale_ = true;
+    return WalkForId(id);
+}
+
+QorSurfaceInfo* QorSurfaceInfoList::SetAt(int index, QorSurfaceInfo* record) {
+    if (record == nullptr)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    QorSurfaceInfo* old = records_.GetAt(index);
+    if (old == nullptr || !records_.SetAt(index, record))
+        return nullptr;
+    IndexDropped(old, old->GetId());
+    record->SetList(this);
+    record->indexedBy_ = this;
+    // Where it stands among records of the same id is the order's to say.
+    indexStale_ = true;
+    return old;
 }
 
 void QorSurfaceInfoList::Remove(QorSurfaceInfo* record) {
-    if (record != nullptr)
-        records_.Remove(record, true);
+    if (record == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    const int32_t id = record->GetId();
+    if (!records_.Remove(record, false))
+        return;
+    IndexDropped(record, id);
+    delete record;
 }
 
 int32_t QorSurfaceInfoList::RemoveByIds(const std::unordered_set<int32_t>& ids) {
@@ -56,22 +163,25 @@ std::vector<std::pair<int32_t, QorSurfaceInfo*>> QorSurfaceInfoList::TakeByIds(c
     std::vector<std::pair<int32_t, QorSurfaceInfo*>> taken;
     if (ids.empty())
         return taken;
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
     // The list is rebuilt from the records that stay: one pass, however many go.
     std::vector<QorSurfaceInfo*> kept;
     kept.reserve(static_cast<size_t>(records_.GetCount()));
-    for (int i = 0; i < records_.GetCount(); ++i) {
-        QorSurfaceInfo* record = records_.GetAt(i);
+    int32_t i = 0;
+    records_.ForEach([&](QorSurfaceInfo* record) {
         if (ids.count(record->GetId()) != 0)
             taken.emplace_back(i, record);
         else
             kept.push_back(record);
-    }
+        ++i;
+    });
     if (taken.empty())
         return taken;
     records_.RemoveAll(false);
     for (QorSurfaceInfo* record : kept)
         records_.Append(record, record->GetId());
     for (const auto& [index, record] : taken) {
+        IndexDropped(record, record->GetId());
         record->GetMapping().CloseEditor();
         record->ReleaseStartSurface();
         record->ReleaseRenderSurface();
@@ -83,26 +193,42 @@ std::vector<std::pair<int32_t, QorSurfaceInfo*>> QorSurfaceInfoList::TakeByIds(c
 void QorSurfaceInfoList::InsertTaken(const std::vector<std::pair<int32_t, QorSurfaceInfo*>>& taken) {
     if (taken.empty())
         return;
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
     std::vector<QorSurfaceInfo*> staying;
     staying.reserve(static_cast<size_t>(records_.GetCount()));
-    for (int i = 0; i < records_.GetCount(); ++i)
-        staying.push_back(records_.GetAt(i));
+    records_.ForEach([&](QorSurfaceInfo* record) { staying.push_back(record); });
     records_.RemoveAll(false);
+    // A record coming back before one of its id that stayed would be first: only the order can say.
+    for (const auto& [index, record] : taken) {
+        if (!indexStale_ && index_.count(record->GetId()) != 0)
+            indexStale_ = true;
+    }
     size_t next = 0;
     const auto append = [&](QorSurfaceInfo* record) {
         record->SetList(this);
         records_.Append(record, record->GetId());
     };
+    const auto appendTaken = [&](QorSurfaceInfo* record) {
+        append(record);
+        IndexAppended(record);
+    };
     for (QorSurfaceInfo* record : staying) {
         while (next < taken.size() && taken[next].first <= records_.GetCount())
-            append(taken[next++].second);
+            appendTaken(taken[next++].second);
         append(record);
     }
     while (next < taken.size())
-        append(taken[next++].second);
+        appendTaken(taken[next++].second);
 }
 
 void QorSurfaceInfoList::RemoveAll() {
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    index_.clear();
+    indexStale_ = false;
+    records_.ForEach([](QorSurfaceInfo* record) {
+        if (record != nullptr)
+            record->indexedBy_ = nullptr;
+    });
     records_.RemoveAll(true);
 }
 
@@ -116,10 +242,13 @@ void QorSurfaceInfoList::CopyFrom(QorWorldNode* owner, const QorSurfaceInfoList&
     nextId_ = other.nextId_;
     forcedId_ = other.forcedId_;
     loading_ = 0;
-    for (int i = 0; i < other.records_.GetCount(); ++i) {
-        const QorSurfaceInfo* source = other.records_.GetAt(i);
-        if (source == nullptr)
-            continue;
+    std::vector<const QorSurfaceInfo*> sources;
+    sources.reserve(static_cast<size_t>(other.GetCount()));
+    other.ForEach([&](const QorSurfaceInfo* source) {
+        if (source != nullptr)
+            sources.push_back(source);
+    });
+    for (const QorSurfaceInfo* source : sources) {
         QorSurfaceInfo* copy = source->Clone(this);
         Add(copy);
         copy->SetId(source->GetId());
@@ -127,37 +256,41 @@ void QorSurfaceInfoList::CopyFrom(QorWorldNode* owner, const QorSurfaceInfoList&
 }
 
 bool QorSurfaceInfoList::HasKeyAt(double time) const {
-    for (int i = 0; i < records_.GetCount(); ++i) {
-        const QorSurfaceInfo* record = records_.GetAt(i);
-        if (record != nullptr && record->HasKeyAt(time))
-            return true;
-    }
-    return false;
+    bool keyed = false;
+    ForEach([&](const QorSurfaceInfo* record) {
+        if (!keyed && record != nullptr && record->HasKeyAt(time))
+            keyed = true;
+    });
+    return keyed;
 }
 
 void QorSurfaceInfoList::ApplyAtTime(double time) {
-    for (int i = 0; i < records_.GetCount(); ++i) {
-        QorSurfaceInfo* record = records_.GetAt(i);
+    for (QorSurfaceInfo* record : Snapshot()) {
         if (record != nullptr)
             record->ApplyAtTime(time);
     }
 }
 
+std::vector<QorSurfaceInfo*> QorSurfaceInfoList::Snapshot() const {
+    std::vector<QorSurfaceInfo*> records;
+    records.reserve(static_cast<size_t>(records_.GetCount()));
+    ForEach([&](QorSurfaceInfo* record) { records.push_back(record); });
+    return records;
+}
+
 int32_t QorSurfaceInfoList::GetSaveSize(int flags) const {
     int32_t size = 16;
-    for (int i = 0; i < records_.GetCount(); ++i)
-        size += 4 + records_.GetAt(i)->GetSaveSize(flags);
+    ForEach([&](const QorSurfaceInfo* record) { size += 4 + record->GetSaveSize(flags); });
     return size;
 }
 
 int QorSurfaceInfoList::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_SURFACE_INFO_LIST, QorSurfaceInfoList::GetSaveSize(0));
     offset = QorChunk::WriteInt32(buffer, offset, records_.GetCount());
-    for (int i = 0; i < records_.GetCount(); ++i) {
-        const QorSurfaceInfo* record = records_.GetAt(i);
+    ForEach([&](const QorSurfaceInfo* record) {
         offset = QorChunk::WriteInt32(buffer, offset, record->GetId());
         offset = record->Save(buffer, offset);
-    }
+    });
     return QorChunk::WriteInt32(buffer, offset, nextId_);
 }
 

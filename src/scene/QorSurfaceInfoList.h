@@ -4,6 +4,8 @@
 #include "core/QorList.h"
 
 #include <cstdint>
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -14,6 +16,10 @@ class QorWorldNode;
 // The per-surface settings records of a world node, which owns one list. The list owns its
 // records and gives each an id: from 1 upward, never twice, except that a list being read files
 // every record under the id stored with it.
+//
+// An index beside the order (id -> first record with the id) answers FindById at once. It follows
+// every change the list makes and every id a member record takes (QorSurfaceInfo::SetId tells the
+// list); an answer it cannot vouch for falls back to the walk.
 //
 // Chunk 0x2110: header | count i32 | per record: id i32, its chunk 0x2120 | next id i32.
 class QorSurfaceInfoList {
@@ -34,6 +40,18 @@ public:
     QorSurfaceInfo* GetAt(int index) const { return records_.GetAt(index); }
     // The first record with the id; null when none.
     QorSurfaceInfo* FindById(int32_t id) const;
+    // Puts the record in place of the one at index and returns that one, which passes to the caller
+    // (neither is deleted); null, with nothing changed, outside the list or for a null record.
+    QorSurfaceInfo* SetAt(int index, QorSurfaceInfo* record);
+    // Hands each record, in order, to `each` under one taking of the lock, where a walk by GetAt
+    // takes it per record (the render thread reads the records). `each` must not change the list.
+    template <typename Each> void ForEach(Each each) const {
+        std::lock_guard<std::recursive_mutex> lock(indexLock_);
+        records_.ForEach(each);
+    }
+    // The records in order, read under one taking of the lock: for walks whose work may reach
+    // beyond the list (a record's keys, a word's messages), done with the lock let go.
+    std::vector<QorSurfaceInfo*> Snapshot() const;
     // Unlinks the record and deletes it; a record of another list is left alone.
     void Remove(QorSurfaceInfo* record);
     void RemoveAll();
@@ -68,8 +86,29 @@ public:
     virtual void ApplyAtTime(double time);
 
 private:
+    friend class QorSurfaceInfo;
+
+    struct IndexEntry {
+        QorSurfaceInfo* first = nullptr;
+        int32_t count = 0;
+    };
+
+    // The index's side of the changes; the caller holds the lock.
+    void IndexAppended(QorSurfaceInfo* record) const;
+    void IndexDropped(QorSurfaceInfo* record, int32_t id) const;
+    void RebuildIndex() const;
+    QorSurfaceInfo* WalkForId(int32_t id) const;
+    // A member record's new id (QorSurfaceInfo::SetId).
+    void Renumber(QorSurfaceInfo& record, int32_t id);
+
     QorWorldNode* owner_;
     QorList<QorSurfaceInfo> records_;
+    // Guards the index; taken before the records' own lock wherever both are held.
+    mutable std::recursive_mutex indexLock_;
+    // Built again from the order at the next lookup when stale: after a change whose place among
+    // records of the same id it cannot tell.
+    mutable std::unordered_map<int32_t, IndexEntry> index_;
+    mutable bool indexStale_ = false;
     int32_t nextId_ = 1;
     int32_t forcedId_ = -1;
     uint8_t loading_ = 0;
