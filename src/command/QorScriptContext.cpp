@@ -107,7 +107,8 @@ bool QorScriptContext::ParseBool() {
 
 bool QorScriptContext::ParseInt() {
     const QorScriptToken* token = TakeToken();
-    if (token == nullptr || !token->IsNumber())
+    // A number without an integer (1e309) would otherwise read as 0, which no one typed.
+    if (token == nullptr || !token->IsNumber() || !token->HasInteger())
         return Fail("Integer parameter missing");
     int_ = token->intValue;
     return true;
@@ -298,13 +299,7 @@ bool QorScriptContext::KeepIfFinite(bool finite, const QorString& message) {
 }
 
 bool QorScriptContext::GetFiniteInt(int32_t& value, const QorString& message) {
-    // The integer of 1e309 is 0: the number it was read from tells.
-    const QorScriptToken* token = PeekToken();
-    const bool finite = token == nullptr || std::isfinite(token->floatValue);
-    if (!ExpectInt(message) || !KeepIfFinite(finite, message))
-        return false;
-    value = int_;
-    return true;
+    return GetInt(value, message);
 }
 
 bool QorScriptContext::GetFiniteFloat(double& value, const QorString& message) {

@@ -66,6 +66,8 @@ public:
     bool MatchOption(const char* word);
 
     bool ParseBool();
+    // A number that has no integer (QorScriptToken::HasInteger: 1e39, 1e309) fails as a missing
+    // one, so that no integer word stores the 0 its conversion would give.
     bool ParseInt();
     bool ParseFloat();
     bool ParseSymbolOrString();
@@ -97,7 +99,8 @@ public:
     // The Get parsers for a value that is to be kept: a number that is not finite fails as a
     // malformed one, with the caller's message. An over-long literal (1e309) reads as infinity,
     // which no setting, key or matrix can hold and no scene file may carry; a colour's components
-    // are held to the range of its floats.
+    // are held to the range of its floats. Every integer read refuses such a number already, so
+    // GetFiniteInt is GetInt.
     bool GetFiniteInt(int32_t& value, const QorString& message);
     bool GetFiniteFloat(double& value, const QorString& message);
     bool GetFiniteColor(QorColor& value, const QorString& message);

@@ -74,7 +74,7 @@ double ApplyExponent(double value, const char* begin, const char* end) {
 // The low 32 bits of the value truncated toward zero to 64 bits. Out of the 64-bit range the
 // conversion gives the "integer indefinite" value of the x86 instruction set, whose low half is 0.
 int32_t TruncateLow32(double value) {
-    if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
+    if (!QorScriptToken::InInt64Range(value))
         return 0;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
 }

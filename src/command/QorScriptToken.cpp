@@ -5,6 +5,14 @@ void QorScriptToken::Negate() {
     floatValue = -floatValue;
 }
 
+bool QorScriptToken::HasInteger() const {
+    return InInt64Range(floatValue);
+}
+
+bool QorScriptToken::InInt64Range(double value) {
+    return value > -9223372036854775808.0 && value < 9223372036854775808.0;
+}
+
 const char* GetOperatorName(int32_t code) {
     static const char* const names[] = {
         "OperatorLeftBracket",

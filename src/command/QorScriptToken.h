@@ -61,6 +61,13 @@ struct QorScriptToken {
 
     // Flips the sign of a number (both values) in place; the integer wraps as in 32-bit arithmetic.
     void Negate();
+    // Whether a number has an integer to give. Plain digits always have one (they wrap in 32
+    // bits); a number with a point or an exponent has the low 32 bits of its truncation to 64 bits
+    // only when it lies inside that range: 1e39, 1e309 and a 400-digit number with a point have none.
+    bool HasInteger() const;
+
+    // Whether the value truncates into a 64-bit integer (a NaN does not).
+    static bool InInt64Range(double value);
 };
 
 // "OperatorLeftBracket" ... "OperatorDot"; "Unknown" for any other code.

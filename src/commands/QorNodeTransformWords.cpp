@@ -10,6 +10,7 @@
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodeXForm.h"
 #include "scene/QorStructGlobal.h"
+#include "scene/QorTransformFinite.h"
 #include "scene/QorTransformUndo.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -273,10 +274,9 @@ int QorNodeTransformWords::Transform(QorScriptContext& context, int32_t id) {
     }
     if (context.IsTestMode())
         return 1;
-    QorNodeXForm& xform = node->GetTransform();
-    Apply(xform, id, mode, vector);
-    xform.UpdateMatrices();
-    node->UpdateTransform();
+    // A finite vector can still give a result that is not (1e308 degrees, a scale past the range).
+    if (!QorTransformFinite::Change(*node, [&](QorNodeXForm& xform) { Apply(xform, id, mode, vector); }))
+        return context.SetError(QorString(kNotFiniteResult));
     Send(QorNotice::kXForm, QorNotice::kParam, 0);
     Send(QorNotice::kView, QorNotice::kParam, 0);
     return 1;

@@ -31,6 +31,7 @@ public:
     static constexpr int32_t kLast = kProperties;
 
     static constexpr const char* kVectorExpected = "Vector value expected.";
+    static constexpr const char* kNotFiniteResult = "The transformation would hold a value that is not finite.";
 
     using QorCommandHandler::QorCommandHandler;
 

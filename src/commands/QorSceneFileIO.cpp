@@ -4,6 +4,7 @@
 
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrResource.h"
 #include "core/QorChunk.h"
 #include "core/QorChunkTags.h"
 #include "core/QorSceneFile.h"
@@ -14,6 +15,7 @@
 #include "scene/QorNodeHierarchy.h"
 #include "scene/QorNodeXForm.h"
 #include "scene/QorObject.h"
+#include "scene/QorTransformFinite.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
@@ -213,28 +215,17 @@ constexpr const char* kNotFiniteInNode =
     "The file could not be saved: the node \"%s\" holds a value that is not finite (%s).";
 constexpr const char* kNotFiniteInResource =
     "The file could not be saved: the resource \"%s\" holds a value that is not finite.";
+// A light's or camera's resource (its light effects too) is named by the node the user finds it as.
+constexpr const char* kNotFiniteInLight =
+    "The file could not be saved: the light \"%s\" holds a value that is not finite.";
+constexpr const char* kNotFiniteInCamera =
+    "The file could not be saved: the camera \"%s\" holds a value that is not finite.";
 constexpr const char* kNotFiniteInSettings =
     "The file could not be saved: the scene settings hold a value that is not finite.";
 constexpr const char* kPartTransformation = "its transformation";
 constexpr const char* kPartGeometry = "its geometry";
 constexpr const char* kPartConstructor = "its constructor";
 constexpr const char* kPartFields = "its fields";
-
-bool TransformIsFinite(const QorWorldNode& node) {
-    for (const QorMatrix* matrix : {&node.GetParentMatrix(), &node.GetWorldMatrix()})
-        for (const auto& row : matrix->m)
-            for (double value : row)
-                if (!std::isfinite(value))
-                    return false;
-    for (const QorVector* v : {&node.GetWorldPosition(), &node.GetWorldPivot()})
-        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z) || !std::isfinite(v->w))
-            return false;
-    const QorNodeXForm& transform = node.GetTransform();
-    std::vector<uint8_t> bytes(static_cast<size_t>(transform.GetSaveSize(0)));
-    const QorChunk::NonFiniteScope note(QorChunk::NonFinite::kNote);
-    transform.Save(bytes.data(), 0);
-    return !note.Met();
-}
 
 // The text with its "%s" marks replaced by name, then part.
 QorString Format(const char* text, const QorString& name, const char* part = "") {
@@ -256,12 +247,30 @@ bool BuildsFrom(const QorWorldNode& node, const QorResource* resource) {
     return stack.GetConstructorResource() == resource;
 }
 
+// The node whose camera or light constructor owns the resource, or null.
+const QorWorldNode* OwnerOf(const QorGlobal& global, const QorResource* resource) {
+    for (const QorWorldNode* node : global.GetWorld()->GetNodes(0, true)) {
+        const QorModifierStack& stack = node->GetStack();
+        const QorModifierStackEntry* entry = stack.GetCount() > 0 ? stack.GetEntry(0) : nullptr;
+        const auto* constructor =
+            entry != nullptr ? dynamic_cast<const QorModifierCtrResource*>(entry->modifier) : nullptr;
+        if (constructor != nullptr && constructor->GetResourceId() == resource->GetId())
+            return node;
+    }
+    return nullptr;
+}
+
 // The message naming what holds the first value that is not finite: a node (its own fields), or a
-// resource, named by the node it builds when there is one.
+// resource, named by the node it builds or that owns it when there is one.
 QorString DescribeNotFinite(const QorGlobal& global, const QorBaseClass* culprit) {
     if (const auto* node = dynamic_cast<const QorWorldNode*>(culprit))
-        return Format(kNotFiniteInNode, node->GetName(), TransformIsFinite(*node) ? kPartFields : kPartTransformation);
+        return Format(kNotFiniteInNode, node->GetName(),
+                      QorTransformFinite::IsFinite(*node) ? kPartFields : kPartTransformation);
     if (const auto* resource = dynamic_cast<const QorResource*>(culprit)) {
+        const int32_t kind = resource->GetKind();
+        if (kind == QorResource::kLight || kind == QorResource::kCamera)
+            if (const QorWorldNode* owner = OwnerOf(global, resource))
+                return Format(kind == QorResource::kLight ? kNotFiniteInLight : kNotFiniteInCamera, owner->GetName());
         for (const QorWorldNode* node : global.GetWorld()->GetNodes(0, true))
             if (BuildsFrom(*node, resource))
                 return Format(kNotFiniteInNode, node->GetName(),

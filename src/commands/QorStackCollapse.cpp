@@ -15,7 +15,7 @@
 
 namespace QorStackCollapse {
 
-bool CollapseStack(QorGlobal& global, QorWorldNode& node, bool all) {
+bool CollapseStack(QorGlobal& global, QorWorldNode& node, bool all, QorString* refusal) {
     QorModifierStack& stack = node.GetStack();
     QorModifier* current = stack.GetCurrent();
     if (!all && current == nullptr)
@@ -34,7 +34,7 @@ bool CollapseStack(QorGlobal& global, QorWorldNode& node, bool all) {
     // A failed collapse changes nothing, so it leaves no step in the history.
     record->SetInt(0, stack.GetNextEntryId());
     std::vector<std::pair<int32_t, QorSurfaceInfo*>> taken;
-    if (!stack.Collapse(all ? nullptr : current, &taken))
+    if (!stack.Collapse(all ? nullptr : current, &taken, refusal))
         return false;
     // The surface records of surfaces the result lacks (an empty cap) go to the record, with the
     // indices they had: undo puts them back with their materials and mappings.

@@ -281,8 +281,10 @@ int QorStackCommands::Collapse(QorScriptContext& context, QorWorldNode& node, bo
         return context.SetError(QorString(kNoCurrent));
     if (context.IsTestMode())
         return 1;
-    if (!QorStackCollapse::CollapseStack(global_, node, all))
-        return context.SetError(QorString(kCollapseFailed));
+    // A constructor that cannot build (a plane of too many segments) answers with its own text.
+    QorString refusal;
+    if (!QorStackCollapse::CollapseStack(global_, node, all, &refusal))
+        return context.SetError(refusal.IsEmpty() ? QorString(kCollapseFailed) : refusal);
     SendAll({QorNotice::kSide, QorNotice::kView, QorNotice::kAnim});
     return 1;
 }

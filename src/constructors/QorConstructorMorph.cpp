@@ -2,6 +2,7 @@
 
 #include "constructors/QorModifierCtrSourceList.h"
 #include "core/QorMessageManager.h"
+#include "scene/QorModifierContext.h"
 #include "scene/QorWorldNode.h"
 
 namespace QorConstructorMorph {
@@ -29,11 +30,12 @@ std::vector<QorMatrix> Matrices(const QorModifierCtrSourceList& morph, bool worl
     return matrices;
 }
 
-void PostFailure(const QorWorldNode* node, const char* reason) {
+void PostFailure(QorModifierContext& context, const QorWorldNode* node, const char* reason) {
     const QorString text = QorString("Morph \"") + (node != nullptr ? node->GetName() : QorString("")) +
                            QorString("\" Failed: ") + QorString(reason);
     if (QorMessageManager* bus = QorMessageManager::Global())
         bus->PostStatusText(text, kFailureKind);
+    context.ReportCannotBuild(text);
 }
 
 } // namespace QorConstructorMorph

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QorModifierContext;
 class QorModifierCtrSourceList;
 class QorWorldNode;
 
@@ -22,7 +23,8 @@ constexpr int32_t kFailureKind = 3;
 QorKeyBlend::Weights Weights(const QorModifierCtrSourceList& morph, double value, bool smooth);
 // Per source: its node's world matrix with world coordinates, else the identity.
 std::vector<QorMatrix> Matrices(const QorModifierCtrSourceList& morph, bool world);
-// "Morph \"<node>\" Failed: " + reason, posted as status text of kind 3.
-void PostFailure(const QorWorldNode* node, const char* reason);
+// "Morph \"<node>\" Failed: " + reason, posted as status text of kind 3 and told to the
+// evaluation as a build that cannot be made (the first such text stays there).
+void PostFailure(QorModifierContext& context, const QorWorldNode* node, const char* reason);
 
 } // namespace QorConstructorMorph

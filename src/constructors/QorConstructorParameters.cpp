@@ -114,4 +114,9 @@ void PostError(const char* className, const char* text) {
         log->AddEvent(QorEvent(QOR_EVENT_ERROR, 0, className, text, ""));
 }
 
+void PostBuildFailure(QorModifierContext& context, const char* className, const char* text) {
+    PostError(className, text);
+    context.ReportCannotBuild(QorString(text));
+}
+
 } // namespace QorConstructorParameters

@@ -51,5 +51,8 @@ QorObject* CreateObject(const QorModifierContext& context);
 void FinishObject(QorModifierContext& context, QorObject* object, int32_t volumeType);
 // Posts the text as an error on the status line and in the event log.
 void PostError(const char* className, const char* text);
+// PostError for a constructor that cannot build what it is asked, told to the evaluation too
+// (QorModifierContext::ReportCannotBuild), so that a collapse refuses the empty result.
+void PostBuildFailure(QorModifierContext& context, const char* className, const char* text);
 
 } // namespace QorConstructorParameters

@@ -114,7 +114,7 @@ void QorModifierCtrBevelNURBS::Modify(QorModifierContext& context) {
     const int64_t profile = QorConstructorBevel::ProfileCount(settings);
     if (static_cast<int64_t>(list.size()) * most * profile > QorConstructorSweep::kMaxVertices ||
         most > QorConstructorSweep::kMaxInterpolatedCount || profile > QorConstructorSweep::kMaxInterpolatedCount) {
-        QorConstructorParameters::PostError(kClassName, "The bevel has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The bevel has too many segments to be built.");
         list.clear();
     }
 

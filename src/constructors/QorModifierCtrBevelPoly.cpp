@@ -110,7 +110,7 @@ void QorModifierCtrBevelPoly::Modify(QorModifierContext& context) {
     const int64_t most = QorSourceSamples::MaxSampleCount(source, list);
     if (static_cast<int64_t>(list.size()) * most * QorConstructorBevel::ProfileCount(settings) >
         QorConstructorSweep::kMaxVertices) {
-        QorConstructorParameters::PostError(kClassName, "The bevel has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The bevel has too many segments to be built.");
         list.clear();
     }
 

@@ -84,7 +84,7 @@ void QorModifierCtrBirailNURBS::Modify(QorModifierContext& context) {
 
     QorConstructorSkin::Patches patches;
     if (!QorConstructorBirail::IsBuildable(railSamples, profileSamples, GetProfileCount(), true)) {
-        QorConstructorParameters::PostError(kClassName, "The birail has too many samples to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The birail has too many samples to be built.");
     } else {
         QorConstructorBirail::Grid grid =
             QorConstructorBirail::BuildGrid(*this, railSamples, profileSamples, smooth != 0, proportional != 0);

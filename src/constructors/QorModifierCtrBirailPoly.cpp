@@ -83,7 +83,7 @@ void QorModifierCtrBirailPoly::Modify(QorModifierContext& context) {
     object->AddSurface(surface);
 
     if (!QorConstructorBirail::IsBuildable(railSamples, profileSamples, GetProfileCount(), false)) {
-        QorConstructorParameters::PostError(kClassName, "The birail has too many samples to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The birail has too many samples to be built.");
     } else {
         const QorConstructorBirail::Grid grid =
             QorConstructorBirail::BuildGrid(*this, railSamples, profileSamples, smooth != 0, proportional != 0);

@@ -106,7 +106,7 @@ void QorModifierCtrCone::Modify(QorModifierContext& context) {
         }
     }
     if (tooLarge)
-        QorConstructorParameters::PostError(kClassName, "The cone has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The cone has too many segments to be built.");
     QorConstructorParameters::FinishObject(context, object, kVolumeType);
 }
 

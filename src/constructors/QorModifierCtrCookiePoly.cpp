@@ -185,7 +185,8 @@ void QorModifierCtrCookiePoly::Modify(QorModifierContext& context) {
     for (const std::vector<QorVector>& loop : loops)
         wallVertices += (static_cast<int64_t>(loop.size()) + 1) * ringSize;
     if (wallVertices + 2 * int64_t{fill.mesh.GetVertexCount()} > QorConstructorSweep::kMaxVertices) {
-        QorConstructorParameters::PostError(kClassName, "The cookie cutter has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName,
+                                                   "The cookie cutter has too many segments to be built.");
         QorConstructorParameters::FinishObject(context, object, 0);
         return;
     }

@@ -118,7 +118,7 @@ void QorModifierCtrCube::Modify(QorModifierContext& context) {
         }
     }
     if (tooLarge)
-        QorConstructorParameters::PostError(kClassName, "The cube has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The cube has too many segments to be built.");
     QorConstructorParameters::FinishObject(context, object, kVolumeType);
 }
 

@@ -118,7 +118,8 @@ void QorModifierCtrCylinder::Modify(QorModifierContext& context) {
         }
     }
     if (tooLarge)
-        QorConstructorParameters::PostError(kClassName, "The cylinder has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName,
+                                                   "The cylinder has too many segments to be built.");
     QorConstructorParameters::FinishObject(context, object, kVolumeType);
 }
 

@@ -117,7 +117,8 @@ void QorModifierCtrExtrudeNURBS::Modify(QorModifierContext& context) {
     const int64_t h = QorConstructorExtrude::RingCount(settings, path);
     if (static_cast<int64_t>(list.size()) * most * h > QorConstructorSweep::kMaxVertices ||
         most > QorConstructorSweep::kMaxInterpolatedCount || h > QorConstructorSweep::kMaxInterpolatedCount) {
-        QorConstructorParameters::PostError(kClassName, "The extrusion has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName,
+                                                   "The extrusion has too many segments to be built.");
         list.clear();
     }
 

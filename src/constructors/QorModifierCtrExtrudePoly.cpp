@@ -118,7 +118,8 @@ void QorModifierCtrExtrudePoly::Modify(QorModifierContext& context) {
     const int64_t most = QorSourceSamples::MaxSampleCount(profile, list) + 1;
     if (static_cast<int64_t>(list.size()) * most * QorConstructorExtrude::RingCount(settings, path) >
         QorConstructorSweep::kMaxVertices) {
-        QorConstructorParameters::PostError(kClassName, "The extrusion has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName,
+                                                   "The extrusion has too many segments to be built.");
         list.clear();
     }
 

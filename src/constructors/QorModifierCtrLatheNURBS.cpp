@@ -109,7 +109,7 @@ void QorModifierCtrLatheNURBS::Modify(QorModifierContext& context) {
     const int64_t most = QorSourceSamples::MaxSampleCount(source, list) + 2;
     if (static_cast<int64_t>(list.size()) * s * most > QorConstructorSweep::kMaxVertices ||
         s > QorConstructorSweep::kMaxInterpolatedCount || most > QorConstructorSweep::kMaxInterpolatedCount) {
-        QorConstructorParameters::PostError(kClassName, "The lathe has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The lathe has too many segments to be built.");
         list.clear();
     }
 

@@ -108,7 +108,7 @@ void QorModifierCtrLathePoly::Modify(QorModifierContext& context) {
     const std::vector<const QorCurve*> list = QorConstructorSweep::CurvesOf(curves);
     const int64_t most = QorSourceSamples::MaxSampleCount(source, list) + 2;
     if (static_cast<int64_t>(list.size()) * (s + 1) * most > QorConstructorSweep::kMaxVertices) {
-        QorConstructorParameters::PostError(kClassName, "The lathe has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The lathe has too many segments to be built.");
         QorConstructorParameters::FinishObject(context, object, 0);
         return;
     }

@@ -82,7 +82,7 @@ void QorModifierCtrLoftNURBS::Modify(QorModifierContext& context) {
     const int32_t n = GetSourceCount();
     QorConstructorSkin::Patches patches;
     if (n >= 2 && !QorConstructorLoft::IsBuildable(n, curveSegments, sectionSegments, true)) {
-        QorConstructorParameters::PostError(kClassName, "The loft has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The loft has too many segments to be built.");
     } else {
         QorConstructorLoft::Grid grid = QorConstructorLoft::BuildRows(
             QorConstructorLoft::SampleSections(*this, curveSegments), sectionSegments, smooth != 0);

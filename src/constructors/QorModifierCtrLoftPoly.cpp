@@ -81,7 +81,7 @@ void QorModifierCtrLoftPoly::Modify(QorModifierContext& context) {
 
     const int32_t n = GetSourceCount();
     if (n >= 2 && !QorConstructorLoft::IsBuildable(n, curveSegments, sectionSegments, false)) {
-        QorConstructorParameters::PostError(kClassName, "The loft has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The loft has too many segments to be built.");
     } else {
         const QorConstructorLoft::Grid grid = QorConstructorLoft::BuildRows(
             QorConstructorLoft::SampleSections(*this, curveSegments), sectionSegments, smooth != 0);

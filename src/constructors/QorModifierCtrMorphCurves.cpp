@@ -32,7 +32,8 @@ MorphCurvesFields(const QorModifierCtrMorphCurves& constant) {
 }
 
 // The sources' curves, or the reason they cannot be blended.
-const char* CheckCurveSources(const std::vector<const QorCurves*>& sources, const QorWorldNode* node) {
+const char* CheckCurveSources(QorModifierContext& context, const std::vector<const QorCurves*>& sources,
+                              const QorWorldNode* node) {
     if (sources.empty())
         return "Not enought source curves";
     for (const QorCurves* curves : sources)
@@ -48,7 +49,7 @@ const char* CheckCurveSources(const std::vector<const QorCurves*>& sources, cons
     for (int c = 0; c < first.GetCurveCount(); ++c) {
         for (size_t i = 1; i < sources.size(); ++i) {
             if (sources[i]->GetCurve(c)->GetControlPointCount() != first.GetCurve(c)->GetControlPointCount()) {
-                QorConstructorMorph::PostFailure(node, "Control Points Mismatch");
+                QorConstructorMorph::PostFailure(context, node, "Control Points Mismatch");
                 failed = true;
                 break;
             }
@@ -100,10 +101,10 @@ void QorModifierCtrMorphCurves::Modify(QorModifierContext& context) {
     std::vector<const QorCurves*> sources;
     for (int i = 0; i < GetSourceCount(); ++i)
         sources.push_back(owner != nullptr ? GetSource(i)->GetSourceCurves(*owner) : nullptr);
-    const char* reason = CheckCurveSources(sources, owner);
+    const char* reason = CheckCurveSources(context, sources, owner);
     if (reason != nullptr) {
         if (*reason != '\0')
-            QorConstructorMorph::PostFailure(owner, reason);
+            QorConstructorMorph::PostFailure(context, owner, reason);
     } else {
         const std::vector<QorMatrix> matrices = QorConstructorMorph::Matrices(*this, useWorldCoordinates != 0);
         const QorKeyBlend::Weights weights = QorConstructorMorph::Weights(*this, morphValue, smooth != 0);

@@ -44,7 +44,8 @@ int32_t SizeOf(const QorSurface& surface) {
 
 // The reason the objects cannot be blended, "" when the reasons were posted one per surface, or
 // null when they can.
-const char* CheckObjectSources(const std::vector<const QorObject*>& sources, const QorWorldNode* node) {
+const char* CheckObjectSources(QorModifierContext& context, const std::vector<const QorObject*>& sources,
+                               const QorWorldNode* node) {
     if (sources.empty())
         return "Not enought source objects";
     for (const QorObject* object : sources)
@@ -65,7 +66,7 @@ const char* CheckObjectSources(const std::vector<const QorObject*>& sources, con
                                  : SizeOf(a) != SizeOf(b)   ? "Vertices/Control Points Mismatch"
                                                             : nullptr;
             if (reason != nullptr) {
-                QorConstructorMorph::PostFailure(node, reason);
+                QorConstructorMorph::PostFailure(context, node, reason);
                 failed = true;
                 break;
             }
@@ -190,10 +191,10 @@ void QorModifierCtrMorphObjects::Modify(QorModifierContext& context) {
     std::vector<const QorObject*> sources;
     for (int i = 0; i < GetSourceCount(); ++i)
         sources.push_back(owner != nullptr ? GetSource(i)->GetSourceObject(*owner) : nullptr);
-    const char* reason = CheckObjectSources(sources, owner);
+    const char* reason = CheckObjectSources(context, sources, owner);
     if (reason != nullptr) {
         if (*reason != '\0')
-            QorConstructorMorph::PostFailure(owner, reason);
+            QorConstructorMorph::PostFailure(context, owner, reason);
         QorConstructorParameters::FinishObject(context, object, 0);
         return;
     }

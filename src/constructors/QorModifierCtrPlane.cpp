@@ -86,7 +86,7 @@ void QorModifierCtrPlane::Modify(QorModifierContext& context) {
         object->AddSurface(surface);
     } else {
         delete surface;
-        QorConstructorParameters::PostError(kClassName, "The plane has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The plane has too many segments to be built.");
     }
     QorConstructorParameters::FinishObject(context, object, kVolumeType);
 }

@@ -222,7 +222,8 @@ void QorModifierCtrSphere::Modify(QorModifierContext& context) {
         }
     }
     if (tooLarge)
-        QorConstructorParameters::PostError(kClassName, "The sphere has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName,
+                                                   "The sphere has too many segments to be built.");
     QorConstructorParameters::FinishObject(context, object, kVolumeType);
 }
 

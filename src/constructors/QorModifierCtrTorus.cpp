@@ -221,7 +221,7 @@ void QorModifierCtrTorus::Modify(QorModifierContext& context) {
         }
     }
     if (tooLarge)
-        QorConstructorParameters::PostError(kClassName, "The torus has too many segments to be built.");
+        QorConstructorParameters::PostBuildFailure(context, kClassName, "The torus has too many segments to be built.");
     QorConstructorParameters::FinishObject(context, object, kVolumeType);
 }
 

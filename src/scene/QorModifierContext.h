@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QorMatrix.h"
+#include "core/QorString.h"
 
 class QorResource;
 class QorResourceManager;
@@ -25,10 +26,21 @@ public:
     // Without a resource manager the result cannot be filed and is destroyed, leaving the output.
     void SetResult(QorResource* result);
 
+    // A stage that cannot build what its parameters ask (a plane of too many segments) files an
+    // empty result all the same and says why here: a collapse must not fold that empty result in
+    // place of the stage. The first text stays.
+    void ReportCannotBuild(const QorString& text) {
+        if (cannotBuild_.IsEmpty())
+            cannotBuild_ = text;
+    }
+    // Empty while every stage built what it was asked.
+    const QorString& GetCannotBuild() const { return cannotBuild_; }
+
 private:
     QorWorldNode* node_;
     QorResourceManager* resources_;
     QorMatrix worldMatrix_;
     QorResource* input_ = nullptr;
     QorResource* output_ = nullptr;
+    QorString cannotBuild_;
 };

@@ -338,7 +338,8 @@ bool QorModifierStack::DrawModifier(CQorEditView* view, QorModifier* modifier) {
 
 // --- Collapse ---
 
-bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t, QorSurfaceInfo*>>* taken) {
+bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t, QorSurfaceInfo*>>* taken,
+                                QorString* refusal) {
     AssertMainThread();
     const int count = GetCount();
     if (count == 0)
@@ -357,7 +358,9 @@ bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t
                                                                            : nullptr);
         entry->modifier->Modify(context);
         QorResource* output = context.GetOutput();
-        if (output == nullptr) {
+        if (output == nullptr || !context.GetCannotBuild().IsEmpty()) {
+            if (refusal != nullptr)
+                *refusal = context.GetCannotBuild();
             if (QorMessageManager* bus = QorMessageManager::Global())
                 bus->PostStatusText("Failed to collapse transformations!", kStatusKindError);
             return false;

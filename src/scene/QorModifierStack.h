@@ -120,12 +120,15 @@ public:
 
     // Folds the entries from 0 up to and including the modifier (all for null or a stranger)
     // into one editable-resource constructor at entry 0, made current; not evaluated. An empty
-    // stack is left as it is; a stage without a result posts "Failed to collapse
-    // transformations!" and puts back the entries it had folded. True when collapsed. The node's
-    // surface records whose surfaces the result lacks leave its list: into taken (each with the
-    // index it had, as QorSurfaceInfoList::TakeByIds gives them, the caller owning them) when it
-    // is given, deleted otherwise.
-    bool Collapse(QorModifier* upTo, std::vector<std::pair<int32_t, QorSurfaceInfo*>>* taken = nullptr);
+    // stack is left as it is. A stage without a result, or one that reported it cannot build what
+    // it is asked (QorModifierContext::ReportCannotBuild: its empty result would take the node's
+    // geometry), posts "Failed to collapse transformations!" and leaves every entry where it was;
+    // refusal, when given, receives that stage's own text (empty for a stage without a result).
+    // True when collapsed. The node's surface records whose surfaces the result lacks leave its
+    // list: into taken (each with the index it had, as QorSurfaceInfoList::TakeByIds gives them,
+    // the caller owning them) when it is given, deleted otherwise.
+    bool Collapse(QorModifier* upTo, std::vector<std::pair<int32_t, QorSurfaceInfo*>>* taken = nullptr,
+                  QorString* refusal = nullptr);
     // The id the next entry gets: an undo that puts entries back under their own ids gives it back.
     int32_t GetNextEntryId() const { return nextEntryId_; }
     void SetNextEntryId(int32_t id) { nextEntryId_ = id; }

@@ -12,6 +12,7 @@
 QorToolArrayCircular::QorToolArrayCircular(const QorSceneToolContext& context)
     : QorSceneTool(context), source_(SelectedLeafSource()), copies_(context.world, source_) {
     Reset();
+    placed_ = Values{count, radius, amplitude, frequency, axis};
 }
 
 QorToolArrayCircular::~QorToolArrayCircular() {
@@ -25,6 +26,24 @@ bool QorToolArrayCircular::CanRun() {
 }
 
 void QorToolArrayCircular::Compute() {
+    Place();
+    if (copies_.IsFinite()) {
+        placed_ = Values{count, radius, amplitude, frequency, axis};
+        placedCopies_ = true;
+        return;
+    }
+    count = placed_.count;
+    radius = placed_.radius;
+    amplitude = placed_.amplitude;
+    frequency = placed_.frequency;
+    axis = placed_.axis;
+    if (placedCopies_)
+        Place();
+    else
+        copies_.Clear();
+}
+
+void QorToolArrayCircular::Place() {
     if (source_ == nullptr)
         return;
     // A count below 1 makes no copies and has no step angle.
@@ -70,6 +89,7 @@ void QorToolArrayCircular::Compute() {
 
 void QorToolArrayCircular::Revert() {
     copies_.Clear();
+    placedCopies_ = false;
 }
 
 void QorToolArrayCircular::Reset() {

@@ -11,12 +11,14 @@
 // element and is never moved.
 class QorToolArrayCircular : public QorSceneTool {
 public:
-
     explicit QorToolArrayCircular(const QorSceneToolContext& context);
     // Keeps the copies as one undo step, grouped when asked.
     ~QorToolArrayCircular() override;
 
     bool CanRun() override;
+    // A placement that is not finite for any copy (a source near the range of a double) is refused:
+    // the values placed last come back with their copies (the values the tool began with and no copies
+    // before the first placement).
     void Compute() override;
     void Revert() override;
     void Reset() override;
@@ -34,6 +36,16 @@ public:
     QorString groupName{"Array Group"};
 
 private:
+    struct Values {
+        int32_t count;
+        double radius, amplitude, frequency;
+        int32_t axis;
+    };
+    void Place();
+
     QorWorldNode* source_;
+    // The values of the last placement taken, and whether it made copies (none before the first).
+    Values placed_{};
+    bool placedCopies_ = false;
     QorToolCopySet copies_;
 };

@@ -13,6 +13,7 @@ QorToolArrayCubic::QorToolArrayCubic(const QorSceneToolContext& context)
     for (double& entry : randomTable)
         entry = QorMath::Random();
     Reset();
+    placed_ = GetValues();
 }
 
 QorToolArrayCubic::~QorToolArrayCubic() {
@@ -37,6 +38,42 @@ double QorToolArrayCubic::Jitter(int64_t copy, int slot, double p) const {
 }
 
 void QorToolArrayCubic::Compute() {
+    Place();
+    if (copies_.IsFinite()) {
+        placed_ = GetValues();
+        placedCopies_ = true;
+        return;
+    }
+    SetValues(placed_);
+    if (placedCopies_)
+        Place();
+    else
+        copies_.Clear();
+}
+
+QorToolArrayCubic::Values QorToolArrayCubic::GetValues() const {
+    return {translationMode,   rotationMode,   scaleMode,     count,     translationStep,
+            translationTotal,  rotationStep,   rotationTotal, scaleStep, scaleTotal,
+            translationJitter, rotationJitter, scaleJitter};
+}
+
+void QorToolArrayCubic::SetValues(const Values& v) {
+    translationMode = v.translationMode;
+    rotationMode = v.rotationMode;
+    scaleMode = v.scaleMode;
+    count = v.count;
+    translationStep = v.translationStep;
+    translationTotal = v.translationTotal;
+    rotationStep = v.rotationStep;
+    rotationTotal = v.rotationTotal;
+    scaleStep = v.scaleStep;
+    scaleTotal = v.scaleTotal;
+    translationJitter = v.translationJitter;
+    rotationJitter = v.rotationJitter;
+    scaleJitter = v.scaleJitter;
+}
+
+void QorToolArrayCubic::Place() {
     if (source_ == nullptr || !copies_.Resize(GetCopyCount()) || copies_.GetCount() == 0)
         return;
     const std::string name = source_->GetName().ToStdString() + "_";
@@ -89,6 +126,7 @@ void QorToolArrayCubic::Compute() {
 
 void QorToolArrayCubic::Revert() {
     copies_.Clear();
+    placedCopies_ = false;
 }
 
 void QorToolArrayCubic::Reset() {

@@ -22,6 +22,9 @@ public:
     ~QorToolArrayCubic() override;
 
     bool CanRun() override;
+    // A placement that is not finite for any copy (a source near the range of a double) is refused:
+    // the values placed last come back with their copies (the values the tool began with and no copies
+    // before the first placement).
     void Compute() override;
     void Revert() override;
     void Reset() override;
@@ -53,9 +56,21 @@ public:
     QorString groupName{"Array Group"};
 
 private:
+    struct Values {
+        std::array<int32_t, 3> translationMode, rotationMode, scaleMode, count;
+        std::array<Vector3, 3> translationStep, translationTotal, rotationStep, rotationTotal, scaleStep, scaleTotal;
+        std::array<double, 3> translationJitter, rotationJitter, scaleJitter;
+    };
+    Values GetValues() const;
+    void SetValues(const Values& values);
+    void Place();
+
     // 2p(table[slot of the copy] - p): zero for p = 0, centred on zero for p = 0.5.
     double Jitter(int64_t copy, int slot, double p) const;
 
     QorWorldNode* source_;
     QorToolCopySet copies_;
+    // The values of the last placement taken, and whether it made copies (none before the first).
+    Values placed_{};
+    bool placedCopies_ = false;
 };

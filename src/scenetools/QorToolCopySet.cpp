@@ -4,6 +4,7 @@
 #include "core/QorHistoryRecord.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorNodeHierarchy.h"
+#include "scene/QorTransformFinite.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorSceneTool.h"
@@ -67,8 +68,7 @@ void QorToolCopySet::Release() {
 }
 
 void QorToolCopySet::Commit(const QorSceneTool& tool, int32_t kind, const char* description, bool createGroup,
-                            const QorString& groupName, QorWorldNode* movedSource,
-                            const QorNodeXForm* sourceBefore) {
+                            const QorString& groupName, QorWorldNode* movedSource, const QorNodeXForm* sourceBefore) {
     if (sourceBefore == nullptr)
         movedSource = nullptr;
     if ((copies_.empty() && movedSource == nullptr) || world_ == nullptr)
@@ -98,4 +98,11 @@ void QorToolCopySet::Commit(const QorSceneTool& tool, int32_t kind, const char* 
         context.history->PushUndo(record);
     else
         delete record;
+}
+
+bool QorToolCopySet::IsFinite() const {
+    for (const QorWorldNode* copy : copies_)
+        if (!QorTransformFinite::IsSubtreeFinite(*copy))
+            return false;
+    return true;
 }

@@ -31,6 +31,8 @@ public:
     // Removes every copy from the scene (announced, leaving the selection).
     void Clear();
     int32_t GetCount() const { return static_cast<int32_t>(copies_.size()); }
+    // Whether every copy's placement holds finite numbers only (QorTransformFinite::IsSubtreeFinite).
+    bool IsFinite() const;
     QorWorldNode* GetAt(int index) const { return copies_[static_cast<size_t>(index)]; }
 
     // Keeps the copies as one undo step of the kind: moved into a new group named as given (the

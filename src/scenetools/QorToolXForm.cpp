@@ -2,6 +2,7 @@
 
 #include "core/QorHistoryKinds.h"
 #include "core/QorMessageIds.h"
+#include "scene/QorTransformFinite.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorToolAlign.h"
 
@@ -19,8 +20,21 @@ bool QorToolXForm::CanRun() {
 }
 
 void QorToolXForm::Compute() {
+    const uint8_t wasApplied = applied;
+    if (Place()) {
+        placed_ = GetValues();
+        applied = 1;
+        return;
+    }
+    SetValues(placed_);
+    Place();
+    applied = wasApplied;
+}
+
+bool QorToolXForm::Place() {
     const QorVector angles{rotationX, rotationY, rotationZ, 0.0};
     const QorVector offset{translationX, translationY, translationZ, 0.0};
+    bool finite = true;
     for (int i = 0; i < records_.GetCount(); ++i) {
         QorToolNodeRecords::Record& record = records_.GetAt(i);
         QorNodeXForm& transform = record.node->GetTransform();
@@ -34,8 +48,21 @@ void QorToolXForm::Compute() {
             transform.Translate(offset.x, offset.y, offset.z);
         }
         record.node->UpdateTransform();
+        finite = finite && QorTransformFinite::IsSubtreeFinite(*record.node);
     }
-    applied = 1;
+    return finite;
+}
+
+QorToolXForm::Values QorToolXForm::GetValues() const {
+    return {space, {translationX, translationY, translationZ, rotationX, rotationY, rotationZ, scaleX, scaleY, scaleZ}};
+}
+
+void QorToolXForm::SetValues(const Values& values) {
+    space = values.space;
+    double* fields[9] = {&translationX, &translationY, &translationZ, &rotationX, &rotationY,
+                         &rotationZ,    &scaleX,       &scaleY,       &scaleZ};
+    for (int i = 0; i < 9; ++i)
+        *fields[i] = values.numbers[i];
 }
 
 void QorToolXForm::Revert() {
@@ -51,6 +78,7 @@ void QorToolXForm::Reset() {
     translationX = translationY = translationZ = 0.0;
     rotationX = rotationY = rotationZ = 0.0;
     scaleX = scaleY = scaleZ = 100.0;
+    placed_ = Values();
 }
 
 void QorToolXForm::Apply() {

@@ -14,6 +14,8 @@ public:
     ~QorToolXForm() override;
 
     bool CanRun() override;
+    // A result that is not finite for any node (a scale past the range of a double) is refused:
+    // the values last placed come back, and the nodes keep their placement.
     void Compute() override;
     // Also tells the views and the transform fields, as no dialog does after a Cancel.
     void Revert() override;
@@ -30,7 +32,16 @@ public:
     double scaleX = 100.0, scaleY = 100.0, scaleZ = 100.0;
 
 private:
+    struct Values {
+        int32_t space = 0;
+        double numbers[9] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 100.0, 100.0, 100.0};
+    };
+    Values GetValues() const;
+    void SetValues(const Values& values);
+    // Every node from its saved transform by the values; false when any result is not finite.
+    bool Place();
     void RecordUndo();
 
     QorToolNodeRecords records_;
+    Values placed_;
 };

@@ -416,6 +416,48 @@ TEST(QorScriptContext, FiniteParsersRefuseWhatIsNotFiniteAsAMalformedNumber) {
 
 // ---- Errors and test mode --------------------------------------------------------------------
 
+// An integer read refuses a number that has no integer (not finite, or past the 64-bit range its
+// truncation takes) with the caller's message, the variable as it was; the language's wraps stay:
+// plain digits in 32 bits, a number with a point by the low 32 bits of its 64-bit truncation.
+TEST(QorScriptContext, IntegerReadsRefuseANumberWithoutAnIntegerAndKeepTheWraps) {
+    const std::string hundred(100, '0');
+    // 10^399 + 7: 10^399 is a multiple of 2^32.
+    const std::string digits400 = "1" + hundred + hundred + hundred + std::string(98, '0') + "7";
+    struct Case {
+        std::string line;
+        bool taken;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"1e309", false, 42},
+        {"-1e309", false, 42},
+        {"1e39", false, 42},
+        {"-1e39", false, 42},
+        {"9223372036854775808.0", false, 42},
+        {digits400 + ".5", false, 42},
+        {"5000000000.0", true, 705032704},
+        {"-5000000000.0", true, -705032704},
+        {"4294967297.0", true, 1},
+        {"4294967296", true, 0},
+        {"2147483648", true, -2147483647 - 1},
+        {digits400, true, 7},
+        {"1" + std::string(9, '0'), true, 1000000000},
+    };
+    const QorString message("Mine expected.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 40));
+        for (int finite = 0; finite < 2; ++finite) {
+            ContextOn on(c.line + " rest");
+            int32_t v = 42;
+            const bool taken = finite != 0 ? on.context.GetFiniteInt(v, message) : on.context.GetInt(v, message);
+            EXPECT_EQ(taken, c.taken);
+            EXPECT_EQ(v, c.value);
+            EXPECT_EQ(on.Text(), c.taken ? "Success" : "Mine expected.");
+            EXPECT_EQ(on.Rest(), Describe(TokenizedLine("rest").line));
+        }
+    }
+}
+
 TEST(QorScriptContext, TheLastFailureWinsAndNothingExecutesAfterTheFirst) {
     ContextOn on("x y 5");
     EXPECT_FALSE(on.context.ParseInt());

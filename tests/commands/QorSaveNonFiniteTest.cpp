@@ -123,4 +123,33 @@ TEST_F(QorSaveNonFiniteTest, TheSaveRefusesAndNamesWhatHoldsTheValueAndTheCrashC
     }
 }
 
+// A light's or camera's resource holds its values (the light effects' too): the refusal names the
+// node the user finds it as, not the resource's class name, and the right one of several.
+TEST_F(QorSaveNonFiniteTest, ALightOrCameraThatHoldsTheValueIsNamedByItsNode) {
+    struct Row {
+        std::vector<std::string> lines;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {{"create lightpoint \"L1\"", "create lightpoint \"L2\"", "trsetvalue intensity 1e309"},
+         "The file could not be saved: the light \"L2\" holds a value that is not finite."},
+        {{"create lightpoint \"L1\"", "trsetvalue intensity 1e309", "create lightpoint \"L2\""},
+         "The file could not be saved: the light \"L1\" holds a value that is not finite."},
+        {{"create lightspot \"L1\"", "create lightspot \"L2\"", "trsetvalue lightfx.glowintensity 1e309"},
+         "The file could not be saved: the light \"L2\" holds a value that is not finite."},
+        {{"create camera \"Near\"", "create camera \"Far\"", "trsetvalue farplane 1e309"},
+         "The file could not be saved: the camera \"Far\" holds a value that is not finite."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        ASSERT_TRUE(Run("new").done);
+        for (const std::string& line : row.lines)
+            ASSERT_TRUE(Run(line).done) << line;
+        const Outcome refused = Run("saveas -file \"" + Path("lights.yvf") + "\"");
+        EXPECT_FALSE(refused.done);
+        EXPECT_EQ(refused.text, row.message);
+        EXPECT_FALSE(std::filesystem::exists(Path("lights.yvf")));
+    }
+}
+
 } // namespace save_non_finite_test

@@ -159,4 +159,41 @@ TEST_F(XFormDialogTest, EnterAppliesTheFieldAndKeepsTheDialogOpen) {
     EXPECT_TRUE(dialog->isVisible());
 }
 
+// A typed scale whose result is not finite (Far scaled near the range of a double, 100 times more)
+// is refused as the "scale" word refuses it: Far keeps its placement, the field shows the value
+// placed last, and closing keeps only what was taken.
+TEST_F(XFormDialogTest, AValueWhoseResultIsNotFiniteIsRefusedAsTheWordRefusesIt) {
+    dialog.reset();
+    tool.reset();
+    Select({far});
+    Run("scale <1e307, 1, 1>");
+    const QorVector scale = far->GetTransform().GetScale();
+    QorString answer;
+    EXPECT_FALSE(global.GetScriptManager().ExecuteWithResult(QorString("scale <100, 1, 1> world"), answer));
+    EXPECT_EQ(answer.ToStdString(), "The transformation would hold a value that is not finite.");
+    EXPECT_EQ(far->GetTransform().GetScale().x, scale.x);
+    global.GetHistory().Clear();
+
+    tool = std::make_unique<QorToolXForm>(Context());
+    dialog = std::make_unique<CQorEditToolXForm>(*tool);
+    Show(*dialog);
+    Type(*dialog, 1205, "10000");
+    EXPECT_EQ(Shown(*dialog, 1205), QStringLiteral("100"));
+    EXPECT_EQ(far->GetTransform().GetScale().x, scale.x);
+    EXPECT_DOUBLE_EQ(X(far), 5.0);
+
+    Type(*dialog, 1005, "2");
+    EXPECT_DOUBLE_EQ(X(far), 7.0);
+    Type(*dialog, 1205, "10000");
+    EXPECT_EQ(Shown(*dialog, 1205), QStringLiteral("100"));
+    EXPECT_EQ(Shown(*dialog, 1005), QStringLiteral("2"));
+    EXPECT_DOUBLE_EQ(X(far), 7.0);
+    EXPECT_EQ(far->GetTransform().GetScale().x, scale.x);
+    Click(*dialog, CQorEditToolDialog::kOkId);
+    Finish();
+    EXPECT_EQ(Undos(), 1);
+    History().Undo();
+    EXPECT_DOUBLE_EQ(X(far), 5.0);
+}
+
 } // namespace

@@ -189,6 +189,30 @@ TEST_F(CollapsePanel, AStageWithoutAResultLeavesTheStackShownAndNoRecord) {
     EXPECT_EQ(Broadcasts(), kBroadcasts);
 }
 
+// A plane too large to be built files an empty Object: the button leaves the plane as it was, with no
+// record, says "Failed to collapse transformations!" after the plane's own text, and the page is told
+// to read the node again.
+TEST_F(CollapsePanel, AConstructorThatCannotBuildLeavesTheStackAsItWasAndNoRecord) {
+    QorWorldNode* node =
+        Make({"create polyplane Big", "trsetvalue widthsegments 2300", "trsetvalue depthsegments 2300"}, "Big");
+    ASSERT_NE(node, nullptr);
+    QorModifierStack& stack = node->GetStack();
+    QorModifier* plane = stack.GetEntry(0)->modifier;
+    const std::vector<uint8_t> before = Scene();
+
+    std::unique_ptr<CQorEditEditorCollapse> panel = Panel(node);
+    ASSERT_NE(panel, nullptr);
+    Click(*panel);
+    ASSERT_EQ(stack.GetCount(), 1);
+    EXPECT_EQ(stack.GetEntry(0)->modifier, plane);
+    EXPECT_FALSE(plane->IsHidden());
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), 0);
+    EXPECT_TRUE(StatusSaid("The plane has too many segments to be built."));
+    EXPECT_TRUE(StatusSaid("Failed to collapse transformations!"));
+    EXPECT_TRUE(Scene() == before);
+    EXPECT_EQ(Broadcasts(), kBroadcasts);
+}
+
 TEST_F(CollapsePanel, ANodeDeletedSinceThePanelWasMadeIsLeftAlone) {
     QorWorldNode* node = Make({"create polyCube Box"}, "Box");
     ASSERT_NE(node, nullptr);

@@ -280,4 +280,53 @@ TEST_F(ArrayToolsTest, ClosingAnnouncesUnderTheToolsName) {
     EXPECT_EQ(recorder.ids, (std::vector<int32_t>{QOR_MESSAGE_UI_VIEW_UPDATE, QOR_MESSAGE_UI_WORLD_TREE_UPDATE}));
 }
 
+// A placement that is not finite for any copy (a step of 1e308, doubled for the third copy; a radius
+// of 1e308 beside a source near the range of a double) is refused: the values placed last come back
+// with their copies, and before any placement the values the tool began with and no copies.
+TEST_F(ArrayToolsTest, APlacementThatIsNotFiniteIsRefusedAndTheLastOneKept) {
+    Select({box});
+    {
+        QorToolArrayCubic tool(Context());
+        tool.count = {3, 1, 1};
+        tool.translationStep[0] = {1e308, 0.0, 0.0};
+        tool.Compute();
+        EXPECT_EQ(tool.GetCopies().GetCount(), 0);
+        EXPECT_EQ(tool.count, (std::array<int32_t, 3>{1, 1, 1}));
+        EXPECT_EQ(tool.translationStep[0][0], 1.0);
+
+        tool.count = {3, 1, 1};
+        tool.translationStep[0] = {2.0, 0.0, 0.0};
+        tool.Compute();
+        ASSERT_EQ(tool.GetCopies().GetCount(), 2);
+        const std::vector<int32_t> ids = Ids(tool.GetCopies());
+        tool.translationStep[0] = {1e308, 0.0, 0.0};
+        tool.Compute();
+        EXPECT_EQ(tool.translationStep[0][0], 2.0);
+        ASSERT_EQ(tool.GetCopies().GetCount(), 2);
+        EXPECT_EQ(Ids(tool.GetCopies()), ids);
+        EXPECT_VEC_NEAR(Translation(tool.GetCopies().GetAt(1)), 4.0, 0.0, 0.0, 1e-12);
+        tool.Revert();
+    }
+    box->GetTransform().SetTranslate(1.5e308, 0.0, 0.0, 0.0);
+    box->GetTransform().SetPivot(1.5e308, 0.0, 0.0, 1.0);
+    box->UpdateTransform();
+    {
+        QorToolArrayCircular tool(Context());
+        tool.count = 4;
+        tool.radius = 2.0;
+        tool.axis = 1;
+        tool.Compute();
+        ASSERT_EQ(tool.GetCopies().GetCount(), 3);
+        const std::vector<int32_t> ids = Ids(tool.GetCopies());
+        const QorVector placed = Translation(tool.GetCopies().GetAt(0));
+        tool.radius = 1e308;
+        tool.Compute();
+        EXPECT_EQ(tool.radius, 2.0);
+        EXPECT_EQ(Ids(tool.GetCopies()), ids);
+        EXPECT_VEC_NEAR(Translation(tool.GetCopies().GetAt(0)), placed.x, placed.y, placed.z, 0.0);
+        tool.Revert();
+    }
+    EXPECT_EQ(History().GetUndoCount(), 0);
+}
+
 } // namespace

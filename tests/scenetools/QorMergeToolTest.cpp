@@ -147,4 +147,23 @@ TEST_F(MergeToolTest, AFirstNodeThatCannotCollapseChangesNothing) {
     EXPECT_EQ(History().GetUndoCount(), 0);
 }
 
+// A first node whose plane has too many segments to be built would merge into an empty object: the
+// merge is refused, nothing is added or recorded, and the status line says the collapse failed.
+TEST_F(MergeToolTest, AFirstNodeWhoseConstructorCannotBuildChangesNothing) {
+    Run("create polyplane \"Big\"");
+    Run("trsetvalue widthsegments 2300");
+    Run("trsetvalue depthsegments 2300");
+    QorWorldNode* big = Find("Big");
+    ASSERT_NE(big, nullptr);
+    History().Clear();
+    Select({big, box});
+    const std::vector<std::string> before = ChildNames(World().GetRoot());
+    QorToolMerge tool(Context());
+    ASSERT_EQ(tool.GetSourceCount(), 2);
+    EXPECT_EQ(tool.Execute(), nullptr);
+    EXPECT_EQ(ChildNames(World().GetRoot()), before);
+    EXPECT_EQ(History().GetUndoCount(), 0);
+    EXPECT_NE(big->GetStack().GetConstructorClassId(), QorModifierStack::kClassEditableResource);
+}
+
 } // namespace

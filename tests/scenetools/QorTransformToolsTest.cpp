@@ -265,6 +265,43 @@ TEST_F(TransformToolsTest, XFormUndoAndRedoSwapTheTransforms) {
     EXPECT_VEC_NEAR(Translation(far), 5.0, 1.0, 0.0, 1e-9);
 }
 
+// A typed value whose result is not finite for any node (Far scaled near the range of a double,
+// scaled 100 times more) is refused: the values placed last come back, every node keeps the
+// placement they gave, and closing records only what was taken.
+TEST_F(TransformToolsTest, XFormRefusesAResultThatIsNotFiniteAndKeepsTheLastPlacement) {
+    far->GetTransform().SetScale(1e307, 1.0, 1.0, 0.0);
+    far->UpdateTransform();
+    Select({box, far});
+    const QorVector farScale = far->GetTransform().GetScale();
+    {
+        QorToolXForm tool(Context());
+        tool.scaleX = 10000.0;
+        tool.Compute();
+        EXPECT_EQ(tool.scaleX, 100.0);
+        EXPECT_EQ(tool.applied, 0);
+        EXPECT_VEC_NEAR(far->GetTransform().GetScale(), farScale.x, 1.0, 1.0, 0.0);
+        EXPECT_VEC_NEAR(Translation(box), 0.0, 0.0, 0.0, 0.0);
+        EXPECT_VEC_NEAR(Translation(far), 5.0, 0.0, 0.0, 0.0);
+
+        // Taken, then refused again: the taken values and their placement stay.
+        tool.translationY = 2.0;
+        tool.Compute();
+        tool.translationY = 3.0;
+        tool.scaleX = 5000.0;
+        tool.Compute();
+        EXPECT_EQ(tool.translationY, 2.0);
+        EXPECT_EQ(tool.scaleX, 100.0);
+        EXPECT_EQ(tool.applied, 1);
+        EXPECT_VEC_NEAR(Translation(box), 0.0, 2.0, 0.0, 0.0);
+        EXPECT_VEC_NEAR(Translation(far), 5.0, 2.0, 0.0, 0.0);
+        EXPECT_VEC_NEAR(far->GetTransform().GetScale(), farScale.x, 1.0, 1.0, 0.0);
+    }
+    EXPECT_EQ(UndoDescriptions(), std::vector<std::string>{"Tool XForm"});
+    History().Undo();
+    EXPECT_VEC_NEAR(Translation(far), 5.0, 0.0, 0.0, 0.0);
+    EXPECT_VEC_NEAR(far->GetTransform().GetScale(), farScale.x, 1.0, 1.0, 0.0);
+}
+
 TEST_F(TransformToolsTest, EmptySelectionIsRefusedWithItsMessage) {
     Select({});
     QorToolAlign align(Context());

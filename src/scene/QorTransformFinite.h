@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+class QorNodeXForm;
+class QorWorldNode;
+
+// Whether a node's placement holds finite numbers only, and a change of a transformation that is
+// refused when it does not: a rotation of 1e308 degrees or a scale past the range of a double
+// would leave matrices no view can draw and no scene file may carry.
+namespace QorTransformFinite {
+
+// The node's parent and world matrices, its world position and pivot, and its transformation's
+// values and keys as a save writes them.
+bool IsFinite(const QorWorldNode& node);
+// IsFinite for the node and every node below it.
+bool IsSubtreeFinite(const QorWorldNode& node);
+// Runs the change on the node's transformation (its translation, rotation, scale and pivot), then
+// recomputes its matrices and its subtree's placement. A result that is not finite anywhere in the
+// subtree is taken back (those four as they were, the subtree placed again) and false returned.
+bool Change(QorWorldNode& node, const std::function<void(QorNodeXForm&)>& change);
+
+} // namespace QorTransformFinite
