@@ -19,9 +19,9 @@
 // --benchmark_filter=<regex> picks operations by name ("surfaces/", "exportstl", ...).
 
 #include "commands/QorCommandHandlers.h"
+#include "core/QorController.h"
 #include "engine/QorEngine.h"
 #include "engine/QorEngineRenderHost.h"
-#include "core/QorController.h"
 #include "engine/QorGlobal.h"
 #include "render/QorRenderHeadless.h"
 #include "render/QorRenderSettings.h"
@@ -94,14 +94,19 @@ public:
     // Lines written to a script file and run by "runscript": one word for the whole list. A statement
     // of a script ends at its ';', not at the end of its line.
     bool RunScript(const std::string& name, const std::vector<std::string>& lines) {
-        const std::string path = Folder() + "/" + name + ".ysl";
-        {
-            std::ofstream out(path, std::ios::binary);
-            for (const std::string& line : lines)
-                out << line << "\n";
-        }
-        return Run("runscript -file " + Quoted(path));
+        WriteScript(name, lines);
+        return RunWritten(name);
     }
+
+    static void WriteScript(const std::string& name, const std::vector<std::string>& lines) {
+        std::ofstream out(ScriptPath(name), std::ios::binary);
+        for (const std::string& line : lines)
+            out << line << "\n";
+    }
+
+    bool RunWritten(const std::string& name) { return Run("runscript -file " + Quoted(ScriptPath(name))); }
+
+    static std::string ScriptPath(const std::string& name) { return Folder() + "/" + name + ".ysl"; }
 
     bool Fail(const std::string& why) {
         if (failure_.empty())
@@ -156,6 +161,22 @@ std::vector<std::string> KeyLines(int keys) {
     return lines;
 }
 
+// A key of the bend's angle at each of K times.
+std::vector<std::string> ModifierKeyLines(int keys) {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= keys; ++k)
+        lines.push_back("time " + std::to_string(k) + "; trsetvalue angle " + std::to_string(k % 90) + "; trkey;");
+    return lines;
+}
+
+// A key of material "Keyed" at each of K times. A script starts without a current material.
+std::vector<std::string> MaterialKeyLines(int keys) {
+    std::vector<std::string> lines = {"materials.select Keyed;"};
+    for (int k = 1; k <= keys; ++k)
+        lines.push_back("time " + std::to_string(k) + "; materials.key;");
+    return lines;
+}
+
 // One box, selected, with the time bar long enough for `keys` keys one frame apart.
 bool KeyedNodeReady(Session& s, int keys) {
     return s.Run("timeend " + std::to_string(keys + 10)) && s.Run("create polyCube") && s.Run("select -allobjects");
@@ -193,14 +214,20 @@ std::vector<std::string> Numbered(const std::string& head, int n) {
 }
 
 // Each resource list ends with a check that its last one was made.
+bool MaterialsMade(Session& s, int n) {
+    return s.Run("materials.select M" + std::to_string(n - 1));
+}
+
+bool TexturesMade(Session& s, int n) {
+    return s.Run("textures.select T" + std::to_string(n - 1));
+}
+
 bool Materials(Session& s, int n) {
-    return s.RunScript("materials", Numbered("materials.create M", n)) &&
-           s.Run("materials.select M" + std::to_string(n - 1));
+    return s.RunScript("materials", Numbered("materials.create M", n)) && MaterialsMade(s, n);
 }
 
 bool Textures(Session& s, int n) {
-    return s.RunScript("textures", Numbered("textures.create T", n)) &&
-           s.Run("textures.select T" + std::to_string(n - 1));
+    return s.RunScript("textures", Numbered("textures.create T", n)) && TexturesMade(s, n);
 }
 
 bool OneBox(Session& s) {
@@ -291,6 +318,24 @@ Step TenTimes(std::function<std::string(int)> line) {
     };
 }
 
+// A script of lines(n) written before the timing, and its run by "runscript", timed.
+using Lines = std::function<std::vector<std::string>(int)>;
+
+Step WriteScript(const std::string& name, Lines lines) {
+    return [name, lines](Session&, int n) {
+        Session::WriteScript(name, lines(n));
+        return true;
+    };
+}
+
+Step RunWritten(const std::string& name) {
+    return [name](Session& s, int) { return s.RunWritten(name); };
+}
+
+Lines NumberedLines(const std::string& head) {
+    return [head](int n) { return Numbered(head, n); };
+}
+
 // `first` then `then`.
 Step And(Step first, Step then) {
     return [first, then](Session& s, int n) { return first(s, n) && then(s, n); };
@@ -341,8 +386,8 @@ std::vector<Operation> Operations() {
         {"freezexform", "surfaces", 5000, And(surfaces, Word("move <1, 2, 3>")), Word("freezexform")},
 
         // One node of K keys.
-        {"runscript of K \"time; move; key\"", "keys", 150, KeyedNodeReady,
-         [](Session& s, int k) { return s.RunScript("keys", KeyLines(k)) && KeysMade(s, k); }},
+        {"runscript of K \"time; move; key\"", "keys", 150, And(KeyedNodeReady, WriteScript("keys", KeyLines)),
+         And(RunWritten("keys"), KeysMade)},
         {"undo + redo (x10)", "keys", 150, And(keys, Words({"time 5", "move <0, 1, 0>", "key"})),
          [](Session& s, int) {
              for (int i = 0; i < 10; ++i)
@@ -354,34 +399,26 @@ std::vector<Operation> Operations() {
          TenTimes([](int i) { return "time " + std::to_string(i + 1) + "; move <0, 1, 0>; key"; })},
         {"copy (x10)", "keys", 150, keys, TenTimes([](int) { return std::string("copy"); })},
         {"saveas", "keys", 150, keys, Word("saveas -file " + Out("keys.yvf"))},
-        {"runscript of K \"time; trsetvalue; trkey\"", "keys", 150, And(KeyedNodeReady, Word("tradd bend")),
-         [](Session& s, int k) {
-             std::vector<std::string> lines;
-             for (int i = 1; i <= k; ++i)
-                 lines.push_back("time " + std::to_string(i) + "; trsetvalue angle " + std::to_string(i % 90) +
-                                 "; trkey;");
-             return s.RunScript("modifier-keys", lines);
-         }},
-        {"runscript of K \"time; materials.key\"", "keys", 150, And(KeyedNodeReady, Word("materials.create Keyed")),
-         [](Session& s, int k) {
-             // A script starts without a current material.
-             std::vector<std::string> lines = {"materials.select Keyed;"};
-             for (int i = 1; i <= k; ++i)
-                 lines.push_back("time " + std::to_string(i) + "; materials.key;");
-             return s.RunScript("material-keys", lines);
-         }},
+        {"runscript of K \"time; trsetvalue; trkey\"", "keys", 150,
+         And(And(KeyedNodeReady, Word("tradd bend")), WriteScript("modifier-keys", ModifierKeyLines)),
+         RunWritten("modifier-keys")},
+        {"runscript of K \"time; materials.key\"", "keys", 150,
+         And(And(KeyedNodeReady, Word("materials.create Keyed")), WriteScript("material-keys", MaterialKeyLines)),
+         RunWritten("material-keys")},
 
         // N materials, N textures.
-        {"materials.create", "materials", 3000, nullptr, [](Session& s, int n) { return Materials(s, n); }},
-        {"materials.select of each", "materials", 3000, Materials,
-         [](Session& s, int n) { return s.RunScript("select", Numbered("materials.select M", n)); }},
+        {"materials.create", "materials", 3000, WriteScript("materials", NumberedLines("materials.create M")),
+         And(RunWritten("materials"), MaterialsMade)},
+        {"materials.select of each", "materials", 3000,
+         And(Materials, WriteScript("select", NumberedLines("materials.select M"))), RunWritten("select")},
         {"materials.previewupdateall", "materials", 3000, Materials, Word("materials.previewupdateall")},
         {"exportase", "materials", 3000, And(Materials, [](Session& s, int) { return OneBox(s); }),
          Export("exportase", "materials.ase")},
         {"saveas", "materials", 3000, Materials, Word("saveas -file " + Out("materials.yvf"))},
         {"open", "materials", 3000, And(Materials, [](Session& s, int) { return SavedAndNew(s, "materials-open"); }),
          [](Session& s, int) { return OpenSaved(s, "materials-open"); }},
-        {"textures.create", "textures", 3000, nullptr, [](Session& s, int n) { return Textures(s, n); }},
+        {"textures.create", "textures", 3000, WriteScript("textures", NumberedLines("textures.create T")),
+         And(RunWritten("textures"), TexturesMade)},
         {"saveas", "textures", 3000, Textures, Word("saveas -file " + Out("textures.yvf"))},
         {"open", "textures", 3000, And(Textures, [](Session& s, int) { return SavedAndNew(s, "textures-open"); }),
          [](Session& s, int) { return OpenSaved(s, "textures-open"); }},
@@ -390,8 +427,8 @@ std::vector<Operation> Operations() {
         {"select -all", "nodes", 3000, nodes, Word("select -all")},
         {"select of one name + key", "nodes", 3000, And(nodes, Word("time 10")),
          [](Session& s, int n) { return s.Run("select O" + std::to_string(n / 2)) && s.Run("key"); }},
-        {"select of each name", "nodes", 3000, nodes,
-         [](Session& s, int n) { return s.RunScript("select", Numbered("select O", n)); }},
+        {"select of each name", "nodes", 3000, And(nodes, WriteScript("select", NumberedLines("select O"))),
+         RunWritten("select")},
         {"sort (alpha)", "nodes", 3000, And(nodes, Word("sortflags alpha -on")), Word("sort")},
         {"copy of their group", "nodes", 3000, And(nodes, Word(kSelectImportGroup)), Word("copy")},
         {"delete of their group", "nodes", 3000, And(nodes, Word(kSelectImportGroup)), Word("delete")},
