@@ -8,8 +8,8 @@
 //   nodes      N objects of one face each
 // Each figure is one word (or one run of words) in a child process of its own with a fresh engine and
 // the scene built for it; only the word is timed, as processor time of the child (every thread, user
-// and kernel: a loaded machine disturbs it less than the wall clock, whose ratio is printed beside).
-// A figure under half a second is the least of three runs.
+// and kernel: a loaded machine disturbs it less than the wall clock). The ratios of the user-space part
+// and of the wall clock are printed beside. A figure under a second is the least of three runs.
 //
 // Settings (environment, or the flag of the same meaning):
 //   VANTOR_SWEEP_SCALE=x  / --sweep_scale=x   every N times x (default 1)
@@ -445,6 +445,8 @@ std::vector<Operation> Operations() {
 
 struct Measured {
     double processor = 0;
+    // The part of `processor` spent in user space, which page faults on a loaded machine disturb less.
+    double user = 0;
     double wall = 0;
     int done = 0;
     char failure[240] = {};
@@ -461,11 +463,14 @@ Measured RunOnce(const Operation& op, int n) {
             std::snprintf(m.failure, sizeof m.failure, "setup: %s", session.Failure().c_str());
             return m;
         }
-        const double processor = bench_process::ProcessorSeconds();
+        double system = 0;
+        const double processor = bench_process::ProcessorSeconds(&system);
         const auto start = std::chrono::steady_clock::now();
         const bool done = op.timed(session, n);
         m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        m.processor = bench_process::ProcessorSeconds() - processor;
+        double systemAfter = 0;
+        m.processor = bench_process::ProcessorSeconds(&systemAfter) - processor;
+        m.user = m.processor - (systemAfter - system);
         m.done = done ? 1 : 0;
         if (!done)
             std::snprintf(m.failure, sizeof m.failure, "%s", session.Failure().c_str());
@@ -474,9 +479,11 @@ Measured RunOnce(const Operation& op, int n) {
 }
 
 // The least of up to three runs while they stay short; one run otherwise.
+constexpr double kRepeatBelow = 1.0;
+
 Measured Measure(const Operation& op, int n) {
     Measured best = RunOnce(op, n);
-    for (int run = 1; run < 3 && best.done == 1 && best.processor < 0.5; ++run) {
+    for (int run = 1; run < 3 && best.done == 1 && best.processor < kRepeatBelow; ++run) {
         const Measured again = RunOnce(op, n);
         if (again.done == 1 && again.processor < best.processor)
             best = again;
@@ -558,36 +565,37 @@ bool Over(const Row& row, size_t i) {
 void PrintTable() {
     const bool nine = TheSettings().nineN;
     std::printf("\nScale sweep: processor seconds of the word at N and 3N%s (the least of three runs when short)\n"
-                "* a ratio above %.1f; ~ a run under %.0f ms, too short to judge; wall: the ratio by the wall clock\n",
+                "* a ratio above %.1f; ~ a run under %.0f ms, too short to judge; user, wall: the ratio of the\n"
+                "processor time in user space and of the wall clock\n",
                 nine ? " and 9N" : "", kRatioGoal, 1000 * kShortSeconds);
-    std::printf("%-38s %-9s %7s %9s %9s %7s %7s", "operation", "count", "N", "at N", "at 3N", "3N/N", "wall");
+    std::printf("%-38s %-9s %7s %9s %9s %7s %7s %7s", "operation", "count", "N", "at N", "at 3N", "3N/N", "user",
+                "wall");
     if (nine)
         std::printf(" %9s %7s", "at 9N", "9N/3N");
     std::printf("\n");
     int flagged = 0;
     for (const Row& row : Rows()) {
         const auto cell = [&](size_t i) { return i < row.figures.size() ? Seconds(row.figures[i].processor) : "-"; };
-        const auto ratio = [&](size_t i, bool wall) -> std::string {
-            if (i >= row.figures.size())
+        // The ratio of size i to the one before, by one of the clocks; the processor's is marked.
+        const auto ratio = [&](size_t i, double Measured::*clock) -> std::string {
+            if (i >= row.figures.size() || row.figures[i - 1].*clock <= 0)
                 return "-";
-            const double a = wall ? row.figures[i - 1].wall : row.figures[i - 1].processor;
-            const double b = wall ? row.figures[i].wall : row.figures[i].processor;
-            if (a <= 0)
-                return "-";
-            const char* mark = wall ? "" : Over(row, i) ? "*" : Short(row, i) ? "~" : "";
+            const bool marked = clock == &Measured::processor;
+            const char* mark = !marked ? "" : Over(row, i) ? "*" : Short(row, i) ? "~" : "";
             char text[24];
-            std::snprintf(text, sizeof text, "%.2f%s", b / a, mark);
+            std::snprintf(text, sizeof text, "%.2f%s", row.figures[i].*clock / row.figures[i - 1].*clock, mark);
             return text;
         };
         bool over = false;
         for (size_t i = 1; i < row.figures.size(); ++i)
             over = over || Over(row, i);
         flagged += over ? 1 : 0;
-        std::printf("%-38s %-9s %7d %9s %9s %7s %7s", row.name.c_str(), row.count.c_str(),
-                    row.sizes.empty() ? 0 : row.sizes[0], cell(0).c_str(), cell(1).c_str(), ratio(1, false).c_str(),
-                    ratio(1, true).c_str());
+        std::printf("%-38s %-9s %7d %9s %9s %7s %7s %7s", row.name.c_str(), row.count.c_str(),
+                    row.sizes.empty() ? 0 : row.sizes[0], cell(0).c_str(), cell(1).c_str(),
+                    ratio(1, &Measured::processor).c_str(), ratio(1, &Measured::user).c_str(),
+                    ratio(1, &Measured::wall).c_str());
         if (nine)
-            std::printf(" %9s %7s", cell(2).c_str(), ratio(2, false).c_str());
+            std::printf(" %9s %7s", cell(2).c_str(), ratio(2, &Measured::processor).c_str());
         if (!row.note.empty())
             std::printf("  (%s)", row.note.c_str());
         std::printf("\n");
