@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,7 +189,7 @@ int KeysOfSelected(Session& s) {
     const QorWorldNode* node = QorNodeHierarchy::GetSelectedNode(*global.GetWorld(), global.GetSelection());
     int most = 0;
     if (node != nullptr) {
-        const QorNodeXForm& xform = const_cast<QorWorldNode*>(node)->GetTransform();
+        const QorNodeXForm& xform = node->GetTransform();
         for (int i = 0; i < xform.GetCount(); ++i)
             if (const QorController* track = xform.GetAt(i))
                 most = std::max(most, static_cast<int>(track->GetKeyCount()));
@@ -291,8 +292,10 @@ Step Export(const std::string& line, const std::string& file) {
         const std::string path = Folder() + "/" + file;
         std::error_code error;
         std::filesystem::remove(path, error);
-        return s.Run(line + " -file " + Quoted(path)) &&
-               (std::filesystem::file_size(path, error) > 0 || s.Fail(file + " is empty or missing"));
+        if (!s.Run(line + " -file " + Quoted(path)))
+            return false;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        return (!error && size > 0) || s.Fail(file + " is empty or missing");
     };
 }
 
@@ -568,7 +571,7 @@ void PrintTable() {
                 "* a ratio above %.1f; ~ a run under %.0f ms, too short to judge; user, wall: the ratio of the\n"
                 "processor time in user space and of the wall clock\n",
                 nine ? " and 9N" : "", kRatioGoal, 1000 * kShortSeconds);
-    std::printf("%-38s %-9s %7s %9s %9s %7s %7s %7s", "operation", "count", "N", "at N", "at 3N", "3N/N", "user",
+    std::printf("%-42s %-9s %7s %9s %9s %7s %7s %7s", "operation", "count", "N", "at N", "at 3N", "3N/N", "user",
                 "wall");
     if (nine)
         std::printf(" %9s %7s", "at 9N", "9N/3N");
@@ -578,9 +581,10 @@ void PrintTable() {
         const auto cell = [&](size_t i) { return i < row.figures.size() ? Seconds(row.figures[i].processor) : "-"; };
         // The ratio of size i to the one before, by one of the clocks; the processor's is marked.
         const auto ratio = [&](size_t i, double Measured::*clock) -> std::string {
-            if (i >= row.figures.size() || row.figures[i - 1].*clock <= 0)
-                return "-";
             const bool marked = clock == &Measured::processor;
+            // The user-space part is a difference of two clocks: near 0 it is noise.
+            if (i >= row.figures.size() || row.figures[i - 1].*clock <= (marked ? 0.0 : 1e-4))
+                return "-";
             const char* mark = !marked ? "" : Over(row, i) ? "*" : Short(row, i) ? "~" : "";
             char text[24];
             std::snprintf(text, sizeof text, "%.2f%s", row.figures[i].*clock / row.figures[i - 1].*clock, mark);
@@ -590,7 +594,7 @@ void PrintTable() {
         for (size_t i = 1; i < row.figures.size(); ++i)
             over = over || Over(row, i);
         flagged += over ? 1 : 0;
-        std::printf("%-38s %-9s %7d %9s %9s %7s %7s %7s", row.name.c_str(), row.count.c_str(),
+        std::printf("%-42s %-9s %7d %9s %9s %7s %7s %7s", row.name.c_str(), row.count.c_str(),
                     row.sizes.empty() ? 0 : row.sizes[0], cell(0).c_str(), cell(1).c_str(),
                     ratio(1, &Measured::processor).c_str(), ratio(1, &Measured::user).c_str(),
                     ratio(1, &Measured::wall).c_str());
