@@ -6,6 +6,7 @@
 //   materials  N materials made by "materials.create"
 //   textures   N textures made by "textures.create"
 //   nodes      N objects of one face each
+//   lines      N command lines, one at a time or by "runscript"
 // Each figure is one word (or one run of words) in a child process of its own with a fresh engine and
 // the scene built for it; only the word is timed, as processor time of the child (every thread, user
 // and kernel: a loaded machine disturbs it less than the wall clock). The ratios of the user-space part
@@ -18,6 +19,7 @@
 //   VANTOR_SWEEP_SKIP=s   / --sweep_skip=s    no larger size after one that took more than s (default 20)
 // --benchmark_filter=<regex> picks operations by name ("surfaces/", "exportstl", ...).
 
+#include "command/QorScriptManager.h"
 #include "commands/QorCommandHandlers.h"
 #include "core/QorController.h"
 #include "engine/QorEngine.h"
@@ -425,6 +427,30 @@ std::vector<Operation> Operations() {
         {"saveas", "textures", 3000, Textures, Word("saveas -file " + Out("textures.yvf"))},
         {"open", "textures", 3000, And(Textures, [](Session& s, int) { return SavedAndNew(s, "textures-open"); }),
          [](Session& s, int) { return OpenSaved(s, "textures-open"); }},
+
+        // N command lines: one at a time as the engine's line runner takes them from its standard
+        // input (each line carried out, then its entry read back from the command history), and
+        // the same lines by "runscript".
+        {"N \"time\" lines one at a time", "lines", 5000, nullptr,
+         [](Session& s, int n) {
+             QorScriptManager& manager = s.Global().GetScriptManager();
+             for (int i = 0; i < n; ++i) {
+                 if (!s.Run("time " + std::to_string(i % 100)))
+                     return false;
+                 if (manager.GetHistoryCount() > 0 && manager.GetHistoryEntry(manager.GetHistoryCount() - 1) == nullptr)
+                     return s.Fail("no history entry for a line");
+             }
+             return true;
+         }},
+        {"runscript of N \"time\" lines", "lines", 5000,
+         WriteScript("time-lines",
+                     [](int n) {
+                         std::vector<std::string> lines;
+                         for (int i = 0; i < n; ++i)
+                             lines.push_back("time " + std::to_string(i % 100) + ";");
+                         return lines;
+                     }),
+         RunWritten("time-lines")},
 
         // N nodes.
         {"select -all", "nodes", 3000, nodes, Word("select -all")},
