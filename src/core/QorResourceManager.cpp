@@ -166,10 +166,11 @@ QorResource* QorResourceManager::FindByName(const QorString& name, bool addRefer
 QorResourceManager::VisibleCursor& QorResourceManager::CurrentCursor(int32_t kind) const {
     VisibleCursor& cursor = visibleCursors_[static_cast<size_t>(kind)];
     const uint64_t listChanges = kindLists_[static_cast<size_t>(kind)].GetChangeCount();
-    if (cursor.listChanges != listChanges || cursor.visibilityChanges != visibilityChanges_) {
+    const uint64_t visibilityChanges = visibilityChanges_.load(std::memory_order_relaxed);
+    if (cursor.listChanges != listChanges || cursor.visibilityChanges != visibilityChanges) {
         cursor = VisibleCursor();
         cursor.listChanges = listChanges;
-        cursor.visibilityChanges = visibilityChanges_;
+        cursor.visibilityChanges = visibilityChanges;
     }
     return cursor;
 }

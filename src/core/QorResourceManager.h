@@ -6,6 +6,7 @@
 #include "core/QorString.h"
 
 #include <array>
+#include <atomic>
 #include <unordered_map>
 #include <unordered_set>
 #include <cstdint>
@@ -221,7 +222,8 @@ private:
     mutable std::array<VisibleCursor, kKindListCount> visibleCursors_{};
     // Panels and the thumbnail thread walk the lists side by side.
     mutable std::mutex cursorLock_;
-    uint64_t visibilityChanges_ = 0;
+    // Hidden flags change without the readers paused.
+    std::atomic<uint64_t> visibilityChanges_{0};
     int32_t nextId_ = 1;
     // Where the ids start again after Clear.
     int32_t firstId_ = 1;

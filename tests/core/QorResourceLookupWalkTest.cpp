@@ -128,9 +128,9 @@ TEST(QorResourceLookupWalk, AnswersAsTheWalksDoThroughRandomEdits) {
             filed.Forget(resource);
             ASSERT_TRUE(manager.Remove(resource->GetId()));
         } else if (action == 5) {
-            // Filed again under its own id: to the end of its bucket and of its list.
+            // Filed again, under its own id or renumbered: to the end of its bucket and of its list.
             QorResource* resource = filed.resources[random() % filed.resources.size()];
-            manager.AddWithId(resource, resource->GetId());
+            manager.AddWithId(resource, random() % 2 == 0 ? resource->GetId() : nextId++);
             filed.File(resource);
         } else if (action == 6) {
             QorResource* old = filed.resources[random() % filed.resources.size()];
