@@ -4,8 +4,8 @@
 // should double the time.
 //
 // The headless runner (script_run) fed N plain "time 5" lines one by one on its standard input,
-// N = 3,000 / 9,000 / 27,000, as a process: the time is that of the run less that of a run with
-// no line, so the ratio between the sizes shows how a line's cost grows with the lines before it.
+// N = 3,000 / 9,000 / 27,000, as a process: the time is the CPU time of the run less that of a run
+// with no line, so the ratio between the sizes shows how a line's cost grows with the lines before it.
 
 #include "command/QorScript.h"
 #include "command/QorScriptContext.h"
@@ -15,12 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 #include <string>
@@ -111,8 +111,9 @@ BENCHMARK(RunNoisyScript)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond
 BENCHMARK(SaveScript)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadScript)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Wall seconds of script_run reading the file on its standard input, with its data and settings
-// folders in `home`; negative when it failed to run.
+// CPU seconds (user and system) of script_run reading the file on its standard input, with its
+// data and settings folders in `home`; negative when it failed to run. CPU rather than wall time:
+// a busy machine stretches the wall time of a process far more than its own work.
 double RunLinesFromFile(const std::string& input, const std::string& home) {
     std::vector<std::string> env;
     for (const char* name : {"VANTOR_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
@@ -128,14 +129,17 @@ double RunLinesFromFile(const std::string& input, const std::string& home) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    rusage usage{};
+    if (started != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void StandardInputLines(benchmark::State& state) {
