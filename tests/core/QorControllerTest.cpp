@@ -9,6 +9,7 @@
 
 #include "core/AnimationTimeGuard.h"
 #include "core/ChunkTestSupport.h"
+#include "core/KeyByKeyTrack.h"
 
 #include <gtest/gtest.h>
 
@@ -899,57 +900,17 @@ TEST(QorController, ChunkBuilderMatchesTheFormat) {
 // ---------------------------------------------------------------------------------------------
 // Whole copies and searched insertions against the key-by-key copy they stand for
 
-// The track as the first InsertKey built it: every insertion walks the keys for the first one
-// closer than the merge distance, then for the first later time.
-struct KeyByKeyTrack {
-    std::vector<QorControllerKey> keys;
-    int32_t capacity = QorController::kInitialCapacity;
+using key_test::KeyByKeyTrack;
 
-    int Insert(const QorControllerKey& key) {
-        const float t = key.GetTime();
-        if (!std::isfinite(t))
-            return -1;
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (std::fabs(t - keys[i].GetTime()) < QorController::kSameKeyTime) {
-                keys[i] = key;
-                return static_cast<int>(i);
-            }
-        }
-        if (static_cast<int32_t>(keys.size()) >= capacity)
-            capacity =
-                capacity > std::numeric_limits<int32_t>::max() / 2 ? std::numeric_limits<int32_t>::max() : capacity * 2;
-        size_t index = 0;
-        while (index < keys.size() && !(keys[index].GetTime() > t))
-            ++index;
-        keys.insert(keys.begin() + static_cast<long>(index), key);
-        return static_cast<int>(index);
-    }
-
-    static KeyByKeyTrack CopyOf(const QorController& source) {
-        KeyByKeyTrack track;
-        for (int i = 0; i < source.GetKeyCount(); ++i)
-            track.Insert(*source.GetKey(i));
-        return track;
-    }
-
-    // A copy of a copy can merge more: merged keys may lie closer than the merge distance.
-    KeyByKeyTrack Copy() const {
-        KeyByKeyTrack track;
-        for (const QorControllerKey& key : keys)
-            track.Insert(key);
-        return track;
-    }
-
-    // What a "Fog" track (see ChunkFields) holding these keys saves.
-    std::vector<uint8_t> Saved(uint32_t flags) const {
-        ChunkFields f;
-        f.flags = flags;
-        f.capacity = capacity;
-        for (const QorControllerKey& key : keys)
-            f.keys.push_back(SaveControllerBytes(key));
-        return ControllerBytes(f);
-    }
-};
+// What a "Fog" track (see ChunkFields) holding the reference's keys saves.
+std::vector<uint8_t> SavedFog(const KeyByKeyTrack& track, uint32_t flags) {
+    ChunkFields f;
+    f.flags = flags;
+    f.capacity = track.capacity;
+    for (const QorControllerKey& key : track.keys)
+        f.keys.push_back(SaveControllerBytes(key));
+    return ControllerBytes(f);
+}
 
 // A track read from a chunk with the given key times, in order and apart, and a stored capacity
 // above what its keys need; the fields are those of ChunkFields.
@@ -1038,12 +999,12 @@ TEST_P(KeyCopy, EqualsTheKeyByKeyCopyAsSavedBytes) {
     const KeyByKeyTrack expected = KeyByKeyTrack::CopyOf(*source);
 
     const std::unique_ptr<QorController> clone(source->Clone());
-    EXPECT_EQ(SaveControllerBytes(*clone), expected.Saved(0));
+    EXPECT_EQ(SaveControllerBytes(*clone), SavedFog(expected, 0));
 
     auto target = LoadedFog(Spaced(37, 3.0f), random);
     target->SetFlags(QorController::kFlagLinearBefore);
     target->CopyFrom(*source);
-    EXPECT_EQ(SaveControllerBytes(*target), expected.Saved(QorController::kFlagLinearBefore));
+    EXPECT_EQ(SaveControllerBytes(*target), SavedFog(expected, QorController::kFlagLinearBefore));
 
     {
         QorMessageManager bus;
@@ -1057,9 +1018,9 @@ TEST_P(KeyCopy, EqualsTheKeyByKeyCopyAsSavedBytes) {
         KeyByKeyTrack changed = expected;
         changed.Insert(QorControllerKey(-50.0f, 1.0));
         history.Undo();
-        EXPECT_EQ(SaveControllerBytes(*target), recorded.Copy().Saved(QorController::kFlagLinearBefore));
+        EXPECT_EQ(SaveControllerBytes(*target), SavedFog(recorded.Copy(), QorController::kFlagLinearBefore));
         history.Redo();
-        EXPECT_EQ(SaveControllerBytes(*target), changed.Copy().Copy().Saved(QorController::kFlagLinearBefore));
+        EXPECT_EQ(SaveControllerBytes(*target), SavedFog(changed.Copy().Copy(), QorController::kFlagLinearBefore));
         history.Clear();
         QorController::SetUndoSink(nullptr);
     }
@@ -1079,7 +1040,7 @@ TEST_P(KeyCopy, EqualsTheKeyByKeyCopyAsSavedBytes) {
         const QorControllerKey key(time, i, 0.5f, 0.25f);
         ASSERT_EQ(clone->InsertKey(key), walked.Insert(key)) << "insertion " << i << " at " << time;
     }
-    EXPECT_EQ(SaveControllerBytes(*clone), walked.Saved(0));
+    EXPECT_EQ(SaveControllerBytes(*clone), SavedFog(walked, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, KeyCopy, testing::ValuesIn(kKeyCopyCases),
