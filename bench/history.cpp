@@ -1,17 +1,24 @@
 // Push, undo and redo of 10,000 records with the depth raised to hold them all. Each undo and
 // redo broadcasts its record on the bus, where the performer builds and pushes the opposite
 // record; time_per_record is the cost of one push, one undo and one redo together.
+//
+// One "undo" and one "redo" of the last key set on a node that holds K keys per track, K = 150 /
+// 450 / 1,350: each copies the node's tracks once, so the pair grows linearly with K.
 
+#include "commands/QorCommandHandlers.h"
 #include "core/QorAnimatable.h"
 #include "core/QorController.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
+#include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
 
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -98,5 +105,28 @@ void PushUndoRedoControllerChanges(benchmark::State& state) {
 
 BENCHMARK(PushUndoRedoAgentRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(PushUndoRedoControllerChanges)->Unit(benchmark::kMillisecond);
+
+void UndoRedoAtKeys(benchmark::State& state) {
+    const int keys = static_cast<int>(state.range(0));
+    QorEngine engine;
+    QorGlobal& global = engine.GetGlobal();
+    QorCommandHandlers handlers(global);
+    global.CreateDefaultScene();
+    QorScriptManager& words = global.GetScriptManager();
+    bool built = words.Execute("create polyCube Box") && words.Execute("select Box");
+    for (int i = 1; i <= keys && built; ++i)
+        built = words.Execute(QorString(("time " + std::to_string(i)).c_str())) && words.Execute("move <1, 0, 0>") &&
+                words.Execute("key");
+    if (!built)
+        state.SkipWithError("the keys could not be set");
+    for (auto _ : state) {
+        if (!words.Execute("undo") || !words.Execute("redo"))
+            state.SkipWithError("undo or redo failed");
+    }
+    global.GetHistory().Clear();
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(UndoRedoAtKeys)->Arg(150)->Arg(450)->Arg(1350)->Unit(benchmark::kMillisecond);
 
 } // namespace

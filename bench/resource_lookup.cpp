@@ -2,15 +2,25 @@
 // (about six entries at this size), so the time per lookup should stay in the tens of nanoseconds.
 // Filing and taking out n resources of one kind, oldest first as a frame's evaluation results go,
 // and in random order: linear in n (10x the resources, about 10x the time).
+//
+// Walking a kind's visible entries by index, 0, 1, 2 ..., with every fourth entry hidden, N = 10,000
+// / 30,000 / 90,000: one step per entry, so linear in N. And "exportase" of a scene of one cube and
+// N materials made by "materials.create", N = 3,000 / 9,000 / 27,000, which writes the materials so.
 
+#include "commands/QorCommandHandlers.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
+#include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -84,5 +94,48 @@ void FileAndRemoveInRandomOrder(benchmark::State& state) {
 
 BENCHMARK(FileAndRemoveOldestFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileAndRemoveInRandomOrder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void WalkVisibleByType(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    QorResourceManager manager(nullptr);
+    for (int i = 0; i < count; ++i) {
+        auto* resource = new QorResource(QorResource::kMaterial, "M", nullptr, -1, nullptr);
+        resource->SetHidden(i % 4 == 3);
+        manager.Add(resource);
+    }
+    for (auto _ : state) {
+        const int32_t visible = manager.GetCount(QorResource::kMaterial, false);
+        for (int32_t i = 0; i < visible; ++i)
+            benchmark::DoNotOptimize(manager.GetByType(QorResource::kMaterial, i, false, false));
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(WalkVisibleByType)->Arg(10000)->Arg(30000)->Arg(90000)->Unit(benchmark::kMillisecond);
+
+void ExportAseWithMaterials(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    QorEngine engine;
+    QorGlobal& global = engine.GetGlobal();
+    QorCommandHandlers handlers(global);
+    global.CreateDefaultScene();
+    QorScriptManager& words = global.GetScriptManager();
+    for (int i = 0; i < count; ++i)
+        words.Execute(QorString(("materials.create \"M" + std::to_string(i) + "\"").c_str()));
+    words.Execute("create polyCube Box");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vantor_bench_materials_" + std::to_string(getpid()) + ".ase");
+    const std::string line = "exportase -file \"" + path.string() + "\"";
+    for (auto _ : state) {
+        if (!words.Execute(QorString(line.c_str())))
+            state.SkipWithError("exportase failed");
+    }
+    state.counters["materials"] = global.GetResourceManager().GetCount(QorResource::kMaterial, false);
+    std::filesystem::remove(path);
+    global.GetHistory().Clear();
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(ExportAseWithMaterials)->Arg(3000)->Arg(9000)->Arg(27000)->Unit(benchmark::kMillisecond);
 
 } // namespace

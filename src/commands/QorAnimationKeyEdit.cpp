@@ -278,8 +278,7 @@ bool DeleteSelection(QorController& channel, int32_t kind, int32_t key) {
 std::unique_ptr<QorController> CopyKeys(const QorController& channel) {
     auto copy = std::make_unique<QorController>(QorString("temp"), QorController::kTypeDouble, 0, 0, nullptr, 0.0f,
                                                 0.0f, 0.0f, 1.0f, 0.0, 1.0, 0.0);
-    for (int32_t i = 0; i < channel.GetKeyCount(); ++i)
-        copy->InsertKey(*channel.GetKey(i));
+    copy->CopyFrom(channel);
     return copy;
 }
 

@@ -18,9 +18,16 @@ void QorBaseClass::ReplaceName(const QorString& name) {
     NameChanged(previous);
 }
 
+void QorBaseClass::ReplaceHidden(uint8_t hidden) {
+    if (hidden_ == hidden)
+        return;
+    hidden_ = hidden;
+    HiddenChanged();
+}
+
 void QorBaseClass::CopyFrom(const QorBaseClass& other) {
     ReplaceName(other.name_);
-    hidden_ = other.hidden_;
+    ReplaceHidden(other.hidden_);
 }
 
 QorBaseClass* QorBaseClass::Clone() const {
@@ -59,7 +66,7 @@ int QorBaseClass::Load(const QorLoadBuffer& buffer, int offset) {
         return QOR_LOAD_FAILED;
     ReplaceName(name);
     id_ = id;
-    hidden_ = hidden;
+    ReplaceHidden(hidden);
     persistent_ = persistent;
     return next;
 }

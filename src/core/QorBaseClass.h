@@ -55,7 +55,7 @@ public:
 
     // Internal objects that the interface's lists and counts leave out.
     bool IsHidden() const { return hidden_ != 0; }
-    void SetHidden(bool hidden) { hidden_ = hidden ? 1 : 0; }
+    void SetHidden(bool hidden) { ReplaceHidden(hidden ? 1 : 0); }
     // Only persistent resources are written with the scene.
     bool IsPersistent() const { return persistent_ != 0; }
     void SetPersistent(bool persistent) { persistent_ = persistent ? 1 : 0; }
@@ -64,9 +64,13 @@ protected:
     // Told after the name changed (by SetName, CopyFrom or Load), so that an index of names held
     // elsewhere can follow it.
     virtual void NameChanged(const QorString& previous) {}
+    // Told after the hidden flag changed (by SetHidden, CopyFrom or Load), so that a count of the
+    // visible objects kept elsewhere can follow it.
+    virtual void HiddenChanged() {}
 
 private:
     void ReplaceName(const QorString& name);
+    void ReplaceHidden(uint8_t hidden);
 
     QorString name_;
     int32_t id_ = -1;

@@ -6,7 +6,9 @@
 #include "core/QorMath.h"
 #include "core/QorTruncate.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -37,14 +39,10 @@ QorString FormatDouble(double value) {
 thread_local bool t_changedKeysOnly = false;
 thread_local int64_t t_changedKeysWrites = 0;
 
-// FNV-1a over the bytes of one value.
-template <typename T> void Mix(uint64_t& hash, const T& value) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    }
+// One step of a multiplicative hash over a 64-bit word.
+uint64_t Mixed(uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
 }
 
 bool IsValidValueType(int32_t type) {
@@ -214,16 +212,19 @@ bool QorController::ApplyAtTime(double time) {
 uint64_t QorController::KeysSignature() const {
     if (keys_.empty())
         return 0;
-    uint64_t hash = 14695981039346656037ull;
-    Mix(hash, flags_ & (kFlagLinearBefore | kFlagLinearAfter));
+    // Word by word in three independent lanes (values, slopes, times): every apply and every key
+    // set digests the whole track, so a track of thousands of keys must not cost a step per byte.
+    uint64_t values = 14695981039346656037ull;
+    uint64_t slopes = 1099511628211ull;
+    uint64_t times = Mixed(flags_ & (kFlagLinearBefore | kFlagLinearAfter), 0x9E3779B97F4A7C15ull);
     for (const QorControllerKey& key : keys_) {
-        Mix(hash, key.GetTime());
-        Mix(hash, key.GetValue());
-        Mix(hash, key.GetInSlope());
-        Mix(hash, key.GetOutSlope());
+        values = Mixed(values, std::bit_cast<uint64_t>(key.GetValue()));
+        slopes = Mixed(slopes, (uint64_t{std::bit_cast<uint32_t>(key.GetInSlope())} << 32) |
+                                   std::bit_cast<uint32_t>(key.GetOutSlope()));
+        times = Mixed(times, std::bit_cast<uint32_t>(key.GetTime()));
     }
     // Never 0: that is the signature of a track without keys.
-    return hash | 1;
+    return Mixed(Mixed(values, slopes), times) | 1;
 }
 
 QorController::ChangedKeysOnly::ChangedKeysOnly() : outer_(t_changedKeysOnly) {
@@ -256,16 +257,56 @@ int QorController::SetKeyAtCurrentTime() {
     return index;
 }
 
+int32_t QorController::CapacityFor(int32_t count) {
+    int32_t capacity = kInitialCapacity;
+    while (capacity < count)
+        capacity =
+            capacity > std::numeric_limits<int32_t>::max() / 2 ? std::numeric_limits<int32_t>::max() : capacity * 2;
+    return capacity;
+}
+
+bool QorController::KeysInOrder() const {
+    // A NaN time fails the comparison with its neighbour; a lone one is answered alike either way.
+    for (size_t i = 1; i < keys_.size(); ++i) {
+        if (!(keys_[i - 1].GetTime() <= keys_[i].GetTime()))
+            return false;
+    }
+    return true;
+}
+
 int QorController::InsertKey(const QorControllerKey& key) {
+    bool inOrder = KeysInOrder();
+    return PlaceKey(key, inOrder);
+}
+
+int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
     const float t = key.GetTime();
     if (!std::isfinite(t))
         return -1;
     const int n = GetKeyCount();
-    for (int i = 0; i < n; ++i) {
-        if (std::fabs(t - keys_[static_cast<size_t>(i)].GetTime()) < kSameKeyTime) {
-            keys_[static_cast<size_t>(i)] = key;
-            return i;
+    // The first key closer than the merge distance takes the new one. In a track whose times never
+    // decrease, t - time falls as the index grows, so the keys that lie far enough below t form a
+    // prefix and the first key after it is the only one the walk could stop at.
+    int same = -1;
+    if (inOrder) {
+        const auto first = std::partition_point(
+            keys_.begin(), keys_.end(), [t](const QorControllerKey& k) { return t - k.GetTime() >= kSameKeyTime; });
+        if (first != keys_.end() && std::fabs(t - first->GetTime()) < kSameKeyTime)
+            same = static_cast<int>(first - keys_.begin());
+    } else {
+        for (int i = 0; i < n && same < 0; ++i) {
+            if (std::fabs(t - keys_[static_cast<size_t>(i)].GetTime()) < kSameKeyTime)
+                same = i;
         }
+    }
+    if (same >= 0) {
+        keys_[static_cast<size_t>(same)] = key;
+        // The merged key keeps its place: it may pass a neighbour that lies nearer than the
+        // merge distance.
+        if (inOrder && ((same > 0 && keys_[static_cast<size_t>(same) - 1].GetTime() > t) ||
+                        (same + 1 < n && keys_[static_cast<size_t>(same) + 1].GetTime() < t)))
+            inOrder = false;
+        return same;
     }
     if (n >= capacity_) {
         capacity_ =
@@ -274,9 +315,16 @@ int QorController::InsertKey(const QorControllerKey& key) {
     } else if (keys_.capacity() == 0) {
         keys_.reserve(kInitialCapacity);
     }
+    // Before the first key whose time is greater than t.
     int index = 0;
-    while (index < n && !(keys_[static_cast<size_t>(index)].GetTime() > t))
-        ++index;
+    if (inOrder) {
+        index = static_cast<int>(std::partition_point(keys_.begin(), keys_.end(),
+                                                      [t](const QorControllerKey& k) { return !(k.GetTime() > t); }) -
+                                 keys_.begin());
+    } else {
+        while (index < n && !(keys_[static_cast<size_t>(index)].GetTime() > t))
+            ++index;
+    }
     keys_.insert(keys_.begin() + index, key);
     return index;
 }
@@ -313,8 +361,28 @@ void QorController::CopyFrom(const QorController& other) {
     if (&other == this)
         return;
     ClearKeys();
-    for (const QorControllerKey& key : other.keys_)
-        InsertKey(key);
+    // Keys in order, each at least the merge distance above the one before (what a track made by
+    // insertions or read from a file holds): every insertion would append, so the array is copied
+    // whole and only the capacity the insertions would have reached is worked out. Since rounding
+    // keeps order, a key that far above its predecessor is that far above every earlier key too.
+    const std::vector<QorControllerKey>& from = other.keys_;
+    bool apart = true;
+    for (size_t i = 0; i < from.size() && apart; ++i) {
+        const float t = from[i].GetTime();
+        apart = std::isfinite(t) && (i == 0 || t - from[i - 1].GetTime() >= kSameKeyTime);
+    }
+    if (apart) {
+        if (from.empty())
+            return;
+        capacity_ = CapacityFor(static_cast<int32_t>(from.size()));
+        keys_.reserve(static_cast<size_t>(capacity_));
+        keys_.assign(from.begin(), from.end());
+        return;
+    }
+    // Otherwise key by key, knowing all along whether the track built so far is in order.
+    bool inOrder = true;
+    for (const QorControllerKey& key : from)
+        PlaceKey(key, inOrder);
 }
 
 QorController* QorController::Clone() const {

@@ -217,6 +217,15 @@ public:
     void WriteVariable(double value);
 
 private:
+    // The capacity that inserting count keys into a cleared track reaches: 4, doubled until it
+    // holds them.
+    static int32_t CapacityFor(int32_t count);
+    // Whether the key times never decrease (and none is NaN): then a binary search finds what the
+    // walk of InsertKey finds.
+    bool KeysInOrder() const;
+    // InsertKey, searching by halves while inOrder holds, which it keeps true only while the keys
+    // stay in order.
+    int PlaceKey(const QorControllerKey& key, bool& inOrder);
     // A digest of the keys and the extrapolation flags: 0 without keys.
     uint64_t KeysSignature() const;
 

@@ -8,7 +8,7 @@
 
 // The engine's container: a singly linked list of element pointers. A cursor remembers the node
 // of the last access by index, so walking indices 0, 1, 2, ... costs one step per element and the
-// same index again costs nothing; any other jump walks from the head.
+// same index again costs nothing, the last index too; any other jump walks from the head.
 //
 // Only access by index takes the list's lock, to keep the cursor whole when the interface and the
 // render thread read the same list. Appending, prepending and removing take no lock: the engine
@@ -214,9 +214,13 @@ private:
                 return cursorNode_;
             }
         }
-        Node* node = head_;
-        for (int i = 0; i < index && node != nullptr; ++i)
-            node = node->next;
+        // The last element is kept at hand: reading what was just appended walks nothing.
+        Node* node = tail_;
+        if (index != count_ - 1) {
+            node = head_;
+            for (int i = 0; i < index && node != nullptr; ++i)
+                node = node->next;
+        }
         if (node == nullptr)
             return nullptr;
         cursorNode_ = node;

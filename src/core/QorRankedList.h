@@ -31,6 +31,9 @@ public:
     }
 
     int32_t GetCount() const { return count_; }
+    // Grows with every change of the elements or their order (a swap included): what a caller
+    // learnt of the list holds while it stays the same.
+    uint64_t GetChangeCount() const { return changes_; }
     int32_t GetSlotCount() const { return static_cast<int32_t>(slots_.size()); }
 
     // Room for `more` appends without allocating: a caller that must not fail halfway makes it
@@ -125,6 +128,7 @@ private:
     void ResetCursor() {
         cursorIndex_ = -1;
         cursorSlot_ = -1;
+        ++changes_;
     }
 
     // Live elements in the slots [0, end).
@@ -156,6 +160,7 @@ private:
     std::vector<T*> slots_;
     std::vector<int32_t> tree_;
     int32_t count_ = 0;
+    uint64_t changes_ = 0;
     mutable int32_t cursorIndex_ = -1;
     mutable int32_t cursorSlot_ = -1;
     mutable std::mutex lock_;

@@ -21,6 +21,11 @@ void QorResource::NameChanged(const QorString& previous) {
         manager_->Renamed(this, previous);
 }
 
+void QorResource::HiddenChanged() {
+    if (manager_ != nullptr)
+        manager_->VisibilityChanged();
+}
+
 QorResource::~QorResource() {
     delete parameters_;
 }

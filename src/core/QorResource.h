@@ -97,6 +97,8 @@ public:
 protected:
     // The manager's index of names follows the new name.
     void NameChanged(const QorString& previous) override;
+    // The manager's walks of the visible resources start again.
+    void HiddenChanged() override;
 
 private:
     friend class QorResourceManager;

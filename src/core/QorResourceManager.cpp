@@ -163,18 +163,35 @@ QorResource* QorResourceManager::FindByName(const QorString& name, bool addRefer
     return found;
 }
 
+QorResourceManager::VisibleCursor& QorResourceManager::CurrentCursor(int32_t kind) const {
+    VisibleCursor& cursor = visibleCursors_[static_cast<size_t>(kind)];
+    const uint64_t listChanges = kindLists_[static_cast<size_t>(kind)].GetChangeCount();
+    const uint64_t visibilityChanges = visibilityChanges_.load(std::memory_order_relaxed);
+    if (cursor.listChanges != listChanges || cursor.visibilityChanges != visibilityChanges) {
+        cursor = VisibleCursor();
+        cursor.listChanges = listChanges;
+        cursor.visibilityChanges = visibilityChanges;
+    }
+    return cursor;
+}
+
 int32_t QorResourceManager::GetCount(int32_t kind, bool includeHidden) const {
     const QorRankedList<QorResource>* list = KindList(kind);
     if (list == nullptr)
         return 0;
     if (includeHidden)
         return list->GetCount();
-    int32_t count = 0;
-    list->ForEach([&count](const QorResource* resource) {
-        if (!resource->IsHidden())
-            ++count;
-    });
-    return count;
+    std::lock_guard<std::mutex> lock(cursorLock_);
+    VisibleCursor& cursor = CurrentCursor(kind);
+    if (cursor.count < 0) {
+        int32_t count = 0;
+        list->ForEach([&count](const QorResource* resource) {
+            if (!resource->IsHidden())
+                ++count;
+        });
+        cursor.count = count;
+    }
+    return cursor.count;
 }
 
 QorResource* QorResourceManager::GetByType(int32_t kind, int32_t index, bool addReference, bool includeHidden) const {
@@ -185,11 +202,34 @@ QorResource* QorResourceManager::GetByType(int32_t kind, int32_t index, bool add
     if (includeHidden) {
         found = list->GetAt(index);
     } else {
-        int32_t visible = 0;
-        for (int i = 0; i < list->GetCount() && found == nullptr; ++i) {
-            QorResource* resource = list->GetAt(i);
-            if (!resource->IsHidden() && visible++ == index)
-                found = resource;
+        std::lock_guard<std::mutex> lock(cursorLock_);
+        VisibleCursor& cursor = CurrentCursor(kind);
+        if (cursor.index >= 0 && index == cursor.index) {
+            found = list->GetSlot(cursor.slot);
+        } else if (cursor.count < 0 || index < cursor.count) {
+            // From the cursor when it lies before the index, else from the head.
+            int32_t visible = 0;
+            int32_t slot = 0;
+            if (cursor.index >= 0 && index > cursor.index) {
+                visible = cursor.index + 1;
+                slot = cursor.slot + 1;
+            }
+            for (const int32_t slots = list->GetSlotCount(); slot < slots; ++slot) {
+                QorResource* resource = list->GetSlot(slot);
+                if (resource == nullptr || resource->IsHidden())
+                    continue;
+                if (visible == index) {
+                    found = resource;
+                    break;
+                }
+                ++visible;
+            }
+            if (found != nullptr) {
+                cursor.index = index;
+                cursor.slot = slot;
+            } else {
+                cursor.count = visible;
+            }
         }
     }
     if (found != nullptr && addReference)

@@ -6,9 +6,11 @@
 #include "core/QorString.h"
 
 #include <array>
+#include <atomic>
 #include <unordered_map>
 #include <unordered_set>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,9 +77,12 @@ public:
     void Renamed(QorResource* resource, const QorString& previous);
     // Entries of the kind's list, hidden ones only when asked.
     int32_t GetCount(int32_t kind, bool includeHidden) const;
-    // The index-th entry of the kind's list counting as GetCount does, or null. Without the hidden
-    // entries each call walks the list: a walk of them all is GetVisible's.
+    // The index-th entry of the kind's list counting as GetCount does, or null. Each kind keeps a
+    // cursor over its visible entries, so that asking for 0, 1, 2 ... steps once per entry; it
+    // starts again from the head when the list changes or a filed resource is hidden or shown.
     QorResource* GetByType(int32_t kind, int32_t index, bool addReference, bool includeHidden) const;
+    // A filed resource was hidden or shown: the cursors over the visible entries start again.
+    void VisibilityChanged() { ++visibilityChanges_; }
     // The kind's entries that are not hidden, in list order (no reference added).
     std::vector<QorResource*> GetVisible(int32_t kind) const;
     // Puts the resource in place of the one filed under the id, in the list of its own kind:
@@ -202,6 +207,23 @@ private:
     // In filing order, which Save and every walk by index keep; removal costs O(log n), so
     // taking out many evaluation results or copies stays linear overall.
     std::array<QorRankedList<QorResource>, kKindListCount> kindLists_;
+    // Where the last walk of a kind's visible entries stood, and how many there are once a walk
+    // has passed the end, valid while the list and the hidden flags are as they were then.
+    struct VisibleCursor {
+        uint64_t listChanges = 0;
+        uint64_t visibilityChanges = 0;
+        int32_t index = -1;
+        int32_t slot = -1;
+        int32_t count = -1;
+    };
+    // The cursor of the kind, started again when what it knew is out of date. Caller holds
+    // cursorLock_.
+    VisibleCursor& CurrentCursor(int32_t kind) const;
+    mutable std::array<VisibleCursor, kKindListCount> visibleCursors_{};
+    // Panels and the thumbnail thread walk the lists side by side.
+    mutable std::mutex cursorLock_;
+    // Hidden flags change without the readers paused.
+    std::atomic<uint64_t> visibilityChanges_{0};
     int32_t nextId_ = 1;
     // Where the ids start again after Clear.
     int32_t firstId_ = 1;

@@ -7,6 +7,8 @@
 #include "core/QorController.h"
 #include "core/QorRandom.h"
 
+#include "core/KeyByKeyTrack.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -271,6 +273,48 @@ TEST(AnimationKeyEdit, ClipboardAndPasteRules) {
     auto far = Channel({{200000.0f, 0.0}});
     EXPECT_FALSE(edit::PasteKeys(*far, *close, edit::kPasteBack));
     EXPECT_EQ(far->GetKeyCount(), 1);
+}
+
+// The clipboard of a channel of many keys, also one whose keys were dragged out of order, and a
+// paste of it before, after and into an empty channel hold what inserting key by key gave:
+// the capacity, merged keys and order, as saved.
+TEST(AnimationKeyEdit, CopyAndPasteOfManyKeysAreTheKeyByKeyResult) {
+    using key_test::KeyByKeyTrack;
+    std::vector<std::pair<float, double>> many;
+    for (int i = 0; i < 1500; ++i)
+        many.emplace_back(static_cast<float>(i) * 0.5f, (i % 11) * 0.25);
+    auto source = Channel(many);
+    EXPECT_EQ(KeyByKeyTrack::Of(*edit::CopyKeys(*source)).SavedKeys(), KeyByKeyTrack::CopyOf(*source).SavedKeys());
+    auto dragged = Channel(many);
+    for (int i = 0; i < dragged->GetKeyCount(); i += 7)
+        dragged->GetKey(i)->SetTime(static_cast<float>((i * 37) % 700) * 0.5f + (i % 3 == 0 ? 2e-8f : 0.0f));
+    EXPECT_EQ(KeyByKeyTrack::Of(*edit::CopyKeys(*dragged)).SavedKeys(), KeyByKeyTrack::CopyOf(*dragged).SavedKeys());
+
+    const std::unique_ptr<QorController> clipboard = edit::CopyKeys(*source);
+    std::vector<std::pair<float, double>> held;
+    for (int i = 0; i < 900; ++i)
+        held.emplace_back(2000.0f + static_cast<float>(i), 1.0);
+    for (int32_t mode : {edit::kPastePlain, edit::kPasteFront, edit::kPasteBack}) {
+        auto channel = Channel(mode == edit::kPastePlain ? std::vector<std::pair<float, double>>() : held);
+        KeyByKeyTrack expected = KeyByKeyTrack::Of(*channel);
+        double dt = 0.0;
+        double dv = 0.0;
+        if (mode == edit::kPasteFront) {
+            dt = static_cast<double>(channel->GetKey(0)->GetTime()) - clipboard->GetKey(1499)->GetTime();
+            dv = channel->GetKey(0)->GetValue() - clipboard->GetKey(1499)->GetValue();
+        } else if (mode == edit::kPasteBack) {
+            dt = static_cast<double>(channel->GetKey(899)->GetTime()) - clipboard->GetKey(0)->GetTime();
+            dv = channel->GetKey(899)->GetValue() - clipboard->GetKey(0)->GetValue();
+        }
+        for (int i = 0; i < clipboard->GetKeyCount(); ++i) {
+            QorControllerKey key = *clipboard->GetKey(i);
+            key.SetTime(static_cast<float>(key.GetTime() + dt));
+            key.SetValue(key.GetValue() + dv);
+            expected.Insert(key);
+        }
+        ASSERT_TRUE(edit::PasteKeys(*channel, *clipboard, mode)) << mode;
+        EXPECT_EQ(KeyByKeyTrack::Of(*channel).SavedKeys(), expected.SavedKeys()) << mode;
+    }
 }
 
 TEST(AnimationKeyEdit, FramingFillsTheMiddleHalf) {

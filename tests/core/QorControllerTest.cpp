@@ -2,11 +2,14 @@
 #include "core/QorChunkTags.h"
 #include "core/QorControlExchange.h"
 #include "core/QorController.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorMessageManager.h"
 
 #include "support/TestFiles.h"
 
 #include "core/AnimationTimeGuard.h"
 #include "core/ChunkTestSupport.h"
+#include "core/KeyByKeyTrack.h"
 
 #include <gtest/gtest.h>
 
@@ -893,6 +896,155 @@ TEST(QorController, ChunkBuilderMatchesTheFormat) {
     EXPECT_EQ(track->GetKeyCount(), 2);
     EXPECT_EQ(SaveControllerBytes(*track), bytes);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Whole copies and searched insertions against the key-by-key copy they stand for
+
+using key_test::KeyByKeyTrack;
+
+// What a "Fog" track (see ChunkFields) holding the reference's keys saves.
+std::vector<uint8_t> SavedFog(const KeyByKeyTrack& track, uint32_t flags) {
+    ChunkFields f;
+    f.flags = flags;
+    f.capacity = track.capacity;
+    for (const QorControllerKey& key : track.keys)
+        f.keys.push_back(SaveControllerBytes(key));
+    return ControllerBytes(f);
+}
+
+// A track read from a chunk with the given key times, in order and apart, and a stored capacity
+// above what its keys need; the fields are those of ChunkFields.
+std::unique_ptr<QorController> LoadedFog(const std::vector<float>& times, std::mt19937& random) {
+    ChunkFields f;
+    f.capacity = static_cast<int32_t>(times.size()) * 3 + 7;
+    for (float time : times) {
+        QorControllerKey key(time, static_cast<double>(random() % 1000) / 7.0, static_cast<float>(random() % 9),
+                             -static_cast<float>(random() % 5));
+        if (random() % 5 == 0) {
+            const uint8_t data[] = {static_cast<uint8_t>(random()), 7, 1};
+            key.SetData(data, 1 + static_cast<int32_t>(random() % 3));
+            key.SetReserved(static_cast<uint32_t>(random()));
+        }
+        f.keys.push_back(SaveControllerBytes(key));
+    }
+    auto track = std::make_unique<QorController>("Fog", QorController::kTypeDouble, 1001, 1002, nullptr, 0.0f, 0.0f,
+                                                 0.0f, 0.0f, 0.0, 0.0, 0.0);
+    const std::vector<uint8_t> bytes = ControllerBytes(f);
+    EXPECT_EQ(track->Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
+    return track;
+}
+
+std::vector<float> Spaced(int count, float step) {
+    std::vector<float> times;
+    for (int i = 0; i < count; ++i)
+        times.push_back(static_cast<float>(i) * step);
+    return times;
+}
+
+struct KeyCopyCase {
+    const char* name;
+    int count;
+    // Reshapes the loaded track's key times, as dragging keys in the curve editor does.
+    std::function<void(QorController&, std::mt19937&)> reshape;
+};
+
+void PrintTo(const KeyCopyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const KeyCopyCase kKeyCopyCases[] = {
+    {"NoKeys", 0, nullptr},
+    {"OneKey", 1, nullptr},
+    {"AsManyAsTheFirstCapacity", 4, nullptr},
+    {"OneAboveTheFirstCapacity", 5, nullptr},
+    {"OneAboveADoubledCapacity", 1025, nullptr},
+    {"ManyKeysInOrder", 3000, nullptr},
+    // Near zero the floats lie closer than the merge distance: neighbours merge into one key.
+    {"NeighboursCloserThanTheMergeDistance", 600,
+     [](QorController& track, std::mt19937&) {
+         for (int i = 0; i < track.GetKeyCount(); ++i)
+             track.GetKey(i)->SetTime(static_cast<float>(i) * 6e-8f);
+     }},
+    {"TimesOutOfOrderWithTiesAndNearTies", 2000,
+     [](QorController& track, std::mt19937& random) {
+         for (int i = 0; i < track.GetKeyCount(); ++i) {
+             const unsigned pick = random() % 10;
+             float time = static_cast<float>(random() % 500) * 0.5f;
+             if (pick == 0)
+                 time = static_cast<float>(random() % 8) * 4e-8f;
+             track.GetKey(i)->SetTime(time);
+         }
+     }},
+    {"TimesThatAreNotNumbers", 300,
+     [](QorController& track, std::mt19937& random) {
+         for (int i = 0; i < track.GetKeyCount(); i += 1 + static_cast<int>(random() % 40))
+             track.GetKey(i)->SetTime(random() % 2 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                        : std::numeric_limits<float>::infinity());
+     }},
+    // One key dragged past its neighbour: the track is in order again but for that pair.
+    {"OneKeyDraggedPastItsNeighbour", 800,
+     [](QorController& track, std::mt19937&) { track.GetKey(400)->SetTime(track.GetKey(401)->GetTime() + 0.1f); }},
+};
+
+class KeyCopy : public testing::TestWithParam<KeyCopyCase> {};
+
+// Clone, CopyFrom over a track with keys of its own, the undo record of a change and its undo and
+// redo give the bytes the key-by-key copy gives: capacity, merged keys, order. Then keys inserted
+// into the copy land where the walk puts them.
+TEST_P(KeyCopy, EqualsTheKeyByKeyCopyAsSavedBytes) {
+    std::mt19937 random(3107u);
+    auto source = LoadedFog(Spaced(GetParam().count, 0.5f), random);
+    if (GetParam().reshape)
+        GetParam().reshape(*source, random);
+    const KeyByKeyTrack expected = KeyByKeyTrack::CopyOf(*source);
+
+    const std::unique_ptr<QorController> clone(source->Clone());
+    EXPECT_EQ(SaveControllerBytes(*clone), SavedFog(expected, 0));
+
+    auto target = LoadedFog(Spaced(37, 3.0f), random);
+    target->SetFlags(QorController::kFlagLinearBefore);
+    target->CopyFrom(*source);
+    EXPECT_EQ(SaveControllerBytes(*target), SavedFog(expected, QorController::kFlagLinearBefore));
+
+    {
+        QorMessageManager bus;
+        QorHistoryManager history(&bus);
+        QorController::SetUndoSink(&history);
+        // The record holds a clone; undo copies it back, and keeps a clone of the changed track
+        // for the redo, which copies that back.
+        target->RecordChangeForUndo();
+        const KeyByKeyTrack recorded = expected.Copy();
+        target->InsertKey(QorControllerKey(-50.0f, 1.0));
+        KeyByKeyTrack changed = expected;
+        changed.Insert(QorControllerKey(-50.0f, 1.0));
+        history.Undo();
+        EXPECT_EQ(SaveControllerBytes(*target), SavedFog(recorded.Copy(), QorController::kFlagLinearBefore));
+        history.Redo();
+        EXPECT_EQ(SaveControllerBytes(*target), SavedFog(changed.Copy().Copy(), QorController::kFlagLinearBefore));
+        history.Clear();
+        QorController::SetUndoSink(nullptr);
+    }
+
+    // Insertions into the copy: new times, times already held, times within the merge distance of
+    // one, and some that are not numbers.
+    KeyByKeyTrack walked = KeyByKeyTrack::CopyOf(*source);
+    for (int i = 0; i < 300; ++i) {
+        float time = static_cast<float>(random() % 2000) * 0.25f - 10.0f;
+        const unsigned pick = random() % 8;
+        if (pick == 0 && !walked.keys.empty())
+            time = walked.keys[random() % walked.keys.size()].GetTime();
+        else if (pick == 1)
+            time = static_cast<float>(random() % 10) * 5e-8f;
+        else if (pick == 2)
+            time = std::numeric_limits<float>::quiet_NaN();
+        const QorControllerKey key(time, i, 0.5f, 0.25f);
+        ASSERT_EQ(clone->InsertKey(key), walked.Insert(key)) << "insertion " << i << " at " << time;
+    }
+    EXPECT_EQ(SaveControllerBytes(*clone), SavedFog(walked, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, KeyCopy, testing::ValuesIn(kKeyCopyCases),
+                         [](const testing::TestParamInfo<KeyCopyCase>& info) { return info.param.name; });
 
 struct DamagedCase {
     const char* name;

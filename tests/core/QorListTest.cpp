@@ -92,6 +92,25 @@ TEST_F(ListOfThree, AppendAndPrependResetTheCursor) {
     EXPECT_EQ(ListValues(list), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
+// The last element is reached at once from anywhere, and the walk goes on from it; after a removal
+// at the tail, the new last one is the one reached.
+TEST_F(ListOfThree, LastElementAfterChangesIsTheTail) {
+    Tracked d(4);
+    list.Append(&d);
+    EXPECT_EQ(list.GetAt(3), &d);
+    EXPECT_EQ(list.GetCursorIndex(), 3);
+    EXPECT_EQ(list.GetAt(4), nullptr);
+    EXPECT_TRUE(list.Remove(&d, false));
+    EXPECT_EQ(list.GetAt(2), &c);
+    list.Prepend(&d);
+    EXPECT_EQ(list.GetAt(3), &c);
+    EXPECT_EQ(list.GetAt(0), &d);
+    EXPECT_EQ(list.GetAt(1), &a);
+    EXPECT_TRUE(list.Remove(&c, false));
+    EXPECT_EQ(list.GetAt(2), &b);
+    EXPECT_EQ(ListValues(list), (std::vector<int>{4, 1, 2}));
+}
+
 TEST(QorList, PrependToEmptySetsTail) {
     QorList<Tracked> list;
     Tracked a(1), b(2);

@@ -1,5 +1,7 @@
 #include "scene/SceneTestSupport.h"
 
+#include "core/ChunkTestSupport.h"
+
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
@@ -47,6 +49,50 @@ TEST(QorWorldNameIndex, LookupsAgreeWithAWalkOfTheTableThroughRandomEdits) {
         for (const char* name : names) {
             ASSERT_EQ(world.FindNodeByName(name, false), FindByWalk(world, name)) << "step " << step << " " << name;
         }
+        ASSERT_EQ(world.FindNodeByName("Nothing", false), nullptr);
+    }
+}
+
+// The same through reloads of the whole tree from its chunk, with nodes nested in groups and ids
+// 16,384 apart sharing a bucket: a read files every node again, under its stored id, in tree order.
+TEST(QorWorldNameIndex, LookupsAgreeWithAWalkOfTheTableThroughReloads) {
+    QorWorld world(nullptr);
+    std::mt19937 random(157157u);
+    const char* names[] = {"Box", "Sphere", "Light", "Poly Plane 1", ""};
+    std::vector<QorWorldNode*> nodes;
+    for (int step = 0; step < 1500; ++step) {
+        const unsigned action = random() % 8;
+        if (action <= 2 || nodes.empty()) {
+            QorWorldNode* parent =
+                nodes.empty() || random() % 2 == 0 ? world.GetRoot() : nodes[random() % nodes.size()];
+            if (random() % 4 == 0)
+                world.StartIdsAt(world.GetNextId() + 16383);
+            nodes.push_back(scene_test::AddNode(world, parent, names[random() % 5]));
+        } else if (action == 3) {
+            nodes[random() % nodes.size()]->SetName(names[random() % 5]);
+        } else if (action == 4) {
+            QorWorldNode* node = nodes[random() % nodes.size()];
+            node->SetHidden(!node->IsHidden());
+        } else if (action == 5 && world.GetRoot()->GetChildCount() > 0) {
+            // A whole subtree goes.
+            world.GetRoot()->RemoveChildById(
+                world.GetRoot()->GetChild(static_cast<int>(random() % world.GetRoot()->GetChildCount()))->GetId(),
+                true);
+            nodes.clear();
+            for (QorWorldNode* node : world.GetNodes(0, true))
+                if (node != world.GetRoot())
+                    nodes.push_back(node);
+        } else if (action == 6 && random() % 10 == 0) {
+            const std::vector<uint8_t> bytes = chunk_test::SaveBytes(world);
+            ASSERT_EQ(world.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
+            nodes.clear();
+            for (QorWorldNode* node : world.GetNodes(0, true))
+                if (node != world.GetRoot())
+                    nodes.push_back(node);
+        }
+        for (const char* name : names)
+            ASSERT_EQ(world.FindNodeByName(name, false), FindByWalk(world, name))
+                << "step " << step << " '" << name << "'";
         ASSERT_EQ(world.FindNodeByName("Nothing", false), nullptr);
     }
 }
