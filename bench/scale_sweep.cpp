@@ -526,6 +526,8 @@ struct Row {
     std::vector<int> sizes;
     std::vector<Measured> figures; // one per size measured
     std::string note;
+    // The run after the last figure was stopped at the time limit: its time is at least the limit.
+    bool stopped = false;
 };
 
 std::vector<Row>& Rows() {
@@ -538,7 +540,7 @@ int Scaled(int n) {
 }
 
 void Sweep(benchmark::State& state, const Operation& op) {
-    Row row{op.name, op.count, {}, {}, {}};
+    Row row{op.name, op.count, {}, {}, {}, false};
     const int n = Scaled(op.n);
     const int steps = TheSettings().nineN ? 3 : 2;
     for (auto _ : state) {
@@ -550,6 +552,11 @@ void Sweep(benchmark::State& state, const Operation& op) {
                 break;
             }
             const Measured m = Measure(op, size);
+            if (m.done != 1 && m.failure[0] == 0 && step > 0) {
+                row.stopped = true;
+                row.note = std::to_string(size) + ": stopped after " + std::to_string(TheSettings().limit) + " s";
+                break;
+            }
             if (m.done != 1) {
                 row.note = std::to_string(size) + ": " +
                            (m.failure[0] != 0 ? std::string(m.failure)
@@ -577,13 +584,20 @@ std::string Seconds(double s) {
     return text;
 }
 
-// Under a few milliseconds a run is too short for its ratio to say much: such ratios are marked "~",
-// never "*".
+// A ratio of a run under a few milliseconds, or of one after a run under half a millisecond, says
+// little: such ratios are marked "~", never "*".
 constexpr double kShortSeconds = 0.005;
+constexpr double kShortBeforeSeconds = 0.0005;
 constexpr double kRatioGoal = 3.6;
 
 bool Short(const Row& row, size_t i) {
-    return row.figures[i].processor < kShortSeconds;
+    return row.figures[i].processor < kShortSeconds || row.figures[i - 1].processor < kShortBeforeSeconds;
+}
+
+// The ratio of the stopped run to the last figure, at least: the limit over that figure's time.
+double StoppedRatio(const Row& row) {
+    const double before = row.figures.back().processor;
+    return before > 0 ? TheSettings().limit / before : 0.0;
 }
 
 bool Over(const Row& row, size_t i) {
@@ -594,8 +608,8 @@ bool Over(const Row& row, size_t i) {
 void PrintTable() {
     const bool nine = TheSettings().nineN;
     std::printf("\nScale sweep: processor seconds of the word at N and 3N%s (the least of three runs when short)\n"
-                "* a ratio above %.1f; ~ a run under %.0f ms, too short to judge; user, wall: the ratio of the\n"
-                "processor time in user space and of the wall clock\n",
+                "* a ratio above %.1f; ~ a run under %.0f ms (or after one under 0.5 ms), too short to judge;\n"
+                "user, wall: the ratio of the processor time in user space and of the wall clock\n",
                 nine ? " and 9N" : "", kRatioGoal, 1000 * kShortSeconds);
     std::printf("%-42s %-9s %7s %9s %9s %7s %7s %7s", "operation", "count", "N", "at N", "at 3N", "3N/N", "user",
                 "wall");
@@ -604,10 +618,20 @@ void PrintTable() {
     std::printf("\n");
     int flagged = 0;
     for (const Row& row : Rows()) {
-        const auto cell = [&](size_t i) { return i < row.figures.size() ? Seconds(row.figures[i].processor) : "-"; };
+        const auto cell = [&](size_t i) -> std::string {
+            if (i < row.figures.size())
+                return Seconds(row.figures[i].processor);
+            return row.stopped && i == row.figures.size() ? ">" + std::to_string(TheSettings().limit) : "-";
+        };
         // The ratio of size i to the one before, by one of the clocks; the processor's is marked.
         const auto ratio = [&](size_t i, double Measured::*clock) -> std::string {
             const bool marked = clock == &Measured::processor;
+            if (marked && row.stopped && i == row.figures.size() && !row.figures.empty()) {
+                char text[24];
+                std::snprintf(text, sizeof text, ">%.1f%s", StoppedRatio(row),
+                              StoppedRatio(row) > kRatioGoal ? "*" : "");
+                return text;
+            }
             // The user-space part is a difference of two clocks: near 0 it is noise.
             if (i >= row.figures.size() || row.figures[i - 1].*clock <= (marked ? 0.0 : 1e-4))
                 return "-";
@@ -616,7 +640,7 @@ void PrintTable() {
             std::snprintf(text, sizeof text, "%.2f%s", row.figures[i].*clock / row.figures[i - 1].*clock, mark);
             return text;
         };
-        bool over = false;
+        bool over = row.stopped && !row.figures.empty() && StoppedRatio(row) > kRatioGoal;
         for (size_t i = 1; i < row.figures.size(); ++i)
             over = over || Over(row, i);
         flagged += over ? 1 : 0;
