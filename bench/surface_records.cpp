@@ -1,11 +1,10 @@
 // The words that act on every surface of one object, as a script runs them, on an object of N
 // one-face surfaces (an OBJ of N groups, each a surface with its own record): "tradd bend",
 // "trupdate", "trremove" and "tradd mapping" at N = 5,000, 15,000 and 45,000, "trcollapse" after a
-// bend at N = 1,000, 3,000 and 9,000, and a redraw of the object in a view (the surfaces drawn as
-// display commands and as the software picture's lines) at the larger sizes. Each figure is the
-// least of a few runs of the word alone, in seconds; the ratios between sizes show how it grows
-// (linear: 3). VANTOR_BENCH_MAX_SURFACES caps the sizes measured (for a build where the words do not
-// yet grow linearly), VANTOR_BENCH_RUNS the runs per figure.
+// bend at N = 1,000, 3,000 and 9,000 and at the larger sizes, and a redraw of the object in a view (the surfaces drawn
+// as display commands and as the software picture's lines) at the larger sizes. Each figure is the least of a few runs
+// of the word alone, in seconds; the ratios between sizes show how it grows (linear: 3). VANTOR_BENCH_MAX_SURFACES caps
+// the sizes measured (for a build where the words do not yet grow linearly), VANTOR_BENCH_RUNS the runs per figure.
 
 #include "commands/QorCommandHandlers.h"
 #include "core/QorResourceManager.h"
@@ -27,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -134,54 +134,81 @@ const Word kWords[] = {
     {"trremove", {"tradd bend"}, "trremove", 5000},
     {"tradd mapping", {}, "tradd mapping", 5000},
     {"trcollapse", {"tradd bend"}, "trcollapse", 1000},
+    {"trcollapse", {"tradd bend"}, "trcollapse", 5000},
     {"redraw, display commands", {}, "", 5000},
     {"redraw, software lines", {}, "", 5000},
 };
 
-double Redraw(Scene& scene, bool commands) {
+// Wall and processor seconds (all the process's threads): on a loaded machine the processor time is
+// the steadier figure.
+struct Seconds {
+    double wall = -1.0;
+    double processor = -1.0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : wall_(std::chrono::steady_clock::now()), processor_(ProcessorNow()) {}
+    Seconds Read() const {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(),
+                ProcessorNow() - processor_};
+    }
+
+private:
+    static double ProcessorNow() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    }
+    std::chrono::steady_clock::time_point wall_;
+    double processor_;
+};
+
+Seconds Redraw(Scene& scene, bool commands) {
     const QorResource* object =
         scene.global.GetResourceManager().Find(scene.node->GetStack().GetDisplayedResultId(), false);
     if (object == nullptr)
-        return -1.0;
+        return {};
     QorOverlayScene view;
     view.world = scene.global.GetWorld();
     view.resources = &scene.global.GetResourceManager();
     CountingPrimitives out(commands);
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch watch;
     QorNodeDisplay::DrawObjectNode(out, view, *scene.node, *object, QorOverlayPass::kSelected);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Seconds seconds = watch.Read();
     benchmark::DoNotOptimize(out.calls);
     return seconds;
 }
 
 // The least of Runs() runs of the word, each on a scene of its own; negative when it failed.
-double TimeWord(const Word& word, int surfaces, int index) {
-    double best = -1.0;
+Seconds TimeWord(const Word& word, int surfaces, int index) {
+    Seconds best;
     for (int run = 0, runs = Runs(); run < runs; ++run) {
         Scene scene(surfaces);
         if (!scene.Ready())
-            return -1.0;
+            return {};
         for (const std::string& line : word.before) {
             if (!scene.Run(line)) {
                 std::fprintf(stderr, "%s failed\n", line.c_str());
-                return -1.0;
+                return {};
             }
         }
-        double seconds = 0.0;
+        Seconds seconds;
         if (word.line.empty()) {
-            seconds = Redraw(scene, index == 5);
+            seconds = Redraw(scene, index == 6);
         } else {
-            const auto start = std::chrono::steady_clock::now();
+            const Stopwatch watch;
             const bool done = scene.Run(word.line);
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds = watch.Read();
             if (!done) {
                 std::fprintf(stderr, "%s failed\n", word.line.c_str());
-                return -1.0;
+                return {};
             }
         }
-        if (seconds < 0.0)
-            return -1.0;
-        best = run == 0 ? seconds : std::min(best, seconds);
+        if (seconds.wall < 0.0)
+            return {};
+        best.wall = run == 0 ? seconds.wall : std::min(best.wall, seconds.wall);
+        best.processor = run == 0 ? seconds.processor : std::min(best.processor, seconds.processor);
     }
     return best;
 }
@@ -190,27 +217,31 @@ void BM_SurfaceRecords(benchmark::State& state) {
     const int index = static_cast<int>(state.range(0));
     const Word& word = kWords[index];
     const int cap = MaxSurfaces();
-    double figures[3] = {0.0, 0.0, 0.0};
+    Seconds figures[3];
     for (auto _ : state) {
         int size = word.size;
-        for (double& figure : figures) {
+        for (Seconds& figure : figures) {
             if (cap > 0 && size > cap)
                 break;
             figure = TimeWord(word, size, index);
-            if (figure < 0.0)
+            if (figure.wall < 0.0)
                 state.SkipWithError("the word failed");
             size *= 3;
         }
     }
     state.SetLabel(std::string(word.name) + ", N = " + std::to_string(word.size));
-    const char* const sizes[] = {"s_N", "s_3N", "s_9N"};
-    for (int s = 0; s < 3; ++s)
-        state.counters[sizes[s]] = figures[s];
+    const char* const sizes[] = {"N", "3N", "9N"};
+    for (int s = 0; s < 3; ++s) {
+        state.counters[std::string("s_") + sizes[s]] = std::max(figures[s].wall, 0.0);
+        state.counters[std::string("cpu_") + sizes[s]] = std::max(figures[s].processor, 0.0);
+    }
     const auto ratio = [](double a, double b) { return a > 0.0 && b > 0.0 ? b / a : 0.0; };
-    state.counters["3N/N"] = ratio(figures[0], figures[1]);
-    state.counters["9N/3N"] = ratio(figures[1], figures[2]);
+    state.counters["3N/N"] = ratio(figures[0].wall, figures[1].wall);
+    state.counters["9N/3N"] = ratio(figures[1].wall, figures[2].wall);
+    state.counters["cpu_3N/N"] = ratio(figures[0].processor, figures[1].processor);
+    state.counters["cpu_9N/3N"] = ratio(figures[1].processor, figures[2].processor);
 }
 
-BENCHMARK(BM_SurfaceRecords)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SurfaceRecords)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -222,8 +222,10 @@ std::unordered_map<int32_t, QorSurface*> QorObject::MapSurfacesByInfoId() const 
         if (list == nullptr)
             continue;
         auto [ids, made] = recordIds.try_emplace(list);
-        if (made)
-            list->ForEach([&](const QorSurfaceInfo* record) { ids->second.insert(record->GetId()); });
+        if (made) {
+            std::unordered_set<int32_t>& listIds = ids->second;
+            list->ForEach([&](const QorSurfaceInfo* record) { listIds.insert(record->GetId()); });
+        }
         if (ids->second.count(surface->GetSurfaceInfoId()) != 0)
             found.try_emplace(surface->GetSurfaceInfoId(), surface);
     }
