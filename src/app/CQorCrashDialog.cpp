@@ -2,6 +2,7 @@
 
 #include "app/QorAppSettings.h"
 
+#include "platform/QorCrashCapture.h"
 #include "platform/QorPrompts.h"
 
 #include <QApplication>
@@ -92,19 +93,20 @@ CQorCrashDialog::CQorCrashDialog(const QString& folder, const QString& supportAd
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(Text("Please tell us about this problem. We have created an error report that you can send to "
-                           "us.  We will treat this report as confidential and anonymous."));
+    layout->addWidget(Text((std::string("Please tell us about this problem. ") +
+                            (ReportWritten(folder_) ? kReportWritten : kReportNotWritten) +
+                            "  We will treat this report as confidential and anonymous.")
+                               .c_str()));
     layout->addWidget(Text("To help us diagnose the cause of this error and improve this software, please describe "
                            "what you were doing when this error occurred, and send this report to us."));
     layout->addWidget(group, 1);
     layout->addWidget(Text("The report will contain no personal information. It only consist of the information that "
                            "is needed to find the source of the problem."));
-    // The crashed process writes the scene copy whole or not at all: an empty or missing file is none.
+    // What this crash wrote, not what the folder holds: a scene there may be an earlier crash's.
     if (SceneCopyWritten(folder_))
-        layout->addWidget(Text("Even thought the \"Vantor\" has crashed an attempt to save the current scene has been "
-                               "made to \"Vantor_crash.yvf\""));
+        layout->addWidget(Text(kSceneSaved));
     else
-        layout->addWidget(Text(kSceneNotSaved));
+        layout->addWidget(Text(SceneCopyKept(folder_) ? kEarlierSceneKept : kSceneNotSaved));
     layout->addLayout(buttons);
 
     connect(done_, &QPushButton::clicked, this, &QDialog::reject);
@@ -131,10 +133,30 @@ void CQorCrashDialog::OnPrepare() {
     done(QDialog::Rejected);
 }
 
+namespace {
+
+QFileInfo CrashFile(const char* name, const QString& folder) {
+    return QFileInfo(QString::fromStdString(QorCrashFiles::PathOf(name, folder.toStdString())));
+}
+
+bool HoldsBytes(const QFileInfo& file) {
+    return file.isFile() && file.size() > 0;
+}
+
+} // namespace
+
 bool CQorCrashDialog::SceneCopyWritten(const QString& folder) {
-    const QFileInfo copy(
-        QString::fromStdString(QorCrashFiles::PathOf(QorCrashFiles::kSceneName, folder.toStdString())));
-    return copy.isFile() && copy.size() > 0;
+    // The crash writes its scene whole or not at all, and marks it only once it is in place.
+    return CrashFile(QorCrashCapture::kSceneWrittenFileName, folder).isFile() && SceneCopyKept(folder);
+}
+
+bool CQorCrashDialog::SceneCopyKept(const QString& folder) {
+    return HoldsBytes(CrashFile(QorCrashFiles::kSceneName, folder));
+}
+
+bool CQorCrashDialog::ReportWritten(const QString& folder) {
+    return HoldsBytes(CrashFile(QorCrashFiles::kReportName, folder)) ||
+           HoldsBytes(CrashFile(QorCrashFiles::kDumpName, folder));
 }
 
 QString CQorCrashDialog::SupportAddress() {

@@ -24,8 +24,17 @@ public:
     // The setting (in "Vantor Settings") that holds the support mail address; empty by default.
     static constexpr const char* kSupportAddressKey = "CrashReport/SupportAddress";
 
-    // Said instead of the promise of a scene copy when the crash left none.
+    // Said when this crash wrote its scene whole.
+    static constexpr const char* kSceneSaved = "Even thought the \"Vantor\" has crashed an attempt to save the "
+                                               "current scene has been made to \"Vantor_crash.yvf\"";
+    // Said instead when the crash left none of its own and the folder holds no scene.
     static constexpr const char* kSceneNotSaved = "The current scene could not be saved to \"Vantor_crash.yvf\".";
+    // Said instead when the crash left none of its own but an earlier crash's scene is kept.
+    static constexpr const char* kEarlierSceneKept =
+        "The current scene could not be saved. \"Vantor_crash.yvf\" holds the scene of an earlier crash.";
+    // The report's sentence, and what stands in its place when the report's files are empty.
+    static constexpr const char* kReportWritten = "We have created an error report that you can send to us.";
+    static constexpr const char* kReportNotWritten = "The error report could not be written.";
 
     // folder: where the crash files are (empty: the crash folder).
     explicit CQorCrashDialog(const QString& folder = QString(), const QString& supportAddress = SupportAddress(),
@@ -41,8 +50,13 @@ public:
     // The mail program (xdg-email; tests put their own).
     void SetMailProgram(const std::string& program) { mailProgram_ = program; }
 
-    // The crash in folder (empty: the crash folder) left a scene copy.
+    // The crash in folder (empty: the crash folder) wrote its own scene whole (it says so by a
+    // mark beside it).
     static bool SceneCopyWritten(const QString& folder);
+    // The folder holds a scene, written by this crash or an earlier one.
+    static bool SceneCopyKept(const QString& folder);
+    // The crash's report or dump holds anything.
+    static bool ReportWritten(const QString& folder);
     // The support address setting.
     static QString SupportAddress();
     // The command the crash capture starts: program, the report argument and the crash folder.

@@ -71,6 +71,8 @@ int Run(int& argc, char** argv, const Options& options) {
         options.started(*app, engine);
     snapshots.Update();
     const int code = QApplication::exec();
+    if (options.loopEnded)
+        options.loopEnded();
     exitOnLeave.Exit();
     return qtApp.HasCaughtException() ? QorGuardedApplication::kCrashExitCode : code;
 }

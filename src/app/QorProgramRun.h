@@ -14,6 +14,8 @@ namespace QorProgramRun {
 struct Options {
     // Runs once the window is up, before the event loop (tests build their scene here).
     std::function<void(CCorvaneApp& app, QorEngine& engine)> started;
+    // Runs once the event loop has ended, before the window and the application go.
+    std::function<void()> loopEnded;
     bool showSplash = true;
 };
 

@@ -16,8 +16,36 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+#ifdef VANTOR_ASAN_BUILD
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace {
+
+#ifdef VANTOR_ASAN_BUILD
+int CollectLibraryName(dl_phdr_info* info, size_t, void* names) {
+    const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    if (!name.empty() && name.find("linux-vdso") == std::string::npos)
+        static_cast<std::vector<std::string>*>(names)->push_back(name);
+    return 0;
+}
+
+// The leak check runs once the program has ended, after the GL driver (Mesa's DRI driver and the
+// libraries it brought: libsensors, libdrm, libelf, libpciaccess) was closed and unmapped with the
+// window's display: what those libraries keep for the process would then show as leaks from frames
+// no rule can name. Every library loaded by the end of the event loop stays.
+void PinLoadedLibraries() {
+    // Names first: dlopen is not called while the loader's list is being walked.
+    std::vector<std::string> names;
+    dl_iterate_phdr(CollectLibraryName, &names);
+    for (const std::string& name : names)
+        if (void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(handle);
+}
+#endif
 
 std::string ProgramPath(const char* argv0) {
     char path[PATH_MAX];
@@ -56,6 +84,10 @@ int main(int argc, char** argv) {
     });
 
     QorProgramRun::Options options;
+#ifdef VANTOR_ASAN_BUILD
+    // Before the window and its GL contexts go, and the driver with them.
+    options.loopEnded = PinLoadedLibraries;
+#endif
 #if defined(VANTOR_TEST_HOOKS)
     QorTestTrigger::ArmFromEnvironment(options);
 #endif

@@ -11,6 +11,7 @@
 #include "engine/QorGlobal.h"
 #include "interchange/import/QorImportPlan.h"
 #include "platform/QorFile.h"
+#include "platform/QorMemoryRoom.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodeHierarchy.h"
 #include "scene/QorNodeXForm.h"
@@ -56,6 +57,8 @@ const char* QorSceneFileIO::GetMessage(SaveResult result) {
         return "The file could not be saved: the scene holds a value that is not finite.";
     case SaveResult::kTooLarge:
         return "The scene is too large to be saved.";
+    case SaveResult::kNoMemory:
+        return QorImportPlan::kNoMemory;
     case SaveResult::kCompressionFailed:
         break;
     }
@@ -210,6 +213,20 @@ std::mutex gSaveBuffersLock;
 QorByteBlock gSaveChunk;
 std::vector<uint8_t> gSaveFile;
 
+// The buffers are kept only to be quicker: whoever measures the room the process has (an open, an
+// import, a picture) gets them back first. Left alone while a save uses them.
+void ReleaseSaveBuffers() {
+    QorByteBlock chunk;
+    std::vector<uint8_t> file;
+    {
+        std::unique_lock<std::mutex> lock(gSaveBuffersLock, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
+        chunk = std::move(gSaveChunk);
+        file.swap(gSaveFile);
+    }
+}
+
 // The texts of a save refused for a value that is not finite; %s is a name.
 constexpr const char* kNotFiniteInNode =
     "The file could not be saved: the node \"%s\" holds a value that is not finite (%s).";
@@ -298,19 +315,38 @@ QorSceneFileIO::SaveResult QorSceneFileIO::Save(const QorGlobal& global, const Q
                     QorString(QorSceneFile::TooLargeText(size < 0 ? 0 : static_cast<uint64_t>(size)).c_str()));
     if (size == 0)
         return fail(SaveResult::kCompressionFailed);
-    std::lock_guard<std::mutex> lock(gSaveBuffersLock);
-    if (gSaveChunk.Size() < static_cast<size_t>(size))
-        gSaveChunk = QorByteBlock(static_cast<size_t>(size));
-    QorChunk::NonFiniteScope note(QorChunk::NonFinite::kNote);
-    const bool saved = global.Save(gSaveChunk.Data(), 0) == size;
-    if (saved && note.Met()) {
-        gSaveChunk.FreeLazily();
-        return fail(SaveResult::kNotFinite, DescribeNotFinite(global, note.Culprit()));
+    static const bool registered = QorMemoryRoom::AddKeptMemory(ReleaseSaveBuffers);
+    (void)registered;
+    std::unique_lock<std::mutex> lock(gSaveBuffersLock);
+    // Memory that runs out anywhere here leaves the old file and the scene as they were.
+    QorSceneFile::WrapResult wrapped = QorSceneFile::WrapResult::kFailed;
+    try {
+        if (gSaveChunk.Size() < static_cast<size_t>(size)) {
+            gSaveChunk = QorByteBlock();
+            gSaveChunk = QorByteBlock(static_cast<size_t>(size));
+        }
+        QorChunk::NonFiniteScope note(QorChunk::NonFinite::kNote);
+        const bool saved = global.Save(gSaveChunk.Data(), 0) == size;
+        if (saved && note.Met()) {
+            gSaveChunk.FreeLazily();
+            lock.unlock();
+            return fail(SaveResult::kNotFinite, DescribeNotFinite(global, note.Culprit()));
+        }
+        if (saved)
+            wrapped = QorSceneFile::WrapInto(gSaveChunk.Data(), size, gSaveFile);
+    } catch (const std::bad_alloc&) {
+        wrapped = QorSceneFile::WrapResult::kNoMemory;
     }
-    const bool wrapped = saved && QorSceneFile::Wrap(gSaveChunk.Data(), size, gSaveFile);
     gSaveChunk.FreeLazily();
-    if (!wrapped)
-        return fail(SaveResult::kCompressionFailed);
+    if (wrapped != QorSceneFile::WrapResult::kOk) {
+        // What the failed save took is given back at once: the memory is what the user lacks.
+        if (wrapped == QorSceneFile::WrapResult::kNoMemory) {
+            gSaveChunk = QorByteBlock();
+            std::vector<uint8_t>().swap(gSaveFile);
+        }
+        return fail(wrapped == QorSceneFile::WrapResult::kNoMemory ? SaveResult::kNoMemory
+                                                                   : SaveResult::kCompressionFailed);
+    }
     return QorWriteWholeFile(path.ToStdString(), gSaveFile.data(), static_cast<int64_t>(gSaveFile.size()))
                ? SaveResult::kOk
                : fail(SaveResult::kCannotSave);

@@ -31,7 +31,8 @@ enum class OpenResult : int32_t { kOk, kCannotOpen, kWrongType, kDecompressionFa
 // kTooDeep: the tree nests deeper than QorWorld::kMaxDepth, which the scene reader refuses.
 // kNotFinite: the scene holds a value that is not finite (infinite or not a number).
 // kTooLarge: the scene's save passes what a scene file can hold (QorSceneFile::GetSaveLimit).
-enum class SaveResult : int32_t { kOk, kCannotSave, kCompressionFailed, kTooDeep, kNotFinite, kTooLarge };
+// kNoMemory: memory ran out while the scene was saved or compressed; nothing was written.
+enum class SaveResult : int32_t { kOk, kCannotSave, kCompressionFailed, kTooDeep, kNotFinite, kTooLarge, kNoMemory };
 
 // The command messages of the failures ("" for kOk).
 const char* GetMessage(OpenResult result);

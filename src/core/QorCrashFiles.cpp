@@ -155,15 +155,6 @@ bool WriteFreshScene(const char* folder) {
     return QorCrashCapture::PlaceFreshScene(fd, partial, folder, QorCrashFiles::kSceneName, whole);
 }
 
-// An empty scene where there is none, so the folder says a scene was tried; never over one (the
-// ready copy may be renamed into place meanwhile, and replaces this).
-void PutEmptySceneIfNone(const char* folder) {
-    const int fd =
-        open(PathOf(QorCrashFiles::kSceneName, folder).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0)
-        close(fd);
-}
-
 } // namespace
 
 void WriteChildFiles(const char* folder) {
@@ -177,11 +168,9 @@ void WriteChildFiles(const char* folder) {
         // finish, it is the newest scene there is.
         QorCrashCapture::AwaitCopy(gFlightStamp.load() >= 0);
         // A scene that could not be saved afresh leaves the ready copy (or an earlier crash's
-        // scene) in place.
+        // scene) in place, and no file where there is none.
         if (WriteFreshScene(folder))
             QorCrashCapture::AwaitCopy(false);
-        else
-            PutEmptySceneIfNone(folder);
     }
     RunWriter(gEventWriter, PathOf(kEventHistoryName, folder));
     RunWriter(gCommandWriter, PathOf(kCommandHistoryName, folder));

@@ -44,7 +44,7 @@ bool WriteEmergencyScene(const std::string& path);
 // saved afresh only when its ready copy (which the capture writes meanwhile) is older than the last
 // change: streamed into its partial file as it is compressed, then put in place over the ready copy
 // or an earlier crash's scene. A failed save removes only its partial file and leaves the scene
-// there is (an empty one where there is none). When a copy is in flight (it is newer than the ready
+// there is (none where there is none). When a copy is in flight (it is newer than the ready
 // copy), the capture is asked to wait for it should the save not finish; that is asked before
 // anything is allocated or locked, so it is asked even when the crash left the heap locked. The
 // scene is written with system calls only.

@@ -151,15 +151,19 @@ void QorMessageManager::RecordEvent(const QorString& sender, int32_t id, intptr_
 }
 
 // The delivery lives on its sender's stack; g++ cannot see that its destructor unlinks it again.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 void QorMessageManager::Link(Delivery* delivery) {
     delivery->following = deliveries_;
     if (deliveries_ != nullptr)
         deliveries_->previous = delivery;
     deliveries_ = delivery;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 void QorMessageManager::Unlink(Delivery* delivery) {
     if (delivery->previous != nullptr)

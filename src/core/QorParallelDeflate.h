@@ -14,7 +14,18 @@ namespace QorParallelDeflate {
 // lost in its output; small enough that every core gets several blocks of a scene.
 inline constexpr size_t kBlockSize = size_t{1} << 20;
 
-// Appends the stream of size bytes at data to out; false (out as it was) when zlib fails.
+enum class Result : int32_t {
+    kOk,
+    // Memory ran out: for a block's deflate state or output, or for out.
+    kNoMemory,
+    kFailed,
+};
+
+// Appends the stream of size bytes at data to out; on failure out is as it was. The threads that help allocate nothing
+// from the C library's heap, so none of them leaves an arena behind; the blocks' outputs are kept for the next call
+// until the room the process has is measured (QorMemoryRoom), which gives them back.
+Result CompressInto(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+// The same, answering only whether it succeeded.
 bool Compress(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
 // Takes the stream piece by piece, in order: called once at a time (from whichever thread finished

@@ -77,19 +77,27 @@ std::vector<uint8_t> QorSceneFile::Wrap(const uint8_t* chunk, int32_t size) {
 }
 
 bool QorSceneFile::Wrap(const uint8_t* chunk, int32_t size, std::vector<uint8_t>& file) {
+    return WrapInto(chunk, size, file) == WrapResult::kOk;
+}
+
+QorSceneFile::WrapResult QorSceneFile::WrapInto(const uint8_t* chunk, int32_t size, std::vector<uint8_t>& file) {
     file.clear();
     if (size < 0 || (size > 0 && chunk == nullptr))
-        return false;
-    file.resize(kHeaderSize);
-    if (!QorParallelDeflate::Compress(chunk, static_cast<size_t>(size), file) ||
-        file.size() - kHeaderSize > UINT32_MAX) {
+        return WrapResult::kFailed;
+    try {
+        file.resize(kHeaderSize);
+    } catch (const std::bad_alloc&) {
+        return WrapResult::kNoMemory;
+    }
+    const QorParallelDeflate::Result result = QorParallelDeflate::CompressInto(chunk, static_cast<size_t>(size), file);
+    if (result != QorParallelDeflate::Result::kOk || file.size() - kHeaderSize > UINT32_MAX) {
         file.clear();
-        return false;
+        return result == QorParallelDeflate::Result::kNoMemory ? WrapResult::kNoMemory : WrapResult::kFailed;
     }
     std::memcpy(file.data(), kMagic, 4);
     PutU32(file.data() + 4, static_cast<uint32_t>(size));
     PutU32(file.data() + 8, static_cast<uint32_t>(file.size() - kHeaderSize));
-    return true;
+    return WrapResult::kOk;
 }
 
 namespace {

@@ -41,6 +41,9 @@ using RoomCheck = std::function<bool(uint32_t uncompressed)>;
 std::vector<uint8_t> Wrap(const uint8_t* chunk, int32_t size);
 // The same into file, whose memory is reused; false (file emptied) when compression failed.
 bool Wrap(const uint8_t* chunk, int32_t size, std::vector<uint8_t>& file);
+enum class WrapResult : int32_t { kOk, kNoMemory, kFailed };
+// Wrap, telling memory that ran out from the compression's other failures.
+WrapResult WrapInto(const uint8_t* chunk, int32_t size, std::vector<uint8_t>& file);
 // The whole file for the chunk into fd (from its start) as it is compressed, never whole in memory:
 // the header first with both sizes 0 (so a file cut short reads as damaged), the compressed data as
 // it is made, then the sizes over the header. False when compressing or writing failed.

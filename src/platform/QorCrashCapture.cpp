@@ -247,17 +247,22 @@ bool WriteReadyScene(int index, const timespec& crashed) {
     return false;
 }
 
-// Each file of the child work that it left missing or empty, from its newest copy.
-void WriteSnapshots() {
+// Each file of the child work that it left missing or empty, from its newest copy; whether the
+// scene was written so.
+bool WriteSnapshots() {
+    bool scene = false;
     for (const Snapshot& snapshot : gSnapshots)
-        WriteSnapshot(snapshot, NewestCopy(snapshot), false);
+        if (WriteSnapshot(snapshot, NewestCopy(snapshot), false) && &snapshot == &gSnapshots[0])
+            scene = true;
+    return scene;
 }
 
 // The child work could not write a scene as new as the last change, but the copy in flight holds
 // it: the copy is waited for a while, and its scene replaces the one written (buffer written).
-void AwaitCopiedScene(int written) {
+// Whether it did.
+bool AwaitCopiedScene(int written) {
     if (gShared == nullptr || gShared->awaitCopy.load() == 0)
-        return;
+        return false;
     // Waited for as long as it gets on (its maker saving, then its worker compressing), so a loaded
     // machine only slows it down; given up once neither has moved for kCopyWaitMs.
     const int64_t start = QorCrashText::NowMs();
@@ -285,8 +290,27 @@ void AwaitCopiedScene(int written) {
         QorCrashText::SleepMs(10);
     }
     const int newest = NewestCopy(gSnapshots[0]);
-    if (newest != written)
-        WriteSnapshot(gSnapshots[0], newest, true);
+    return newest != written && WriteSnapshot(gSnapshots[0], newest, true);
+}
+
+// Whether a scene of this crash is in place, by the child's fresh save or the ready copy.
+bool ScenePlaced() {
+    if (gShared == nullptr)
+        return false;
+    const int state = gShared->scene.load();
+    return state == kReadyPlaced || state == kFreshPlaced;
+}
+
+// Says that the crash scene in the folder is this crash's own (for the crash dialog). Empty: on a
+// full disk it still needs no room but its name.
+void MarkSceneWritten() {
+    char path[kPathSize];
+    CrashPath(path, sizeof(path), QorCrashCapture::kSceneWrittenFileName);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }
 
 // The copy's maker would go on writing the scratch files: it is ended first, then they go.
@@ -379,7 +403,7 @@ bool Report(const Crash& crash) {
     const timespec crashed = CrashStartStamp();
     const int sceneWritten = gSnapshots[0].published.load();
     RemoveEarlierCrashFiles();
-    WriteReadyScene(sceneWritten, crashed);
+    bool ownScene = WriteReadyScene(sceneWritten, crashed);
     const bool reportCreated = CreateReportFile();
     const pid_t child = reportCreated ? StartChildWork() : 0;
     QorCrashMaps::Read();
@@ -391,9 +415,11 @@ bool Report(const Crash& crash) {
     }
     QorCrashDump::Write(gDumpPath, crash);
     AwaitChildWork(child);
-    AwaitCopiedScene(sceneWritten);
+    ownScene = AwaitCopiedScene(sceneWritten) || ownScene;
     EndCopyMaker();
-    WriteSnapshots();
+    ownScene = WriteSnapshots() || ScenePlaced() || ownScene;
+    if (ownScene)
+        MarkSceneWritten();
     StartReportProcess();
     return true;
 }

@@ -107,9 +107,13 @@ void SetReportLimitSeconds(int seconds);
 // The files of one crash, in the crash folder. A new crash removes those of the one before, so
 // a folder never mixes two crashes.
 inline constexpr const char* kSceneFileName = "Vantor_crash.yvf";
-inline constexpr const char* kCrashFileNames[] = {"Vantor_crash.txt", "Vantor_crash.dmp", kSceneFileName,
-                                                  "Vantor_crash.yeh", "Vantor_crash.ysh", "Vantor_crash.dsc",
-                                                  "Vantor_crash.zip"};
+// Empty; made once everything is written, only when this crash's own scene (its ready copy, its
+// fresh save or the copy in flight) is whole in place as kSceneFileName. Without it the scene
+// there, if any, is an earlier crash's.
+inline constexpr const char* kSceneWrittenFileName = "Vantor_crash.saved";
+inline constexpr const char* kCrashFileNames[] = {"Vantor_crash.txt", "Vantor_crash.dmp",   kSceneFileName,
+                                                  "Vantor_crash.yeh", "Vantor_crash.ysh",   "Vantor_crash.dsc",
+                                                  "Vantor_crash.zip", kSceneWrittenFileName};
 
 // Copies of the files the child work writes, kept ready outside the heap. The copy of slot 0 (the
 // scene) is written first, before the report, stamped with the crash's start so that the child's

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -41,9 +42,29 @@ uint64_t AddressSpaceInUse() {
     return read == 1 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+std::atomic<QorMemoryRoom::KeptMemoryRelease> gKeptMemory[QorMemoryRoom::kKeptMemoryKinds] = {};
+
 } // namespace
 
+bool QorMemoryRoom::AddKeptMemory(KeptMemoryRelease release) {
+    if (release == nullptr)
+        return false;
+    for (auto& slot : gKeptMemory) {
+        KeptMemoryRelease empty = nullptr;
+        if (slot.load() == release || slot.compare_exchange_strong(empty, release))
+            return true;
+    }
+    return false;
+}
+
+void QorMemoryRoom::ReleaseKeptMemory() {
+    for (const auto& slot : gKeptMemory)
+        if (const KeptMemoryRelease release = slot.load())
+            release();
+}
+
 QorMemoryRoom QorMemoryRoom::Measure(uint64_t margin) {
+    ReleaseKeptMemory();
     QorMemoryRoom room;
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)

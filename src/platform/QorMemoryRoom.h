@@ -18,7 +18,16 @@ struct QorMemoryRoom {
     // The least of the two, less the margin (0 when the margin takes it all).
     uint64_t available = 0;
 
+    // Gives back the memory kept only to be quicker next time (AddKeptMemory), then reads the
+    // kernel: what the process can still get counts it.
     static QorMemoryRoom Measure(uint64_t margin);
+    // Memory the process keeps only to be quicker the next time (a save's buffers): release gives
+    // it back, leaving alone what is in use. At most kKeptMemoryKinds; answers whether it was noted.
+    using KeptMemoryRelease = void (*)();
+    static constexpr int kKeptMemoryKinds = 8;
+    static bool AddKeptMemory(KeptMemoryRelease release);
+    // Gives back all of it (Measure does it first).
+    static void ReleaseKeptMemory();
     // Whether `bytes` more fit, with the margin the floor and a quarter of them.
     static bool Fits(uint64_t bytes);
 };

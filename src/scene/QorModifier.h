@@ -50,6 +50,7 @@ public:
     ~QorModifier() override;
 
     // --- Object root ---
+    using QorBaseClass::Clone;
     using QorBaseClass::CopyFrom;
     int32_t GetSaveSize(int flags) const override;
     int Save(uint8_t* buffer, int offset) const override;

@@ -32,10 +32,19 @@ struct PictureFileIdentity {
     off_t size = 0;
     int64_t modifiedSeconds = 0;
     int64_t modifiedNanoseconds = 0;
+    // The change time moves with every write and no user can set it back, as `cp -p` and
+    // `touch -r` set back the modification time of a picture rewritten in place.
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
 
     static PictureFileIdentity Of(const struct stat& info) {
-        return {info.st_dev, info.st_ino, info.st_size, static_cast<int64_t>(info.st_mtim.tv_sec),
-                static_cast<int64_t>(info.st_mtim.tv_nsec)};
+        return {info.st_dev,
+                info.st_ino,
+                info.st_size,
+                static_cast<int64_t>(info.st_mtim.tv_sec),
+                static_cast<int64_t>(info.st_mtim.tv_nsec),
+                static_cast<int64_t>(info.st_ctim.tv_sec),
+                static_cast<int64_t>(info.st_ctim.tv_nsec)};
     }
     bool operator==(const PictureFileIdentity&) const = default;
 };
@@ -47,7 +56,8 @@ constexpr int64_t kRacyPictureSeconds = 2;
 bool IsRacyPictureFile(const PictureFileIdentity& identity) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return identity.modifiedSeconds + kRacyPictureSeconds >= static_cast<int64_t>(now.tv_sec);
+    return std::max(identity.modifiedSeconds, identity.changedSeconds) + kRacyPictureSeconds >=
+           static_cast<int64_t>(now.tv_sec);
 }
 
 uint64_t PictureBytesHash(const std::vector<uint8_t>& bytes) {

@@ -7,7 +7,7 @@
 #include <string>
 
 // The decoded pictures of files, shared: every texture that shows one file, unchanged since it was
-// read (the same real path, device, inode, size and modification time), holds the one decoded
+// read (the same real path, device, inode, size, modification time and change time), holds the one decoded
 // picture, which lives as long as a texture holds it. A shared picture is never changed; an edit
 // makes the texture a copy of its own. The size a file states is read from its header and weighed
 // against the memory the process can get before a pixel is decoded: a picture that does not fit is

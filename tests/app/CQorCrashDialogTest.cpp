@@ -1,5 +1,6 @@
 #include "app/CQorCrashDialog.h"
 
+#include "platform/QorCrashCapture.h"
 #include "platform/QorPrompts.h"
 #include "support/TestFiles.h"
 
@@ -44,6 +45,8 @@ protected:
         for (const char* name : {QorCrashFiles::kReportName, QorCrashFiles::kDumpName, QorCrashFiles::kSceneName,
                                  QorCrashFiles::kEventHistoryName, QorCrashFiles::kCommandHistoryName})
             Put(QorCrashFiles::PathOf(name, folder_), name);
+        // The crash's mark that the scene is its own.
+        Put(QorCrashFiles::PathOf(QorCrashCapture::kSceneWrittenFileName, folder_), "");
     }
     std::string Path(const char* name) const { return QorCrashFiles::PathOf(name, folder_); }
 
@@ -93,6 +96,66 @@ TEST_F(CQorCrashDialogTest, WithoutASceneCopySaysItWasNotSaved) {
             texts << label->text();
         EXPECT_TRUE(texts.contains(QString::fromUtf8("The current scene could not be saved to \"Vantor_crash.yvf\".")));
         EXPECT_FALSE(texts.contains(promise));
+    }
+}
+
+QStringList Texts(const CQorCrashDialog& dialog) {
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
+// The dialog says what this crash wrote: its own scene (marked), an earlier crash's scene kept
+// (none of its own), or no scene; the report, or none (its files empty).
+TEST_F(CQorCrashDialogTest, SaysWhatThisCrashWrote) {
+    const QString promise = QStringLiteral("Even thought the \"Vantor\" has crashed an attempt to save the current "
+                                           "scene has been made to \"Vantor_crash.yvf\"");
+    const QString earlier = QStringLiteral(
+        "The current scene could not be saved. \"Vantor_crash.yvf\" holds the scene of an earlier crash.");
+    const QString none = QStringLiteral("The current scene could not be saved to \"Vantor_crash.yvf\".");
+    const QString report = QStringLiteral("Please tell us about this problem. We have created an error report that "
+                                          "you can send to us.  We will treat this report as confidential and "
+                                          "anonymous.");
+    const QString noReport = QStringLiteral("Please tell us about this problem. The error report could not be "
+                                            "written.  We will treat this report as confidential and anonymous.");
+    const struct {
+        const char* name;
+        bool marked;
+        const char* scene; // null: no file
+        bool reportWritten;
+        const QString& sceneText;
+    } cases[] = {
+        {"its own scene", true, "scene", true, promise},
+        {"an earlier crash's scene", false, "scene", true, earlier},
+        {"an earlier crash's scene, the report empty", false, "scene", false, earlier},
+        {"no scene", false, nullptr, false, none},
+        {"marked, but the scene gone", true, nullptr, true, none},
+        {"marked, but the scene empty", true, "", true, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mark = Path(QorCrashCapture::kSceneWrittenFileName);
+        if (c.marked)
+            Put(mark, "");
+        else
+            std::remove(mark.c_str());
+        if (c.scene != nullptr)
+            Put(Path(QorCrashFiles::kSceneName), c.scene);
+        else
+            std::remove(Path(QorCrashFiles::kSceneName).c_str());
+        for (const char* name : {QorCrashFiles::kReportName, QorCrashFiles::kDumpName})
+            Put(Path(name), c.reportWritten ? name : "");
+        CQorCrashDialog dialog(QString::fromStdString(folder_), QString());
+        const QStringList texts = Texts(dialog);
+        EXPECT_TRUE(texts.contains(c.sceneText)) << texts.join('|').toStdString();
+        for (const QString* other : {&promise, &earlier, &none}) {
+            if (other != &c.sceneText) {
+                EXPECT_FALSE(texts.contains(*other));
+            }
+        }
+        EXPECT_TRUE(texts.contains(c.reportWritten ? report : noReport)) << texts.join('|').toStdString();
+        EXPECT_FALSE(texts.contains(c.reportWritten ? noReport : report));
     }
 }
 

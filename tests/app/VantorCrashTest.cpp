@@ -1,3 +1,4 @@
+#include "app/CQorCrashDialog.h"
 #include "commands/QorCommandHandlers.h"
 #include "commands/QorSceneFileIO.h"
 #include "core/QorCrashFiles.h"
@@ -15,8 +16,12 @@
 #include "support/ChildProcess.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
+#include "ui/QtTestApp.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStringList>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -708,6 +713,88 @@ TEST(CrashOnAFullDisk, KeepsTheEarlierCrashScene) {
     EXPECT_EQ(vantor_test::ReadBytes(folder + "/Vantor_crash.yvf"), earlier);
     EXPECT_EQ(ScratchLeft(folder), std::vector<std::string>{});
 }
+
+struct DialogCase {
+    const char* name;
+    bool earlier; // an earlier crash's scene in the folder
+    bool full;    // the disk full when the crash comes
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CrashDialogSays : public ::testing::TestWithParam<DialogCase> {};
+
+// The real program crashes with its crash folder on a small disk of its own, full or not, with an
+// earlier crash's scene there or none: the crash dialog says what this crash wrote. Its own scene
+// whole: the promise of the scene copy, byte for byte, and the report. None: that the current
+// scene could not be saved, that the scene there is the earlier crash's, and that the report could
+// not be written (its files are empty). A crash that wrote nothing leaves no empty scene file.
+TEST_P(CrashDialogSays, WhatThisCrashWrote) {
+    const DialogCase& c = GetParam();
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
+    const std::string folder = vantor_test::MakeTempDir("vantor-crash-dialog");
+    const vantor_test::SmallFileSystem disk(folder, "256m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs to mount a small tmpfs for the crash folder (root with CAP_SYS_ADMIN)";
+    std::vector<uint8_t> earlier;
+    if (c.earlier) {
+        QorEngine engine;
+        QorGlobal& global = engine.GetGlobal();
+        global.CreateDefaultScene();
+        ASSERT_EQ(QorSceneFileIO::Save(global, QorString((folder + "/Vantor_crash.yvf").c_str())),
+                  QorSceneFileIO::SaveResult::kOk);
+        earlier = vantor_test::ReadBytes(folder + "/Vantor_crash.yvf");
+        ASSERT_FALSE(earlier.empty());
+    }
+    RunningProgram program(folder);
+    ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder + "/program.stderr");
+    ASSERT_TRUE(Settled(program.Pid()));
+    if (c.full) {
+        ASSERT_TRUE(disk.Fill());
+    }
+    ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), SIGSEGV), 0);
+    EXPECT_EQ(program.EndSignal(kEventMs), SIGSEGV);
+
+    const CQorCrashDialog dialog(QString::fromStdString(folder), QString());
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        texts << label->text();
+    const std::string shown = texts.join('|').toStdString();
+    const QString promise = QString::fromUtf8("Even thought the \"Vantor\" has crashed an attempt to save the current "
+                                              "scene has been made to \"Vantor_crash.yvf\"");
+    const QString earlierKept = QString::fromUtf8(
+        "The current scene could not be saved. \"Vantor_crash.yvf\" holds the scene of an earlier crash.");
+    const QString none = QString::fromUtf8("The current scene could not be saved to \"Vantor_crash.yvf\".");
+    const QString report = QString::fromUtf8("Please tell us about this problem. We have created an error report "
+                                             "that you can send to us.  We will treat this report as confidential "
+                                             "and anonymous.");
+    const QString noReport = QString::fromUtf8("Please tell us about this problem. The error report could not be "
+                                               "written.  We will treat this report as confidential and anonymous.");
+    const std::vector<uint8_t> scene = vantor_test::ReadBytes(folder + "/Vantor_crash.yvf");
+    if (!c.full) {
+        EXPECT_TRUE(texts.contains(promise)) << shown;
+        EXPECT_TRUE(texts.contains(report)) << shown;
+        EXPECT_FALSE(scene.empty());
+        EXPECT_NE(scene, earlier);
+    } else {
+        EXPECT_FALSE(texts.contains(promise)) << shown;
+        EXPECT_TRUE(texts.contains(c.earlier ? earlierKept : none)) << shown;
+        EXPECT_TRUE(texts.contains(noReport)) << shown;
+        EXPECT_EQ(scene, earlier);
+        struct stat st {};
+        EXPECT_EQ(stat((folder + "/Vantor_crash.yvf").c_str(), &st) == 0, c.earlier) << "no empty scene file";
+    }
+    EXPECT_EQ(ScratchLeft(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashDialogSays,
+                         ::testing::Values(DialogCase{"itsOwnScene", true, false},
+                                           DialogCase{"anEarlierSceneKept", true, true},
+                                           DialogCase{"noSceneAtAll", false, true}),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -111,7 +111,8 @@ TEST_F(QorCrashFilesTest, ChildFilesComeFromTheRegisteredWriters) {
     struct stat st;
     ASSERT_EQ(stat(PathOf(QorCrashFiles::kCommandHistoryName, folder_).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
-    ASSERT_EQ(stat(PathOf(QorCrashFiles::kSceneName, folder_).c_str(), &st), 0);
+    // No scene to save leaves no scene file: an empty one would only be refused by the next open.
+    EXPECT_NE(stat(PathOf(QorCrashFiles::kSceneName, folder_).c_str(), &st), 0);
 }
 
 // The copy is made by a forked image of the process, never by another thread of it: the saver

@@ -28,8 +28,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -210,6 +212,124 @@ TEST(QorPictureCacheTest, AFileChangedAfterItWasReadIsDecodedAgain) {
         QorTextureBitmap again(nullptr);
         ASSERT_EQ(Word(again, "load \"" + path + "\""), 1);
         EXPECT_EQ(again.GetPicture(), after.GetPicture());
+    }
+}
+
+// Two pictures of one format and one byte count that differ in their first pixel, and that pixel's
+// red channel scaled to 0..255 in each; false when no pair of the candidates has the same size.
+struct SameSizePictures {
+    std::vector<uint8_t> first;
+    std::vector<uint8_t> second;
+    int firstRed = 0;
+    int secondRed = 0;
+};
+
+bool MakeSameSizePictures(const std::string& extension, SameSizePictures& out) {
+    const std::string path = vantor_test::MakeTempDir("samesize") + "/picture." + extension;
+    const bool hdr = extension == "hdr" || extension == "exr";
+    std::vector<std::pair<std::vector<uint8_t>, int>> made;
+    for (int red = 16; red <= 240; red += 16) {
+        bool written = false;
+        if (hdr) {
+            QorHdrPicture picture;
+            picture.Allocate(8, 8);
+            for (size_t i = 0; i < picture.pixels.size(); ++i)
+                picture.pixels[i] = i % 4 == 0 ? static_cast<float>(red) / 256.0f : (i % 4 == 3 ? 1.0f : 0.25f);
+            written =
+                extension == "hdr" ? QorImageIO::WriteRadiance(path, picture) : QorImageIO::WriteEXR(path, picture);
+        } else {
+            written = QorImageIO::SaveImage(
+                path, image_test::SolidPicture(8, 8, 0xFF000000u | static_cast<uint32_t>(red) << 16));
+        }
+        if (!written)
+            return false;
+        std::vector<uint8_t> bytes = vantor_test::ReadBytes(path);
+        for (const auto& [other, otherRed] : made)
+            if (other.size() == bytes.size() && other != bytes) {
+                out = {other, bytes, otherRed, red};
+                return true;
+            }
+        made.emplace_back(std::move(bytes), red);
+    }
+    return false;
+}
+
+// The red channel of a texture's first pixel, 0..255.
+int FirstRed(const QorTextureBitmap& bitmap) {
+    return static_cast<int>(bitmap.GetPicture()->At(0, 0) >> 16 & 0xFFu);
+}
+
+int FirstRed(const QorTextureHDR& texture) {
+    return static_cast<int>(std::lround(texture.GetPixels()->pixels[0] * 256.0f));
+}
+
+// Sets the file's access and modification times an hour back, as an old file has them.
+void MakeOld(const std::string& path) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec old{now.tv_sec - 3600, 0};
+    const timespec times[2] = {old, old};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A picture rewritten in place by another of the same byte count, its modification time then set
+// back to what it was (cp -p, touch -r): only its change time tells. Two textures naming it read
+// it again on a reload, for the bitmap, HDR and OpenEXR textures alike.
+TEST(QorPictureCacheTest, APictureRewrittenWithItsTimeSetBackIsDecodedAgain) {
+    for (const char* extension : {"png", "bmp", "hdr", "exr"}) {
+        SCOPED_TRACE(extension);
+        SameSizePictures pictures;
+        ASSERT_TRUE(MakeSameSizePictures(extension, pictures));
+        const std::string folder = vantor_test::MakeTempDir("timesetback") + "/";
+        const std::string name = std::string("picture.") + extension;
+        const std::string path = folder + name;
+        ASSERT_TRUE(vantor_test::WriteBytes(path, pictures.first));
+        MakeOld(path);
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        const bool hdr = std::string(extension) == "hdr" || std::string(extension) == "exr";
+        std::unique_ptr<QorTextureBitmap> a, b;
+        std::unique_ptr<QorTextureHDR> ha, hb;
+        const auto load = [&](bool second) {
+            if (hdr) {
+                // The same textures load again, as the word "load" on them does.
+                auto& texture = second ? hb : ha;
+                if (!texture)
+                    texture = std::string(extension) == "hdr" ? std::make_unique<QorTextureHDR>(nullptr)
+                                                              : std::make_unique<QorTextureEXR>(nullptr);
+                ASSERT_TRUE(texture->LoadImage(QorString(name.c_str()), QorString(folder.c_str())));
+            } else {
+                auto& bitmap = second ? b : a;
+                if (!bitmap)
+                    bitmap = std::make_unique<QorTextureBitmap>(nullptr);
+                ASSERT_EQ(Word(*bitmap, "load \"" + path + "\""), 1);
+            }
+        };
+        load(false);
+        load(true);
+        const auto red = [&](bool second) { return hdr ? FirstRed(second ? *hb : *ha) : FirstRed(second ? *b : *a); };
+        const auto shared = [&] {
+            return hdr ? ha->GetPixels() == hb->GetPixels() : a->GetPicture() == b->GetPicture();
+        };
+        ASSERT_TRUE(shared());
+        ASSERT_EQ(red(false), pictures.firstRed);
+
+        // In place (the same inode), the same size, the old times put back.
+        ASSERT_TRUE(vantor_test::WriteBytes(path, pictures.second));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+        load(false);
+        load(true);
+        EXPECT_EQ(red(false), pictures.secondRed);
+        EXPECT_EQ(red(true), pictures.secondRed);
+        EXPECT_TRUE(shared()) << "unchanged since: shared again";
     }
 }
 
