@@ -14,6 +14,7 @@
 #include "scene/QorNodeXForm.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructGlobal.h"
+#include "scene/QorTransformFinite.h"
 #include "scene/QorTransformUndo.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
@@ -695,6 +696,23 @@ void QorViewInput::AfterChange(QorWorldNode& node) {
     node.UpdateTransform();
 }
 
+std::vector<QorWorldNode*> QorViewInput::SelectedNodes() const {
+    std::vector<QorWorldNode*> nodes;
+    for (int32_t i = 0; i < SelectedCount(); ++i)
+        if (QorWorldNode* node = SelectedNode(i))
+            nodes.push_back(node);
+    return nodes;
+}
+
+bool QorViewInput::Step(const std::vector<QorWorldNode*>& nodes, const std::function<void(QorWorldNode&)>& change) {
+    if (!QorTransformFinite::Change(nodes, change))
+        return false;
+    // Keys only from a placement that was taken.
+    for (QorWorldNode* node : nodes)
+        AfterChange(*node);
+    return true;
+}
+
 QorVector QorViewInput::MoveDelta(const QorViewMath& math, double dx, double dy, std::array<bool, 3>& free) const {
     free = math.GetFreeAxes();
     if (dragButton_ == kLeftDrag)
@@ -725,20 +743,18 @@ void QorViewInput::DragMove(double dx, double dy, double totalDx, double totalDy
     std::array<bool, 3> free{};
     const QorVector delta = MoveDelta(math, dx, dy, free);
     const QorSnapSettings settings = GetSnapSettings();
-    for (int32_t i = 0; i < count; ++i) {
-        QorWorldNode* node = SelectedNode(i);
-        if (node == nullptr)
-            continue;
+    const bool taken = Step(SelectedNodes(), [&](QorWorldNode& node) {
         if (LocalAxes() && dragButton_ == kMiddleDrag && count <= 1) {
-            node->GetTransform().TranslateLocal(delta);
+            node.GetTransform().TranslateLocal(delta);
         } else {
-            QorVector d = IntoParent(*node, delta);
+            QorVector d = IntoParent(node, delta);
             if (count == 1)
-                d = snapping_.SnapTranslation(settings, node->GetWorldPosition(), d, free);
-            node->GetTransform().Translate(d.x, d.y, d.z);
+                d = snapping_.SnapTranslation(settings, node.GetWorldPosition(), d, free);
+            node.GetTransform().Translate(d.x, d.y, d.z);
         }
-        AfterChange(*node);
-    }
+    });
+    if (!taken)
+        return;
     Send(QOR_MESSAGE_UI_XFORM_UPDATE, kParamView, 0);
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParamView, 0);
     const QorVector total = math.ScreenDeltaToWorld(totalDx, -totalDy);
@@ -792,16 +808,14 @@ void QorViewInput::DragRotate(double dx, double dy, double totalDx, double total
     }
     const QorVector centre =
         engine_.editing != nullptr ? engine_.editing->transformCentre : QorVector(0.0, 0.0, 0.0, 1.0);
-    for (int32_t i = 0; i < count; ++i) {
-        QorWorldNode* node = SelectedNode(i);
-        if (node == nullptr)
-            continue;
+    const bool taken = Step(SelectedNodes(), [&](QorWorldNode& node) {
         if (LocalAxes() && dragButton_ == kMiddleDrag && count <= 1)
-            node->GetTransform().RotateLocal(rotation);
+            node.GetTransform().RotateLocal(rotation);
         else
-            node->GetTransform().RotateAboutPoint(IntoParent(*node, rotation), centre);
-        AfterChange(*node);
-    }
+            node.GetTransform().RotateAboutPoint(IntoParent(node, rotation), centre);
+    });
+    if (!taken)
+        return;
     rotationTotal_ += p;
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParamView, 0);
     Send(QOR_MESSAGE_STATUS_ANGLE, kParamView, reinterpret_cast<intptr_t>(&rotationTotal_));
@@ -856,13 +870,8 @@ void QorViewInput::DragScale(double dx, double dy, double totalDx, double totalD
     }
     const QorVector centre =
         engine_.editing != nullptr ? engine_.editing->transformCentre : QorVector(0.0, 0.0, 0.0, 1.0);
-    for (int32_t i = 0; i < count; ++i) {
-        QorWorldNode* node = SelectedNode(i);
-        if (node == nullptr)
-            continue;
-        node->GetTransform().ScaleAboutPoint(s.x, s.y, s.z, centre);
-        AfterChange(*node);
-    }
+    if (!Step(SelectedNodes(), [&](QorWorldNode& node) { node.GetTransform().ScaleAboutPoint(s.x, s.y, s.z, centre); }))
+        return;
     double total = 1.0;
     if (engine_.editing != nullptr) {
         if (dragButton_ == kMiddleDrag)
@@ -882,18 +891,24 @@ void QorViewInput::DragPivot(double dx, double dy, double totalDx, double totalD
     std::array<bool, 3> free{};
     const QorVector delta = MoveDelta(math, dx, dy, free);
     if (count == 1) {
-        if (QorWorldNode* node = SelectedNode(0)) {
+        const bool taken = Step(SelectedNodes(), [&](QorWorldNode& node) {
             if (LocalAxes() && dragButton_ == kMiddleDrag) {
-                node->GetTransform().MovePivotLocal(delta);
+                node.GetTransform().MovePivotLocal(delta);
             } else {
-                const QorVector d = snapping_.SnapTranslation(GetSnapSettings(), node->GetWorldPosition(),
-                                                              IntoParent(*node, delta), free);
-                node->GetTransform().MovePivot(d.x, d.y, d.z);
+                const QorVector d = snapping_.SnapTranslation(GetSnapSettings(), node.GetWorldPosition(),
+                                                              IntoParent(node, delta), free);
+                node.GetTransform().MovePivot(d.x, d.y, d.z);
             }
-            AfterChange(*node);
-        }
+        });
+        if (!taken)
+            return;
     } else if (engine_.editing != nullptr) {
-        engine_.editing->transformCentre.AddTo(delta);
+        // The shared centre is refused as a node's pivot is: every turn and scale about it would be.
+        QorVector centre = engine_.editing->transformCentre;
+        centre.AddTo(delta);
+        if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z))
+            return;
+        engine_.editing->transformCentre = centre;
     }
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParamView, 0);
     const QorVector total = math.ScreenDeltaToWorld(totalDx, totalDy);

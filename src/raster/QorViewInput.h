@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class CQorEditView;
 class QorEditorView;
@@ -166,6 +168,12 @@ private:
     QorWorldNode* SelectedNode(int index) const;
     int32_t SelectedCount() const;
     void AfterChange(QorWorldNode& node);
+    // The selected nodes that exist, in selection order.
+    std::vector<QorWorldNode*> SelectedNodes() const;
+    // One step of a drag on the nodes, all or none: a step whose result is not finite for any of them
+    // (a node near the range of a double scaled further) is refused, so each keeps the placement the
+    // drag's last step gave it and nothing not finite is stored or keyed. Whether it was taken.
+    bool Step(const std::vector<QorWorldNode*>& nodes, const std::function<void(QorWorldNode&)>& change);
     bool LocalAxes() const;
     // The drag's delta and which axes it may snap along.
     QorVector MoveDelta(const QorViewMath& math, double dx, double dy, std::array<bool, 3>& free) const;

@@ -46,22 +46,43 @@ bool IsSubtreeFinite(const QorWorldNode& node) {
 }
 
 bool Change(QorWorldNode& node, const std::function<void(QorNodeXForm&)>& change) {
-    QorNodeXForm& transform = node.GetTransform();
-    const QorVector translate = transform.GetTranslate();
-    const QorVector rotate = transform.GetRotate();
-    const QorVector scale = transform.GetScale();
-    const QorVector pivot = transform.GetPivot();
-    change(transform);
-    transform.UpdateMatrices();
-    node.UpdateTransform();
-    if (IsSubtreeFinite(node))
+    return Change(std::vector<QorWorldNode*>{&node}, [&change](QorWorldNode& each) { change(each.GetTransform()); });
+}
+
+bool Change(const std::vector<QorWorldNode*>& nodes, const std::function<void(QorWorldNode&)>& change) {
+    struct Before {
+        QorWorldNode* node;
+        QorVector translate, rotate, scale, pivot;
+    };
+    std::vector<Before> before;
+    for (QorWorldNode* node : nodes) {
+        if (node == nullptr)
+            continue;
+        const QorNodeXForm& transform = node->GetTransform();
+        before.push_back(
+            {node, transform.GetTranslate(), transform.GetRotate(), transform.GetScale(), transform.GetPivot()});
+        change(*node);
+        node->GetTransform().UpdateMatrices();
+        node->UpdateTransform();
+    }
+    bool finite = true;
+    for (const Before& b : before)
+        finite = finite && IsSubtreeFinite(*b.node);
+    if (finite)
         return true;
-    transform.SetTranslate(translate.x, translate.y, translate.z, translate.w);
-    transform.SetRotate(rotate.x, rotate.y, rotate.z, rotate.w);
-    transform.SetScale(scale.x, scale.y, scale.z, scale.w);
-    transform.SetPivot(pivot.x, pivot.y, pivot.z, pivot.w);
-    transform.UpdateMatrices();
-    node.UpdateTransform();
+    // All values first, then the matrices: a node placed again before its parent is placed again
+    // with it.
+    for (const Before& b : before) {
+        QorNodeXForm& transform = b.node->GetTransform();
+        transform.SetTranslate(b.translate.x, b.translate.y, b.translate.z, b.translate.w);
+        transform.SetRotate(b.rotate.x, b.rotate.y, b.rotate.z, b.rotate.w);
+        transform.SetScale(b.scale.x, b.scale.y, b.scale.z, b.scale.w);
+        transform.SetPivot(b.pivot.x, b.pivot.y, b.pivot.z, b.pivot.w);
+    }
+    for (const Before& b : before) {
+        b.node->GetTransform().UpdateMatrices();
+        b.node->UpdateTransform();
+    }
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 class QorNodeXForm;
 class QorWorldNode;
@@ -19,5 +20,9 @@ bool IsSubtreeFinite(const QorWorldNode& node);
 // recomputes its matrices and its subtree's placement. A result that is not finite anywhere in the
 // subtree is taken back (those four as they were, the subtree placed again) and false returned.
 bool Change(QorWorldNode& node, const std::function<void(QorNodeXForm&)>& change);
+// Change for several nodes as one step, all or none: the change runs on each node in turn (each
+// placed again before the next, so a child sees its parent's new matrices). A result that is not
+// finite below any of them takes every one back. Null entries are passed over.
+bool Change(const std::vector<QorWorldNode*>& nodes, const std::function<void(QorWorldNode&)>& change);
 
 } // namespace QorTransformFinite

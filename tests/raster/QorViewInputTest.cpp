@@ -5,7 +5,9 @@
 #include "raster/QorViewSnapping.h"
 #include "scene/QorEditorBridge.h"
 #include "scene/QorSelectionManager.h"
+#include "scene/QorNodeXForm.h"
 #include "scene/QorStructGlobal.h"
+#include "scene/QorTransformFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +44,8 @@ TEST(QorViewSnapping, GridCarriesItsRemainder) {
 TEST(QorViewSnapping, ExactHalfRoundsDownAndFixedAxesKeepTheirValue) {
     QorViewSnapping snapping;
     // Step 0.5 and a raw target of 0.25: exact in binary.
-    const QorVector d = snapping.SnapTranslation(GridSnap(3, 1.0, 2), QorVector(0, 0, 0, 1), QorVector(0.25, 0.75, 0.3, 0),
-                                                 {true, true, false});
+    const QorVector d = snapping.SnapTranslation(GridSnap(3, 1.0, 2), QorVector(0, 0, 0, 1),
+                                                 QorVector(0.25, 0.75, 0.3, 0), {true, true, false});
     EXPECT_EQ(d.x, 0.0);
     EXPECT_EQ(d.y, 0.5);
     EXPECT_EQ(d.z, 0.3);
@@ -329,4 +331,119 @@ TEST_F(PickFixture, ManipulatorDragsWithAnEditorOpenAreOneUndoStepOrTheEditorsOw
     drag();
     EXPECT_EQ(global.GetHistory().GetUndoCount(), afterUndo + 1);
     EXPECT_NE(a->GetWorldPosition().x, 0.0);
+}
+
+namespace {
+
+// Translate, rotate, scale and pivot of a node's transformation, as the user reads them.
+std::vector<double> Placement(const QorWorldNode& node) {
+    const QorNodeXForm& xform = node.GetTransform();
+    std::vector<double> values;
+    for (const QorVector* v : {&xform.GetTranslate(), &xform.GetRotate(), &xform.GetScale(), &xform.GetPivot()})
+        values.insert(values.end(), {v->x, v->y, v->z, v->w});
+    return values;
+}
+
+struct FarDrag {
+    const char* what;
+    int32_t tool;
+    // The dragged node (and a second one, "Near", at scale 1 beside it when set) is made near the
+    // range of a double; the view's zoom makes one pixel that far.
+    void (*place)(QorNodeXForm& xform);
+    double zoom;
+    bool near;
+};
+
+} // namespace
+
+// A node near the range of a double dragged further: every step whose result would not be finite is
+// refused for the whole selection, so each node keeps the placement the last step taken gave it, the
+// drag is one undo step of finite placements, and the scene saves after it, its undo and its redo.
+TEST_F(PickFixture, ADragStepWhoseResultIsNotFiniteIsRefusedAndTheLastPlacementKept) {
+    const FarDrag drags[] = {
+        {"scale", 3, [](QorNodeXForm& x) { x.SetScale(1e308, 1.0, 1.0, 0.0); }, 0.01, true},
+        {"move", 1, [](QorNodeXForm& x) { x.SetTranslate(1.2e308, 0.0, 0.0, 0.0); }, 1e306, false},
+        // 5 degrees a step about the y axis through the origin: z grows past the range at about 33 degrees.
+        {"rotate", 2, [](QorNodeXForm& x) { x.SetTranslate(1.3e308, 0.0, 1.3e308, 0.0); }, 0.01, true},
+        {"pivot", 4, [](QorNodeXForm& x) { x.SetPivot(1.2e308, 0.0, 0.0, 1.0); }, 1e306, false},
+    };
+    QorStructGlobal& editing = *global.GetEditingState();
+    for (const FarDrag& drag : drags) {
+        SCOPED_TRACE(drag.what);
+        QorWorldNode* far = Create("create polyCube", std::string("Far_") + drag.what, 0, 0, 0);
+        ASSERT_NE(far, nullptr);
+        drag.place(far->GetTransform());
+        far->GetTransform().UpdateMatrices();
+        far->UpdateTransform();
+        QorWorldNode* near = nullptr;
+        if (drag.near) {
+            near = Create("create polyCube", std::string("Near_") + drag.what, 3, 0, 0);
+            ASSERT_NE(near, nullptr);
+        }
+        global.GetSelection().SelectOnly(far->GetId());
+        if (near != nullptr)
+            global.GetSelection().Add(near->GetId());
+        editing.SetTool(drag.tool);
+        editing.SetAxisConstraint(3);
+        editing.transformCentre = QorVector(0.0, 0.0, 0.0, 1.0);
+        state.zoom = QorVector(drag.zoom, drag.zoom, drag.zoom, 0.0);
+        const std::vector<double> before = Placement(*far);
+        const std::vector<double> nearBefore = near != nullptr ? Placement(*near) : std::vector<double>{};
+        global.GetHistory().Clear();
+
+        // Ten steps of 30 pixels to the right.
+        host.cursor = 5;
+        input.OnLButtonDown(0, 100, 150);
+        std::vector<std::vector<double>> steps{before};
+        for (int i = 1; i <= 10; ++i) {
+            input.OnMouseMove(0, 100 + 30 * i, 150);
+            steps.push_back(Placement(*far));
+            EXPECT_TRUE(QorTransformFinite::IsSubtreeFinite(*far)) << "step " << i;
+            if (near != nullptr) {
+                EXPECT_TRUE(QorTransformFinite::IsSubtreeFinite(*near)) << "step " << i;
+            }
+        }
+        input.OnLButtonUp(0, 400, 150);
+        EXPECT_NE(steps[1], before) << "the first step is taken";
+        EXPECT_EQ(steps[10], steps[9]) << "the last step is refused";
+        const std::vector<double> dragged = Placement(*far);
+        if (near != nullptr) {
+            // All or none: Near took the steps Far took and no more.
+            const std::vector<double> nearDragged = Placement(*near);
+            EXPECT_NE(nearDragged, nearBefore);
+            if (drag.tool == 3) {
+                EXPECT_NEAR(nearDragged[8], dragged[8] / 1e308, 1e-9);
+            } else {
+                EXPECT_EQ(std::vector<double>(nearDragged.begin() + 4, nearDragged.begin() + 8),
+                          std::vector<double>(dragged.begin() + 4, dragged.begin() + 8));
+            }
+        }
+        EXPECT_EQ(global.GetHistory().GetUndoCount(), 1);
+        EXPECT_TRUE(Run("saveas -file \"" + Path("dragged.yvf") + "\"").done);
+
+        global.GetHistory().Undo();
+        EXPECT_EQ(Placement(*far), before);
+        if (near != nullptr) {
+            EXPECT_EQ(Placement(*near), nearBefore);
+        }
+        EXPECT_TRUE(Run("saveas -file \"" + Path("undone.yvf") + "\"").done);
+        global.GetHistory().Redo();
+        EXPECT_EQ(Placement(*far), dragged);
+        EXPECT_TRUE(Run("saveas -file \"" + Path("redone.yvf") + "\"").done);
+        global.GetSelection().Clear();
+    }
+
+    // The pivot tool with two nodes moves the shared centre alone: a step past the range is refused too.
+    global.GetSelection().SelectOnly(global.GetWorld()->FindNodeByName(QorString("Far_scale"), false)->GetId());
+    global.GetSelection().Add(global.GetWorld()->FindNodeByName(QorString("Near_scale"), false)->GetId());
+    editing.SetTool(4);
+    editing.transformCentre = QorVector(1.2e308, 0.0, 0.0, 1.0);
+    state.zoom = QorVector(1e306, 1e306, 1e306, 0.0);
+    host.cursor = 5;
+    input.OnLButtonDown(0, 100, 150);
+    input.OnMouseMove(0, 130, 150);
+    EXPECT_DOUBLE_EQ(editing.transformCentre.x, 1.2e308 + 30 * 1e306);
+    input.OnMouseMove(0, 160, 150);
+    input.OnLButtonUp(0, 160, 150);
+    EXPECT_DOUBLE_EQ(editing.transformCentre.x, 1.2e308 + 30 * 1e306);
 }
