@@ -140,20 +140,30 @@ TEST(VantorExit, ClosedAndAnsweredYesTheProgramEndsWithStatusZeroAndNoLeak) {
     ASSERT_NE(main, 0u) << vantor_test::ReadText(folder + "/program.stderr");
     AskExitToClose(display, main);
     // The question: "Are your sure you want to exit ...", its default button Yes, in a message box of
-    // the program's name (beside Qt's own window of a pixel, which has it too).
-    Window question = 0;
+    // the program's name (beside Qt's own window of a pixel, which has it too). Return goes to it
+    // until the program ends: a box just mapped may not take keys yet (the sanitizer build is slow).
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // the box may go as a key is sent
+    const auto question = [&] {
+        for (const ExitShownWindow& shown : ExitWindowsOf(display, program.Pid()))
+            if (shown.window != main && shown.title == "Vantor" && shown.width > 1 && shown.height > 1)
+                return shown.window;
+        return Window{0};
+    };
+    bool asked = false;
+    int status = -1;
     ASSERT_TRUE(vantor_test::WaitFor(
         [&] {
-            for (const ExitShownWindow& shown : ExitWindowsOf(display, program.Pid()))
-                if (shown.window != main && shown.title == "Vantor" && shown.width > 1 && shown.height > 1)
-                    question = shown.window;
-            return question != 0 || !program.Alive();
+            if (const Window box = question()) {
+                asked = true;
+                PressExitKey(display, box, XK_Return);
+            }
+            status = program.EndStatus(2000, 50);
+            return status != -1;
         },
-        kExitEventMs, 50));
-    ASSERT_NE(question, 0u) << "the question is asked";
-    PressExitKey(display, question, XK_Return);
+        kExitEventMs, 50))
+        << "the program ends";
     XCloseDisplay(display);
-    const int status = program.EndStatus(kExitEventMs, 50);
+    EXPECT_TRUE(asked) << "the question is asked";
     const std::string errors = vantor_test::ReadText(folder + "/program.stderr");
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << errors;
     EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
