@@ -212,6 +212,11 @@ bool QorController::ApplyAtTime(double time) {
 uint64_t QorController::KeysSignature() const {
     if (keys_.empty())
         return 0;
+    // Every apply and every key set asks: a track keyed step by step must not digest all its keys
+    // at each step.
+    const uint32_t extrapolation = flags_ & (kFlagLinearBefore | kFlagLinearAfter);
+    if (signatureKnown_ && !keysLent_ && signatureFlags_ == extrapolation)
+        return signature_;
     // Word by word in three independent lanes (values, slopes, times): every apply and every key
     // set digests the whole track, so a track of thousands of keys must not cost a step per byte.
     uint64_t values = 14695981039346656037ull;
@@ -224,7 +229,10 @@ uint64_t QorController::KeysSignature() const {
         times = Mixed(times, std::bit_cast<uint32_t>(key.GetTime()));
     }
     // Never 0: that is the signature of a track without keys.
-    return Mixed(Mixed(values, slopes), times) | 1;
+    signature_ = Mixed(Mixed(values, slopes), times) | 1;
+    signatureFlags_ = extrapolation;
+    signatureKnown_ = true;
+    return signature_;
 }
 
 QorController::ChangedKeysOnly::ChangedKeysOnly() : outer_(t_changedKeysOnly) {
@@ -280,6 +288,7 @@ int QorController::InsertKey(const QorControllerKey& key) {
 }
 
 int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
+    KeysChanged();
     const float t = key.GetTime();
     if (!std::isfinite(t))
         return -1;
@@ -332,10 +341,12 @@ int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
 void QorController::RemoveKeyAt(int index) {
     if (index < 0 || index >= GetKeyCount())
         return;
+    KeysChanged();
     keys_.erase(keys_.begin() + index);
 }
 
 QorControllerKey* QorController::GetKey(int index) {
+    keysLent_ = true;
     return (index >= 0 && index < GetKeyCount()) ? &keys_[static_cast<size_t>(index)] : nullptr;
 }
 
@@ -352,6 +363,7 @@ int QorController::IndexOfKey(const QorControllerKey* key) const {
 }
 
 void QorController::ClearKeys() {
+    KeysChanged();
     keys_.clear();
     keys_.shrink_to_fit();
     capacity_ = kInitialCapacity;
@@ -571,6 +583,7 @@ int QorController::Load(const QorLoadBuffer& buffer, int offset) {
     sliderControlId_ = sliderControlId;
     flags_ = flags;
     keys_ = std::move(keys);
+    KeysChanged();
     capacity_ = capacity;
     if (!variable_.Fits(valueType_))
         variable_ = QorControllerVariable();

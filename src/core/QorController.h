@@ -248,4 +248,12 @@ private:
     int32_t recordSlots_ = 0;
     // KeysSignature of the keys the variable was last set from.
     uint64_t appliedKeys_ = 0;
+    // The last KeysSignature worked out, with the extrapolation flags it folded in: every change of
+    // the keys forgets it. Once a key has been handed out to be written (GetKey), it is never kept:
+    // the writes cannot be seen.
+    void KeysChanged() { signatureKnown_ = false; }
+    mutable uint64_t signature_ = 0;
+    mutable uint32_t signatureFlags_ = 0;
+    mutable bool signatureKnown_ = false;
+    bool keysLent_ = false;
 };

@@ -479,6 +479,28 @@ TEST(QorController, ChangedKeysOnlyWritesTheTracksWhoseKeysChanged) {
     EXPECT_FALSE(QorController::ChangedKeysOnly::IsActive());
 }
 
+// A key handed out to be written may be written after the track was applied: the next apply with
+// changed keys only still sees the edit.
+TEST(QorController, ChangedKeysOnlySeesAKeyWrittenThroughAPointerTakenEarlier) {
+    core_test::AnimationTimeGuard time(60.0, false);
+    double value = 0.0;
+    auto track = MakeTrack(QorController::kTypeDouble, &value);
+    track->InsertKey(QorControllerKey(40.0f, 2.0));
+    track->InsertKey(QorControllerKey(100.0f, 4.0));
+    QorControllerKey* first = track->GetKey(0);
+    track->ApplyAtTime(60.0);
+    {
+        const QorController::ChangedKeysOnly changedOnly;
+        EXPECT_FALSE(track->ApplyAtTime(60.0));
+    }
+    first->SetValue(3.0);
+    {
+        const QorController::ChangedKeysOnly changedOnly;
+        EXPECT_TRUE(track->ApplyAtTime(60.0));
+    }
+    EXPECT_EQ(value, track->Evaluate(60.0));
+}
+
 // A clone is as up to date as its original; a track given the keys of another by CopyFrom (an undo
 // putting keys back) is not, until TakeAppliedKeys says it stands in for the other.
 TEST(QorController, ClonesCarryTheAppliedKeysAndCopiedKeysDoNot) {
