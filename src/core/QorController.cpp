@@ -212,27 +212,31 @@ bool QorController::ApplyAtTime(double time) {
 uint64_t QorController::KeysSignature() const {
     if (keys_.empty())
         return 0;
-    // Every apply and every key set asks: a track keyed step by step must not digest all its keys
-    // at each step.
+    // Word by word in three independent lanes (values, slopes, times). Every apply and every key set
+    // asks, so the lanes over the keys digested last are kept: a key added after the last digests
+    // that key alone, any other change of the keys or the extrapolation starts again from the first.
     const uint32_t extrapolation = flags_ & (kFlagLinearBefore | kFlagLinearAfter);
-    if (signatureKnown_ && !keysLent_ && signatureFlags_ == extrapolation)
-        return signature_;
-    // Word by word in three independent lanes (values, slopes, times): every apply and every key
-    // set digests the whole track, so a track of thousands of keys must not cost a step per byte.
+    size_t from = 0;
     uint64_t values = 14695981039346656037ull;
     uint64_t slopes = 1099511628211ull;
-    uint64_t times = Mixed(flags_ & (kFlagLinearBefore | kFlagLinearAfter), 0x9E3779B97F4A7C15ull);
-    for (const QorControllerKey& key : keys_) {
+    uint64_t times = Mixed(extrapolation, 0x9E3779B97F4A7C15ull);
+    if (lanes_.known && !keysLent_ && lanes_.flags == extrapolation && lanes_.keys <= keys_.size()) {
+        from = lanes_.keys;
+        values = lanes_.values;
+        slopes = lanes_.slopes;
+        times = lanes_.times;
+    }
+    for (size_t i = from; i < keys_.size(); ++i) {
+        const QorControllerKey& key = keys_[i];
         values = Mixed(values, std::bit_cast<uint64_t>(key.GetValue()));
         slopes = Mixed(slopes, (uint64_t{std::bit_cast<uint32_t>(key.GetInSlope())} << 32) |
                                    std::bit_cast<uint32_t>(key.GetOutSlope()));
         times = Mixed(times, std::bit_cast<uint32_t>(key.GetTime()));
     }
+    if (!keysLent_)
+        lanes_ = Lanes{values, slopes, times, keys_.size(), extrapolation, true};
     // Never 0: that is the signature of a track without keys.
-    signature_ = Mixed(Mixed(values, slopes), times) | 1;
-    signatureFlags_ = extrapolation;
-    signatureKnown_ = true;
-    return signature_;
+    return Mixed(Mixed(values, slopes), times) | 1;
 }
 
 QorController::ChangedKeysOnly::ChangedKeysOnly() : outer_(t_changedKeysOnly) {
@@ -288,7 +292,6 @@ int QorController::InsertKey(const QorControllerKey& key) {
 }
 
 int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
-    KeysChanged();
     const float t = key.GetTime();
     if (!std::isfinite(t))
         return -1;
@@ -309,6 +312,7 @@ int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
         }
     }
     if (same >= 0) {
+        KeysChanged();
         keys_[static_cast<size_t>(same)] = key;
         // The merged key keeps its place: it may pass a neighbour that lies nearer than the
         // merge distance.
@@ -334,6 +338,9 @@ int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
         while (index < n && !(keys_[static_cast<size_t>(index)].GetTime() > t))
             ++index;
     }
+    // A key added after the last leaves the digest of the keys before it standing.
+    if (index < n)
+        KeysChanged();
     keys_.insert(keys_.begin() + index, key);
     return index;
 }
