@@ -101,10 +101,8 @@ int QorSurfaceCommands::Select(QorScriptContext& context, QorSurfaceInfoList& li
         int32_t wanted = 0;
         if (!context.GetInt(wanted, QorString("ID expected.")))
             return -1;
-        for (int i = 0; i < list.GetCount(); ++i) {
-            if (list.GetAt(i) != nullptr && list.GetAt(i)->GetId() == wanted)
-                found = i;
-        }
+        // The last record with the id.
+        found = list.LastIndexOfId(wanted);
         if (found < 0)
             return context.SetError(QorString("Invalid ID."));
     } else {

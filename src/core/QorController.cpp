@@ -212,17 +212,29 @@ bool QorController::ApplyAtTime(double time) {
 uint64_t QorController::KeysSignature() const {
     if (keys_.empty())
         return 0;
-    // Word by word in three independent lanes (values, slopes, times): every apply and every key
-    // set digests the whole track, so a track of thousands of keys must not cost a step per byte.
+    // Word by word in three independent lanes (values, slopes, times). Every apply and every key set
+    // asks, so the lanes over the keys digested last are kept: a key added after the last digests
+    // that key alone, any other change of the keys or the extrapolation starts again from the first.
+    const uint32_t extrapolation = flags_ & (kFlagLinearBefore | kFlagLinearAfter);
+    size_t from = 0;
     uint64_t values = 14695981039346656037ull;
     uint64_t slopes = 1099511628211ull;
-    uint64_t times = Mixed(flags_ & (kFlagLinearBefore | kFlagLinearAfter), 0x9E3779B97F4A7C15ull);
-    for (const QorControllerKey& key : keys_) {
+    uint64_t times = Mixed(extrapolation, 0x9E3779B97F4A7C15ull);
+    if (lanes_.known && !keysLent_ && lanes_.flags == extrapolation && lanes_.keys <= keys_.size()) {
+        from = lanes_.keys;
+        values = lanes_.values;
+        slopes = lanes_.slopes;
+        times = lanes_.times;
+    }
+    for (size_t i = from; i < keys_.size(); ++i) {
+        const QorControllerKey& key = keys_[i];
         values = Mixed(values, std::bit_cast<uint64_t>(key.GetValue()));
         slopes = Mixed(slopes, (uint64_t{std::bit_cast<uint32_t>(key.GetInSlope())} << 32) |
                                    std::bit_cast<uint32_t>(key.GetOutSlope()));
         times = Mixed(times, std::bit_cast<uint32_t>(key.GetTime()));
     }
+    if (!keysLent_)
+        lanes_ = Lanes{values, slopes, times, keys_.size(), extrapolation, true};
     // Never 0: that is the signature of a track without keys.
     return Mixed(Mixed(values, slopes), times) | 1;
 }
@@ -300,6 +312,7 @@ int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
         }
     }
     if (same >= 0) {
+        KeysChanged();
         keys_[static_cast<size_t>(same)] = key;
         // The merged key keeps its place: it may pass a neighbour that lies nearer than the
         // merge distance.
@@ -325,6 +338,9 @@ int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
         while (index < n && !(keys_[static_cast<size_t>(index)].GetTime() > t))
             ++index;
     }
+    // A key added after the last leaves the digest of the keys before it standing.
+    if (index < n)
+        KeysChanged();
     keys_.insert(keys_.begin() + index, key);
     return index;
 }
@@ -332,10 +348,12 @@ int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
 void QorController::RemoveKeyAt(int index) {
     if (index < 0 || index >= GetKeyCount())
         return;
+    KeysChanged();
     keys_.erase(keys_.begin() + index);
 }
 
 QorControllerKey* QorController::GetKey(int index) {
+    keysLent_ = true;
     return (index >= 0 && index < GetKeyCount()) ? &keys_[static_cast<size_t>(index)] : nullptr;
 }
 
@@ -352,6 +370,7 @@ int QorController::IndexOfKey(const QorControllerKey* key) const {
 }
 
 void QorController::ClearKeys() {
+    KeysChanged();
     keys_.clear();
     keys_.shrink_to_fit();
     capacity_ = kInitialCapacity;
@@ -571,6 +590,7 @@ int QorController::Load(const QorLoadBuffer& buffer, int offset) {
     sliderControlId_ = sliderControlId;
     flags_ = flags;
     keys_ = std::move(keys);
+    KeysChanged();
     capacity_ = capacity;
     if (!variable_.Fits(valueType_))
         variable_ = QorControllerVariable();

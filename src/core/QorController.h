@@ -248,4 +248,18 @@ private:
     int32_t recordSlots_ = 0;
     // KeysSignature of the keys the variable was last set from.
     uint64_t appliedKeys_ = 0;
+    // The lanes of the last KeysSignature, over the first `keys` keys with the extrapolation flags
+    // it folded in: a change of a key already digested forgets them. Once a key has been handed out
+    // to be written (GetKey) they are never kept: the writes cannot be seen.
+    struct Lanes {
+        uint64_t values = 0;
+        uint64_t slopes = 0;
+        uint64_t times = 0;
+        size_t keys = 0;
+        uint32_t flags = 0;
+        bool known = false;
+    };
+    void KeysChanged() { lanes_.known = false; }
+    mutable Lanes lanes_;
+    bool keysLent_ = false;
 };

@@ -30,6 +30,8 @@ int32_t QorSurfaceInfoList::Add(QorSurfaceInfo* record) {
     record->SetList(this);
     records_.Append(record, id);
     IndexAppended(record);
+    if (placesValid_)
+        lastPlaces_[id] = Place{records_.GetCount() - 1, record};
     return id;
 }
 
@@ -73,6 +75,8 @@ void QorSurfaceInfoList::Renumber(QorSurfaceInfo& record, int32_t id) {
     std::lock_guard<std::recursive_mutex> lock(indexLock_);
     const int32_t old = record.id_;
     record.id_ = id;
+    if (old != id)
+        PlacesChanged();
     if (old == id || indexStale_)
         return;
     IndexDropped(&record, old);
@@ -126,6 +130,29 @@ QorSurfaceInfo* QorSurfaceInfoList::FindById(int32_t id) const {
     return WalkForId(id);
 }
 
+int32_t QorSurfaceInfoList::LastIndexOfId(int32_t id) const {
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    if (placesValid_) {
+        const auto found = lastPlaces_.find(id);
+        if (found == lastPlaces_.end())
+            return -1;
+        const Place& place = found->second;
+        if (place.record->GetId() == id && place.record->indexedBy_ == this)
+            return place.index;
+    }
+    // Read again from the order, one walk for every id.
+    lastPlaces_.clear();
+    int32_t index = 0;
+    records_.ForEach([&](QorSurfaceInfo* record) {
+        if (record != nullptr)
+            lastPlaces_[record->GetId()] = Place{index, record};
+        ++index;
+    });
+    placesValid_ = true;
+    const auto found = lastPlaces_.find(id);
+    return found != lastPlaces_.end() ? found->second.index : -1;
+}
+
 QorSurfaceInfo* QorSurfaceInfoList::SetAt(int index, QorSurfaceInfo* record) {
     if (record == nullptr)
         return nullptr;
@@ -134,6 +161,7 @@ QorSurfaceInfo* QorSurfaceInfoList::SetAt(int index, QorSurfaceInfo* record) {
     if (old == nullptr || !records_.SetAt(index, record))
         return nullptr;
     IndexDropped(old, old->GetId());
+    PlacesChanged();
     record->SetList(this);
     record->indexedBy_ = this;
     // Where it stands among records of the same id is the order's to say.
@@ -148,6 +176,7 @@ void QorSurfaceInfoList::Remove(QorSurfaceInfo* record) {
     const int32_t id = record->GetId();
     if (!records_.Remove(record, false))
         return;
+    PlacesChanged();
     IndexDropped(record, id);
     delete record;
 }
@@ -177,6 +206,7 @@ std::vector<std::pair<int32_t, QorSurfaceInfo*>> QorSurfaceInfoList::TakeByIds(c
     });
     if (taken.empty())
         return taken;
+    PlacesChanged();
     records_.RemoveAll(false);
     for (QorSurfaceInfo* record : kept)
         records_.Append(record, record->GetId());
@@ -194,6 +224,7 @@ void QorSurfaceInfoList::InsertTaken(const std::vector<std::pair<int32_t, QorSur
     if (taken.empty())
         return;
     std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    PlacesChanged();
     std::vector<QorSurfaceInfo*> staying;
     staying.reserve(static_cast<size_t>(records_.GetCount()));
     records_.ForEach([&](QorSurfaceInfo* record) { staying.push_back(record); });
@@ -225,6 +256,7 @@ void QorSurfaceInfoList::RemoveAll() {
     std::lock_guard<std::recursive_mutex> lock(indexLock_);
     index_.clear();
     indexStale_ = false;
+    PlacesChanged();
     records_.ForEach([](QorSurfaceInfo* record) {
         if (record != nullptr)
             record->indexedBy_ = nullptr;

@@ -40,6 +40,8 @@ public:
     QorSurfaceInfo* GetAt(int index) const { return records_.GetAt(index); }
     // The first record with the id; null when none.
     QorSurfaceInfo* FindById(int32_t id) const;
+    // The index of the last record with the id; -1 when none.
+    int32_t LastIndexOfId(int32_t id) const;
     // Puts the record in place of the one at index and returns that one, which passes to the caller
     // (neither is deleted); null, with nothing changed, outside the list or for a null record.
     QorSurfaceInfo* SetAt(int index, QorSurfaceInfo* record);
@@ -97,6 +99,8 @@ private:
     void IndexAppended(QorSurfaceInfo* record) const;
     void IndexDropped(QorSurfaceInfo* record, int32_t id) const;
     void RebuildIndex() const;
+    // The order or an id changed: the places are read again at the next LastIndexOfId.
+    void PlacesChanged() const { placesValid_ = false; }
     QorSurfaceInfo* WalkForId(int32_t id) const;
     // A member record's new id (QorSurfaceInfo::SetId).
     void Renumber(QorSurfaceInfo& record, int32_t id);
@@ -109,6 +113,14 @@ private:
     // records of the same id it cannot tell.
     mutable std::unordered_map<int32_t, IndexEntry> index_;
     mutable bool indexStale_ = false;
+    // id -> the index and record of the last record with the id, read in one walk and kept until the
+    // order or an id changes (an appended record only adds its own place).
+    struct Place {
+        int32_t index = -1;
+        QorSurfaceInfo* record = nullptr;
+    };
+    mutable std::unordered_map<int32_t, Place> lastPlaces_;
+    mutable bool placesValid_ = false;
     int32_t nextId_ = 1;
     int32_t forcedId_ = -1;
     uint8_t loading_ = 0;

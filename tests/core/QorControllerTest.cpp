@@ -434,6 +434,8 @@ TEST(QorController, ChangedKeysOnlyWritesTheTracksWhoseKeysChanged) {
         {"nothing", [](QorController&) {}, false},
         {"a key at the current time from the value", [](QorController& t) { t.SetKeyAtCurrentTime(); }, false},
         {"a key inserted", [](QorController& t) { t.InsertKey(QorControllerKey(80.0f, 9.0)); }, true},
+        {"a key added after the last", [](QorController& t) { t.InsertKey(QorControllerKey(120.0f, 9.0)); }, true},
+        {"the last key merged", [](QorController& t) { t.InsertKey(QorControllerKey(100.0f, 8.0)); }, true},
         {"a key removed", [](QorController& t) { t.RemoveKeyAt(0); }, true},
         {"a key's value edited", [](QorController& t) { t.GetKey(0)->SetValue(3.0); }, true},
         {"a key moved", [](QorController& t) { t.GetKey(0)->SetTime(10.0f); }, true},
@@ -477,6 +479,51 @@ TEST(QorController, ChangedKeysOnlyWritesTheTracksWhoseKeysChanged) {
         EXPECT_EQ(track->ApplyAtTime(60.0), track->GetKeyCount() > 0);
     }
     EXPECT_FALSE(QorController::ChangedKeysOnly::IsActive());
+}
+
+// A key handed out to be written may be written after the track was applied: the next apply with
+// changed keys only still sees the edit.
+TEST(QorController, ChangedKeysOnlySeesAKeyWrittenThroughAPointerTakenEarlier) {
+    core_test::AnimationTimeGuard time(60.0, false);
+    double value = 0.0;
+    auto track = MakeTrack(QorController::kTypeDouble, &value);
+    track->InsertKey(QorControllerKey(40.0f, 2.0));
+    track->InsertKey(QorControllerKey(100.0f, 4.0));
+    QorControllerKey* first = track->GetKey(0);
+    track->ApplyAtTime(60.0);
+    {
+        const QorController::ChangedKeysOnly changedOnly;
+        EXPECT_FALSE(track->ApplyAtTime(60.0));
+    }
+    first->SetValue(3.0);
+    {
+        const QorController::ChangedKeysOnly changedOnly;
+        EXPECT_TRUE(track->ApplyAtTime(60.0));
+    }
+    EXPECT_EQ(value, track->Evaluate(60.0));
+}
+
+// A track keyed step by step, applied between the steps, digests each new key onto the digest of
+// the ones before: its record of applied keys is what a clone, digesting them all at once, finds.
+TEST(QorController, KeysDigestedStepByStepMatchTheDigestOfThemAll) {
+    core_test::AnimationTimeGuard time(0.0, false);
+    double value = 0.0;
+    auto track = MakeTrack(QorController::kTypeDouble, &value);
+    for (int step = 0; step < 40; ++step) {
+        QorAnimationTime::Get().SetCurrentTime(step);
+        track->ApplyAtTime(step);
+        value = step * 0.5;
+        track->SetKeyAtCurrentTime();
+        if (step == 20) {
+            // A key between others: digested again from the first.
+            track->InsertKey(QorControllerKey(7.5f, 3.0));
+            track->ApplyAtTime(step);
+        }
+        ASSERT_FALSE(track->HasUnappliedKeys()) << "step " << step;
+        const std::unique_ptr<QorController> clone(track->Clone());
+        ASSERT_FALSE(clone->HasUnappliedKeys()) << "step " << step;
+        track->ApplyAtTime(step);
+    }
 }
 
 // A clone is as up to date as its original; a track given the keys of another by CopyFrom (an undo

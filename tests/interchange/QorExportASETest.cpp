@@ -260,3 +260,46 @@ TEST_F(QorExportASETest, FailedOpenLeavesNoFile) {
 }
 
 } // namespace
+
+namespace {
+
+// The triangle of kTriangle named `name`, its surface given the material at `reference`.
+std::string TriangleWithMaterial(const std::string& name, int reference) {
+    std::string text = kTriangle;
+    text.replace(text.find("\"Tri\""), 5, "\"" + name + "\"");
+    return text.substr(0, text.size() - 3) + "*MATERIAL_REF " + std::to_string(reference) + "\r\n}\r\n";
+}
+
+// Each line's text after `head`, in order.
+std::vector<std::string> After(const std::string& text, const std::string& head) {
+    std::vector<std::string> found;
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+        const size_t start = at + head.size();
+        found.push_back(text.substr(start, text.find('\n', start) - start));
+    }
+    return found;
+}
+
+} // namespace
+
+// Each object's reference is the place of its surface's material in the list written above it.
+TEST_F(QorExportASETest, MaterialReferencesArePlacesInTheWrittenList) {
+    Load("*MATERIAL_LIST {\r\n*MATERIAL_COUNT 3\r\n*MATERIAL 0 {\r\n*MATERIAL_NAME \"Red\"\r\n}\r\n"
+         "*MATERIAL 1 {\r\n*MATERIAL_NAME \"Green\"\r\n}\r\n*MATERIAL 2 {\r\n*MATERIAL_NAME \"Blue\"\r\n}\r\n}\r\n" +
+         TriangleWithMaterial("A", 2) + TriangleWithMaterial("B", 0) + TriangleWithMaterial("C", 1) +
+         TriangleWithMaterial("D", 2));
+    QorStructAnimation animation;
+    QorExportASE writer(World(), &animation);
+    MeshesOnly(writer);
+    const std::string text = Export(writer);
+    const std::vector<std::string> names = After(text, "\t\t*MATERIAL_NAME ");
+    const std::vector<std::string> references = After(text, "\t*MATERIAL_REF ");
+    ASSERT_EQ(references.size(), 4u);
+    const std::vector<std::string> expected = {"\"Blue\"", "\"Red\"", "\"Green\"", "\"Blue\""};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const int reference = std::stoi(references[i]);
+        ASSERT_GE(reference, 0);
+        ASSERT_LT(static_cast<size_t>(reference), names.size());
+        EXPECT_EQ(names[static_cast<size_t>(reference)], expected[i]) << "object " << i;
+    }
+}

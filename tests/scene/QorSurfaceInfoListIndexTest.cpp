@@ -27,13 +27,20 @@ int32_t HighestId(const QorSurfaceInfoList& list) {
 
 // Every id the list holds or ever gave, a few beyond and -1. The walk's answers are gathered in one
 // pass (the first record met with each id), which is the walk for each id at once.
+// LastIndexOfId is held to the same walk's last index with each id.
 void ExpectIndexAnswersAsTheWalk(const QorSurfaceInfoList& list, const std::string& where) {
     std::map<int32_t, QorSurfaceInfo*> walked;
-    for (int i = 0; i < list.GetCount(); ++i)
+    std::map<int32_t, int32_t> lastIndex;
+    for (int i = 0; i < list.GetCount(); ++i) {
         walked.try_emplace(list.GetAt(i)->GetId(), list.GetAt(i));
+        lastIndex[list.GetAt(i)->GetId()] = i;
+    }
     for (int32_t id = -2; id <= HighestId(list) + 2; ++id) {
         const auto found = walked.find(id);
         ASSERT_EQ(list.FindById(id), found != walked.end() ? found->second : nullptr) << where << ", id " << id;
+        const auto last = lastIndex.find(id);
+        ASSERT_EQ(list.LastIndexOfId(id), last != lastIndex.end() ? last->second : -1)
+            << where << ", last index of id " << id;
     }
 }
 
@@ -219,3 +226,21 @@ TEST(QorSurfaceInfoList, ForEachWalksInOrder) {
 }
 
 } // namespace
+
+// The last index with an id follows an append made while its places are read, and a later record
+// taking the id.
+TEST(QorSurfaceInfoList, LastIndexOfIdFollowsAppendsAndRenumbers) {
+    QorSurfaceInfoList list;
+    for (int i = 0; i < 3; ++i)
+        list.Add(new QorSurfaceInfo(nullptr, 1, "R"));
+    EXPECT_EQ(list.LastIndexOfId(2), 1);
+    EXPECT_EQ(list.LastIndexOfId(4), -1);
+    list.Add(new QorSurfaceInfo(nullptr, 1, "R"));
+    EXPECT_EQ(list.LastIndexOfId(4), 3);
+    list.GetAt(3)->SetId(2);
+    EXPECT_EQ(list.LastIndexOfId(2), 3);
+    EXPECT_EQ(list.LastIndexOfId(4), -1);
+    list.Remove(list.GetAt(0));
+    EXPECT_EQ(list.LastIndexOfId(2), 2);
+    EXPECT_EQ(list.LastIndexOfId(1), -1);
+}

@@ -111,15 +111,15 @@ bool QorExportASE::Export(const QorString& path) {
     AddMessage(QorString("Writing materials..."));
     QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
     const int32_t count = resources != nullptr ? resources->GetCount(QorResource::kMaterial, false) : 0;
-    materialIds_.clear();
+    materialRefs_.clear();
     if (count > 0 && settings.exportMaterials != 0) {
         Line("*MATERIAL_LIST {");
         Line("\t*MATERIAL_COUNT " + Int(count));
         for (int32_t i = 0; i < count; ++i) {
             const QorResource* material = resources->GetByType(QorResource::kMaterial, i, false, false);
-            materialIds_.push_back(material != nullptr ? material->GetId() : -1);
             if (material == nullptr)
                 continue;
+            materialRefs_.try_emplace(material->GetId(), i);
             ++settings.materials;
             Line("\t*MATERIAL " + Int(i) + " {");
             WriteMaterial(*material);
@@ -366,11 +366,8 @@ void QorExportASE::WriteGeomObject(QorWorldNode* node) {
     Line("*PROP_RECVSHADOW " + Int(receiveShadows));
     int32_t reference = 0;
     if (settings.exportMaterials != 0 && materialId != -1)
-        for (size_t i = 0; i < materialIds_.size(); ++i)
-            if (materialIds_[i] == materialId) {
-                reference = static_cast<int32_t>(i);
-                break;
-            }
+        if (const auto found = materialRefs_.find(materialId); found != materialRefs_.end())
+            reference = found->second;
     Line("*MATERIAL_REF " + Int(reference));
     --indent_;
     Line("}");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QorResource;
@@ -89,6 +90,7 @@ private:
     Refresh refresh_;
     QorTextWriter* out_ = nullptr;
     int32_t indent_ = 0;
-    std::vector<int32_t> materialIds_;
+    // Each material's id -> its place in the material list (the first place, should an id be met twice).
+    std::unordered_map<int32_t, int32_t> materialRefs_;
     std::vector<QorString> messages_;
 };
