@@ -684,6 +684,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ForceQuitCase{"atTheChildsWholeScene", 0, ForceQuit::kProgramAndChildAtItsWholeScene}),
     [](const ::testing::TestParamInfo<ForceQuitCase>& info) { return std::string(info.param.name); });
 
+// An earlier crash's scene in the crash folder: a default scene saved as "Vantor_crash.yvf"; its
+// bytes, or none when it could not be saved.
+std::vector<uint8_t> EarlierCrashScene(const std::string& folder) {
+    QorEngine engine;
+    QorGlobal& global = engine.GetGlobal();
+    global.CreateDefaultScene();
+    const std::string path = folder + "/Vantor_crash.yvf";
+    if (QorSceneFileIO::Save(global, QorString(path.c_str())) != QorSceneFileIO::SaveResult::kOk)
+        return {};
+    return vantor_test::ReadBytes(path);
+}
+
 // The user's case: the crash folder on a full disk, holding an earlier crash's scene. The crash can
 // write no scene of its own (neither its ready copy nor a fresh save): the earlier scene stays whole,
 // and no partial file or temporary is left.
@@ -694,16 +706,8 @@ TEST(CrashOnAFullDisk, KeepsTheEarlierCrashScene) {
     const vantor_test::SmallFileSystem disk(folder, "256m");
     if (!disk.Mounted())
         GTEST_SKIP() << "needs to mount a small tmpfs for the crash folder (root with CAP_SYS_ADMIN)";
-    std::vector<uint8_t> earlier;
-    {
-        QorEngine engine;
-        QorGlobal& global = engine.GetGlobal();
-        global.CreateDefaultScene();
-        ASSERT_EQ(QorSceneFileIO::Save(global, QorString((folder + "/Vantor_crash.yvf").c_str())),
-                  QorSceneFileIO::SaveResult::kOk);
-        earlier = vantor_test::ReadBytes(folder + "/Vantor_crash.yvf");
-        ASSERT_FALSE(earlier.empty());
-    }
+    const std::vector<uint8_t> earlier = EarlierCrashScene(folder);
+    ASSERT_FALSE(earlier.empty());
     RunningProgram program(folder);
     ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder + "/program.stderr");
     ASSERT_TRUE(Settled(program.Pid()));
@@ -741,12 +745,7 @@ TEST_P(CrashDialogSays, WhatThisCrashWrote) {
         GTEST_SKIP() << "needs to mount a small tmpfs for the crash folder (root with CAP_SYS_ADMIN)";
     std::vector<uint8_t> earlier;
     if (c.earlier) {
-        QorEngine engine;
-        QorGlobal& global = engine.GetGlobal();
-        global.CreateDefaultScene();
-        ASSERT_EQ(QorSceneFileIO::Save(global, QorString((folder + "/Vantor_crash.yvf").c_str())),
-                  QorSceneFileIO::SaveResult::kOk);
-        earlier = vantor_test::ReadBytes(folder + "/Vantor_crash.yvf");
+        earlier = EarlierCrashScene(folder);
         ASSERT_FALSE(earlier.empty());
     }
     RunningProgram program(folder);
