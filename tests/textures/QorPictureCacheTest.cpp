@@ -162,19 +162,26 @@ void WriteInPlace(const std::string& path, const QorPicture& picture) {
     std::remove(other.c_str());
 }
 
-// As a copy that keeps the times of what it replaces does (cp -p, an archive restored): in place,
-// the same size, the same modification time.
-void WriteKeepingTheTime(const std::string& path, const QorPicture& picture) {
-    struct stat before {};
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
-    WriteInPlace(path, picture);
+// The access and modification times of before put back on the file rewritten in place: only its
+// change time tells it was written.
+void PutTheTimesBack(const std::string& path, const struct stat& before) {
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     struct stat after {};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     ASSERT_EQ(after.st_ino, before.st_ino);
     ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// As a copy that keeps the times of what it replaces does (cp -p, an archive restored): in place,
+// the same size, the same modification time.
+void WriteKeepingTheTime(const std::string& path, const QorPicture& picture) {
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    WriteInPlace(path, picture);
+    PutTheTimesBack(path, before);
 }
 
 void ReplaceByRename(const std::string& path, const QorPicture& picture) {
@@ -316,14 +323,7 @@ TEST(QorPictureCacheTest, APictureRewrittenWithItsTimeSetBackIsDecodedAgain) {
 
         // In place (the same inode), the same size, the old times put back.
         ASSERT_TRUE(vantor_test::WriteBytes(path, pictures.second));
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-        struct stat after {};
-        ASSERT_EQ(stat(path.c_str(), &after), 0);
-        ASSERT_EQ(after.st_ino, before.st_ino);
-        ASSERT_EQ(after.st_size, before.st_size);
-        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        PutTheTimesBack(path, before);
 
         load(false);
         load(true);
