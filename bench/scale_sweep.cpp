@@ -346,6 +346,15 @@ Step And(Step first, Step then) {
     return [first, then](Session& s, int n) { return first(s, n) && then(s, n); };
 }
 
+// A polygonal sphere of n horizontal segments and 3 vertical, its seams welded or not.
+Step Sphere(bool weld) {
+    return [weld](Session& s, int n) {
+        return RunEach(s, {"create polysphere \"S\"", "trsetvalue vsegments 3",
+                           "trsetvalue hsegments " + std::to_string(n),
+                           std::string("trsetvalue weld ") + (weld ? "true" : "false")});
+    };
+}
+
 std::string Out(const std::string& name) {
     return Quoted(Folder() + "/" + name);
 }
@@ -466,6 +475,10 @@ std::vector<Operation> Operations() {
         {"saveas", "nodes", 3000, nodes, Word("saveas -file " + Out("nodes.yvf"))},
         {"open", "nodes", 3000, And(nodes, [](Session& s, int) { return SavedAndNew(s, "nodes-open"); }),
          [](Session& s, int) { return OpenSaved(s, "nodes-open"); }},
+
+        // One sphere of N horizontal segments and 3 vertical: its poles are N points each at one place.
+        {"trcollapse of a sphere, seams welded", "segments", 65536, Sphere(true), Word("trcollapse")},
+        {"trcollapse of a sphere, weld false", "segments", 65536, Sphere(false), Word("trcollapse")},
     };
     return ops;
 }
