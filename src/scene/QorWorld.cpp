@@ -292,6 +292,11 @@ void QorWorld::NodeRenamed(QorWorldNode* node, const QorString& previous) {
     IndexName(node);
 }
 
+const std::vector<QorWorldNode*>* QorWorld::FindNodesNamed(const QorString& name) const {
+    auto named = names_.find(std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength())));
+    return named != names_.end() ? &named->second : nullptr;
+}
+
 QorWorldNode* QorWorld::FindNodeByName(const QorString& name, bool addReference) const {
     // Among the visible nodes of the name, the one the table walk meets last: the highest bucket,
     // and in it the latest filed.
@@ -507,6 +512,7 @@ void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
     }
     // Old nodes that undo records or lookups still hold must not answer for the new ones' ids.
     CutLooseRemaining();
+    NoteOrderEdit();
 
     buckets_.swap(staging.buckets_);
     staging.names_.clear();
@@ -536,9 +542,9 @@ void QorWorld::StartIdsAt(int32_t id) {
 
 std::vector<QorWorldNode*> QorWorld::TakeNodes(QorWorld& staging) {
     QorWorldNode* from = staging.root_;
-    if (from == nullptr || root_ == nullptr || from->children_.empty())
+    if (from == nullptr || root_ == nullptr || from->children_.Empty())
         return {};
-    std::vector<QorWorldNode*> tops = from->children_;
+    std::vector<QorWorldNode*> tops = from->children_.ToVector();
     std::vector<QorWorldNode*> moving;
     for (const std::vector<Entry>& bucket : staging.buckets_)
         for (const Entry& entry : bucket)
@@ -564,7 +570,7 @@ std::vector<QorWorldNode*> QorWorld::TakeNodes(QorWorld& staging) {
             nodes = names_.emplace(std::string(name), std::vector<QorWorldNode*>()).first;
         nodes->second.reserve(nodes->second.size() + count);
     }
-    root_->children_.reserve(root_->children_.size() + tops.size());
+    root_->children_.Reserve(tops.size());
 
     // Nothing below allocates until the transforms.
     for (QorWorldNode* node : moving) {
@@ -585,9 +591,9 @@ std::vector<QorWorldNode*> QorWorld::TakeNodes(QorWorld& staging) {
         top->SetParent(root_);
     }
     // The staging root's references go: this root holds its own.
+    from->children_.TakeAll();
     for (QorWorldNode* top : tops)
         top->Release();
-    from->children_.clear();
     for (QorWorldNode* top : tops)
         top->UpdateTransform();
 
