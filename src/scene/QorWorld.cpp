@@ -299,26 +299,36 @@ const std::vector<QorWorldNode*>* QorWorld::FindNodesNamed(const QorString& name
 
 QorWorldNode* QorWorld::FindNodeByName(const QorString& name, bool addReference) const {
     // Among the visible nodes of the name, the one the table walk meets last: the highest bucket,
-    // and in it the latest filed.
+    // and in it the latest filed. A name that one visible node bears needs no place in the table.
     QorWorldNode* found = nullptr;
-    auto named = names_.find(std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength())));
-    if (named != names_.end()) {
-        int32_t foundBucket = -1;
-        size_t foundPosition = 0;
-        for (QorWorldNode* node : named->second) {
+    int32_t foundBucket = -1;
+    size_t foundPosition = 0;
+    const auto position = [this](const QorWorldNode* node, int32_t bucket) {
+        const std::vector<Entry>& entries = buckets_[static_cast<size_t>(bucket)];
+        return static_cast<size_t>(
+            std::find_if(entries.begin(), entries.end(), [node](const Entry& e) { return e.node == node; }) -
+            entries.begin());
+    };
+    if (const std::vector<QorWorldNode*>* named = FindNodesNamed(name)) {
+        for (QorWorldNode* node : *named) {
             if (IsOutOfScene(node))
                 continue;
-            const int32_t bucket = GetBucket(node->registeredId_);
-            if (found != nullptr && bucket < foundBucket)
+            if (found == nullptr) {
+                found = node;
                 continue;
-            const std::vector<Entry>& entries = buckets_[static_cast<size_t>(bucket)];
-            const size_t position = static_cast<size_t>(
-                std::find_if(entries.begin(), entries.end(), [node](const Entry& e) { return e.node == node; }) -
-                entries.begin());
-            if (found == nullptr || bucket > foundBucket || position > foundPosition) {
+            }
+            if (foundBucket < 0) {
+                foundBucket = GetBucket(found->registeredId_);
+                foundPosition = position(found, foundBucket);
+            }
+            const int32_t bucket = GetBucket(node->registeredId_);
+            if (bucket < foundBucket)
+                continue;
+            const size_t at = position(node, bucket);
+            if (bucket > foundBucket || at > foundPosition) {
                 found = node;
                 foundBucket = bucket;
-                foundPosition = position;
+                foundPosition = at;
             }
         }
     }
