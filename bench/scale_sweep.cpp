@@ -535,33 +535,28 @@ std::vector<Operation> Operations() {
         {"selectchildname of each", "nodes", 3000,
          And(nodes, EachChildScript("childname",
                                     [](const std::string& name) {
-                                        return std::string(kSelectImportGroup) + "; selectchildname \"" + name +
-                                               "\";";
+                                        return std::string(kSelectImportGroup) + "; selectchildname \"" + name + "\";";
                                     })),
          RunWritten("childname")},
 
         // N children of one group, each in list order: the word, then its undo and redo.
         {"parent of each child", "children", 9000,
          And(And(nodes, Word("group Target")),
-             EachChildScript("parent", [](const std::string& name) {
-                 return "select \"" + name + "\"; parent Target;";
-             })),
+             EachChildScript("parent",
+                             [](const std::string& name) { return "select \"" + name + "\"; parent Target;"; })),
          RunWritten("parent")},
         {"undo + redo of each parent", "children", 9000,
          And(And(nodes, Word("group Target")),
-             EachChildThenUndoRedo("parent", [](const std::string& name) {
-                 return "select \"" + name + "\"; parent Target;";
-             })),
+             EachChildThenUndoRedo("parent",
+                                   [](const std::string& name) { return "select \"" + name + "\"; parent Target;"; })),
          RunWritten("undo-redo")},
         {"group of each child", "children", 9000,
-         And(nodes, EachChildScript("group", [](const std::string& name) {
-                 return "select \"" + name + "\"; group;";
-             })),
+         And(nodes,
+             EachChildScript("group", [](const std::string& name) { return "select \"" + name + "\"; group;"; })),
          RunWritten("group")},
         {"undo + redo of each group", "children", 9000,
-         And(nodes, EachChildThenUndoRedo("group", [](const std::string& name) {
-                 return "select \"" + name + "\"; group;";
-             })),
+         And(nodes,
+             EachChildThenUndoRedo("group", [](const std::string& name) { return "select \"" + name + "\"; group;"; })),
          RunWritten("undo-redo")},
         {"swap of each child", "children", 9000,
          And(nodes, EachChildScript(
@@ -572,12 +567,12 @@ std::vector<Operation> Operations() {
                         "swap", [](const std::string& name) { return "select \"" + name + "\"; swap;"; }, true)),
          RunWritten("undo-redo")},
         {"delete of each child", "children", 9000,
-         And(nodes, EachChildScript("delete",
-                                    [](const std::string& name) { return "select \"" + name + "\"; delete;"; })),
+         And(nodes,
+             EachChildScript("delete", [](const std::string& name) { return "select \"" + name + "\"; delete;"; })),
          RunWritten("delete")},
         {"undo + redo of each delete", "children", 9000,
-         And(nodes, EachChildThenUndoRedo(
-                        "delete", [](const std::string& name) { return "select \"" + name + "\"; delete;"; })),
+         And(nodes, EachChildThenUndoRedo("delete",
+                                          [](const std::string& name) { return "select \"" + name + "\"; delete;"; })),
          RunWritten("undo-redo")},
     };
     return ops;
