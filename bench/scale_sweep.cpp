@@ -6,6 +6,7 @@
 //   materials  N materials made by "materials.create"
 //   textures   N textures made by "textures.create"
 //   nodes      N objects of one face each
+//   children   the same N objects, as the children of their one group
 //   lines      N command lines, one at a time or by "runscript"
 // Each figure is one word (or one run of words) in a child process of its own with a fresh engine and
 // the scene built for it; only the word is timed, as processor time of the child (every thread, user
@@ -355,6 +356,50 @@ Step Sphere(bool weld) {
     };
 }
 
+// The names of the import group's children, in list order.
+std::vector<std::string> ChildNames(Session& s) {
+    std::vector<std::string> names;
+    QorWorld& world = *s.Global().GetWorld();
+    if (const QorWorldNode* group = world.FindNodeByName(QorString("Wavefront OBJ Import"), false))
+        for (int i = 0; i < group->GetChildCount(); ++i)
+            names.push_back(group->GetChild(i)->GetName().ToStdString());
+    return names;
+}
+
+// A script of `words(name)` for each child of the import group in list order (but the last when
+// `allButLast`), written before the timing.
+Step EachChildScript(const std::string& script, std::function<std::string(const std::string&)> words,
+                     bool allButLast = false) {
+    return [script, words, allButLast](Session& s, int) {
+        std::vector<std::string> names = ChildNames(s);
+        if (allButLast && !names.empty())
+            names.pop_back();
+        std::vector<std::string> lines;
+        lines.reserve(names.size());
+        for (const std::string& name : names)
+            lines.push_back(words(name));
+        Session::WriteScript(script, lines);
+        return true;
+    };
+}
+
+// N "undo" lines and then N "redo" lines.
+std::vector<std::string> UndoRedoLines(int count) {
+    std::vector<std::string> lines(static_cast<size_t>(count), "undo;");
+    lines.insert(lines.end(), static_cast<size_t>(count), "redo;");
+    return lines;
+}
+
+// The words of each child, and a script that undoes and redoes all of them, for its own row.
+Step EachChildThenUndoRedo(const std::string& script, std::function<std::string(const std::string&)> words,
+                           bool allButLast = false) {
+    return [script, words, allButLast](Session& s, int) {
+        const int count = static_cast<int>(ChildNames(s).size()) - (allButLast ? 1 : 0);
+        return EachChildScript(script, words, allButLast)(s, 0) && s.RunWritten(script) &&
+               (Session::WriteScript("undo-redo", UndoRedoLines(count)), true);
+    };
+}
+
 std::string Out(const std::string& name) {
     return Quoted(Folder() + "/" + name);
 }
@@ -493,6 +538,69 @@ std::vector<Operation> Operations() {
         {"saveas", "nodes", 3000, nodes, Word("saveas -file " + Out("nodes.yvf"))},
         {"open", "nodes", 3000, And(nodes, [](Session& s, int) { return SavedAndNew(s, "nodes-open"); }),
          [](Session& s, int) { return OpenSaved(s, "nodes-open"); }},
+        {"rename of each (auto-sort)", "nodes", 3000,
+         And(nodes, WriteScript("rename",
+                                [](int n) {
+                                    std::vector<std::string> lines;
+                                    for (int i = 0; i < n; ++i)
+                                        lines.push_back("select \"O" + std::to_string(i) + "\"; rename \"R" +
+                                                        std::to_string(i) + "\";");
+                                    return lines;
+                                })),
+         RunWritten("rename")},
+        {"rename of each (auto-sort off)", "nodes", 3000,
+         And(And(nodes, Word("sortflags auto -off")),
+             WriteScript("rename",
+                         [](int n) {
+                             std::vector<std::string> lines;
+                             for (int i = 0; i < n; ++i)
+                                 lines.push_back("select \"O" + std::to_string(i) + "\"; rename \"R" +
+                                                 std::to_string(i) + "\";");
+                             return lines;
+                         })),
+         RunWritten("rename")},
+        {"selectchildname of each", "nodes", 3000,
+         And(nodes, EachChildScript("childname",
+                                    [](const std::string& name) {
+                                        return std::string(kSelectImportGroup) + "; selectchildname \"" + name + "\";";
+                                    })),
+         RunWritten("childname")},
+
+        // N children of one group, each in list order: the word, then its undo and redo.
+        {"parent of each child", "children", 9000,
+         And(And(nodes, Word("group Target")),
+             EachChildScript("parent",
+                             [](const std::string& name) { return "select \"" + name + "\"; parent Target;"; })),
+         RunWritten("parent")},
+        {"undo + redo of each parent", "children", 9000,
+         And(And(nodes, Word("group Target")),
+             EachChildThenUndoRedo("parent",
+                                   [](const std::string& name) { return "select \"" + name + "\"; parent Target;"; })),
+         RunWritten("undo-redo")},
+        {"group of each child", "children", 9000,
+         And(nodes,
+             EachChildScript("group", [](const std::string& name) { return "select \"" + name + "\"; group;"; })),
+         RunWritten("group")},
+        {"undo + redo of each group", "children", 9000,
+         And(nodes,
+             EachChildThenUndoRedo("group", [](const std::string& name) { return "select \"" + name + "\"; group;"; })),
+         RunWritten("undo-redo")},
+        {"swap of each child", "children", 9000,
+         And(nodes, EachChildScript(
+                        "swap", [](const std::string& name) { return "select \"" + name + "\"; swap;"; }, true)),
+         RunWritten("swap")},
+        {"undo + redo of each swap", "children", 9000,
+         And(nodes, EachChildThenUndoRedo(
+                        "swap", [](const std::string& name) { return "select \"" + name + "\"; swap;"; }, true)),
+         RunWritten("undo-redo")},
+        {"delete of each child", "children", 9000,
+         And(nodes,
+             EachChildScript("delete", [](const std::string& name) { return "select \"" + name + "\"; delete;"; })),
+         RunWritten("delete")},
+        {"undo + redo of each delete", "children", 9000,
+         And(nodes, EachChildThenUndoRedo("delete",
+                                          [](const std::string& name) { return "select \"" + name + "\"; delete;"; })),
+         RunWritten("undo-redo")},
 
         // One sphere of N horizontal segments and 3 vertical: its poles are N points each at one place.
         {"trcollapse of a sphere, seams welded", "segments", 65536, Sphere(true), Word("trcollapse")},

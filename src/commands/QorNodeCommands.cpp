@@ -207,10 +207,11 @@ int QorNodeCommands::Rename(QorScriptContext& context) {
     record->SetTarget(node);
     record->SetString(0, node->GetName());
     Push(global_, record);
-    node->SetName(name);
     if (const QorStructGlobal* editing = global_.GetEditingState();
         editing != nullptr && editing->treeSortFlags[QorStructGlobal::kSortAutomatic] != 0)
-        node->SortTree();
+        node->SetNameSorted(name);
+    else
+        node->SetName(name);
     SendAll({QorNotice::kTree, QorNotice::kSide});
     return 1;
 }

@@ -186,23 +186,15 @@ int IndexIn(const QorWorldNode* node, const QorWorldNode* parent) {
     return parent != nullptr ? parent->IndexOfChild(node) : -1;
 }
 
-// Appends, then walks the node back to the index it had: an undo puts the tree back in its order.
-// A record without the index (int 0) appends.
+// Puts the node back at the index it had (int 0; clipped to the list): an undo puts the tree back
+// in its order. A record without the index appends.
 void AttachAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& record) {
-    Attach(node, parent);
-    if (parent == nullptr || record.GetIntCount() < 1)
+    if (parent == nullptr || record.GetIntCount() < 1) {
+        Attach(node, parent);
         return;
-    const int index = record.GetInt(0);
-    for (int at = parent->GetChildCount() - 1; at > index && at > 0; --at) {
-        QorWorldNode* before = parent->GetChild(at - 1);
-        // Both stay referenced while they trade places.
-        node->AddRef();
-        before->AddRef();
-        parent->ReplaceChild(at - 1, node);
-        parent->ReplaceChild(at, before);
-        node->Release();
-        before->Release();
     }
+    parent->InsertChild(record.GetInt(0), node);
+    node->SetParent(parent);
     node->UpdateTransform();
 }
 
@@ -242,13 +234,7 @@ void ShowAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& re
 }
 
 bool IsChildOf(const QorWorldNode* node, const QorWorldNode* parent) {
-    if (parent == nullptr)
-        return false;
-    for (int i = 0; i < parent->GetChildCount(); ++i) {
-        if (parent->GetChild(i) == node)
-            return true;
-    }
-    return false;
+    return parent != nullptr && parent->IndexOfChild(node) >= 0;
 }
 
 QorString NameOf(const QorWorldNode* node) {
@@ -555,9 +541,12 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         if (const int index = IndexIn(held, from); index >= 0)
             opposite->SetInt(0, index);
         Push(record, opposite);
-        AttachAt(held, to, record);
+        // Out of the old list first, so that no list holds it twice and each finds it in a step.
+        held->AddRef();
         if (from != nullptr && from != to)
             from->RemoveChildById(held->GetId(), true);
+        AttachAt(held, to, record);
+        held->Release();
         selection.SelectOnly(held->GetId());
         return true;
     }
@@ -567,14 +556,8 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         if (a == nullptr || b == nullptr || a->GetParent() == nullptr || a->GetParent() != b->GetParent())
             return false;
         QorWorldNode* parent = a->GetParent();
-        int at = -1;
-        int bt = -1;
-        for (int i = 0; i < parent->GetChildCount(); ++i) {
-            if (parent->GetChild(i) == a)
-                at = i;
-            if (parent->GetChild(i) == b)
-                bt = i;
-        }
+        const int at = parent->IndexOfChild(a);
+        const int bt = parent->IndexOfChild(b);
         if (at < 0 || bt < 0)
             return false;
         auto* opposite =

@@ -31,6 +31,24 @@ QorWorldNode* QorNodeHierarchy::GetSelectedNode(const QorWorld& world, const Qor
 }
 
 QorWorldNode* QorNodeHierarchy::FindChildByName(const QorWorldNode& parent, const QorString& name) {
+    // The world's nodes of the name, those the parent holds: each place is found without a walk.
+    // Where the name is more common than the parent's children, the children are read instead.
+    const QorWorld* world = parent.GetWorld();
+    const std::vector<QorWorldNode*>* named = world != nullptr ? world->FindNodesNamed(name) : nullptr;
+    if (world != nullptr && (named == nullptr || named->size() <= static_cast<size_t>(parent.GetChildCount()))) {
+        QorWorldNode* last = nullptr;
+        int32_t lastIndex = -1;
+        if (named != nullptr) {
+            for (QorWorldNode* node : *named) {
+                const int32_t index = parent.IndexOfChild(node);
+                if (index > lastIndex) {
+                    last = node;
+                    lastIndex = index;
+                }
+            }
+        }
+        return last;
+    }
     for (int i = parent.GetChildCount() - 1; i >= 0; --i) {
         QorWorldNode* child = parent.GetChild(i);
         if (child->GetName() == name)

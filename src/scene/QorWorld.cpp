@@ -292,28 +292,43 @@ void QorWorld::NodeRenamed(QorWorldNode* node, const QorString& previous) {
     IndexName(node);
 }
 
+const std::vector<QorWorldNode*>* QorWorld::FindNodesNamed(const QorString& name) const {
+    auto named = names_.find(std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength())));
+    return named != names_.end() ? &named->second : nullptr;
+}
+
 QorWorldNode* QorWorld::FindNodeByName(const QorString& name, bool addReference) const {
     // Among the visible nodes of the name, the one the table walk meets last: the highest bucket,
-    // and in it the latest filed.
+    // and in it the latest filed. A name that one visible node bears needs no place in the table.
     QorWorldNode* found = nullptr;
-    auto named = names_.find(std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength())));
-    if (named != names_.end()) {
-        int32_t foundBucket = -1;
-        size_t foundPosition = 0;
-        for (QorWorldNode* node : named->second) {
+    int32_t foundBucket = -1;
+    size_t foundPosition = 0;
+    const auto position = [this](const QorWorldNode* node, int32_t bucket) {
+        const std::vector<Entry>& entries = buckets_[static_cast<size_t>(bucket)];
+        return static_cast<size_t>(
+            std::find_if(entries.begin(), entries.end(), [node](const Entry& e) { return e.node == node; }) -
+            entries.begin());
+    };
+    if (const std::vector<QorWorldNode*>* named = FindNodesNamed(name)) {
+        for (QorWorldNode* node : *named) {
             if (IsOutOfScene(node))
                 continue;
-            const int32_t bucket = GetBucket(node->registeredId_);
-            if (found != nullptr && bucket < foundBucket)
+            if (found == nullptr) {
+                found = node;
                 continue;
-            const std::vector<Entry>& entries = buckets_[static_cast<size_t>(bucket)];
-            const size_t position = static_cast<size_t>(
-                std::find_if(entries.begin(), entries.end(), [node](const Entry& e) { return e.node == node; }) -
-                entries.begin());
-            if (found == nullptr || bucket > foundBucket || position > foundPosition) {
+            }
+            if (foundBucket < 0) {
+                foundBucket = GetBucket(found->registeredId_);
+                foundPosition = position(found, foundBucket);
+            }
+            const int32_t bucket = GetBucket(node->registeredId_);
+            if (bucket < foundBucket)
+                continue;
+            const size_t at = position(node, bucket);
+            if (bucket > foundBucket || at > foundPosition) {
                 found = node;
                 foundBucket = bucket;
-                foundPosition = position;
+                foundPosition = at;
             }
         }
     }
@@ -507,6 +522,7 @@ void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
     }
     // Old nodes that undo records or lookups still hold must not answer for the new ones' ids.
     CutLooseRemaining();
+    NoteOrderEdit();
 
     buckets_.swap(staging.buckets_);
     staging.names_.clear();
@@ -536,9 +552,9 @@ void QorWorld::StartIdsAt(int32_t id) {
 
 std::vector<QorWorldNode*> QorWorld::TakeNodes(QorWorld& staging) {
     QorWorldNode* from = staging.root_;
-    if (from == nullptr || root_ == nullptr || from->children_.empty())
+    if (from == nullptr || root_ == nullptr || from->children_.Empty())
         return {};
-    std::vector<QorWorldNode*> tops = from->children_;
+    std::vector<QorWorldNode*> tops = from->children_.ToVector();
     std::vector<QorWorldNode*> moving;
     for (const std::vector<Entry>& bucket : staging.buckets_)
         for (const Entry& entry : bucket)
@@ -564,7 +580,7 @@ std::vector<QorWorldNode*> QorWorld::TakeNodes(QorWorld& staging) {
             nodes = names_.emplace(std::string(name), std::vector<QorWorldNode*>()).first;
         nodes->second.reserve(nodes->second.size() + count);
     }
-    root_->children_.reserve(root_->children_.size() + tops.size());
+    root_->children_.Reserve(tops.size());
 
     // Nothing below allocates until the transforms.
     for (QorWorldNode* node : moving) {
@@ -585,9 +601,9 @@ std::vector<QorWorldNode*> QorWorld::TakeNodes(QorWorld& staging) {
         top->SetParent(root_);
     }
     // The staging root's references go: this root holds its own.
+    from->children_.TakeAll();
     for (QorWorldNode* top : tops)
         top->Release();
-    from->children_.clear();
     for (QorWorldNode* top : tops)
         top->UpdateTransform();
 

@@ -82,6 +82,9 @@ public:
     // Case-sensitive; nodes out of the scene are passed over; of several, the last in bucket order
     // wins.
     QorWorldNode* FindNodeByName(const QorString& name, bool addReference) const;
+    // Every node filed under the name, in the scene or not, in no order that means anything; null
+    // when none bears it. Valid until a node is filed, renamed or unfiled.
+    const std::vector<QorWorldNode*>* FindNodesNamed(const QorString& name) const;
     // The root counts. Without includeHidden, nodes out of the scene are left out.
     int32_t GetNodeCount(bool includeHidden) const;
     // In bucket order, then: sort 1 by name (bytes, case-sensitive), 2 by id; both stable.
@@ -92,6 +95,19 @@ public:
     bool IsNameFree(const QorString& name) const;
     // The name when it is free, else the name followed by 2, 3, ... (no separator), the first free.
     QorString MakeUniqueName(const QorString& name) const;
+
+    // The count of changes to the tree's order: every change to a child list, a name, a type code
+    // or a role of a node of this world (undo and redo and loading change them too).
+    uint64_t GetOrderEdits() const { return orderEdits_; }
+    void NoteOrderEdit() { ++orderEdits_; }
+    // Whether the whole-tree sort under the flags left the tree as it stands: sorted under them
+    // since, with nothing changed but renames that put their node in place (MarkSorted again).
+    bool IsSortedUnder(int flags) const { return sorted_ && sortedAt_ == orderEdits_ && sortedFlags_ == flags; }
+    void MarkSorted(int flags) {
+        sorted_ = true;
+        sortedAt_ = orderEdits_;
+        sortedFlags_ = flags;
+    }
 
     bool HasKeyAt(double time) const;
     void ApplyAtTime(double time);
@@ -211,6 +227,11 @@ private:
     QorSceneServices* services_ = nullptr;
     mutable QorSceneServices defaultServices_;
     QorResourceManager* resources_ = nullptr;
+
+    uint64_t orderEdits_ = 0;
+    bool sorted_ = false;
+    uint64_t sortedAt_ = 0;
+    int sortedFlags_ = 0;
 
     uint64_t dependencyPass_ = 0;
     int32_t dependencyPassDepth_ = 0;

@@ -79,10 +79,8 @@ QorWorldNode::QorWorldNode(QorWorld* world, QorWorldNode* parent, int32_t kind, 
 }
 
 QorWorldNode::~QorWorldNode() {
-    // The whole list at once: taking the first child out of a long list one by one costs a
-    // shift of the rest each time. Nothing can reach the list of a node being destroyed.
-    std::vector<QorWorldNode*> children;
-    children.swap(children_);
+    // The whole list at once. Nothing can reach the list of a node being destroyed.
+    std::vector<QorWorldNode*> children = children_.TakeAll();
     const bool announce = world_ != nullptr && !world_->IsQuiet();
     for (QorWorldNode* child : children) {
         if (announce) {
@@ -114,9 +112,9 @@ void QorWorldNode::LinkChild(QorWorldNode* child) {
     if (child == nullptr)
         return;
     child->AddRef();
-    QorWorldNode* last = children_.empty() ? nullptr : children_.back();
-    child->placeHint_ = children_.size();
-    children_.push_back(child);
+    QorWorldNode* last = children_.Empty() ? nullptr : children_.Back();
+    children_.PushBack(child);
+    NoteOrderEdit();
     child->parentMatrix_ = worldMatrix_;
     // Appending changes the links of the new last pair only.
     child->previousSibling_ = last;
@@ -125,16 +123,49 @@ void QorWorldNode::LinkChild(QorWorldNode* child) {
         last->nextSibling_ = child;
 }
 
+void QorWorldNode::InsertChild(int index, QorWorldNode* child) {
+    if (child == nullptr)
+        return;
+    if (index < 0)
+        index = 0;
+    if (index >= GetChildCount()) {
+        AddChild(child);
+        return;
+    }
+    child->AddRef();
+    const auto at = static_cast<size_t>(index);
+    children_.Insert(at, child);
+    NoteOrderEdit();
+    child->parentMatrix_ = worldMatrix_;
+    RelinkRange(at > 0 ? at - 1 : 0, at + 1);
+    child->UpdateTransform();
+}
+
+void QorWorldNode::RelinkRange(size_t first, size_t last) {
+    const size_t count = children_.Size();
+    for (size_t i = first; i <= last && i < count; ++i) {
+        QorWorldNode* child = children_.At(i);
+        child->previousSibling_ = i > 0 ? children_.At(i - 1) : nullptr;
+        child->nextSibling_ = i + 1 < count ? children_.At(i + 1) : nullptr;
+    }
+}
+
+void QorWorldNode::NoteOrderEdit() {
+    if (world_ != nullptr)
+        world_->NoteOrderEdit();
+}
+
 void QorWorldNode::RemoveChildAt(size_t index, bool quiet) {
-    QorWorldNode* child = children_[index];
+    QorWorldNode* child = children_.At(index);
     const bool announce = !quiet && world_ != nullptr && !world_->IsQuiet();
     if (announce)
         world_->GetServices().Deselect(child->GetId());
-    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    children_.Erase(index);
+    NoteOrderEdit();
     // Only the pair around the gap changes its links: relinking the whole list would make
     // removing every child of a wide group cost the square of its width.
-    QorWorldNode* before = index > 0 ? children_[index - 1] : nullptr;
-    QorWorldNode* after = index < children_.size() ? children_[index] : nullptr;
+    QorWorldNode* before = index > 0 ? children_.At(index - 1) : nullptr;
+    QorWorldNode* after = index < children_.Size() ? children_.At(index) : nullptr;
     if (before != nullptr)
         before->nextSibling_ = after;
     if (after != nullptr)
@@ -149,20 +180,19 @@ void QorWorldNode::RemoveChildAt(size_t index, bool quiet) {
 }
 
 void QorWorldNode::RemoveChildById(int32_t id, bool quiet) {
-    // The world's table gives the node; finding its pointer in the list reads no child. A child
-    // the table does not know under the id is looked for by id.
-    auto found = children_.end();
+    // The world's table gives the node, and the node its place. A child the table does not know
+    // under the id is looked for by id.
+    int32_t index = -1;
     if (world_ != nullptr) {
-        if (QorWorldNode* registered = world_->FindRegistered(id); registered != nullptr && registered->GetId() == id) {
-            const int32_t index = IndexOfChild(registered);
-            found = index >= 0 ? children_.begin() + index : children_.end();
-        }
+        if (QorWorldNode* registered = world_->FindRegistered(id); registered != nullptr && registered->GetId() == id)
+            index = IndexOfChild(registered);
     }
-    if (found == children_.end())
-        found =
-            std::find_if(children_.begin(), children_.end(), [id](const QorWorldNode* c) { return c->GetId() == id; });
-    if (found != children_.end())
-        RemoveChildAt(static_cast<size_t>(found - children_.begin()), quiet);
+    for (size_t i = 0; index < 0 && i < children_.Size(); ++i) {
+        if (children_.At(i)->GetId() == id)
+            index = static_cast<int32_t>(i);
+    }
+    if (index >= 0)
+        RemoveChildAt(static_cast<size_t>(index), quiet);
 }
 
 void QorWorldNode::ReplaceChild(int index, QorWorldNode* node) {
@@ -170,19 +200,17 @@ void QorWorldNode::ReplaceChild(int index, QorWorldNode* node) {
         return;
     // The reference first: the node may be the very child it replaces.
     node->AddRef();
-    QorWorldNode* old = children_[static_cast<size_t>(index)];
-    children_[static_cast<size_t>(index)] = node;
+    const size_t at = static_cast<size_t>(index);
+    QorWorldNode* old = children_.At(at);
+    children_.Set(at, node);
+    NoteOrderEdit();
     old->Release();
     // The links of the place and its two neighbours, read from the list.
-    const size_t at = static_cast<size_t>(index);
-    for (size_t i = at > 0 ? at - 1 : 0; i <= std::min(at + 1, children_.size() - 1); ++i) {
-        children_[i]->previousSibling_ = i > 0 ? children_[i - 1] : nullptr;
-        children_[i]->nextSibling_ = i + 1 < children_.size() ? children_[i + 1] : nullptr;
-    }
+    RelinkRange(at > 0 ? at - 1 : 0, at + 1);
 }
 
 QorWorldNode* QorWorldNode::GetChild(int index) const {
-    return index >= 0 && index < GetChildCount() ? children_[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < GetChildCount() ? children_.At(static_cast<size_t>(index)) : nullptr;
 }
 
 QorWorldNode* QorWorldNode::FindChildById(int32_t id) const {
@@ -194,31 +222,12 @@ QorWorldNode* QorWorldNode::FindChildById(int32_t id) const {
 }
 
 int32_t QorWorldNode::IndexOfChild(const QorWorldNode* child) const {
-    const size_t count = children_.size();
-    if (child == nullptr || count == 0)
-        return -1;
-    const size_t start = std::min(child->placeHint_, count - 1);
-    for (size_t i = start + 1; i-- > 0;) {
-        if (children_[i] == child) {
-            child->placeHint_ = i;
-            return static_cast<int32_t>(i);
-        }
-    }
-    // Put in before its old place since (an undo, a sort): the rest of the list.
-    for (size_t i = start + 1; i < count; ++i) {
-        if (children_[i] == child) {
-            child->placeHint_ = i;
-            return static_cast<int32_t>(i);
-        }
-    }
-    return -1;
+    return static_cast<int32_t>(children_.IndexOf(child));
 }
 
 void QorWorldNode::RelinkSiblings() {
-    for (size_t i = 0; i < children_.size(); ++i) {
-        children_[i]->previousSibling_ = i > 0 ? children_[i - 1] : nullptr;
-        children_[i]->nextSibling_ = i + 1 < children_.size() ? children_[i + 1] : nullptr;
-    }
+    if (!children_.Empty())
+        RelinkRange(0, children_.Size() - 1);
 }
 
 bool QorWorldNode::IsDescendantOf(const QorWorldNode* node) const {
@@ -364,40 +373,107 @@ QorBoundingBox QorWorldNode::GetTreeBoundingBox(const QorMatrix& matrix) const {
     return box;
 }
 
+bool QorWorldNode::SortsBefore(int flags, const QorWorldNode* a, const QorWorldNode* b) {
+    // The verdict of a neighbour pair: negative in order, positive out of order, 0 equal.
+    int order = 0;
+    if ((flags & kSortByKind) != 0) {
+        const int32_t rankA = a->GetSortRank();
+        const int32_t rankB = b->GetSortRank();
+        if (rankA != rankB)
+            order = rankA < rankB ? -1 : 1;
+    }
+    if (order == 0 && (flags & kSortByName) != 0) {
+        if (WorldNodeNameLess(a->GetName(), b->GetName()))
+            order = -1;
+        else if (WorldNodeNameLess(b->GetName(), a->GetName()))
+            order = 1;
+    }
+    return (flags & kSortDescending) != 0 ? order > 0 : order < 0;
+}
+
 void QorWorldNode::SortChildren(int flags) {
-    // Ordering verdict of a neighbour pair: negative in order, positive out of order, 0 equal.
-    auto verdict = [flags](const QorWorldNode* a, const QorWorldNode* b) {
-        if ((flags & kSortByKind) != 0) {
-            const int32_t rankA = a->GetSortRank();
-            const int32_t rankB = b->GetSortRank();
-            if (rankA != rankB)
-                return rankA < rankB ? -1 : 1;
-        }
-        if ((flags & kSortByName) != 0) {
-            if (WorldNodeNameLess(a->GetName(), b->GetName()))
-                return -1;
-            if (WorldNodeNameLess(b->GetName(), a->GetName()))
-                return 1;
-        }
-        return 0;
-    };
+    NoteOrderEdit();
+    std::vector<QorWorldNode*> order;
     WalkSubtree(this, [&](QorWorldNode* node) {
         if (node->role_ == kRoleCSG)
             return false;
         // A stable sort is what bubble passes that never swap equal pairs converge to.
-        std::stable_sort(node->children_.begin(), node->children_.end(),
-                         [&](const QorWorldNode* a, const QorWorldNode* b) {
-                             const int order = verdict(a, b);
-                             return (flags & kSortDescending) != 0 ? order > 0 : order < 0;
-                         });
+        order = node->children_.ToVector();
+        std::stable_sort(order.begin(), order.end(),
+                         [flags](const QorWorldNode* a, const QorWorldNode* b) { return SortsBefore(flags, a, b); });
+        node->children_.Reorder(order);
         node->RelinkSiblings();
         return (flags & kSortRecurse) != 0;
     });
 }
 
 void QorWorldNode::SortTree() {
-    if (world_ != nullptr && world_->GetRoot() != nullptr)
-        world_->GetRoot()->SortChildren(world_->GetServices().GetTreeSortFlags());
+    if (world_ == nullptr || world_->GetRoot() == nullptr)
+        return;
+    const int flags = world_->GetServices().GetTreeSortFlags();
+    world_->GetRoot()->SortChildren(flags);
+    world_->MarkSorted(flags);
+}
+
+void QorWorldNode::SetNameSorted(const QorString& name) {
+    const int flags = world_ != nullptr ? world_->GetServices().GetTreeSortFlags() : 0;
+    const bool sorted = world_ != nullptr && world_->IsSortedUnder(flags);
+    SetName(name);
+    if (sorted && PlaceAmongSiblings(flags))
+        world_->MarkSorted(flags);
+    else
+        SortTree();
+}
+
+bool QorWorldNode::PlaceAmongSiblings(int flags) {
+    if (parent_ == nullptr)
+        return this == world_->GetRoot();
+    // The tree must hold the node where its parent pointers say, up to the root: any other shape
+    // is left to the whole sort.
+    bool sortedList = true;
+    const QorWorldNode* at = this;
+    for (; at->parent_ != nullptr; at = at->parent_) {
+        if (at->place_.lists != 1 || at->place_.list != &at->parent_->children_)
+            return false;
+        sortedList = sortedList && at->parent_->role_ != kRoleCSG;
+    }
+    if (at != world_->GetRoot())
+        return false;
+    // The sort leaves lists under a CSG node alone, and without recursion all but the root's.
+    if (!sortedList || ((flags & kSortRecurse) == 0 && parent_ != at))
+        return true;
+
+    QorNodeChildList& list = parent_->children_;
+    const std::ptrdiff_t found = list.IndexOf(this);
+    if (found < 0)
+        return false;
+    const auto from = static_cast<size_t>(found);
+    // The others stand sorted: the first that does not go before this node, and the first that
+    // this node goes before, by halving. Of the equal ones between, those before it stay before.
+    const size_t others = list.Size() - 1;
+    const auto other = [&](size_t i) { return list.At(i < from ? i : i + 1); };
+    const auto partition = [&](auto before) {
+        size_t low = 0;
+        size_t high = others;
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (before(other(middle)))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    };
+    const size_t first = partition([&](const QorWorldNode* o) { return SortsBefore(flags, o, this); });
+    const size_t last = partition([&](const QorWorldNode* o) { return !SortsBefore(flags, this, o); });
+    const size_t to = std::clamp(from, first, last);
+    if (to != from) {
+        list.Move(from, to);
+        NoteOrderEdit();
+        parent_->RelinkRange(from > 0 ? from - 1 : 0, from + 1);
+        parent_->RelinkRange(to > 0 ? to - 1 : 0, to + 1);
+    }
+    return true;
 }
 
 int QorWorldNode::GetSortTreeFlags(bool byClass, bool alphabetical, bool reverse) {
@@ -486,12 +562,26 @@ QorWorldNode* QorWorldNode::Clone() const {
 void QorWorldNode::NameChanged(const QorString& previous) {
     if (registered_ && world_ != nullptr)
         world_->NodeRenamed(this, previous);
+    NoteOrderEdit();
+}
+
+void QorWorldNode::SetRole(int32_t role) {
+    if (role != role_)
+        NoteOrderEdit();
+    role_ = role;
+}
+
+void QorWorldNode::SetTypeCode(int32_t typeCode) {
+    if (typeCode != typeCode_)
+        NoteOrderEdit();
+    typeCode_ = typeCode;
 }
 
 void QorWorldNode::CopyFrom(const QorWorldNode& other) {
     if (&other == this)
         return;
     QorBaseClass::CopyFrom(other);
+    NoteOrderEdit();
     parent_ = other.parent_;
     color_ = other.color_;
     kind_ = other.kind_;
@@ -711,10 +801,11 @@ int QorWorldNode::Load(const QorLoadBuffer& buffer, int offset) {
     if (!QorChunk::Open(buffer, offset, QOR_CHUNK_WORLD_NODE, header, chunk, next))
         return next;
 
-    const size_t firstNew = children_.size();
+    NoteOrderEdit();
+    const size_t firstNew = children_.Size();
     auto fail = [this, firstNew]() {
-        while (children_.size() > firstNew)
-            RemoveChildAt(children_.size() - 1, true);
+        while (children_.Size() > firstNew)
+            RemoveChildAt(children_.Size() - 1, true);
         RelinkSiblings();
         return QOR_LOAD_FAILED;
     };
@@ -762,11 +853,10 @@ int QorWorldNode::Load(const QorLoadBuffer& buffer, int offset) {
         // Into the parent's list at once, so that a failure further on takes it away with the rest.
         QorWorldNode* parent = top.node;
         child->AddRef();
-        child->previousSibling_ = parent->children_.empty() ? nullptr : parent->children_.back();
+        child->previousSibling_ = parent->children_.Empty() ? nullptr : parent->children_.Back();
         if (child->previousSibling_ != nullptr)
             child->previousSibling_->nextSibling_ = child;
-        child->placeHint_ = parent->children_.size();
-        parent->children_.push_back(child);
+        parent->children_.PushBack(child);
 
         if (!childHeader.Is(QOR_CHUNK_WORLD_NODE)) {
             // Not a node chunk: passed over, the child stays as constructed.
@@ -782,9 +872,9 @@ int QorWorldNode::Load(const QorLoadBuffer& buffer, int offset) {
     }
 
     // What adding each child does: it takes this node's world matrix and updates its subtree.
-    for (size_t i = firstNew; i < children_.size(); ++i) {
-        children_[i]->parentMatrix_ = worldMatrix_;
-        children_[i]->UpdateTransform();
+    for (size_t i = firstNew; i < children_.Size(); ++i) {
+        children_.At(i)->parentMatrix_ = worldMatrix_;
+        children_.At(i)->UpdateTransform();
     }
     return header.end;
 }

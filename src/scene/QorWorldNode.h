@@ -10,6 +10,7 @@
 #include "core/QorVector.h"
 #include "core/QorBoundingBox.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorNodeChildList.h"
 #include "scene/QorConstrainManager.h"
 #include "scene/QorNodeXForm.h"
 #include "scene/QorSurfaceInfoList.h"
@@ -74,17 +75,20 @@ public:
     void AddChild(QorWorldNode* child);
     // AddChild without the transform update: a list with room for one more allocates nothing.
     void LinkChild(QorWorldNode* child);
+    // AddChild at the index (0 .. count; beyond the end appends): the children from there on move
+    // up by one.
+    void InsertChild(int index, QorWorldNode* child);
     // Takes the direct child out of the list and releases it. Unless quiet (or the world is quiet)
     // the child leaves the selection and QOR_MESSAGE_WORLD_NODE_DELETED is sent with its id.
     void RemoveChildById(int32_t id, bool quiet);
     // Puts the node in place of the child at a valid index, releasing that child and referencing
     // the node; parent pointers and matrices stay as they are.
     void ReplaceChild(int index, QorWorldNode* node);
-    int32_t GetChildCount() const { return static_cast<int32_t>(children_.size()); }
+    int32_t GetChildCount() const { return static_cast<int32_t>(children_.Size()); }
     // Null outside 0 .. count - 1.
     QorWorldNode* GetChild(int index) const;
     QorWorldNode* FindChildById(int32_t id) const;
-    // The child's place in the list, -1 when it is not a direct child.
+    // The child's place in the list, -1 when it is not a direct child. Found without a walk.
     int32_t IndexOfChild(const QorWorldNode* child) const;
     void RelinkSiblings();
     // True when the node lies on this node's parent chain; a node is not its own descendant.
@@ -136,9 +140,16 @@ public:
     // order and its subtree is left alone.
     void SortChildren(int flags);
     // The whole tree from the world's root: recursing, plus class, alphabetical and reverse
-    // sorting as the scene settings ask.
+    // sorting as the scene settings ask. The world remembers the tree sorted under those flags.
     void SortTree();
     static int GetSortTreeFlags(bool byClass, bool alphabetical, bool reverse);
+    // Whether a goes before b in a list sorted under the flags: the sort's own order.
+    static bool SortsBefore(int flags, const QorWorldNode* a, const QorWorldNode* b);
+    // Renames the node and leaves the tree as SortTree would. When the world knows the tree sorted
+    // under the present flags with nothing changed since, only this node moves, to its place among
+    // its siblings: after the ones whose keys equal its own when it moves towards the front, before
+    // them when it moves towards the end. Otherwise the whole tree is sorted.
+    void SetNameSorted(const QorString& name);
 
     // The resource produced by the constructor at entry 0 of the stack: a camera (class 432) or
     // editable resource (448) constructor for the first, a light (416) or editable resource
@@ -153,13 +164,15 @@ public:
     int32_t GetKind() const { return kind_; }
     void SetKind(int32_t kind) { kind_ = kind; }
     int32_t GetRole() const { return role_; }
-    void SetRole(int32_t role) { role_ = role; }
+    // A CSG node's children are not sorted: the world's sorted tree is no longer known.
+    void SetRole(int32_t role);
     int32_t GetCSGOperation() const { return csgOperation_; }
     void SetCSGOperation(int32_t operation) { csgOperation_ = operation; }
     int32_t GetTargetMode() const { return targetMode_; }
     void SetTargetMode(int32_t mode) { targetMode_ = mode; }
     int32_t GetTypeCode() const { return typeCode_; }
-    void SetTypeCode(int32_t typeCode) { typeCode_ = typeCode; }
+    // The type code is a key of the sort: the world's sorted tree is no longer known.
+    void SetTypeCode(int32_t typeCode);
     bool IsExpanded() const { return expanded_ != 0; }
     void SetExpanded(bool expanded) { expanded_ = expanded ? 1 : 0; }
     bool IsNotListed() const { return notListed_ != 0; }
@@ -240,6 +253,7 @@ protected:
 
 private:
     friend class QorWorld;
+    friend class QorNodeChildList;
 
     // The node's own chunk size without its children.
     int32_t GetOwnSaveSize(int flags) const;
@@ -252,17 +266,22 @@ private:
     // Out of the list, out of the selection and announced (unless quiet), parent pointer cleared
     // when it names this node, released.
     void RemoveChildAt(size_t index, bool quiet);
+    // The sibling links of the children at first .. last (clipped to the list).
+    void RelinkRange(size_t first, size_t last);
+    // Tells the world that a child list, a name, a type code or a role changed.
+    void NoteOrderEdit();
+    // Moves this node to its place in its parent's sorted list; false when the tree's shape does
+    // not allow it to be done alone.
+    bool PlaceAmongSiblings(int flags);
     void BindColorTracks();
     void SetAllLinks(bool active);
 
     QorWorldNode* parent_;
     QorWorldNode* previousSibling_ = nullptr;
     QorWorldNode* nextSibling_ = nullptr;
-    std::vector<QorWorldNode*> children_;
-    // Where this node stood in its parent's list when last found or added. Removals only move a
-    // child towards the front, so a search from here back finds it after as many steps as children
-    // left before it since: deleting spread over a wide group no longer reads the whole list.
-    mutable size_t placeHint_ = 0;
+    QorNodeChildList children_;
+    // Where this node stands in the list that holds it.
+    QorChildPlace place_;
     QorWorld* world_;
     QorColor color_{0.9f, 0.9f, 0.9f, 1.0f};
     int32_t kind_;
