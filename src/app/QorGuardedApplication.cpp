@@ -47,7 +47,7 @@ bool QorGuardedApplication::notify(QObject* receiver, QEvent* event) {
         const int level = QThread::currentThread()->loopLevel();
         const bool outermost = levels_.empty() || levels_.back() < level;
         if (outermost && StartsGesture(type))
-            textShown_ = false;
+            QorMemoryGuard::BeginGesture();
         if (outermost && type == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             // The first button down starts a drag; a drag whose release never came (a popup took
@@ -65,10 +65,15 @@ bool QorGuardedApplication::notify(QObject* receiver, QEvent* event) {
             return true;
         bool handled = false;
         levels_.push_back(level);
-        const bool delivered = Deliver(receiver, event, handled);
+        bool delivered = false;
+        try {
+            delivered = Deliver(receiver, event, handled);
+        } catch (...) {
+            levels_.pop_back();
+            throw;
+        }
         levels_.pop_back();
-        if (!delivered)
-            return false;
+        // A release ends its drag whether or not its own delivery ran out.
         if (outermost && type == QEvent::MouseButtonRelease && dragging_ &&
             static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
             dragging_ = false;
@@ -77,7 +82,7 @@ bool QorGuardedApplication::notify(QObject* receiver, QEvent* event) {
                 Refuse(dragMark_);
             }
         }
-        return handled;
+        return delivered && handled;
     } catch (const std::exception& e) {
         Caught(QorCrashCapture::ExceptionText(e));
     } catch (...) {
@@ -98,9 +103,7 @@ bool QorGuardedApplication::Deliver(QObject* receiver, QEvent* event, bool& hand
         // The widget still holds its drag (and the record it opened): the drag is taken back once
         // its release has ended it.
         dragRefused_ = true;
-        if (!textShown_)
-            QorMemoryGuard::PostText();
-        textShown_ = true;
+        QorMemoryGuard::NoteRanOut();
         return false;
     }
     Refuse(mark);
@@ -108,8 +111,8 @@ bool QorGuardedApplication::Deliver(QObject* receiver, QEvent* event, bool& hand
 }
 
 void QorGuardedApplication::Refuse(const QorMemoryGuard::Mark& mark) {
-    QorMemoryGuard::Refuse(*history_, mark, nullptr, textShown_);
-    textShown_ = true;
+    QorMemoryGuard::Refuse(*history_, mark, nullptr, true);
+    QorMemoryGuard::NoteRanOut();
 }
 
 void QorGuardedApplication::Caught(const std::string& cause) {

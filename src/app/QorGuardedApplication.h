@@ -17,7 +17,8 @@ class QorHistoryManager;
 // Memory that runs out is the one exception a gesture answers instead: every gesture reaches the
 // scene through an event delivered here (a click, a key, a drag in a view or a control, a timer of
 // playback), so with the history set a std::bad_alloc from one is refused whole
-// (QorMemoryGuard): what it pushed is taken back and the text shown, once per gesture. A drag
+// (QorMemoryGuard): what it pushed is taken back and the text shown, once per gesture (a paint
+// or a playback frame that runs out does not repeat it every frame). A drag
 // that runs out is let go of first: its further moves are not delivered, its release is, so the
 // widget ends the drag, and then the whole drag is taken back.
 class QorGuardedApplication : public QApplication {
@@ -52,8 +53,5 @@ private:
     bool dragging_ = false;
     bool dragRefused_ = false;
     QorMemoryGuard::Mark dragMark_;
-    // The text is shown once until the user's next gesture starts (a failing paint or playback
-    // frame would otherwise repeat it every frame).
-    bool textShown_ = false;
     int refused_ = 0;
 };

@@ -7,7 +7,26 @@
 
 #include <new>
 
+namespace {
+
+// Main thread only, as the history is.
+bool gNotedSinceGesture = false;
+
+} // namespace
+
 namespace QorMemoryGuard {
+
+void BeginGesture() {
+    gNotedSinceGesture = false;
+}
+
+bool NoteRanOut(QorMessageManager* bus) {
+    if (gNotedSinceGesture)
+        return false;
+    gNotedSinceGesture = true;
+    PostText(bus);
+    return true;
+}
 
 Mark MarkNow(const QorHistoryManager& history) {
     return Mark{history.GetNextSequence()};
@@ -19,8 +38,10 @@ void Refuse(QorHistoryManager& history, const Mark& mark, QorMessageManager* bus
     } catch (const std::bad_alloc&) {
         // What could not be undone stays on the undo list, where the user can still undo it.
     }
-    if (!quiet)
+    if (!quiet) {
         PostText(bus);
+        gNotedSinceGesture = true;
+    }
 }
 
 void PostText(QorMessageManager* bus) {
