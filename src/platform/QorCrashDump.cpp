@@ -184,11 +184,11 @@ bool Write(const char* path, const QorCrashReport::Crash& crash) {
             const off_t before = lseek(fd, 0, SEEK_CUR);
             backtrace_symbols_fd(t.frames, t.count, fd);
             out.NoteWrite(before >= 0 && lseek(fd, 0, SEEK_CUR) > before);
-        }
-        else if (state == kTraceBlocked)
+        } else if (state == kTraceBlocked) {
             out.Text("(no trace: the thread blocks the dump signal)\n");
-        else
+        } else {
             out.Text("(no trace: the thread did not answer)\n");
+        }
         out.Text("\n");
     }
     out.Text("Maps:\n").Flush();

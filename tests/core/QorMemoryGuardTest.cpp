@@ -67,9 +67,7 @@ protected:
         return found;
     }
     // The status texts posted, with their kinds.
-    std::vector<std::pair<std::string, int32_t>> StatusTexts() const {
-        return statusTexts;
-    }
+    std::vector<std::pair<std::string, int32_t>> StatusTexts() const { return statusTexts; }
 
     void SetUp() override {
         recorder.onMessage = [this](int32_t id, int32_t, intptr_t data) {
@@ -133,7 +131,8 @@ TEST_F(MemoryGuardTest, AGestureThatRunsOutIsTakenBackWhole) {
 
 // A gesture that ends well stays, and an error other than memory is not the guard's to answer.
 TEST_F(MemoryGuardTest, OnlyMemoryThatRunsOutIsRefused) {
-    EXPECT_TRUE(QorMemoryGuard::Run(history, [&] { scene.Set("a", 5); }, recorder.Bus()));
+    EXPECT_TRUE(QorMemoryGuard::Run(
+        history, [&] { scene.Set("a", 5); }, recorder.Bus()));
     EXPECT_EQ(scene.values["a"], 5);
     EXPECT_EQ(history.GetUndoCount(), 1);
     EXPECT_TRUE(statusTexts.empty());

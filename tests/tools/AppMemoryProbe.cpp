@@ -90,9 +90,11 @@ int Scenario(CCorvaneApp& app, QorEngine& engine, const std::string& mode, const
             return dialog.result();
         });
         const int32_t undoBefore = global.GetHistory().GetUndoCount();
-        vantor_test::SetAddressLimit(vantor_test::AddressSpace() + (mode == "render" ? kRenderHeadroom : kCopyHeadroom));
-        const bool chosen = mode == "render" ? app_test::ChooseFromMenuBar(*frame.menuBar(), "Rendering", "Render...")
-                                             : app_test::ChooseFromMenuBar(*frame.menuBar(), "Edit", "Copy (Duplicate)");
+        vantor_test::SetAddressLimit(vantor_test::AddressSpace() +
+                                     (mode == "render" ? kRenderHeadroom : kCopyHeadroom));
+        const bool chosen = mode == "render"
+                                ? app_test::ChooseFromMenuBar(*frame.menuBar(), "Rendering", "Render...")
+                                : app_test::ChooseFromMenuBar(*frame.menuBar(), "Edit", "Copy (Duplicate)");
         vantor_test::LiftAddressLimit();
         if (!chosen || (mode == "render" && !shown))
             return Fail("the menu entry could not be chosen");
