@@ -10,6 +10,7 @@
 #include "viewport/QorGLDrawCommand.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QOpenGLWidget>
@@ -216,6 +217,7 @@ bool QorDrawingSystem::BeginFrame() {
         return false;
     }
     contextKey_ = KeyOfContext(context);
+    ForgetAppliedState();
     cache_.ProcessQueuedReleases();
     const auto pending = pendingVertexArrays_.find(contextKey_);
     if (pending != pendingVertexArrays_.end()) {
@@ -253,6 +255,9 @@ void QorDrawingSystem::QueueVertexArrayDeletion(uint32_t contextKey, unsigned ve
     if (contextKey == 0)
         return;
     if (contextKey == contextKey_ && gl_ != nullptr && QOpenGLContext::currentContext() != nullptr) {
+        // A bound array deleted leaves none bound, and its name may come back for another.
+        if (applied_.vertexArray == vertexArray)
+            applied_.vertexArray = ~0u;
         gl_->glDeleteVertexArrays(1, &vertexArray);
         return;
     }
@@ -276,46 +281,101 @@ void QorDrawingSystem::ResetFrameState() {
     state_.specularEnable = true;
 }
 
+void QorDrawingSystem::ForgetAppliedState() {
+    applied_ = Applied();
+    program_.Forget();
+}
+
+void QorDrawingSystem::BindVertexArray(unsigned vertexArray) {
+    if (applied_.valid && applied_.vertexArray == vertexArray)
+        return;
+    gl_->glBindVertexArray(vertexArray);
+    applied_.vertexArray = vertexArray;
+}
+
 void QorDrawingSystem::ApplyState(bool hasVertexColor) {
     QOpenGLFunctions_3_3_Core& gl = *gl_;
     program_.Apply(gl, state_, hasVertexColor);
-    if (state_.depthTest) {
-        gl.glEnable(GL_DEPTH_TEST);
-        gl.glDepthFunc(state_.depthAlways ? GL_ALWAYS : GL_LEQUAL);
-    } else {
-        gl.glDisable(GL_DEPTH_TEST);
+    // Until this frame has set a switch, its value in OpenGL is unknown.
+    const bool all = !applied_.valid;
+    if (all) {
+        applied_ = Applied();
+        applied_.valid = true;
     }
-    gl.glDepthMask(state_.depthWrite ? GL_TRUE : GL_FALSE);
-    if (state_.cull == QorCullMode::kNone) {
-        gl.glDisable(GL_CULL_FACE);
-    } else {
-        // Nothing is mirrored on the way to the screen, so the winding that the design culls is
-        // the winding seen on screen: clockwise culled = counter-clockwise in front.
-        gl.glEnable(GL_CULL_FACE);
-        gl.glCullFace(GL_BACK);
-        gl.glFrontFace(state_.cull == QorCullMode::kClockwise ? GL_CCW : GL_CW);
+    if (all || state_.depthTest != applied_.depthTest ||
+        (state_.depthTest && state_.depthAlways != applied_.depthAlways)) {
+        if (state_.depthTest) {
+            gl.glEnable(GL_DEPTH_TEST);
+            gl.glDepthFunc(state_.depthAlways ? GL_ALWAYS : GL_LEQUAL);
+        } else {
+            gl.glDisable(GL_DEPTH_TEST);
+        }
+        applied_.depthTest = state_.depthTest;
+        applied_.depthAlways = state_.depthAlways;
     }
-    if (state_.alphaBlend) {
-        gl.glEnable(GL_BLEND);
-        if (state_.blendSourceAlpha)
-            gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        else
-            gl.glBlendFunc(GL_ONE, GL_ZERO);
-    } else {
-        gl.glDisable(GL_BLEND);
+    if (all || state_.depthWrite != applied_.depthWrite) {
+        gl.glDepthMask(state_.depthWrite ? GL_TRUE : GL_FALSE);
+        applied_.depthWrite = state_.depthWrite;
     }
-    if (state_.polygonOffset) {
-        gl.glEnable(GL_POLYGON_OFFSET_FILL);
-        gl.glPolygonOffset(1.0f, 1.0f);
-    } else {
-        gl.glDisable(GL_POLYGON_OFFSET_FILL);
+    if (all || state_.cull != applied_.cull) {
+        if (state_.cull == QorCullMode::kNone) {
+            gl.glDisable(GL_CULL_FACE);
+        } else {
+            // Nothing is mirrored on the way to the screen, so the winding that the design culls is
+            // the winding seen on screen: clockwise culled = counter-clockwise in front.
+            gl.glEnable(GL_CULL_FACE);
+            gl.glCullFace(GL_BACK);
+            gl.glFrontFace(state_.cull == QorCullMode::kClockwise ? GL_CCW : GL_CW);
+        }
+        applied_.cull = state_.cull;
     }
-    gl.glPointSize(std::max(1.0f, state_.pointSize));
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, state_.texture);
-    if (state_.texture != 0) {
+    if (all || state_.alphaBlend != applied_.alphaBlend ||
+        (state_.alphaBlend && state_.blendSourceAlpha != applied_.blendSourceAlpha)) {
+        if (state_.alphaBlend) {
+            gl.glEnable(GL_BLEND);
+            if (state_.blendSourceAlpha)
+                gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            else
+                gl.glBlendFunc(GL_ONE, GL_ZERO);
+        } else {
+            gl.glDisable(GL_BLEND);
+        }
+        applied_.alphaBlend = state_.alphaBlend;
+        applied_.blendSourceAlpha = state_.blendSourceAlpha;
+    }
+    if (all || state_.polygonOffset != applied_.polygonOffset) {
+        if (state_.polygonOffset) {
+            gl.glEnable(GL_POLYGON_OFFSET_FILL);
+            gl.glPolygonOffset(1.0f, 1.0f);
+        } else {
+            gl.glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        applied_.polygonOffset = state_.polygonOffset;
+    }
+    const float pointSize = std::max(1.0f, state_.pointSize);
+    if (all || pointSize != applied_.pointSize) {
+        gl.glPointSize(pointSize);
+        applied_.pointSize = pointSize;
+    }
+    if (all) {
+        gl.glActiveTexture(GL_TEXTURE0);
+        // The attributes a layout lacks read these constants: no normal, white, no texture
+        // coordinates. Each is read only by the layouts without it, so one value serves all.
+        QOpenGLFunctions& constants = *QOpenGLContext::currentContext()->functions();
+        constants.glVertexAttrib3f(QorGLProgram::kNormal, 0.0f, 0.0f, 0.0f);
+        constants.glVertexAttrib4f(QorGLProgram::kColor, 1.0f, 1.0f, 1.0f, 1.0f);
+        constants.glVertexAttrib2f(QorGLProgram::kTexCoord, 0.0f, 0.0f);
+    }
+    if (state_.texture != applied_.texture) {
+        gl.glBindTexture(GL_TEXTURE_2D, state_.texture);
+        applied_.texture = state_.texture;
+        applied_.addressU = applied_.addressV = static_cast<QorAddressMode>(-1);
+    }
+    if (state_.texture != 0 && (state_.addressU != applied_.addressU || state_.addressV != applied_.addressV)) {
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(state_.addressU)));
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(state_.addressV)));
+        applied_.addressU = state_.addressU;
+        applied_.addressV = state_.addressV;
     }
 }
 
@@ -323,6 +383,7 @@ bool QorDrawingSystem::Execute() {
     if (gl_ == nullptr || !program_.IsCreated())
         return false;
     ResetFrameState();
+    ForgetAppliedState();
     gl_->glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     gl_->glDisable(GL_SCISSOR_TEST);
     for (const std::unique_ptr<QorGLDrawCommand>& command : drawList_)
@@ -330,6 +391,7 @@ bool QorDrawingSystem::Execute() {
     gl_->glBindVertexArray(0);
     gl_->glUseProgram(0);
     gl_->glBindTexture(GL_TEXTURE_2D, 0);
+    ForgetAppliedState();
     return true;
 }
 

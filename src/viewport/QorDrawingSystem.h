@@ -127,8 +127,16 @@ public:
 
     QOpenGLFunctions_3_3_Core* GL() const { return gl_; }
     QorGLDeviceState& State() { return state_; }
-    // Applies the state to the program and to OpenGL.
+    // Applies the state to the program and to OpenGL: what differs from what was applied last in
+    // this frame, everything at a frame's start.
     void ApplyState(bool hasVertexColor);
+    // Binds the vertex array unless it is bound already.
+    void BindVertexArray(unsigned vertexArray);
+    // A texture bound behind ApplyState's back (an upload): it binds the state's again.
+    void ForgetTextureBinding() { applied_.texture = ~0u; }
+    // What the state was applied as is unknown again: at a frame's start and end, and wherever GL is
+    // used by another (the painter of the title strip).
+    void ForgetAppliedState();
     // A key of the current context; 0 when none is current.
     uint32_t GetContextKey() const { return contextKey_; }
     // A vertex array to delete in its own context at that context's next frame.
@@ -151,6 +159,24 @@ public:
 private:
     void ResetFrameState();
     uint32_t KeyOfContext(QOpenGLContext* context);
+
+    // The OpenGL switches as ApplyState set them last; valid false after ForgetAppliedState.
+    struct Applied {
+        bool valid = false;
+        bool depthTest = false;
+        bool depthAlways = false;
+        bool depthWrite = false;
+        QorCullMode cull = QorCullMode::kNone;
+        bool alphaBlend = false;
+        bool blendSourceAlpha = false;
+        bool polygonOffset = false;
+        float pointSize = 0.0f;
+        unsigned texture = ~0u;
+        QorAddressMode addressU = QorAddressMode::kWrap;
+        QorAddressMode addressV = QorAddressMode::kWrap;
+        unsigned vertexArray = ~0u;
+    };
+    Applied applied_;
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     QorGLProgram program_;

@@ -69,12 +69,12 @@ bool QorGLVertexBuffer::Bind() {
     const uint32_t key = system_.GetContextKey();
     for (const auto& [owner, array] : vertexArrays_)
         if (owner == key) {
-            gl.glBindVertexArray(array);
+            system_.BindVertexArray(array);
             return true;
         }
     GLuint array = 0;
     gl.glGenVertexArrays(1, &array);
-    gl.glBindVertexArray(array);
+    system_.BindVertexArray(array);
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     const GLsizei stride = Stride(layout_);
     auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
@@ -100,14 +100,7 @@ bool QorGLVertexBuffer::Bind() {
 
 void QorGLVertexBuffer::DrawRun(unsigned primitive, int32_t first, int32_t count) {
     QOpenGLFunctions_3_3_Core& gl = *system_.GL();
-    // Attributes a layout lacks read these constants: no normal, white, no texture coordinates.
-    QOpenGLFunctions& constants = *QOpenGLContext::currentContext()->functions();
-    if (layout_ == kColor)
-        constants.glVertexAttrib3f(QorGLProgram::kNormal, 0.0f, 0.0f, 0.0f);
-    if (layout_ == kFace)
-        constants.glVertexAttrib4f(QorGLProgram::kColor, 1.0f, 1.0f, 1.0f, 1.0f);
-    else
-        constants.glVertexAttrib2f(QorGLProgram::kTexCoord, 0.0f, 0.0f);
+    // The state also gives the attributes a layout lacks their constants.
     system_.ApplyState(layout_ != kFace);
     Bind();
     gl.glDrawArrays(primitive, first, count);
