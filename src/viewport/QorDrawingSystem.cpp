@@ -172,9 +172,10 @@ QorGLDrawCommand* QorDrawingSystem::InsertDrawCommand(QorGLDrawCommand* command)
 }
 
 void QorDrawingSystem::ClearDrawList() {
-    std::vector<std::unique_ptr<QorGLDrawCommand>> list;
-    list.swap(drawList_);
-    list.clear();
+    // The list is empty before the commands go (a destructor may look at it), and both vectors keep
+    // their room for the next frames.
+    spareList_.swap(drawList_);
+    spareList_.clear();
 }
 
 QorGLDrawCommand* QorDrawingSystem::GetDrawCommand(int index) const {

@@ -191,6 +191,7 @@ private:
     QorRenderObjectCache cache_;
     int64_t meshBuilds_ = 0;
     std::vector<std::unique_ptr<QorGLDrawCommand>> drawList_;
+    std::vector<std::unique_ptr<QorGLDrawCommand>> spareList_;
     FrameObserver frameObserver_;
 
     // Receives the contexts' destruction signals; going with the system, it disconnects them.

@@ -35,6 +35,12 @@ void DrawFromMemory(QorDrawingSystem& system, unsigned primitive, const std::vec
     QorGLVertexBuffer::DrawFromMemory(system, primitive, vertices.data(), static_cast<int32_t>(vertices.size()));
 }
 
+QorGLMaterialObject* AsMaterial(QorGLRenderObject* object) {
+    return object != nullptr && object->GetKind() == QorGLRenderObject::kMaterial
+               ? static_cast<QorGLMaterialObject*>(object)
+               : nullptr;
+}
+
 QorWorldNode* FindNode(int32_t nodeId) {
     const QorGlobal* global = QorGlobal::Get();
     return global != nullptr && global->GetWorld() != nullptr ? global->GetWorld()->FindNode(nodeId) : nullptr;
@@ -107,7 +113,10 @@ QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface
     box_ = generic || buildMode == 1;
     QorSurfaceInfo* record = generic ? nullptr : surface->GetSurfaceInfo();
     const int32_t cached = surface->GetDisplaySlot();
-    const auto* held = dynamic_cast<const QorGLSurfaceMesh*>(system.FindRenderObject(cached));
+    const QorGLRenderObject* found = system.FindRenderObject(cached);
+    const auto* held = found != nullptr && found->GetKind() == QorGLRenderObject::kSurfaceMesh
+                           ? static_cast<const QorGLSurfaceMesh*>(found)
+                           : nullptr;
     // A box asked and a full mesh drawn (or the reverse) is a wrong picture: the display type changed.
     const bool rebuild = cached < 0 || held == nullptr || held->IsBox() != box_ || surface->IsGeometryChanged() ||
                          (record != nullptr && record->IsChanged());
@@ -131,8 +140,8 @@ QorGLDrawSurface::~QorGLDrawSurface() = default;
 
 bool QorGLDrawSurface::Execute() {
     QorGLRenderObject* object = uncached_ != nullptr ? uncached_.get() : system_.FindRenderObject(id_);
-    if (auto* mesh = dynamic_cast<QorGLSurfaceMesh*>(object))
-        mesh->Draw(flags_);
+    if (object != nullptr && object->GetKind() == QorGLRenderObject::kSurfaceMesh)
+        static_cast<QorGLSurfaceMesh*>(object)->Draw(flags_);
     return true;
 }
 
@@ -239,21 +248,21 @@ QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, int32_t nodeId, i
     if (!nodeColor)
         id_ = QorGLMaterialCache::GetMaterialObject(system, nodeId, materialId);
     if (nodeColor || id_ < 0) {
-        owned_ = std::make_unique<QorGLMaterialObject>(system, node->GetColor());
+        owned_.emplace(system, node->GetColor());
         owned_->Build();
     }
 }
 
 QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, float r, float g, float b, float a)
-    : QorGLDrawCommand(system), owned_(std::make_unique<QorGLMaterialObject>(system, QorColor{r, g, b, a})) {
+    : QorGLDrawCommand(system) {
+    owned_.emplace(system, QorColor{r, g, b, a});
     owned_->Build();
 }
 
 QorGLDrawMaterial::~QorGLDrawMaterial() = default;
 
 bool QorGLDrawMaterial::Execute() {
-    QorGLMaterialObject* object =
-        owned_ != nullptr ? owned_.get() : dynamic_cast<QorGLMaterialObject*>(system_.FindRenderObject(id_));
+    QorGLMaterialObject* object = owned_.has_value() ? &*owned_ : AsMaterial(system_.FindRenderObject(id_));
     if (object == nullptr)
         return false;
     object->Apply();

@@ -6,12 +6,13 @@
 #include "raster/QorDisplayStream.h"
 #include "raster/QorLightSetup.h"
 #include "viewport/QorGLDrawCommand.h"
+#include "viewport/QorGLMaterialObject.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QorCurves;
-class QorGLMaterialObject;
 class QorGLRenderObject;
 class QorGLVertexBuffer;
 class QorSurface;
@@ -165,7 +166,7 @@ public:
     ~QorGLDrawMaterial() override;
     int32_t GetKind() const override { return kMaterial; }
     bool Execute() override;
-    bool OwnsObject() const { return owned_ != nullptr; }
+    bool OwnsObject() const { return owned_.has_value(); }
     int32_t GetRenderObjectId() const { return id_; }
     // -1 for a plain colour.
     int32_t GetNodeId() const { return nodeId_; }
@@ -175,7 +176,8 @@ private:
     int32_t id_ = -1;
     int32_t nodeId_ = -1;
     int32_t materialId_ = -1;
-    std::unique_ptr<QorGLMaterialObject> owned_;
+    // Held in the command itself: a frame makes one per surface of a node in its own colour.
+    std::optional<QorGLMaterialObject> owned_;
 };
 
 // Kind 11: does nothing.

@@ -128,14 +128,16 @@ void QorGLVertexBuffer::Draw(unsigned primitive, bool forceSmooth, bool useRange
     int32_t position = 0;
     for (const QorRangeEntry& entry : ranges_) {
         switch (entry.kind) {
-        case QorRangeEntry::kMaterial:
-            if (auto* object = dynamic_cast<QorGLMaterialObject*>(system_.FindRenderObject(entry.value))) {
-                object->Apply();
+        case QorRangeEntry::kMaterial: {
+            QorGLRenderObject* found = system_.FindRenderObject(entry.value);
+            if (found != nullptr && found->GetKind() == QorGLRenderObject::kMaterial) {
+                static_cast<QorGLMaterialObject*>(found)->Apply();
             } else {
                 state.material = material;
                 state.texture = texture;
             }
             break;
+        }
         case QorRangeEntry::kShading:
             state.smooth = (entry.flag != 0 && system_.shadingMode != 1) || forceSmooth;
             break;
