@@ -8,6 +8,7 @@
 #include "scene/QorCurves.h"
 #include "scene/QorSurface.h"
 #include "viewport/QorGLDrawCommand.h"
+#include "viewport/QorGLDrawCommands.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -89,6 +90,7 @@ QorDrawingSystem::~QorDrawingSystem() {
     // their destructors, which touch no GL then.
     gl_ = QOpenGLContext::currentContext() != nullptr ? gl_ : nullptr;
     cache_.ReleaseAllRenderObjects();
+    ReleaseStreams();
     if (gl_ != nullptr)
         program_.Destroy(*gl_);
 }
@@ -122,8 +124,27 @@ void QorDrawingSystem::Release() {
     if (QOpenGLContext::currentContext() == nullptr)
         gl_ = nullptr;
     cache_.ReleaseAllRenderObjects();
+    ReleaseStreams();
     if (gl_ != nullptr)
         program_.Destroy(*gl_);
+}
+
+void QorDrawingSystem::ReleaseStreams() {
+    // Buffers are shared, so any context frees them all; vertex arrays only in their own context,
+    // the others' die with theirs.
+    const auto current = contexts_.find(QOpenGLContext::currentContext());
+    const uint32_t currentKey = current != contexts_.end() ? current->second : 0;
+    if (gl_ != nullptr)
+        for (const auto& [key, streams] : streams_)
+            for (const ColorStream* stream : {&streams.frame, &streams.scratch}) {
+                if (stream->buffer != 0)
+                    gl_->glDeleteBuffers(1, &stream->buffer);
+                if (key == currentKey && stream->vertexArray != 0)
+                    gl_->glDeleteVertexArrays(1, &stream->vertexArray);
+            }
+    streams_.clear();
+    frameUploaded_ = 0;
+    ForgetAppliedState();
 }
 
 bool QorDrawingSystem::SetViewProjection(const QorMatrix& view, const QorMatrix& projection) {
@@ -176,6 +197,71 @@ void QorDrawingSystem::ClearDrawList() {
     // their room for the next frames.
     spareList_.swap(drawList_);
     spareList_.clear();
+    frameVertices_.clear();
+    frameUploaded_ = 0;
+}
+
+int32_t QorDrawingSystem::AddFrameVertices(const QorVector* points, size_t count, uint32_t color) {
+    const auto first = static_cast<int32_t>(frameVertices_.size());
+    for (size_t i = 0; i < count; ++i)
+        frameVertices_.push_back(
+            {static_cast<float>(points[i].x), static_cast<float>(points[i].y), static_cast<float>(points[i].z), color});
+    return first;
+}
+
+QorDrawingSystem::ColorStream& QorDrawingSystem::Stream(bool frame) {
+    ContextStreams& streams = streams_[contextKey_];
+    ColorStream& stream = frame ? streams.frame : streams.scratch;
+    if (stream.buffer != 0)
+        return stream;
+    QOpenGLFunctions_3_3_Core& gl = *gl_;
+    gl.glGenBuffers(1, &stream.buffer);
+    gl.glGenVertexArrays(1, &stream.vertexArray);
+    BindVertexArray(stream.vertexArray);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, stream.buffer);
+    const GLsizei stride = sizeof(QorColorVertex);
+    gl.glEnableVertexAttribArray(QorGLProgram::kPosition);
+    gl.glVertexAttribPointer(QorGLProgram::kPosition, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    // Packed 0xAARRGGBB is B, G, R, A in memory.
+    gl.glEnableVertexAttribArray(QorGLProgram::kColor);
+    gl.glVertexAttribPointer(QorGLProgram::kColor, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                             reinterpret_cast<const void*>(size_t{12}));
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return stream;
+}
+
+void QorDrawingSystem::Upload(ColorStream& stream, const QorColorVertex* vertices, int32_t count) {
+    QOpenGLFunctions_3_3_Core& gl = *gl_;
+    gl.glBindBuffer(GL_ARRAY_BUFFER, stream.buffer);
+    // New storage each time: a draw still reading the old one is never waited for.
+    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * static_cast<GLsizeiptr>(sizeof(QorColorVertex)),
+                    vertices, GL_STREAM_DRAW);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void QorDrawingSystem::DrawFrameVertices(unsigned primitive, int32_t first, int32_t count) {
+    if (gl_ == nullptr || contextKey_ == 0 || count <= 0 || first < 0 ||
+        static_cast<size_t>(first) + static_cast<size_t>(count) > frameVertices_.size())
+        return;
+    ColorStream& stream = Stream(true);
+    if (frameUploadedContext_ != contextKey_ || first + count > frameUploaded_) {
+        Upload(stream, frameVertices_.data(), static_cast<int32_t>(frameVertices_.size()));
+        frameUploaded_ = static_cast<int32_t>(frameVertices_.size());
+        frameUploadedContext_ = contextKey_;
+    }
+    ApplyState(true);
+    BindVertexArray(stream.vertexArray);
+    gl_->glDrawArrays(primitive, first, count);
+}
+
+void QorDrawingSystem::DrawScratchVertices(unsigned primitive, const QorColorVertex* vertices, int32_t count) {
+    if (gl_ == nullptr || contextKey_ == 0 || count <= 0 || vertices == nullptr)
+        return;
+    ColorStream& stream = Stream(false);
+    Upload(stream, vertices, count);
+    ApplyState(true);
+    BindVertexArray(stream.vertexArray);
+    gl_->glDrawArrays(primitive, 0, count);
 }
 
 QorGLDrawCommand* QorDrawingSystem::GetDrawCommand(int index) const {
@@ -193,6 +279,12 @@ uint32_t QorDrawingSystem::KeyOfContext(QOpenGLContext* context) {
     QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, contextWatch_.get(), [this, context, key] {
         contexts_.erase(context);
         pendingVertexArrays_.erase(key);
+        if (const auto streams = streams_.find(key); streams != streams_.end()) {
+            for (const ColorStream* stream : {&streams->second.frame, &streams->second.scratch})
+                if (stream->buffer != 0)
+                    pendingBuffers_[0].push_back(stream->buffer);
+            streams_.erase(streams);
+        }
         // Buffers are shared: with their maker gone any context may delete them.
         if (const auto orphans = pendingBuffers_.find(key); orphans != pendingBuffers_.end()) {
             std::vector<unsigned>& any = pendingBuffers_[0];
@@ -219,6 +311,7 @@ bool QorDrawingSystem::BeginFrame() {
     }
     contextKey_ = KeyOfContext(context);
     ForgetAppliedState();
+    frameUploaded_ = 0;
     cache_.ProcessQueuedReleases();
     const auto pending = pendingVertexArrays_.find(contextKey_);
     if (pending != pendingVertexArrays_.end()) {
@@ -387,8 +480,22 @@ bool QorDrawingSystem::Execute() {
     ForgetAppliedState();
     gl_->glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     gl_->glDisable(GL_SCISSOR_TEST);
-    for (const std::unique_ptr<QorGLDrawCommand>& command : drawList_)
-        command->Execute();
+    for (size_t i = 0; i < drawList_.size(); ++i) {
+        QorGLDrawCommand& command = *drawList_[i];
+        if (command.GetKind() != QorGLDrawCommand::kLines) {
+            command.Execute();
+            continue;
+        }
+        // Line commands that follow one another in the list and in the frame's vertices are one draw.
+        auto& lines = static_cast<QorGLDrawLines&>(command);
+        int32_t count = lines.GetVertexCount();
+        while (i + 1 < drawList_.size() && drawList_[i + 1]->GetKind() == QorGLDrawCommand::kLines &&
+               lines.Joins(static_cast<const QorGLDrawLines&>(*drawList_[i + 1]), count)) {
+            count += static_cast<const QorGLDrawLines&>(*drawList_[i + 1]).GetVertexCount();
+            ++i;
+        }
+        lines.ExecuteJoined(count);
+    }
     gl_->glBindVertexArray(0);
     gl_->glUseProgram(0);
     gl_->glBindTexture(GL_TEXTURE_2D, 0);

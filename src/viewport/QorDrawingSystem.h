@@ -3,6 +3,7 @@
 #include "core/QorColor.h"
 #include "core/QorMatrix.h"
 #include "core/QorVector.h"
+#include "raster/QorDisplayStream.h"
 #include "raster/QorRenderObjectCache.h"
 #include "viewport/QorGLDeviceState.h"
 #include "viewport/QorGLProgram.h"
@@ -146,6 +147,16 @@ public:
     // in another context on a list that it walks at every buffer made after: with thousands of
     // them each upload grew slow.
     void QueueBufferDeletion(uint32_t contextKey, unsigned buffer);
+    // The vertices of the frame's line and point commands, kept in one list that every frame reuses
+    // and sent to the GPU in one piece: a command keeps where its vertices begin. The list empties
+    // with the draw list.
+    int32_t AddFrameVertices(const QorVector* points, size_t count, uint32_t color);
+    const QorColorVertex* GetFrameVertices(int32_t first) const { return frameVertices_.data() + first; }
+    // Draws count of the frame's vertices from first in the current state (the list goes to the GPU
+    // first when it has grown since, or this context has not had it yet).
+    void DrawFrameVertices(unsigned primitive, int32_t first, int32_t count);
+    // Draws vertices of position and colour from memory, through a buffer this context keeps for it.
+    void DrawScratchVertices(unsigned primitive, const QorColorVertex* vertices, int32_t count);
     // A colour of the scheme, with its default when no engine is running.
     static QorColor GetSchemeColor(int element);
     // The running engine's scheme, or the default scheme when none runs.
@@ -177,6 +188,25 @@ private:
         unsigned vertexArray = ~0u;
     };
     Applied applied_;
+
+    // A buffer of position and colour vertices with its vertex array, one pair per context for the
+    // frame's list and one for scratch draws.
+    struct ColorStream {
+        unsigned buffer = 0;
+        unsigned vertexArray = 0;
+    };
+    struct ContextStreams {
+        ColorStream frame;
+        ColorStream scratch;
+    };
+    ColorStream& Stream(bool frame);
+    void ReleaseStreams();
+    void Upload(ColorStream& stream, const QorColorVertex* vertices, int32_t count);
+    std::map<uint32_t, ContextStreams> streams_;
+    std::vector<QorColorVertex> frameVertices_;
+    // How many of the frame's vertices the context holds.
+    int32_t frameUploaded_ = 0;
+    uint32_t frameUploadedContext_ = 0;
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     QorGLProgram program_;

@@ -108,11 +108,7 @@ void QorGLVertexBuffer::DrawRun(unsigned primitive, int32_t first, int32_t count
 
 void QorGLVertexBuffer::DrawFromMemory(QorDrawingSystem& system, unsigned primitive, const QorColorVertex* vertices,
                                        int32_t count) {
-    if (count <= 0 || system.GL() == nullptr)
-        return;
-    QorGLVertexBuffer buffer(system, kColor);
-    if (buffer.Upload(vertices, count, {}))
-        buffer.Draw(primitive, false, false);
+    system.DrawScratchVertices(primitive, vertices, count);
 }
 
 void QorGLVertexBuffer::Draw(unsigned primitive, bool forceSmooth, bool useRanges) {
