@@ -135,13 +135,17 @@ void QorDrawingSystem::ReleaseStreams() {
     const auto current = contexts_.find(QOpenGLContext::currentContext());
     const uint32_t currentKey = current != contexts_.end() ? current->second : 0;
     if (gl_ != nullptr)
-        for (const auto& [key, streams] : streams_)
+        for (const auto& [key, streams] : streams_) {
             for (const ColorStream* stream : {&streams.frame, &streams.scratch}) {
                 if (stream->buffer != 0)
                     gl_->glDeleteBuffers(1, &stream->buffer);
                 if (key == currentKey && stream->vertexArray != 0)
                     gl_->glDeleteVertexArrays(1, &stream->vertexArray);
             }
+            for (const LayoutArray& layout : streams.layouts)
+                if (key == currentKey && layout.array != 0)
+                    gl_->glDeleteVertexArrays(1, &layout.array);
+        }
     streams_.clear();
     frameUploaded_ = 0;
     ForgetAppliedState();
@@ -207,6 +211,17 @@ int32_t QorDrawingSystem::AddFrameVertices(const QorVector* points, size_t count
         frameVertices_.push_back(
             {static_cast<float>(points[i].x), static_cast<float>(points[i].y), static_cast<float>(points[i].z), color});
     return first;
+}
+
+QorDrawingSystem::LayoutArray& QorDrawingSystem::GetLayoutArray(int32_t layout) {
+    return streams_[contextKey_].layouts[std::clamp(layout, 0, kLayouts - 1)];
+}
+
+void QorDrawingSystem::ForgetPointedBuffers(unsigned buffer) {
+    for (auto& [key, streams] : streams_)
+        for (LayoutArray& layout : streams.layouts)
+            if (buffer == 0 || layout.pointed == buffer)
+                layout.pointed = 0;
 }
 
 QorDrawingSystem::ColorStream& QorDrawingSystem::Stream(bool frame) {
@@ -327,6 +342,7 @@ bool QorDrawingSystem::BeginFrame() {
         pendingBuffers_.erase(buffers);
         gl_->glDeleteBuffers(static_cast<GLsizei>(names.size()), names.data());
     }
+    ForgetPointedBuffers(0);
     return true;
 }
 
@@ -340,6 +356,7 @@ void QorDrawingSystem::QueueBufferDeletion(uint32_t contextKey, unsigned buffer)
         alive = alive || key == contextKey;
     if (current != nullptr && ((found != contexts_.end() && found->second == contextKey) || !alive)) {
         gl_->glDeleteBuffers(1, &buffer);
+        ForgetPointedBuffers(buffer);
         return;
     }
     pendingBuffers_[alive ? contextKey : 0].push_back(buffer);

@@ -155,6 +155,15 @@ public:
     // Draws count of the frame's vertices from first in the current state (the list goes to the GPU
     // first when it has grown since, or this context has not had it yet).
     void DrawFrameVertices(unsigned primitive, int32_t first, int32_t count);
+    // The vertex array of this context that the display meshes of a vertex layout share, and the
+    // buffer its attributes point into now (0: none, or not known this frame). A mesh points it at its
+    // own buffer before it draws; consecutive draws of one buffer point it once.
+    struct LayoutArray {
+        unsigned array = 0;
+        unsigned pointed = 0;
+    };
+    static constexpr int kLayouts = 3;
+    LayoutArray& GetLayoutArray(int32_t layout);
     // Draws vertices of position and colour from memory, through a buffer this context keeps for it.
     void DrawScratchVertices(unsigned primitive, const QorColorVertex* vertices, int32_t count);
     // A colour of the scheme, with its default when no engine is running.
@@ -198,7 +207,10 @@ private:
     struct ContextStreams {
         ColorStream frame;
         ColorStream scratch;
+        LayoutArray layouts[kLayouts];
     };
+    // After buffers were deleted: their names may come back for others.
+    void ForgetPointedBuffers(unsigned buffer);
     ColorStream& Stream(bool frame);
     void ReleaseStreams();
     void Upload(ColorStream& stream, const QorColorVertex* vertices, int32_t count);

@@ -21,8 +21,6 @@ int32_t QorGLVertexBuffer::Stride(Layout layout) {
 }
 
 QorGLVertexBuffer::~QorGLVertexBuffer() {
-    for (const auto& [key, array] : vertexArrays_)
-        system_.QueueVertexArrayDeletion(key, array);
     system_.QueueBufferDeletion(owner_, buffer_);
 }
 
@@ -66,15 +64,13 @@ bool QorGLVertexBuffer::UpdateRange(const void* vertices, int32_t first, int32_t
 
 bool QorGLVertexBuffer::Bind() {
     QOpenGLFunctions_3_3_Core& gl = *system_.GL();
-    const uint32_t key = system_.GetContextKey();
-    for (const auto& [owner, array] : vertexArrays_)
-        if (owner == key) {
-            system_.BindVertexArray(array);
-            return true;
-        }
-    GLuint array = 0;
-    gl.glGenVertexArrays(1, &array);
-    system_.BindVertexArray(array);
+    QorDrawingSystem::LayoutArray& shared = system_.GetLayoutArray(layout_);
+    const bool made = shared.array == 0;
+    if (made)
+        gl.glGenVertexArrays(1, &shared.array);
+    system_.BindVertexArray(shared.array);
+    if (!made && shared.pointed == buffer_)
+        return true;
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     const GLsizei stride = Stride(layout_);
     auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
@@ -94,7 +90,7 @@ bool QorGLVertexBuffer::Bind() {
                                  at(layout_ == kLine ? 24 : 12));
     }
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    vertexArrays_.emplace_back(key, array);
+    shared.pointed = buffer_;
     return true;
 }
 
