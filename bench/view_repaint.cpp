@@ -1,5 +1,6 @@
 // The repaint of the main window's four OpenGL views (Xvfb: Mesa llvmpipe) over N separate cubes, at
-// N, 3N and 9N: nothing selected, and every cube selected (a box of lines around each). A repaint is
+// N, 3N and 9N: nothing selected, and after Select All (which holds at most 251 nodes, each shown with its box
+// of lines). A repaint is
 // the four panes' whole paints, asked together and waited for, as a resize or a refresh asks them.
 // The scene is made headless in a child, saved, and opened in the window once.
 //
@@ -92,7 +93,7 @@ void Repaint(benchmark::State& state, bool selectAll) {
 void BM_RepaintFourViews(benchmark::State& state) {
     Repaint(state, false);
 }
-void BM_RepaintFourViewsAllSelected(benchmark::State& state) {
+void BM_RepaintFourViewsSelectAll(benchmark::State& state) {
     Repaint(state, true);
 }
 
@@ -105,7 +106,7 @@ BENCHMARK(BM_RepaintFourViews)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_RepaintFourViewsAllSelected)
+BENCHMARK(BM_RepaintFourViewsSelectAll)
     ->Arg(3000)
     ->Arg(9000)
     ->Arg(27000)
