@@ -1,7 +1,7 @@
 // The repaint of the main window's four OpenGL views (Xvfb: Mesa llvmpipe) over N separate cubes, at
-// N, 3N and 9N: nothing selected, and after Select All (which holds at most 251 nodes, each shown with its box
-// of lines). A repaint is
-// the four panes' whole paints, asked together and waited for, as a resize or a refresh asks them.
+// N, 3N and 9N: nothing selected, and after Select All (which holds at most 251 nodes, each shown with its
+// box of lines). A repaint is the four panes' whole paints, asked together and waited for, as a resize or a
+// refresh asks them.
 // The scene is made headless in a child, saved, and opened in the window once.
 //
 // Counters: per_repaint_ms (the four views), per_cube_us (per_repaint_ms over the cubes), and the
