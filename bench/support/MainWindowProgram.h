@@ -6,6 +6,7 @@
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
 #include "app/CQorEditView.h"
+#include "app/QorHeapRetention.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
 
@@ -43,6 +44,8 @@ struct MainWindowProgram {
 
     // False when the views have no OpenGL.
     bool Start() {
+        // As the program's main does.
+        QorHeapRetention::KeepFreedMemory();
         MainWindowApp();
         engine = std::make_unique<QorEngine>([this] {
             auto made = std::make_unique<CCorvaneApp>();

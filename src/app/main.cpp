@@ -1,4 +1,5 @@
 #include "app/CQorCrashDialog.h"
+#include "app/QorHeapRetention.h"
 #include "app/QorDisplayCheck.h"
 #include "app/QorProgramRun.h"
 #include "app/QorTestTrigger.h"
@@ -61,6 +62,7 @@ std::string ProgramPath(const char* argv0) {
 int main(int argc, char** argv) {
     // Before anything is allocated: the heap reads its large-page setting only at start-up.
     QorLargePageHeap::Restart(argv);
+    QorHeapRetention::KeepFreedMemory();
 
     // The crash path starts the program again as the report process, which shows the crash dialog.
     if (argc >= 3 && std::strcmp(argv[1], CQorCrashDialog::kReportArgument) == 0) {

@@ -303,16 +303,16 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
     const int32_t displayType =
         properties != nullptr ? properties->displayType : int32_t(QorNodePropertiesObject::kDisplayAll);
     const QorColor nodeColor = node.GetColor();
-    const QorBoundingBox whole = object.GetBoundingBox(MatrixIdentity());
     if (displayType == QorNodePropertiesObject::kDisplayHide)
         return;
+    // The box in the object's own frame is kept with the object until its geometry changes.
     if (displayType == QorNodePropertiesObject::kDisplayObjectBox) {
-        DrawSurfaceBox(out, scene, object.GetGenericSurface(), whole, m, nodeColor, highlight);
+        DrawSurfaceBox(out, scene, object.GetGenericSurface(), object.GetOwnBoundingBox(), m, nodeColor, highlight);
         return;
     }
     const bool edited = surfaceEditor && !EditsOtherNode(iso, id);
     if (highlight == QorOverlayPass::kSelected && !edited)
-        DrawBoundingBox(out, whole, m, SchemeColor(scene, kSelectedItem));
+        DrawBoundingBox(out, object.GetOwnBoundingBox(), m, SchemeColor(scene, kSelectedItem));
     for (int i = 0; i < object.GetSurfaceCount(); ++i) {
         const QorSurface* surface = object.GetSurface(i);
         if (surface == nullptr)

@@ -2,6 +2,7 @@
 
 #include "raster/QorDrawingLog.h"
 
+#include <algorithm>
 #include <limits>
 
 int32_t QorRenderObjectCache::AddRenderObject(std::unique_ptr<QorGLRenderObject>& object) {
@@ -40,31 +41,42 @@ bool QorRenderObjectCache::ReleaseRenderObject(int32_t id) {
 }
 
 void QorRenderObjectCache::ReleaseAllRenderObjects() {
-    std::map<int32_t, std::unique_ptr<QorGLRenderObject>> objects;
+    std::unordered_map<int32_t, std::unique_ptr<QorGLRenderObject>> objects;
     objects.swap(objects_);
     objects.clear();
 }
 
+namespace {
+
+// The object of the least id (the first added) among those the test accepts.
+template <typename Map, typename Accept> QorGLRenderObject* FirstAdded(const Map& objects, Accept accept) {
+    QorGLRenderObject* first = nullptr;
+    for (const auto& [id, object] : objects)
+        if (accept(*object) && (first == nullptr || id < first->GetId()))
+            first = object.get();
+    return first;
+}
+
+} // namespace
+
 QorGLRenderObject* QorRenderObjectCache::FindRenderObjectByResource(int32_t resourceId) const {
-    for (const auto& [id, object] : objects_)
-        if (object->GetResourceId() == resourceId)
-            return object.get();
-    return nullptr;
+    return FirstAdded(objects_, [&](const QorGLRenderObject& o) { return o.GetResourceId() == resourceId; });
 }
 
 QorGLRenderObject* QorRenderObjectCache::FindRenderObjectByResourceKey(int32_t resourceId, int32_t key) const {
-    for (const auto& [id, object] : objects_)
-        if (object->GetResourceId() == resourceId && object->GetKey() == key)
-            return object.get();
-    return nullptr;
+    return FirstAdded(objects_,
+                      [&](const QorGLRenderObject& o) { return o.GetResourceId() == resourceId && o.GetKey() == key; });
 }
 
 QorGLRenderObject* QorRenderObjectCache::GetRenderObjectAt(int32_t position) const {
     if (position < 0 || position >= GetCount())
         return nullptr;
-    auto it = objects_.begin();
-    std::advance(it, position);
-    return it->second.get();
+    std::vector<int32_t> ids;
+    ids.reserve(objects_.size());
+    for (const auto& entry : objects_)
+        ids.push_back(entry.first);
+    std::nth_element(ids.begin(), ids.begin() + position, ids.end());
+    return objects_.at(ids[static_cast<size_t>(position)]).get();
 }
 
 void QorRenderObjectCache::QueueRelease(int32_t id) {

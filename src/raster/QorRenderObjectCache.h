@@ -3,9 +3,9 @@
 #include "raster/QorGLRenderObject.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 // The drawing system's render objects by id. Ids come from a counter that only grows, so an id
@@ -41,7 +41,9 @@ public:
     int32_t GetQueuedCount() const;
 
 private:
-    std::map<int32_t, std::unique_ptr<QorGLRenderObject>> objects_;
+    // Looked up once or twice per surface per frame: by hash, not by a walk down a tree. The order of
+    // adding is the order of the ids.
+    std::unordered_map<int32_t, std::unique_ptr<QorGLRenderObject>> objects_;
     int32_t nextId_;
     bool exhaustedLogged_ = false;
     mutable std::mutex queueLock_;

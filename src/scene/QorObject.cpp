@@ -299,6 +299,24 @@ QorBoundingBox QorObject::GetBoundingBox(const QorMatrix& matrix) const {
     return box;
 }
 
+QorBoundingBox QorObject::GetOwnBoundingBox() const {
+    OwnBoxKey key;
+    key.valid = true;
+    key.count = surfaces_.GetCount();
+    for (int i = 0; i < key.count; ++i) {
+        const QorSurface* surface = surfaces_.GetAt(i);
+        key.addresses += reinterpret_cast<uintptr_t>(surface);
+        key.newest = std::max(key.newest, surface->GetGeometryRevision());
+    }
+    // Any change of a surface's geometry gives it a revision newer than all before; a surface added,
+    // removed or replaced changes the count or the addresses.
+    if (!(key == ownBoxKey_)) {
+        ownBox_ = GetBoundingBox(MatrixIdentity());
+        ownBoxKey_ = key;
+    }
+    return ownBox_;
+}
+
 void QorObject::Transform(const QorMatrix& matrix) {
     generic_->Transform(matrix);
     for (int i = 0; i < surfaces_.GetCount(); ++i)

@@ -63,6 +63,9 @@ public:
     void ApplyAtTime(double time) override {}
     // The union of the surfaces' boxes under the matrix; invalid without surfaces.
     QorBoundingBox GetBoundingBox(const QorMatrix& matrix) const override;
+    // GetBoundingBox under the identity, kept from one call to the next while neither the list of
+    // surfaces nor any surface's geometry revision changed: what the views ask every frame.
+    QorBoundingBox GetOwnBoundingBox() const;
 
     // The resource's part and the generic surface only.
     void CopyBaseFrom(const QorObject& other);
@@ -142,5 +145,16 @@ private:
 
     QorList<QorSurface> surfaces_;
     QorSurfaceGeneric* generic_;
+    // What GetOwnBoundingBox was made from: the list (its count and its surfaces' addresses) and the
+    // newest geometry revision among its surfaces.
+    struct OwnBoxKey {
+        bool valid = false;
+        int32_t count = 0;
+        uintptr_t addresses = 0;
+        uint64_t newest = 0;
+        bool operator==(const OwnBoxKey&) const = default;
+    };
+    mutable OwnBoxKey ownBoxKey_;
+    mutable QorBoundingBox ownBox_;
     std::vector<QorAreaSample> areaSamples_;
 };

@@ -51,9 +51,15 @@ void QorSurface::Destroy() {
     delete this;
 }
 
+uint64_t QorSurface::NewRevision() {
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void QorSurface::CopyFrom(const QorSurface& other) {
     if (&other == this)
         return;
+    geometryRevision_ = NewRevision();
     QorBaseClass::CopyFrom(other);
     QorBoundingVolume* volume = other.volume_->Clone();
     delete volume_;
@@ -214,6 +220,7 @@ int QorSurface::Save(uint8_t* buffer, int offset) const {
 }
 
 int QorSurface::ReadBase(const QorLoadBuffer& buffer, int offset) {
+    geometryRevision_ = NewRevision();
     QorChunkHeader header;
     QorLoadBuffer chunk;
     int next = 0;

@@ -145,12 +145,20 @@ public:
     int32_t GetDisplaySlot() const { return displaySlot_; }
     void SetDisplaySlot(int32_t slot) { displaySlot_ = slot; }
     bool IsGeometryChanged() const { return geometryChanged_ != 0; }
-    // A change of geometry also marks the editor's mesh for a rebuild.
+    // A change of geometry also marks the editor's mesh for a rebuild, and gives the surface a new
+    // revision.
     void SetGeometryChanged(bool changed) {
         geometryChanged_ = changed ? 1 : 0;
-        if (changed)
+        if (changed) {
             editedDisplayChanges_ |= kEditedRebuild;
+            geometryRevision_ = NewRevision();
+        }
     }
+    // A number that changes whenever the geometry is marked changed, copied or loaded: drawn from
+    // one counter for all surfaces and Objects, so a newer change always has a greater number. What
+    // keeps figures of the geometry (an Object's box) compares it.
+    uint64_t GetGeometryRevision() const { return geometryRevision_; }
+    static uint64_t NewRevision();
     // The second display slot: the mesh a surface editor draws of this surface. It has flags of its
     // own, so that a surface drawn both by its node and by an editor keeps both meshes.
     static constexpr uint8_t kEditedRebuild = 0x1;
@@ -197,6 +205,7 @@ private:
     uint8_t editedDisplayChanges_ = kEditedRebuild;
     uint8_t secondChanged_ = 1;
     uint8_t undoEnabled_ = 1;
+    uint64_t geometryRevision_ = NewRevision();
     std::vector<QorVector> proxyPoints_;
     std::vector<QorPolyEdge> proxySegments_;
 };

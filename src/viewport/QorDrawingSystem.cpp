@@ -8,8 +8,10 @@
 #include "scene/QorCurves.h"
 #include "scene/QorSurface.h"
 #include "viewport/QorGLDrawCommand.h"
+#include "viewport/QorGLDrawCommands.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QOpenGLWidget>
@@ -88,6 +90,7 @@ QorDrawingSystem::~QorDrawingSystem() {
     // their destructors, which touch no GL then.
     gl_ = QOpenGLContext::currentContext() != nullptr ? gl_ : nullptr;
     cache_.ReleaseAllRenderObjects();
+    ReleaseStreams();
     if (gl_ != nullptr)
         program_.Destroy(*gl_);
 }
@@ -121,8 +124,31 @@ void QorDrawingSystem::Release() {
     if (QOpenGLContext::currentContext() == nullptr)
         gl_ = nullptr;
     cache_.ReleaseAllRenderObjects();
+    ReleaseStreams();
     if (gl_ != nullptr)
         program_.Destroy(*gl_);
+}
+
+void QorDrawingSystem::ReleaseStreams() {
+    // Buffers are shared, so any context frees them all; vertex arrays only in their own context,
+    // the others' die with theirs.
+    const auto current = contexts_.find(QOpenGLContext::currentContext());
+    const uint32_t currentKey = current != contexts_.end() ? current->second : 0;
+    if (gl_ != nullptr)
+        for (const auto& [key, streams] : streams_) {
+            for (const ColorStream* stream : {&streams.frame, &streams.scratch}) {
+                if (stream->buffer != 0)
+                    gl_->glDeleteBuffers(1, &stream->buffer);
+                if (key == currentKey && stream->vertexArray != 0)
+                    gl_->glDeleteVertexArrays(1, &stream->vertexArray);
+            }
+            for (const LayoutArray& layout : streams.layouts)
+                if (key == currentKey && layout.array != 0)
+                    gl_->glDeleteVertexArrays(1, &layout.array);
+        }
+    streams_.clear();
+    frameUploaded_ = 0;
+    ForgetAppliedState();
 }
 
 bool QorDrawingSystem::SetViewProjection(const QorMatrix& view, const QorMatrix& projection) {
@@ -171,9 +197,86 @@ QorGLDrawCommand* QorDrawingSystem::InsertDrawCommand(QorGLDrawCommand* command)
 }
 
 void QorDrawingSystem::ClearDrawList() {
-    std::vector<std::unique_ptr<QorGLDrawCommand>> list;
-    list.swap(drawList_);
-    list.clear();
+    // The list is empty before the commands go (a destructor may look at it), and both vectors keep
+    // their room for the next frames.
+    spareList_.swap(drawList_);
+    spareList_.clear();
+    frameVertices_.clear();
+    frameUploaded_ = 0;
+}
+
+int32_t QorDrawingSystem::AddFrameVertices(const QorVector* points, size_t count, uint32_t color) {
+    const auto first = static_cast<int32_t>(frameVertices_.size());
+    for (size_t i = 0; i < count; ++i)
+        frameVertices_.push_back(
+            {static_cast<float>(points[i].x), static_cast<float>(points[i].y), static_cast<float>(points[i].z), color});
+    return first;
+}
+
+QorDrawingSystem::LayoutArray& QorDrawingSystem::GetLayoutArray(int32_t layout) {
+    return streams_[contextKey_].layouts[std::clamp(layout, 0, kLayouts - 1)];
+}
+
+void QorDrawingSystem::ForgetPointedBuffers(unsigned buffer) {
+    for (auto& [key, streams] : streams_)
+        for (LayoutArray& layout : streams.layouts)
+            if (buffer == 0 || layout.pointed == buffer)
+                layout.pointed = 0;
+}
+
+QorDrawingSystem::ColorStream& QorDrawingSystem::Stream(bool frame) {
+    ContextStreams& streams = streams_[contextKey_];
+    ColorStream& stream = frame ? streams.frame : streams.scratch;
+    if (stream.buffer != 0)
+        return stream;
+    QOpenGLFunctions_3_3_Core& gl = *gl_;
+    gl.glGenBuffers(1, &stream.buffer);
+    gl.glGenVertexArrays(1, &stream.vertexArray);
+    BindVertexArray(stream.vertexArray);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, stream.buffer);
+    const GLsizei stride = sizeof(QorColorVertex);
+    gl.glEnableVertexAttribArray(QorGLProgram::kPosition);
+    gl.glVertexAttribPointer(QorGLProgram::kPosition, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    // Packed 0xAARRGGBB is B, G, R, A in memory.
+    gl.glEnableVertexAttribArray(QorGLProgram::kColor);
+    gl.glVertexAttribPointer(QorGLProgram::kColor, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                             reinterpret_cast<const void*>(size_t{12}));
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return stream;
+}
+
+void QorDrawingSystem::Upload(ColorStream& stream, const QorColorVertex* vertices, int32_t count) {
+    QOpenGLFunctions_3_3_Core& gl = *gl_;
+    gl.glBindBuffer(GL_ARRAY_BUFFER, stream.buffer);
+    // New storage each time: a draw still reading the old one is never waited for.
+    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * static_cast<GLsizeiptr>(sizeof(QorColorVertex)),
+                    vertices, GL_STREAM_DRAW);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void QorDrawingSystem::DrawFrameVertices(unsigned primitive, int32_t first, int32_t count) {
+    if (gl_ == nullptr || contextKey_ == 0 || count <= 0 || first < 0 ||
+        static_cast<size_t>(first) + static_cast<size_t>(count) > frameVertices_.size())
+        return;
+    ColorStream& stream = Stream(true);
+    if (frameUploadedContext_ != contextKey_ || first + count > frameUploaded_) {
+        Upload(stream, frameVertices_.data(), static_cast<int32_t>(frameVertices_.size()));
+        frameUploaded_ = static_cast<int32_t>(frameVertices_.size());
+        frameUploadedContext_ = contextKey_;
+    }
+    ApplyState(true);
+    BindVertexArray(stream.vertexArray);
+    gl_->glDrawArrays(primitive, first, count);
+}
+
+void QorDrawingSystem::DrawScratchVertices(unsigned primitive, const QorColorVertex* vertices, int32_t count) {
+    if (gl_ == nullptr || contextKey_ == 0 || count <= 0 || vertices == nullptr)
+        return;
+    ColorStream& stream = Stream(false);
+    Upload(stream, vertices, count);
+    ApplyState(true);
+    BindVertexArray(stream.vertexArray);
+    gl_->glDrawArrays(primitive, 0, count);
 }
 
 QorGLDrawCommand* QorDrawingSystem::GetDrawCommand(int index) const {
@@ -191,6 +294,12 @@ uint32_t QorDrawingSystem::KeyOfContext(QOpenGLContext* context) {
     QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, contextWatch_.get(), [this, context, key] {
         contexts_.erase(context);
         pendingVertexArrays_.erase(key);
+        if (const auto streams = streams_.find(key); streams != streams_.end()) {
+            for (const ColorStream* stream : {&streams->second.frame, &streams->second.scratch})
+                if (stream->buffer != 0)
+                    pendingBuffers_[0].push_back(stream->buffer);
+            streams_.erase(streams);
+        }
         // Buffers are shared: with their maker gone any context may delete them.
         if (const auto orphans = pendingBuffers_.find(key); orphans != pendingBuffers_.end()) {
             std::vector<unsigned>& any = pendingBuffers_[0];
@@ -216,6 +325,8 @@ bool QorDrawingSystem::BeginFrame() {
         return false;
     }
     contextKey_ = KeyOfContext(context);
+    ForgetAppliedState();
+    frameUploaded_ = 0;
     cache_.ProcessQueuedReleases();
     const auto pending = pendingVertexArrays_.find(contextKey_);
     if (pending != pendingVertexArrays_.end()) {
@@ -231,6 +342,7 @@ bool QorDrawingSystem::BeginFrame() {
         pendingBuffers_.erase(buffers);
         gl_->glDeleteBuffers(static_cast<GLsizei>(names.size()), names.data());
     }
+    ForgetPointedBuffers(0);
     return true;
 }
 
@@ -244,6 +356,7 @@ void QorDrawingSystem::QueueBufferDeletion(uint32_t contextKey, unsigned buffer)
         alive = alive || key == contextKey;
     if (current != nullptr && ((found != contexts_.end() && found->second == contextKey) || !alive)) {
         gl_->glDeleteBuffers(1, &buffer);
+        ForgetPointedBuffers(buffer);
         return;
     }
     pendingBuffers_[alive ? contextKey : 0].push_back(buffer);
@@ -253,6 +366,9 @@ void QorDrawingSystem::QueueVertexArrayDeletion(uint32_t contextKey, unsigned ve
     if (contextKey == 0)
         return;
     if (contextKey == contextKey_ && gl_ != nullptr && QOpenGLContext::currentContext() != nullptr) {
+        // A bound array deleted leaves none bound, and its name may come back for another.
+        if (applied_.vertexArray == vertexArray)
+            applied_.vertexArray = ~0u;
         gl_->glDeleteVertexArrays(1, &vertexArray);
         return;
     }
@@ -276,46 +392,101 @@ void QorDrawingSystem::ResetFrameState() {
     state_.specularEnable = true;
 }
 
+void QorDrawingSystem::ForgetAppliedState() {
+    applied_ = Applied();
+    program_.Forget();
+}
+
+void QorDrawingSystem::BindVertexArray(unsigned vertexArray) {
+    if (applied_.valid && applied_.vertexArray == vertexArray)
+        return;
+    gl_->glBindVertexArray(vertexArray);
+    applied_.vertexArray = vertexArray;
+}
+
 void QorDrawingSystem::ApplyState(bool hasVertexColor) {
     QOpenGLFunctions_3_3_Core& gl = *gl_;
     program_.Apply(gl, state_, hasVertexColor);
-    if (state_.depthTest) {
-        gl.glEnable(GL_DEPTH_TEST);
-        gl.glDepthFunc(state_.depthAlways ? GL_ALWAYS : GL_LEQUAL);
-    } else {
-        gl.glDisable(GL_DEPTH_TEST);
+    // Until this frame has set a switch, its value in OpenGL is unknown.
+    const bool all = !applied_.valid;
+    if (all) {
+        applied_ = Applied();
+        applied_.valid = true;
     }
-    gl.glDepthMask(state_.depthWrite ? GL_TRUE : GL_FALSE);
-    if (state_.cull == QorCullMode::kNone) {
-        gl.glDisable(GL_CULL_FACE);
-    } else {
-        // Nothing is mirrored on the way to the screen, so the winding that the design culls is
-        // the winding seen on screen: clockwise culled = counter-clockwise in front.
-        gl.glEnable(GL_CULL_FACE);
-        gl.glCullFace(GL_BACK);
-        gl.glFrontFace(state_.cull == QorCullMode::kClockwise ? GL_CCW : GL_CW);
+    if (all || state_.depthTest != applied_.depthTest ||
+        (state_.depthTest && state_.depthAlways != applied_.depthAlways)) {
+        if (state_.depthTest) {
+            gl.glEnable(GL_DEPTH_TEST);
+            gl.glDepthFunc(state_.depthAlways ? GL_ALWAYS : GL_LEQUAL);
+        } else {
+            gl.glDisable(GL_DEPTH_TEST);
+        }
+        applied_.depthTest = state_.depthTest;
+        applied_.depthAlways = state_.depthAlways;
     }
-    if (state_.alphaBlend) {
-        gl.glEnable(GL_BLEND);
-        if (state_.blendSourceAlpha)
-            gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        else
-            gl.glBlendFunc(GL_ONE, GL_ZERO);
-    } else {
-        gl.glDisable(GL_BLEND);
+    if (all || state_.depthWrite != applied_.depthWrite) {
+        gl.glDepthMask(state_.depthWrite ? GL_TRUE : GL_FALSE);
+        applied_.depthWrite = state_.depthWrite;
     }
-    if (state_.polygonOffset) {
-        gl.glEnable(GL_POLYGON_OFFSET_FILL);
-        gl.glPolygonOffset(1.0f, 1.0f);
-    } else {
-        gl.glDisable(GL_POLYGON_OFFSET_FILL);
+    if (all || state_.cull != applied_.cull) {
+        if (state_.cull == QorCullMode::kNone) {
+            gl.glDisable(GL_CULL_FACE);
+        } else {
+            // Nothing is mirrored on the way to the screen, so the winding that the design culls is
+            // the winding seen on screen: clockwise culled = counter-clockwise in front.
+            gl.glEnable(GL_CULL_FACE);
+            gl.glCullFace(GL_BACK);
+            gl.glFrontFace(state_.cull == QorCullMode::kClockwise ? GL_CCW : GL_CW);
+        }
+        applied_.cull = state_.cull;
     }
-    gl.glPointSize(std::max(1.0f, state_.pointSize));
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, state_.texture);
-    if (state_.texture != 0) {
+    if (all || state_.alphaBlend != applied_.alphaBlend ||
+        (state_.alphaBlend && state_.blendSourceAlpha != applied_.blendSourceAlpha)) {
+        if (state_.alphaBlend) {
+            gl.glEnable(GL_BLEND);
+            if (state_.blendSourceAlpha)
+                gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            else
+                gl.glBlendFunc(GL_ONE, GL_ZERO);
+        } else {
+            gl.glDisable(GL_BLEND);
+        }
+        applied_.alphaBlend = state_.alphaBlend;
+        applied_.blendSourceAlpha = state_.blendSourceAlpha;
+    }
+    if (all || state_.polygonOffset != applied_.polygonOffset) {
+        if (state_.polygonOffset) {
+            gl.glEnable(GL_POLYGON_OFFSET_FILL);
+            gl.glPolygonOffset(1.0f, 1.0f);
+        } else {
+            gl.glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        applied_.polygonOffset = state_.polygonOffset;
+    }
+    const float pointSize = std::max(1.0f, state_.pointSize);
+    if (all || pointSize != applied_.pointSize) {
+        gl.glPointSize(pointSize);
+        applied_.pointSize = pointSize;
+    }
+    if (all) {
+        gl.glActiveTexture(GL_TEXTURE0);
+        // The attributes a layout lacks read these constants: no normal, white, no texture
+        // coordinates. Each is read only by the layouts without it, so one value serves all.
+        QOpenGLFunctions& constants = *QOpenGLContext::currentContext()->functions();
+        constants.glVertexAttrib3f(QorGLProgram::kNormal, 0.0f, 0.0f, 0.0f);
+        constants.glVertexAttrib4f(QorGLProgram::kColor, 1.0f, 1.0f, 1.0f, 1.0f);
+        constants.glVertexAttrib2f(QorGLProgram::kTexCoord, 0.0f, 0.0f);
+    }
+    if (state_.texture != applied_.texture) {
+        gl.glBindTexture(GL_TEXTURE_2D, state_.texture);
+        applied_.texture = state_.texture;
+        applied_.addressU = applied_.addressV = static_cast<QorAddressMode>(-1);
+    }
+    if (state_.texture != 0 && (state_.addressU != applied_.addressU || state_.addressV != applied_.addressV)) {
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(state_.addressU)));
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(state_.addressV)));
+        applied_.addressU = state_.addressU;
+        applied_.addressV = state_.addressV;
     }
 }
 
@@ -323,13 +494,29 @@ bool QorDrawingSystem::Execute() {
     if (gl_ == nullptr || !program_.IsCreated())
         return false;
     ResetFrameState();
+    ForgetAppliedState();
     gl_->glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     gl_->glDisable(GL_SCISSOR_TEST);
-    for (const std::unique_ptr<QorGLDrawCommand>& command : drawList_)
-        command->Execute();
+    for (size_t i = 0; i < drawList_.size(); ++i) {
+        QorGLDrawCommand& command = *drawList_[i];
+        if (command.GetKind() != QorGLDrawCommand::kLines) {
+            command.Execute();
+            continue;
+        }
+        // Line commands that follow one another in the list and in the frame's vertices are one draw.
+        auto& lines = static_cast<QorGLDrawLines&>(command);
+        int32_t count = lines.GetVertexCount();
+        while (i + 1 < drawList_.size() && drawList_[i + 1]->GetKind() == QorGLDrawCommand::kLines &&
+               lines.Joins(static_cast<const QorGLDrawLines&>(*drawList_[i + 1]), count)) {
+            count += static_cast<const QorGLDrawLines&>(*drawList_[i + 1]).GetVertexCount();
+            ++i;
+        }
+        lines.ExecuteJoined(count);
+    }
     gl_->glBindVertexArray(0);
     gl_->glUseProgram(0);
     gl_->glBindTexture(GL_TEXTURE_2D, 0);
+    ForgetAppliedState();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/QorColor.h"
 #include "core/QorMatrix.h"
 #include "core/QorVector.h"
+#include "raster/QorDisplayStream.h"
 #include "raster/QorRenderObjectCache.h"
 #include "viewport/QorGLDeviceState.h"
 #include "viewport/QorGLProgram.h"
@@ -127,8 +128,16 @@ public:
 
     QOpenGLFunctions_3_3_Core* GL() const { return gl_; }
     QorGLDeviceState& State() { return state_; }
-    // Applies the state to the program and to OpenGL.
+    // Applies the state to the program and to OpenGL: what differs from what was applied last in
+    // this frame, everything at a frame's start.
     void ApplyState(bool hasVertexColor);
+    // Binds the vertex array unless it is bound already.
+    void BindVertexArray(unsigned vertexArray);
+    // A texture bound behind ApplyState's back (an upload): it binds the state's again.
+    void ForgetTextureBinding() { applied_.texture = ~0u; }
+    // What the state was applied as is unknown again: at a frame's start and end, and wherever GL is
+    // used by another (the painter of the title strip).
+    void ForgetAppliedState();
     // A key of the current context; 0 when none is current.
     uint32_t GetContextKey() const { return contextKey_; }
     // A vertex array to delete in its own context at that context's next frame.
@@ -138,6 +147,25 @@ public:
     // in another context on a list that it walks at every buffer made after: with thousands of
     // them each upload grew slow.
     void QueueBufferDeletion(uint32_t contextKey, unsigned buffer);
+    // The vertices of the frame's line and point commands, kept in one list that every frame reuses
+    // and sent to the GPU in one piece: a command keeps where its vertices begin. The list empties
+    // with the draw list.
+    int32_t AddFrameVertices(const QorVector* points, size_t count, uint32_t color);
+    const QorColorVertex* GetFrameVertices(int32_t first) const { return frameVertices_.data() + first; }
+    // Draws count of the frame's vertices from first in the current state (the list goes to the GPU
+    // first when it has grown since, or this context has not had it yet).
+    void DrawFrameVertices(unsigned primitive, int32_t first, int32_t count);
+    // The vertex array of this context that the display meshes of a vertex layout share, and the
+    // buffer its attributes point into now (0: none, or not known this frame). A mesh points it at its
+    // own buffer before it draws; consecutive draws of one buffer point it once.
+    struct LayoutArray {
+        unsigned array = 0;
+        unsigned pointed = 0;
+    };
+    static constexpr int kLayouts = 3;
+    LayoutArray& GetLayoutArray(int32_t layout);
+    // Draws vertices of position and colour from memory, through a buffer this context keeps for it.
+    void DrawScratchVertices(unsigned primitive, const QorColorVertex* vertices, int32_t count);
     // A colour of the scheme, with its default when no engine is running.
     static QorColor GetSchemeColor(int element);
     // The running engine's scheme, or the default scheme when none runs.
@@ -152,6 +180,46 @@ private:
     void ResetFrameState();
     uint32_t KeyOfContext(QOpenGLContext* context);
 
+    // The OpenGL switches as ApplyState set them last; valid false after ForgetAppliedState.
+    struct Applied {
+        bool valid = false;
+        bool depthTest = false;
+        bool depthAlways = false;
+        bool depthWrite = false;
+        QorCullMode cull = QorCullMode::kNone;
+        bool alphaBlend = false;
+        bool blendSourceAlpha = false;
+        bool polygonOffset = false;
+        float pointSize = 0.0f;
+        unsigned texture = ~0u;
+        QorAddressMode addressU = QorAddressMode::kWrap;
+        QorAddressMode addressV = QorAddressMode::kWrap;
+        unsigned vertexArray = ~0u;
+    };
+    Applied applied_;
+
+    // A buffer of position and colour vertices with its vertex array, one pair per context for the
+    // frame's list and one for scratch draws.
+    struct ColorStream {
+        unsigned buffer = 0;
+        unsigned vertexArray = 0;
+    };
+    struct ContextStreams {
+        ColorStream frame;
+        ColorStream scratch;
+        LayoutArray layouts[kLayouts];
+    };
+    // After buffers were deleted: their names may come back for others.
+    void ForgetPointedBuffers(unsigned buffer);
+    ColorStream& Stream(bool frame);
+    void ReleaseStreams();
+    void Upload(ColorStream& stream, const QorColorVertex* vertices, int32_t count);
+    std::map<uint32_t, ContextStreams> streams_;
+    std::vector<QorColorVertex> frameVertices_;
+    // How many of the frame's vertices the context holds.
+    int32_t frameUploaded_ = 0;
+    uint32_t frameUploadedContext_ = 0;
+
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     QorGLProgram program_;
     std::string errorText_;
@@ -165,6 +233,7 @@ private:
     QorRenderObjectCache cache_;
     int64_t meshBuilds_ = 0;
     std::vector<std::unique_ptr<QorGLDrawCommand>> drawList_;
+    std::vector<std::unique_ptr<QorGLDrawCommand>> spareList_;
     FrameObserver frameObserver_;
 
     // Receives the contexts' destruction signals; going with the system, it disconnects them.

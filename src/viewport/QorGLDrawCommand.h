@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class QorDrawingSystem;
@@ -35,6 +36,11 @@ public:
 
     virtual int32_t GetKind() const { return kBase; }
     virtual bool Execute() { return true; }
+
+    // A frame makes and destroys a few commands per surface shown: their memory is kept in lists by
+    // size and handed out again (QorGLCommandMemory), never given back to the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
 
 protected:
     QorDrawingSystem& system_;

@@ -24,18 +24,10 @@
 
 namespace {
 
-std::vector<QorColorVertex> ColorVertices(const std::vector<QorVector>& points, size_t count, uint32_t color) {
-    std::vector<QorColorVertex> out;
-    count = std::min(count, points.size());
-    out.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        out.push_back(
-            {static_cast<float>(points[i].x), static_cast<float>(points[i].y), static_cast<float>(points[i].z), color});
-    return out;
-}
-
-void DrawFromMemory(QorDrawingSystem& system, unsigned primitive, const std::vector<QorColorVertex>& vertices) {
-    QorGLVertexBuffer::DrawFromMemory(system, primitive, vertices.data(), static_cast<int32_t>(vertices.size()));
+QorGLMaterialObject* AsMaterial(QorGLRenderObject* object) {
+    return object != nullptr && object->GetKind() == QorGLRenderObject::kMaterial
+               ? static_cast<QorGLMaterialObject*>(object)
+               : nullptr;
 }
 
 QorWorldNode* FindNode(int32_t nodeId) {
@@ -110,7 +102,10 @@ QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface
     box_ = generic || buildMode == 1;
     QorSurfaceInfo* record = generic ? nullptr : surface->GetSurfaceInfo();
     const int32_t cached = surface->GetDisplaySlot();
-    const auto* held = dynamic_cast<const QorGLSurfaceMesh*>(system.FindRenderObject(cached));
+    const QorGLRenderObject* found = system.FindRenderObject(cached);
+    const auto* held = found != nullptr && found->GetKind() == QorGLRenderObject::kSurfaceMesh
+                           ? static_cast<const QorGLSurfaceMesh*>(found)
+                           : nullptr;
     // A box asked and a full mesh drawn (or the reverse) is a wrong picture: the display type changed.
     const bool rebuild = cached < 0 || held == nullptr || held->IsBox() != box_ || surface->IsGeometryChanged() ||
                          (record != nullptr && record->IsChanged());
@@ -157,8 +152,8 @@ QorGLDrawSurface::~QorGLDrawSurface() = default;
 
 bool QorGLDrawSurface::Execute() {
     QorGLRenderObject* object = uncached_ != nullptr ? uncached_.get() : system_.FindRenderObject(id_);
-    if (auto* mesh = dynamic_cast<QorGLSurfaceMesh*>(object))
-        mesh->Draw(flags_);
+    if (object != nullptr && object->GetKind() == QorGLRenderObject::kSurfaceMesh)
+        static_cast<QorGLSurfaceMesh*>(object)->Draw(flags_);
     return true;
 }
 
@@ -197,33 +192,57 @@ bool QorGLDrawEditedSurface::Execute() {
 
 QorGLDrawLines::QorGLDrawLines(QorDrawingSystem& system, const std::vector<QorVector>& points, int32_t segments,
                                float r, float g, float b, float a, bool onTop, bool seeThrough)
-    : QorGLDrawCommand(system), vertices_(ColorVertices(points, segments > 0 ? 2 * static_cast<size_t>(segments) : 0,
-                                                        PackD3DColor(r, g, b, 0.35f))),
-      onTop_(onTop), seeThrough_(seeThrough && QorDrawingSystem::UsesHelperTransparency()) {}
+    : QorGLDrawLines(system, points.data(), points.size(), segments, r, g, b, a, onTop, seeThrough) {}
+
+QorGLDrawLines::QorGLDrawLines(QorDrawingSystem& system, const QorVector* points, size_t count, int32_t segments,
+                               float r, float g, float b, float a, bool onTop, bool seeThrough)
+    : QorGLDrawCommand(system), onTop_(onTop), seeThrough_(seeThrough && QorDrawingSystem::UsesHelperTransparency()) {
+    const size_t used = std::min(count, segments > 0 ? 2 * static_cast<size_t>(segments) : size_t{0});
+    first_ = system.AddFrameVertices(points, used, PackD3DColor(r, g, b, 0.35f));
+    count_ = static_cast<int32_t>(used);
+}
 
 QorGLDrawLines::~QorGLDrawLines() = default;
 
+std::span<const QorColorVertex> QorGLDrawLines::GetVertices() const {
+    return {system_.GetFrameVertices(first_), static_cast<size_t>(count_)};
+}
+
+bool QorGLDrawLines::Joins(const QorGLDrawLines& next, int32_t count) const {
+    return !seeThrough_ && !next.seeThrough_ && onTop_ == next.onTop_ && next.first_ == first_ + count;
+}
+
 bool QorGLDrawLines::Execute() {
+    ExecuteJoined(count_);
+    return true;
+}
+
+void QorGLDrawLines::ExecuteJoined(int32_t count) {
     QorGLStateGuard guard(system_);
     QorGLDeviceState& state = system_.State();
     state.lighting = false;
     state.texture = 0;
     state.depthAlways = onTop_;
-    DrawFromMemory(system_, GL_LINES, vertices_);
+    system_.DrawFrameVertices(GL_LINES, first_, count);
     if (seeThrough_) {
         state.alphaBlend = true;
         state.blendSourceAlpha = true;
         state.depthAlways = true;
-        DrawFromMemory(system_, GL_LINES, vertices_);
+        system_.DrawFrameVertices(GL_LINES, first_, count);
     }
-    return true;
 }
 
 QorGLDrawPoints::QorGLDrawPoints(QorDrawingSystem& system, const std::vector<QorVector>& points, int32_t count, float r,
                                  float g, float b, float a, double size)
-    : QorGLDrawCommand(system),
-      vertices_(ColorVertices(points, count > 0 ? static_cast<size_t>(count) : 0, PackD3DColor(r, g, b, a))),
-      size_(static_cast<float>(size)) {}
+    : QorGLDrawPoints(system, points.data(), points.size(), count, r, g, b, a, size) {}
+
+QorGLDrawPoints::QorGLDrawPoints(QorDrawingSystem& system, const QorVector* points, size_t available, int32_t count,
+                                 float r, float g, float b, float a, double size)
+    : QorGLDrawCommand(system), size_(static_cast<float>(size)) {
+    const size_t used = std::min(available, count > 0 ? static_cast<size_t>(count) : size_t{0});
+    first_ = system.AddFrameVertices(points, used, PackD3DColor(r, g, b, a));
+    count_ = static_cast<int32_t>(used);
+}
 
 QorGLDrawPoints::~QorGLDrawPoints() = default;
 
@@ -233,7 +252,7 @@ bool QorGLDrawPoints::Execute() {
     state.lighting = false;
     state.texture = 0;
     state.pointSize = size_;
-    DrawFromMemory(system_, GL_POINTS, vertices_);
+    system_.DrawFrameVertices(GL_POINTS, first_, count_);
     return true;
 }
 
@@ -265,21 +284,21 @@ QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, int32_t nodeId, i
     if (!nodeColor)
         id_ = QorGLMaterialCache::GetMaterialObject(system, nodeId, materialId);
     if (nodeColor || id_ < 0) {
-        owned_ = std::make_unique<QorGLMaterialObject>(system, node->GetColor());
+        owned_.emplace(system, node->GetColor());
         owned_->Build();
     }
 }
 
 QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, float r, float g, float b, float a)
-    : QorGLDrawCommand(system), owned_(std::make_unique<QorGLMaterialObject>(system, QorColor{r, g, b, a})) {
+    : QorGLDrawCommand(system) {
+    owned_.emplace(system, QorColor{r, g, b, a});
     owned_->Build();
 }
 
 QorGLDrawMaterial::~QorGLDrawMaterial() = default;
 
 bool QorGLDrawMaterial::Execute() {
-    QorGLMaterialObject* object =
-        owned_ != nullptr ? owned_.get() : dynamic_cast<QorGLMaterialObject*>(system_.FindRenderObject(id_));
+    QorGLMaterialObject* object = owned_.has_value() ? &*owned_ : AsMaterial(system_.FindRenderObject(id_));
     if (object == nullptr)
         return false;
     object->Apply();

@@ -6,12 +6,14 @@
 #include "raster/QorDisplayStream.h"
 #include "raster/QorLightSetup.h"
 #include "viewport/QorGLDrawCommand.h"
+#include "viewport/QorGLMaterialObject.h"
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 class QorCurves;
-class QorGLMaterialObject;
 class QorGLRenderObject;
 class QorGLVertexBuffer;
 class QorSurface;
@@ -109,34 +111,48 @@ private:
 
 // Kind 6: line segments (point pairs) in one colour at 35 % alpha. On top: drawn over everything.
 // See-through (only with the helper-transparency preference): a second pass over everything at
-// 35 % opacity, so hidden parts show through.
+// 35 % opacity, so hidden parts show through. The vertices live in the frame's list of the drawing
+// system; consecutive commands that are not see-through draw in one call when their vertices follow
+// one another (the same lines in the same order: the same pixels).
 class QorGLDrawLines : public QorGLDrawCommand {
 public:
     QorGLDrawLines(QorDrawingSystem& system, const std::vector<QorVector>& points, int32_t segments, float r, float g,
+                   float b, float a, bool onTop, bool seeThrough);
+    QorGLDrawLines(QorDrawingSystem& system, const QorVector* points, size_t count, int32_t segments, float r, float g,
                    float b, float a, bool onTop, bool seeThrough);
     ~QorGLDrawLines() override;
     int32_t GetKind() const override { return kLines; }
     bool Execute() override;
     bool IsSeeThrough() const { return seeThrough_; }
-    const std::vector<QorColorVertex>& GetVertices() const { return vertices_; }
+    // Valid until the draw list is cleared.
+    std::span<const QorColorVertex> GetVertices() const;
+    // Whether the next command's lines can be drawn with these and the `count` vertices joined so far.
+    bool Joins(const QorGLDrawLines& next, int32_t count) const;
+    // Draws these vertices and the next ones up to count.
+    void ExecuteJoined(int32_t count);
+    int32_t GetVertexCount() const { return count_; }
 
 private:
-    std::vector<QorColorVertex> vertices_;
+    int32_t first_ = 0;
+    int32_t count_ = 0;
     bool onTop_;
     bool seeThrough_;
 };
 
-// Kind 7: points of a size in one colour.
+// Kind 7: points of a size in one colour, in the frame's list as the lines are.
 class QorGLDrawPoints : public QorGLDrawCommand {
 public:
     QorGLDrawPoints(QorDrawingSystem& system, const std::vector<QorVector>& points, int32_t count, float r, float g,
                     float b, float a, double size);
+    QorGLDrawPoints(QorDrawingSystem& system, const QorVector* points, size_t available, int32_t count, float r,
+                    float g, float b, float a, double size);
     ~QorGLDrawPoints() override;
     int32_t GetKind() const override { return kPoints; }
     bool Execute() override;
 
 private:
-    std::vector<QorColorVertex> vertices_;
+    int32_t first_ = 0;
+    int32_t count_ = 0;
     float size_;
 };
 
@@ -165,7 +181,7 @@ public:
     ~QorGLDrawMaterial() override;
     int32_t GetKind() const override { return kMaterial; }
     bool Execute() override;
-    bool OwnsObject() const { return owned_ != nullptr; }
+    bool OwnsObject() const { return owned_.has_value(); }
     int32_t GetRenderObjectId() const { return id_; }
     // -1 for a plain colour.
     int32_t GetNodeId() const { return nodeId_; }
@@ -175,7 +191,8 @@ private:
     int32_t id_ = -1;
     int32_t nodeId_ = -1;
     int32_t materialId_ = -1;
-    std::unique_ptr<QorGLMaterialObject> owned_;
+    // Held in the command itself: a frame makes one per surface of a node in its own colour.
+    std::optional<QorGLMaterialObject> owned_;
 };
 
 // Kind 11: does nothing.

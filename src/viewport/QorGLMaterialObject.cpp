@@ -48,6 +48,7 @@ void QorGLMaterialObject::Apply() {
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size_, size_, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
         gl.glBindTexture(GL_TEXTURE_2D, 0);
+        system_.ForgetTextureBinding();
         pixels_.clear();
         pixels_.shrink_to_fit();
     }

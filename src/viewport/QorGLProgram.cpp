@@ -4,6 +4,7 @@
 #include "viewport/QorGLDeviceState.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -215,49 +216,86 @@ GLint QorGLProgram::Location(QOpenGLFunctions_3_3_Core& gl, const char* name) co
     return gl.glGetUniformLocation(program_, name);
 }
 
+namespace {
+
+template <typename T> bool Same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+} // namespace
+
 void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state, bool hasVertexColor) {
-    gl.glUseProgram(program_);
-    const QorFloatMatrix world = ToD3DMatrix(state.world);
-    const QorFloatMatrix viewProjection =
-        ToD3DMatrix(QorMatrix::Multiply(ToGLProjection(state.projection), state.view));
-    gl.glUniformMatrix4fv(at_.world, 1, GL_FALSE, world.m);
-    gl.glUniformMatrix4fv(at_.viewProjection, 1, GL_FALSE, viewProjection.m);
+    const bool all = !known_;
+    known_ = true;
+    if (all) {
+        gl.glUseProgram(program_);
+        gl.glUniform1i(at_.texture, 0);
+    }
+    if (all || !Same(state.world, world_)) {
+        world_ = state.world;
+        const QorFloatMatrix world = ToD3DMatrix(state.world);
+        gl.glUniformMatrix4fv(at_.world, 1, GL_FALSE, world.m);
+        // Normals by the inverse transpose of the world's 3 x 3 part, column-major.
+        QorMatrix inverse = state.world;
+        if (!inverse.Invert())
+            inverse = MatrixIdentity();
+        float normal[9];
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                normal[c * 3 + r] = static_cast<float>(inverse.m[c][r]);
+        gl.glUniformMatrix3fv(at_.normalMatrix, 1, GL_FALSE, normal);
+    }
+    if (all || !Same(state.view, view_) || !Same(state.projection, projection_)) {
+        view_ = state.view;
+        projection_ = state.projection;
+        const QorFloatMatrix viewProjection =
+            ToD3DMatrix(QorMatrix::Multiply(ToGLProjection(state.projection), state.view));
+        gl.glUniformMatrix4fv(at_.viewProjection, 1, GL_FALSE, viewProjection.m);
+        // The eye and the viewing direction in world space, from the inverse of the view.
+        QorMatrix eye = state.view;
+        if (!eye.Invert())
+            eye = MatrixIdentity();
+        gl.glUniform3f(at_.eye, static_cast<float>(eye.m[0][3]), static_cast<float>(eye.m[1][3]),
+                       static_cast<float>(eye.m[2][3]));
+        QorVector forward(eye.m[0][2], eye.m[1][2], eye.m[2][2]);
+        forward = forward.Normalized();
+        gl.glUniform3f(at_.viewDirection, static_cast<float>(forward.x), static_cast<float>(forward.y),
+                       static_cast<float>(forward.z));
+    }
 
-    // Normals by the inverse transpose of the world's 3 x 3 part, column-major.
-    QorMatrix inverse = state.world;
-    if (!inverse.Invert())
-        inverse = MatrixIdentity();
-    float normal[9];
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
-            normal[c * 3 + r] = static_cast<float>(inverse.m[c][r]);
-    gl.glUniformMatrix3fv(at_.normalMatrix, 1, GL_FALSE, normal);
+    const int32_t flags[7] = {state.localViewer ? 1 : 0,
+                              state.lighting ? 1 : 0,
+                              state.smooth ? 1 : 0,
+                              state.colorVertex && state.diffuseFromVertex && hasVertexColor ? 1 : 0,
+                              state.specularEnable ? 1 : 0,
+                              state.texture != 0 ? 1 : 0,
+                              0};
+    const GLint flagAt[6] = {at_.localViewer,       at_.lighting,       at_.smooth,
+                             at_.diffuseFromVertex, at_.specularEnable, at_.useTexture};
+    for (int i = 0; i < 6; ++i)
+        if (all || flags[i] != flags_[i]) {
+            flags_[i] = flags[i];
+            gl.glUniform1i(flagAt[i], flags[i]);
+        }
+    const QorColor* colors[5] = {&state.ambient, &state.material.diffuse, &state.material.ambient,
+                                 &state.material.specular, &state.material.emissive};
+    const GLint colorAt[5] = {at_.globalAmbient, at_.diffuse, at_.ambient, at_.specular, at_.emissive};
+    for (int i = 0; i < 5; ++i)
+        if (all || !Same(*colors[i], colors_[i])) {
+            colors_[i] = *colors[i];
+            SetColor(gl, colorAt[i], *colors[i]);
+        }
+    if (all || !Same(state.material.power, power_)) {
+        power_ = state.material.power;
+        gl.glUniform1f(at_.power, state.material.power);
+    }
+    if (all || !Same(state.lights, lights_) || !Same(state.lightEnabled, lightEnabled_))
+        ApplyLights(gl, state);
+}
 
-    // The eye and the viewing direction in world space, from the inverse of the view.
-    QorMatrix eye = state.view;
-    if (!eye.Invert())
-        eye = MatrixIdentity();
-    gl.glUniform3f(at_.eye, static_cast<float>(eye.m[0][3]), static_cast<float>(eye.m[1][3]),
-                   static_cast<float>(eye.m[2][3]));
-    QorVector forward(eye.m[0][2], eye.m[1][2], eye.m[2][2]);
-    forward = forward.Normalized();
-    gl.glUniform3f(at_.viewDirection, static_cast<float>(forward.x), static_cast<float>(forward.y),
-                   static_cast<float>(forward.z));
-    gl.glUniform1i(at_.localViewer, state.localViewer ? 1 : 0);
-
-    gl.glUniform1i(at_.lighting, state.lighting ? 1 : 0);
-    gl.glUniform1i(at_.smooth, state.smooth ? 1 : 0);
-    gl.glUniform1i(at_.diffuseFromVertex, state.colorVertex && state.diffuseFromVertex && hasVertexColor ? 1 : 0);
-    gl.glUniform1i(at_.specularEnable, state.specularEnable ? 1 : 0);
-    SetColor(gl, at_.globalAmbient, state.ambient);
-    SetColor(gl, at_.diffuse, state.material.diffuse);
-    SetColor(gl, at_.ambient, state.material.ambient);
-    SetColor(gl, at_.specular, state.material.specular);
-    SetColor(gl, at_.emissive, state.material.emissive);
-    gl.glUniform1f(at_.power, state.material.power);
-    gl.glUniform1i(at_.useTexture, state.texture != 0 ? 1 : 0);
-    gl.glUniform1i(at_.texture, 0);
-
+void QorGLProgram::ApplyLights(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state) {
+    std::memcpy(static_cast<void*>(lights_), state.lights, sizeof(lights_));
+    std::memcpy(lightEnabled_, state.lightEnabled, sizeof(lightEnabled_));
     GLint types[kMaxLights];
     GLfloat diffuse[kMaxLights * 4], specular[kMaxLights * 4], ambient[kMaxLights * 4];
     GLfloat position[kMaxLights * 3], direction[kMaxLights * 3], attenuation[kMaxLights * 3], spot[kMaxLights * 3];

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/QorColor.h"
+#include "core/QorMatrix.h"
+#include "raster/QorLightSetup.h"
+
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <cstdint>
@@ -23,11 +27,15 @@ public:
     void Destroy(QOpenGLFunctions_3_3_Core& gl);
     bool IsCreated() const { return program_ != 0; }
 
-    // Binds the program and sets every uniform from the device state.
+    // Binds the program and sets the uniforms from the device state: after Forget every one, then only
+    // those whose value differs from the one set last, so consecutive draws of one state cost nothing.
     void Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state, bool hasVertexColor);
+    // The next Apply binds and sets everything again: another context, or GL used by someone else.
+    void Forget() { known_ = false; }
 
 private:
     GLint Location(QOpenGLFunctions_3_3_Core& gl, const char* name) const;
+    void ApplyLights(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state);
 
     GLuint program_ = 0;
     struct Locations {
@@ -38,4 +46,16 @@ private:
         GLint lightCount, lightType, lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection,
             lightAttenuation, lightRange, lightSpot;
     } at_{};
+
+    // What the program holds since the last Forget, compared byte for byte: a value that differs in
+    // any bit is set again, so what the shader reads is always exactly the state's.
+    bool known_ = false;
+    QorMatrix world_;
+    QorMatrix view_;
+    QorMatrix projection_;
+    int32_t flags_[7] = {};
+    QorColor colors_[5];
+    float power_ = 0.0f;
+    QorGLLight lights_[kMaxLights];
+    bool lightEnabled_[kMaxLights] = {};
 };

@@ -21,8 +21,6 @@ int32_t QorGLVertexBuffer::Stride(Layout layout) {
 }
 
 QorGLVertexBuffer::~QorGLVertexBuffer() {
-    for (const auto& [key, array] : vertexArrays_)
-        system_.QueueVertexArrayDeletion(key, array);
     system_.QueueBufferDeletion(owner_, buffer_);
 }
 
@@ -66,15 +64,13 @@ bool QorGLVertexBuffer::UpdateRange(const void* vertices, int32_t first, int32_t
 
 bool QorGLVertexBuffer::Bind() {
     QOpenGLFunctions_3_3_Core& gl = *system_.GL();
-    const uint32_t key = system_.GetContextKey();
-    for (const auto& [owner, array] : vertexArrays_)
-        if (owner == key) {
-            gl.glBindVertexArray(array);
-            return true;
-        }
-    GLuint array = 0;
-    gl.glGenVertexArrays(1, &array);
-    gl.glBindVertexArray(array);
+    QorDrawingSystem::LayoutArray& shared = system_.GetLayoutArray(layout_);
+    const bool made = shared.array == 0;
+    if (made)
+        gl.glGenVertexArrays(1, &shared.array);
+    system_.BindVertexArray(shared.array);
+    if (!made && shared.pointed == buffer_)
+        return true;
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     const GLsizei stride = Stride(layout_);
     auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
@@ -94,20 +90,13 @@ bool QorGLVertexBuffer::Bind() {
                                  at(layout_ == kLine ? 24 : 12));
     }
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    vertexArrays_.emplace_back(key, array);
+    shared.pointed = buffer_;
     return true;
 }
 
 void QorGLVertexBuffer::DrawRun(unsigned primitive, int32_t first, int32_t count) {
     QOpenGLFunctions_3_3_Core& gl = *system_.GL();
-    // Attributes a layout lacks read these constants: no normal, white, no texture coordinates.
-    QOpenGLFunctions& constants = *QOpenGLContext::currentContext()->functions();
-    if (layout_ == kColor)
-        constants.glVertexAttrib3f(QorGLProgram::kNormal, 0.0f, 0.0f, 0.0f);
-    if (layout_ == kFace)
-        constants.glVertexAttrib4f(QorGLProgram::kColor, 1.0f, 1.0f, 1.0f, 1.0f);
-    else
-        constants.glVertexAttrib2f(QorGLProgram::kTexCoord, 0.0f, 0.0f);
+    // The state also gives the attributes a layout lacks their constants.
     system_.ApplyState(layout_ != kFace);
     Bind();
     gl.glDrawArrays(primitive, first, count);
@@ -115,11 +104,7 @@ void QorGLVertexBuffer::DrawRun(unsigned primitive, int32_t first, int32_t count
 
 void QorGLVertexBuffer::DrawFromMemory(QorDrawingSystem& system, unsigned primitive, const QorColorVertex* vertices,
                                        int32_t count) {
-    if (count <= 0 || system.GL() == nullptr)
-        return;
-    QorGLVertexBuffer buffer(system, kColor);
-    if (buffer.Upload(vertices, count, {}))
-        buffer.Draw(primitive, false, false);
+    system.DrawScratchVertices(primitive, vertices, count);
 }
 
 void QorGLVertexBuffer::Draw(unsigned primitive, bool forceSmooth, bool useRanges) {
@@ -135,14 +120,16 @@ void QorGLVertexBuffer::Draw(unsigned primitive, bool forceSmooth, bool useRange
     int32_t position = 0;
     for (const QorRangeEntry& entry : ranges_) {
         switch (entry.kind) {
-        case QorRangeEntry::kMaterial:
-            if (auto* object = dynamic_cast<QorGLMaterialObject*>(system_.FindRenderObject(entry.value))) {
-                object->Apply();
+        case QorRangeEntry::kMaterial: {
+            QorGLRenderObject* found = system_.FindRenderObject(entry.value);
+            if (found != nullptr && found->GetKind() == QorGLRenderObject::kMaterial) {
+                static_cast<QorGLMaterialObject*>(found)->Apply();
             } else {
                 state.material = material;
                 state.texture = texture;
             }
             break;
+        }
         case QorRangeEntry::kShading:
             state.smooth = (entry.flag != 0 && system_.shadingMode != 1) || forceSmooth;
             break;

@@ -9,8 +9,9 @@
 class QorDrawingSystem;
 
 // One vertex stream of a display mesh on the GPU: one buffer object however long the stream (no
-// split, no cap), its ranges, and a vertex array per context that has drawn it (vertex arrays are
-// not shared between contexts), made at its first draw there and deleted with the buffer.
+// split, no cap) and its ranges. It draws through the vertex array that every stream of its layout
+// shares in the context (vertex arrays are not shared between contexts), pointed at its buffer: a
+// mesh costs no vertex array of its own in each of the four views.
 class QorGLVertexBuffer {
 public:
     enum Layout : int32_t { kLine = 0, kFace = 1, kColor = 2 };
@@ -56,5 +57,4 @@ private:
     uint32_t owner_ = 0;
     int32_t count_ = 0;
     std::vector<QorRangeEntry> ranges_;
-    std::vector<std::pair<uint32_t, unsigned>> vertexArrays_;
 };

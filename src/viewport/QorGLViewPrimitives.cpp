@@ -18,7 +18,7 @@ void QorGLViewPrimitives::DrawPoint(double x, double y, double size, const QorCo
 }
 
 void QorGLViewPrimitives::DrawPointWorld(const QorVector& point, double size, const QorColor& color) {
-    system_.AddDrawCommand(new QorGLDrawPoints(system_, {point}, 1, color.r, color.g, color.b, color.a, size));
+    system_.AddDrawCommand(new QorGLDrawPoints(system_, &point, 1, 1, color.r, color.g, color.b, color.a, size));
 }
 
 void QorGLViewPrimitives::DrawLine(double x0, double y0, double x1, double y1, double, bool, const QorColor& color) {
@@ -27,8 +27,8 @@ void QorGLViewPrimitives::DrawLine(double x0, double y0, double x1, double y1, d
 
 void QorGLViewPrimitives::DrawLineWorld(const QorVector& from, const QorVector& to, double, bool,
                                         const QorColor& color) {
-    system_.AddDrawCommand(
-        new QorGLDrawLines(system_, {from, to}, 1, color.r, color.g, color.b, color.a, false, false));
+    const QorVector pair[2] = {from, to};
+    system_.AddDrawCommand(new QorGLDrawLines(system_, pair, 2, 1, color.r, color.g, color.b, color.a, false, false));
 }
 
 void QorGLViewPrimitives::AppendTransform(const QorMatrix& world) {

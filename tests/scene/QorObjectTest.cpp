@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <random>
 
@@ -234,6 +235,82 @@ TEST_F(ObjectTest, BoundingBoxIsTheUnionOfTheSurfaces) {
     EXPECT_EQ(box.GetMinimum().z, 10.0);
     object.Transform(MatrixScaling(2, 1, 1));
     EXPECT_EQ(object.GetBoundingBox(MatrixIdentity()).GetMaximum().x, 8.0);
+}
+
+// The box the views ask for every frame is kept, and made again after every kind of change: a
+// surface's geometry marked changed, moved whole, copied over or loaded, a surface added, removed,
+// taken, put back or replaced. Between changes it is the kept one (a vertex moved without its mark
+// does not show), and after each it is the box made afresh.
+TEST_F(ObjectTest, OwnBoxIsKeptUntilTheGeometryOrTheListChanges) {
+    QorObject object(&world, node->GetId());
+    EXPECT_FALSE(object.GetOwnBoundingBox().IsValid());
+    QorSurfacePolygonal* first = AddCube(object);
+    QorSurfacePolygonal* second = AddCube(object, MatrixTranslation(QorVector(3, 0, 0)));
+    const auto same = [&] {
+        const QorBoundingBox kept = object.GetOwnBoundingBox();
+        const QorBoundingBox fresh = object.GetBoundingBox(MatrixIdentity());
+        return kept.IsValid() == fresh.IsValid() && kept.GetMinimum().x == fresh.GetMinimum().x &&
+               kept.GetMaximum().x == fresh.GetMaximum().x && kept.GetMinimum().y == fresh.GetMinimum().y &&
+               kept.GetMaximum().y == fresh.GetMaximum().y && kept.GetMaximum().z == fresh.GetMaximum().z;
+    };
+    ASSERT_TRUE(same());
+    EXPECT_EQ(object.GetOwnBoundingBox().GetMaximum().x, 4.0);
+
+    // Unmarked, the move is not seen: the box is the one kept.
+    second->GetVertices()[0].position.x += 10.0;
+    EXPECT_EQ(object.GetOwnBoundingBox().GetMaximum().x, 4.0);
+    second->GetVertices()[0].position.x -= 10.0;
+
+    const std::vector<uint8_t> saved = [&] {
+        std::vector<uint8_t> bytes(static_cast<size_t>(first->GetSaveSize(0)));
+        first->Save(bytes.data(), 0);
+        return bytes;
+    }();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"a vertex moved and marked",
+         [&] {
+             second->GetVertices()[0].position.x += 5.0;
+             second->SetGeometryChanged(true);
+         }},
+        {"a surface moved whole", [&] { first->Transform(MatrixTranslation(QorVector(0, -2, 0))); }},
+        {"a surface copied over",
+         [&] {
+             auto other = MakeCube();
+             other->Transform(MatrixScaling(1, 7, 1));
+             first->CopyFrom(*other);
+         }},
+        {"a surface loaded", [&] { first->Load(QorLoadBuffer(saved.data(), static_cast<int32_t>(saved.size())), 0); }},
+        {"a surface added", [&] { AddCube(object, MatrixTranslation(QorVector(0, 0, 9))); }},
+        {"a surface removed", [&] { object.RemoveSurfacesByInfoId(object.GetSurface(2)->GetSurfaceInfoId()); }},
+        {"a surface taken out",
+         [&] {
+             for (const auto& [index, surface] : object.TakeSurfacesByInfoIds({second->GetSurfaceInfoId()}))
+                 surface->Release();
+         }},
+        {"a surface put in place of another",
+         [&] {
+             auto wide = MakeCube();
+             wide->Transform(MatrixScaling(20, 1, 1));
+             wide->SetSurfaceInfoId(first->GetSurfaceInfoId());
+             QorSurface* old = object.ReplaceSurfaceByInfoId(first->GetSurfaceInfoId(), wide.release());
+             old->Release();
+         }},
+        {"every surface removed", [&] { object.RemoveAllSurfaces(); }},
+    };
+    for (const auto& each : changes) {
+        SCOPED_TRACE(each.change);
+        const QorBoundingBox before = object.GetOwnBoundingBox();
+        each.make();
+        EXPECT_TRUE(same());
+        const QorBoundingBox after = object.GetOwnBoundingBox();
+        EXPECT_FALSE(before.IsValid() == after.IsValid() && before.GetMinimum().x == after.GetMinimum().x &&
+                     before.GetMaximum().x == after.GetMaximum().x && before.GetMinimum().y == after.GetMinimum().y &&
+                     before.GetMaximum().y == after.GetMaximum().y && before.GetMaximum().z == after.GetMaximum().z)
+            << "the change does not move the box, so the case shows nothing";
+    }
 }
 
 TEST_F(ObjectTest, FindAndRemoveByInfoId) {

@@ -1,0 +1,115 @@
+// The repaint of the main window's four OpenGL views (Xvfb: Mesa llvmpipe) over N separate cubes, at
+// N, 3N and 9N: nothing selected, and after Select All (which holds at most 251 nodes, each shown with its
+// box of lines). A repaint is the four panes' whole paints, asked together and waited for, as a resize or a
+// refresh asks them.
+// The scene is made headless in a child, saved, and opened in the window once.
+//
+// Counters: per_repaint_ms (the four views), per_cube_us (per_repaint_ms over the cubes), and the
+// program's resident set before and after the timed repaints (rss_MB, rss_growth_MB).
+
+#include "command/QorScriptManager.h"
+#include "commands/QorSceneFileIO.h"
+#include "scene/QorSelectionManager.h"
+#include "scene/QorWorld.h"
+#include "support/EngineChild.h"
+#include "support/MainWindowProgram.h"
+#include "support/ProcessFigures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Made {
+    int done = 0;
+};
+
+// N cubes on a square grid in the ground plane, three units apart, saved as a scene file.
+std::string CubeScene(int64_t cubes) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantor-view-repaint";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / ("cubes" + std::to_string(cubes) + ".yvf")).string();
+    if (std::filesystem::exists(path))
+        return path;
+    const Made made = bench_process::InFreshEngine<Made>([&](QorGlobal& global) {
+        const int64_t side = static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(cubes))));
+        QorScriptManager& script = global.GetScriptManager();
+        for (int64_t i = 0; i < cubes; ++i) {
+            const std::string move = "move <" + std::to_string(3 * (i % side - side / 2)) + ", 0, " +
+                                     std::to_string(3 * (i / side - side / 2)) + ">";
+            if (!script.Execute(QorString("create polyCube")) || !script.Execute(QorString(move.c_str())))
+                return Made{};
+        }
+        return Made{QorSceneFileIO::Save(global, QorString(path.c_str())) == QorSceneFileIO::SaveResult::kOk};
+    });
+    return made.done != 0 ? path : std::string();
+}
+
+void Repaint(benchmark::State& state, bool selectAll) {
+    const int64_t cubes = state.range(0);
+    const std::string scene = CubeScene(cubes);
+    if (scene.empty()) {
+        state.SkipWithError("the scene could not be made");
+        return;
+    }
+    vantor_bench::MainWindowProgram program;
+    if (!program.Start()) {
+        state.SkipWithError("no OpenGL views");
+        return;
+    }
+    QorGlobal& global = program.Global();
+    if (QorSceneFileIO::Open(global, QorString(scene.c_str())) != QorSceneFileIO::OpenResult::kOk) {
+        state.SkipWithError("the scene did not open");
+        return;
+    }
+    if (selectAll)
+        global.GetScriptManager().Execute(QorString("select -allobjects"));
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    // Built once: the display meshes of every cube.
+    program.PaintAll();
+    program.PaintAll();
+    const double rssBefore = static_cast<double>(bench_process::StatusKb("VmRSS:")) / 1024.0;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state)
+        program.PaintAll();
+    const double ms = static_cast<double>(clock.nsecsElapsed()) * 1e-6 /
+                      static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const double rssAfter = static_cast<double>(bench_process::StatusKb("VmRSS:")) / 1024.0;
+    state.counters["per_repaint_ms"] = ms;
+    state.counters["per_cube_us"] = ms * 1000.0 / static_cast<double>(cubes);
+    state.counters["rss_MB"] = rssAfter;
+    state.counters["rss_growth_MB"] = rssAfter - rssBefore;
+    state.counters["selected"] = static_cast<double>(global.GetSelection().GetCount());
+}
+
+void BM_RepaintFourViews(benchmark::State& state) {
+    Repaint(state, false);
+}
+void BM_RepaintFourViewsSelectAll(benchmark::State& state) {
+    Repaint(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_RepaintFourViews)
+    ->Arg(3000)
+    ->Arg(9000)
+    ->Arg(27000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RepaintFourViewsSelectAll)
+    ->Arg(3000)
+    ->Arg(9000)
+    ->Arg(27000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
