@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QItemSelection>
 #include <QTableView>
-#include <QTableWidget>
 
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
@@ -64,9 +63,11 @@ void Rebuild(benchmark::State& state) {
     page.SetNode(scene.node);
     for (auto _ : state) {
         page.Rebuild();
+        // The rows as the table shows them.
+        benchmark::DoNotOptimize(page.GetTable());
         benchmark::DoNotOptimize(page.GetSelected(0));
     }
-    state.counters["rows"] = page.GetTable()->rowCount();
+    state.counters["rows"] = page.GetTable()->model()->rowCount();
 }
 BENCHMARK(Rebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -74,7 +75,7 @@ void ClickSelectsThousandRows(benchmark::State& state) {
     Scene& scene = World();
     CQorEditSideToolBarSurfaces page(scene.global);
     page.SetNode(scene.node);
-    QTableWidget& table = *page.GetTable();
+    QTableView& table = *page.GetTable();
     const QItemSelection first(table.model()->index(0, 0), table.model()->index(0, 0));
     const QItemSelection rows(table.model()->index(100, 0), table.model()->index(100 + kClicked - 1, 0));
     const auto flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
@@ -111,18 +112,21 @@ void SelectionChanged(Scene& scene) {
     scene.global.GetBus().Send(QorString("Bench"), QOR_MESSAGE_UI_SIDE_BAR_UPDATE, 255, 0);
 }
 
+// Sorted by name (range 1 = 1) or by number.
 void ChangeWhileHidden(benchmark::State& state) {
     Scene& scene = WorldOf(static_cast<int>(state.range(0)));
     CQorEditSideToolBarSurfaces page(scene.global);
     page.resize(320, 800);
     SelectionChanged(scene);
+    if (state.range(1) == 1)
+        page.SortBy(1);
     for (auto _ : state) {
         SelectionChanged(scene);
         benchmark::DoNotOptimize(page.GetSelectedCount());
     }
     state.counters["records"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(ChangeWhileHidden)->Arg(5000)->Arg(15000)->Arg(45000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ChangeWhileHidden)->ArgsProduct({{5000, 15000, 45000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void ChangeWhileShown(benchmark::State& state) {
     Scene& scene = WorldOf(static_cast<int>(state.range(0)));

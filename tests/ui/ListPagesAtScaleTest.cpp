@@ -23,7 +23,6 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
-#include <QTableWidget>
 
 #include <algorithm>
 #include <fstream>
