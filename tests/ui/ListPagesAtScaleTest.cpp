@@ -11,14 +11,18 @@
 #include "scene/QorSurfaceInfoList.h"
 #include "support/UserInput.h"
 #include "ui/controls/CQorEditDialog.h"
+#include "ui/QorMenuBuilder.h"
 #include "ui/sidebar/CQorEditSideToolBarSurfaces.h"
+#include "ui/sidebar/CQorEditSideToolBarXForm.h"
 #include "ui/sidebar/CQorSideBarTabCtrl.h"
+#include "ui/sidebar/CQorWorldTreeCtrl.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTabBar>
@@ -209,6 +213,57 @@ protected:
         const int32_t newest = selected.empty() ? -1 : *std::max_element(selected.begin(), selected.end());
         SelectOnly({newest});
         global.GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_SIDE_BAR_UPDATE, 255, 0);
+        QApplication::processEvents();
+    }
+
+    // --- The scene tree of the Nodes page ---
+
+    CQorWorldTreeCtrl& Tree() { return *static_cast<CQorEditSideToolBarXForm*>(bar->GetPage(kNodesTab))->GetTree(); }
+    // The visible rows from the top, each its text and whether it is selected, the caret marked.
+    std::vector<std::string> TreeRows() {
+        std::vector<std::string> rows;
+        CQorWorldTreeCtrl& tree = Tree();
+        for (QTreeWidgetItem* item = tree.FirstVisible(); item != nullptr; item = tree.NextVisible(item))
+            rows.push_back((tree.IsItemSelected(item) ? "+" : " ") + std::string(item == tree.GetCaret() ? ">" : " ") +
+                           item->text(0).toStdString());
+        return rows;
+    }
+    // The visible row of the node's item, -1 when it has none or is not in sight.
+    int TreeRowOf(const char* name) {
+        const std::vector<std::string> rows = TreeRows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].substr(2) == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+    QTreeWidgetItem* TreeItemOf(const char* name) { return Tree().ItemOfNode(Id(name)); }
+    void ClickNode(const char* name, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton) {
+        QTreeWidgetItem* item = TreeItemOf(name);
+        ASSERT_NE(item, nullptr) << name;
+        Tree().scrollToItem(item);
+        QApplication::processEvents();
+        user::Click(Tree().viewport(), button, modifiers, Tree().visualItemRect(item).center());
+        QApplication::processEvents();
+    }
+    std::vector<std::string> SelectedNames() {
+        std::vector<std::string> names;
+        for (int32_t id : Selection())
+            names.push_back(NodeById(id) != nullptr ? NodeById(id)->GetName().ToStdString() : "?");
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // kSurfaces objects "O0" ... under the import's group.
+    void ImportObjects() {
+        std::string text;
+        for (int o = 0; o < kSurfaces; ++o) {
+            const int first = 3 * o + 1;
+            text += "o O" + std::to_string(o) + "\nv " + std::to_string(o) + " 0 0\nv " + std::to_string(o) +
+                    ".5 0 0\nv " + std::to_string(o) + " 1 0\nf " + std::to_string(first) + " " +
+                    std::to_string(first + 1) + " " + std::to_string(first + 2) + "\n";
+        }
+        const std::string path = Path("objects.obj");
+        std::ofstream(path, std::ios::binary) << text;
+        ASSERT_TRUE(Run("importobj -file \"" + path + "\"").done);
         QApplication::processEvents();
     }
 
@@ -449,6 +504,134 @@ TEST_F(ListPagesAtScale, AHiddenSurfacesPageShowsWhatAPageShownThroughoutShows) 
     }
     EXPECT_EQ(hidden.answers.back(), shown.answers.back());
     EXPECT_EQ(hidden.undo, shown.undo);
+}
+
+// The scene tree at a few hundred nodes: the rows in sight, a click, a control-click and a
+// shift-click, the arrow keys, and the right-click menu, with the engine's selection and the
+// command lines they leave.
+TEST_F(ListPagesAtScale, TheSceneTreeListsSelectsAndWalksAsTheUserWorksIt) {
+    OpenSideBar();
+    ClickTab(kNodesTab);
+    ImportObjects();
+    ASSERT_TRUE(Run("select -none").done);
+    QApplication::processEvents();
+    // The import's group opened by the user: a click on it and the right arrow.
+    const std::vector<std::string> closed = TreeRows();
+    std::string group;
+    for (const std::string& row : closed)
+        if (row.find("Import") != std::string::npos)
+            group = row.substr(2);
+    ASSERT_FALSE(group.empty()) << ::testing::PrintToString(closed);
+    ClickNode(group.c_str());
+    Key(Qt::Key_Right);
+    const std::vector<std::string> open = TreeRows();
+    ASSERT_EQ(open.size(), closed.size() + kSurfaces);
+    // The objects in the order the import made them (the tree sorts only when asked to).
+    const int first = TreeRowOf("O0");
+    ASSERT_GT(first, 0);
+    for (int o = 0; o < kSurfaces; ++o)
+        ASSERT_EQ(open[static_cast<size_t>(first + o)].substr(2), "O" + std::to_string(o));
+
+    const int32_t lines = HistoryCount();
+    ClickNode("O150");
+    EXPECT_EQ(SelectedNames(), std::vector<std::string>{"O150"});
+    ClickNode("O152", Qt::ControlModifier);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"O150", "O152"}));
+    // A shift-click selects from the first click's node, which keeps the caret.
+    ClickNode("O155", Qt::ShiftModifier);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"O150", "O151", "O152", "O153", "O154", "O155"}));
+    const std::vector<std::string> clicked = TreeRows();
+    EXPECT_EQ(clicked[static_cast<size_t>(TreeRowOf("O155"))], "+ O155");
+    EXPECT_EQ(clicked[static_cast<size_t>(TreeRowOf("O150"))], "+>O150");
+
+    // The arrows walk the caret and the tree's selection with it.
+    struct Walk {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<std::string> selected;
+        const char* caret;
+    };
+    const Walk walks[] = {
+        {Qt::Key_Down, {}, {"O151"}, "O151"},
+        {Qt::Key_Down, Qt::ShiftModifier, {"O151", "O152"}, "O152"},
+        {Qt::Key_Up, {}, {"O151"}, "O151"},
+        // With Control the caret moves alone.
+        {Qt::Key_Up, Qt::ControlModifier, {"O151"}, "O150"},
+    };
+    for (const Walk& walk : walks) {
+        SCOPED_TRACE(::testing::Message() << walk.key << " " << walk.modifiers.toInt());
+        Key(walk.key, walk.modifiers);
+        std::vector<std::string> selected;
+        for (const std::string& row : TreeRows())
+            if (row[0] == '+')
+                selected.push_back(row.substr(2));
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, walk.selected);
+        ASSERT_NE(Tree().GetCaret(), nullptr);
+        EXPECT_EQ(Tree().GetCaret()->text(0).toStdString(), walk.caret);
+    }
+    const std::vector<std::string> walked = SelectedNames();
+
+    // The right button opens the node's menu and leaves the selection; a chosen entry runs its line.
+    std::vector<std::string> entries;
+    CQorWorldTreeCtrl::SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                entries.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
+        return nullptr;
+    });
+    ClickNode("O200", {}, Qt::RightButton);
+    EXPECT_FALSE(entries.empty());
+    EXPECT_EQ(SelectedNames(), walked);
+    CQorWorldTreeCtrl::SetMenuTracker([](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* action : menu.findChildren<QAction*>())
+            if (QorMenuBuilder::CommandIdOf(action) == 0x3001)
+                return action;
+        return nullptr;
+    });
+    const int32_t beforeCopy = HistoryCount();
+    ClickNode("O200", {}, Qt::RightButton);
+    CQorWorldTreeCtrl::SetMenuTracker({});
+    EXPECT_EQ(LinesSince(beforeCopy), std::vector<std::string>{"copy"});
+    EXPECT_GT(HistoryCount(), lines);
+}
+
+// The Nodes page hidden while nodes are made, renamed, deleted and selected by command lines, then
+// its tab clicked: the rows, their order and the selection of a page shown throughout.
+TEST_F(ListPagesAtScale, AHiddenNodesPageShowsWhatAPageShownThroughoutShows) {
+    const auto scenario = [this](bool hide) {
+        std::vector<std::vector<std::string>> seen;
+        // Each run from the same empty scene.
+        Words({"new"});
+        OpenSideBar();
+        ClickTab(kNodesTab);
+        ImportObjects();
+        Words({"select \"O10\""});
+        QApplication::processEvents();
+        seen.push_back(TreeRows());
+        if (hide)
+            ClickTab(kSurfacesTab);
+        Words({"rename \"A10\"", "select \"O20\"", "delete", "create polyCube Late", "select \"O30\"", "undo"});
+        QApplication::processEvents();
+        if (hide)
+            ClickTab(kNodesTab);
+        seen.push_back(TreeRows());
+        seen.push_back(SelectedNames());
+        bar.reset();
+        return seen;
+    };
+    const std::vector<std::vector<std::string>> shown = scenario(false);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2], std::vector<std::string>{"O30"});
+    const auto has = [](const std::vector<std::string>& rows, const std::string& text) {
+        return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.substr(2) == text; });
+    };
+    EXPECT_TRUE(has(shown[0], "O20"));
+    EXPECT_TRUE(has(shown[1], "A10"));
+    EXPECT_FALSE(has(shown[1], "O20"));
+    EXPECT_FALSE(has(shown[1], "O10"));
+    const std::vector<std::vector<std::string>> hidden = scenario(true);
+    EXPECT_EQ(hidden, shown);
 }
 
 } // namespace
