@@ -2,8 +2,11 @@
 // that follows every change of the tree (goal 1 s), mirroring a selection of 1,000 nodes as the
 // side-bar update does (goal 20 ms), and a click that selects one node with the engine's selection
 // rebuilt and both messages answered by the page (goal 50 ms). The second and third run with the
-// groups closed and open.
+// groups closed and open. Then a change of the scene's tree told to the Nodes page while another
+// tab hides it, and the page shown after such a change.
 
+#include "core/QorMessageIds.h"
+#include "core/QorMessageManager.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorNodeProperties.h"
@@ -13,6 +16,7 @@
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 #include "ui/sidebar/CQorWorldTreeCtrl.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -112,5 +116,40 @@ void ClickSelectsOneNode(benchmark::State& state) {
     scene.global.GetSelection().Clear();
 }
 BENCHMARK(ClickSelectsOneNode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What a node made, renamed or deleted tells the side bar.
+void TreeChanged(Scene& scene) {
+    scene.global.GetBus().Send(QorString("Bench"), QOR_MESSAGE_UI_WORLD_TREE_UPDATE, 255, 0);
+    scene.global.GetBus().Send(QorString("Bench"), QOR_MESSAGE_UI_SIDE_BAR_UPDATE, 255, 0);
+}
+
+void ChangeWhileHidden(benchmark::State& state) {
+    Scene& scene = World();
+    scene.OpenGroups(false);
+    CQorEditSideToolBarXForm page(scene.global, scene.engine.GetCommandTable());
+    page.resize(300, 900);
+    for (auto _ : state)
+        TreeChanged(scene);
+    state.counters["items"] = static_cast<double>(scene.groups.size() + scene.leaves.size());
+}
+BENCHMARK(ChangeWhileHidden)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void ShowAfterChange(benchmark::State& state) {
+    Scene& scene = World();
+    scene.OpenGroups(false);
+    CQorEditSideToolBarXForm page(scene.global, scene.engine.GetCommandTable());
+    page.resize(300, 900);
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.hide();
+        QApplication::processEvents();
+        TreeChanged(scene);
+        state.ResumeTiming();
+        page.show();
+        page.repaint();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(ShowAfterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -48,7 +48,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <cstdio>
 #include <set>
@@ -71,8 +71,8 @@ protected:
     bool Run(const std::string& line) { return Global().GetScriptManager().Execute(QorString(line.c_str())); }
 
     // A row of a table clicked through the window.
-    static void ClickRow(QTableWidget& table, int row) {
-        user::Click(table.viewport(), Qt::LeftButton, {}, table.visualItemRect(table.item(row, 0)).center());
+    static void ClickRow(QTableView& table, int row) {
+        user::Click(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(row, 0)).center());
     }
 
     void TearDown() override {
@@ -225,8 +225,8 @@ TEST_F(ReachabilitySweepTest, TheSurfaceToolPages) {
     ASSERT_TRUE(Run("select Box"));
     auto* page = qobject_cast<CQorEditSideToolBarSurfaces*>(ShowTab(2));
     ASSERT_NE(page, nullptr);
-    QTableWidget& table = *page->GetTable();
-    ASSERT_GT(table.rowCount(), 0);
+    QTableView& table = *page->GetTable();
+    ASSERT_GT(table.model()->rowCount(), 0);
     ClickRow(table, 0);
     ASSERT_NE(page->GetToolsPanel(), nullptr);
     sweep_.Page(*page, "surface tools");

@@ -133,7 +133,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTabBar>
 
 #include <cstdio>
@@ -615,9 +615,9 @@ TEST_F(WriteSweepTest, TheSurfaceToolPages) {
     ASSERT_NE(node, nullptr);
     auto* page = qobject_cast<CQorEditSideToolBarSurfaces*>(ShowTab(2));
     ASSERT_NE(page, nullptr);
-    QTableWidget& table = *page->GetTable();
-    ASSERT_GT(table.rowCount(), 0);
-    user::Click(table.viewport(), Qt::LeftButton, {}, table.visualItemRect(table.item(0, 0)).center());
+    QTableView& table = *page->GetTable();
+    ASSERT_GT(table.model()->rowCount(), 0);
+    user::Click(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(0, 0)).center());
     ASSERT_NE(page->GetToolsPanel(), nullptr);
     ASSERT_GT(node->GetSurfaceInfos().GetCount(), 0);
     QorSurfaceInfo* surface = node->GetSurfaceInfos().GetAt(0);

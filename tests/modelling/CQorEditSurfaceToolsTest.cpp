@@ -13,7 +13,7 @@
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QPointer>
 #include <QToolButton>
 
@@ -201,7 +201,7 @@ TEST_F(SurfaceToolsPanel, AttachingFromTheSurfacesPageLeavesAFreshPanel) {
         CQorEditSideToolBarSurfaces page(global);
         page.SetNode(editable);
         // Rows by number: A, B, C, N, M.
-        QTableWidget& table = *page.GetTable();
+        QTableView& table = *page.GetTable();
         table.selectionModel()->select(
             QItemSelection(table.model()->index(0, 0),
                            table.model()->index(2, CQorEditSideToolBarSurfaces::kColumnCount - 1)),

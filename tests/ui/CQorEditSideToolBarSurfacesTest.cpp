@@ -17,7 +17,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -87,11 +87,15 @@ protected:
         SelectOnly(ids);
         global.GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_SIDE_BAR_UPDATE, 255, 0);
     }
-    QTableWidget& table() { return *page->GetTable(); }
+    QTableView& table() { return *page->GetTable(); }
+    int RowCount() { return table().model()->rowCount(); }
+    std::string Cell(int row, int column) {
+        return table().model()->data(table().model()->index(row, column)).toString().toStdString();
+    }
     std::vector<std::string> Column(int column) {
         std::vector<std::string> cells;
-        for (int row = 0; row < table().rowCount(); ++row)
-            cells.push_back(table().item(row, column)->text().toStdString());
+        for (int row = 0; row < RowCount(); ++row)
+            cells.push_back(Cell(row, column));
         return cells;
     }
     std::vector<int32_t> SelectedIds() {
@@ -109,7 +113,7 @@ protected:
         return ids;
     }
     void ClickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
-        const QRect cell = table().visualItemRect(table().item(row, 1));
+        const QRect cell = table().visualRect(table().model()->index(row, 1));
         QTest::mouseClick(table().viewport(), Qt::LeftButton, modifiers, cell.center());
     }
 
@@ -123,7 +127,7 @@ TEST_F(SurfacesPage, ListsTheRecordsNumberedAndSortedByNumber) {
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Zinc", "Body", "Lid"}));
     EXPECT_EQ(Column(2), (std::vector<std::string>{"---", "Brass", "Brass"}));
     EXPECT_EQ(Column(3), (std::vector<std::string>(3, "NO")));
-    EXPECT_EQ(table().horizontalHeaderItem(6)->text().toStdString(), "Show As Box");
+    EXPECT_EQ(table().model()->headerData(6, Qt::Horizontal).toString().toStdString(), "Show As Box");
 }
 
 TEST_F(SurfacesPage, TheSwitchesShowYesOrNo) {
@@ -179,7 +183,7 @@ TEST_F(SurfacesPage, TheFirstRecordIsSelectedAfterARebuild) {
     Show({Id("Grp")});
     EXPECT_EQ(SelectedIds(), std::vector<int32_t>{12});
     ASSERT_EQ(table().selectionModel()->selectedRows().size(), 1);
-    EXPECT_EQ(table().item(table().selectionModel()->selectedRows().front().row(), 0)->text().toStdString(), "12");
+    EXPECT_EQ(Cell(table().selectionModel()->selectedRows().front().row(), 0), "12");
     EXPECT_EQ(tools.made, 1);
     EXPECT_EQ(tools.selection, page.get());
     EXPECT_EQ(tools.seen, 1);
@@ -224,7 +228,7 @@ TEST_F(SurfacesPage, ANodeWithoutSurfacesDisablesTheList) {
     Node("Spot")->GetSurfaceInfos().RemoveAll();
     Show({Id("Spot")});
     EXPECT_FALSE(table().isEnabled());
-    EXPECT_EQ(table().rowCount(), 0);
+    EXPECT_EQ(RowCount(), 0);
     EXPECT_EQ(page->GetSelectedCount(), 0);
     EXPECT_EQ(page->GetToolsPanel(), nullptr);
 }
@@ -250,7 +254,7 @@ TEST_F(SurfacesPage, NoNodeTwoNodesOrAHelperShowNothing) {
         Show({Id("Grp")});
         Show(ids);
         EXPECT_EQ(page->GetList(), nullptr);
-        EXPECT_EQ(table().rowCount(), 0);
+        EXPECT_EQ(RowCount(), 0);
     }
 }
 
@@ -260,9 +264,9 @@ TEST_F(SurfacesPage, DeletingTheShownNodeEmptiesThePageAndTakesItsHighlight) {
     Show({Id("Grp")});
     ASSERT_EQ(Highlighted(), std::vector<int32_t>{12});
     global.GetBus().Send(QorString("Test"), QOR_MESSAGE_WORLD_NODE_DELETED, 255, firstBox);
-    EXPECT_EQ(table().rowCount(), 3);
+    EXPECT_EQ(RowCount(), 3);
     global.GetBus().Send(QorString("Test"), QOR_MESSAGE_WORLD_NODE_DELETED, 255, Id("Grp"));
-    EXPECT_EQ(table().rowCount(), 0);
+    EXPECT_EQ(RowCount(), 0);
     EXPECT_EQ(page->GetSelectedCount(), 0);
     EXPECT_TRUE(Highlighted().empty());
 }

@@ -11,15 +11,14 @@
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
-#include "ui/QorQtStrings.h"
 #include "ui/controls/QorActiveViewFocus.h"
-#include "ui/sidebar/QorPageButtonIcons.h"
+#include "ui/sidebar/QorSurfaceRowsModel.h"
 
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,41 +29,7 @@ namespace {
 // The views' update for a changed highlight.
 constexpr int32_t kHighlightParam = 1;
 constexpr int kToolsInset = 4;
-constexpr int kIdRole = Qt::UserRole;
-
-struct Column {
-    const char* title;
-    int width;
-    bool centred;
-};
-constexpr Column kColumns[CQorEditSideToolBarSurfaces::kColumnCount] = {
-    {"ID", 40, false},          {"Surface Name", 100, false}, {"Material", 90, false},   {"Soft Shading", 40, true},
-    {"Flip Normals", 40, true}, {"Double Sided", 40, true},   {"Show As Box", 40, true},
-};
-
-// A cell of a sorting column: it sorts by the record's number, or by its text as unsigned bytes
-// (a missing material as an empty name).
-class SortItem : public QTableWidgetItem {
-public:
-    explicit SortItem(const QString& text) : QTableWidgetItem(text) {}
-    bool operator<(const QTableWidgetItem& other) const override {
-        const auto& that = static_cast<const SortItem&>(other);
-        if (numeric)
-            return number < that.number;
-        return key < that.key;
-    }
-    bool numeric = false;
-    int32_t number = 0;
-    QByteArray key;
-};
-
-QString YesNo(bool on) {
-    return on ? QStringLiteral("YES") : QStringLiteral("NO");
-}
-
-QString Number(int32_t id) {
-    return id >= 0 && id < 10 ? QStringLiteral("0") + QString::number(id) : QString::number(id);
-}
+constexpr int kSurfaceColumnWidths[CQorEditSideToolBarSurfaces::kColumnCount] = {40, 100, 90, 40, 40, 40, 40};
 
 } // namespace
 
@@ -76,7 +41,11 @@ CQorEditSideToolBarSurfaces::CQorEditSideToolBarSurfaces(QorGlobal& global, QWid
     outer->setSpacing(3);
     outer->addWidget(new QLabel(QStringLiteral("Surfaces Toolbar"), this));
 
-    table_ = new QTableWidget(0, kColumnCount, this);
+    static_assert(kColumnCount == QorSurfaceRowsModel::kColumnCount);
+    static_assert(kSortableColumns == QorSurfaceRowsModel::kSortableColumns);
+    model_ = new QorSurfaceRowsModel(global_.GetResourceManager(), this);
+    table_ = new QTableView(this);
+    table_->setModel(model_);
     table_->setShowGrid(true);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -85,13 +54,9 @@ CQorEditSideToolBarSurfaces::CQorEditSideToolBarSurfaces(QorGlobal& global, QWid
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(18);
     table_->horizontalHeader()->setMinimumSectionSize(16);
-    for (int column = 0; column < kColumnCount; ++column) {
-        auto* header = new QTableWidgetItem(QString::fromLatin1(kColumns[column].title));
-        header->setTextAlignment((kColumns[column].centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
-        table_->setHorizontalHeaderItem(column, header);
-        table_->setColumnWidth(column, kColumns[column].width);
-    }
-    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { OnRowsSelected(); });
+    for (int column = 0; column < kColumnCount; ++column)
+        table_->setColumnWidth(column, kSurfaceColumnWidths[column]);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnRowsSelected(); });
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) { SortBy(column); });
     outer->addWidget(table_, 3);
 
@@ -120,11 +85,39 @@ QorSurfaceInfoList* CQorEditSideToolBarSurfaces::GetList() const {
     return node != nullptr ? &node->GetSurfaceInfos() : nullptr;
 }
 
+int32_t CQorEditSideToolBarSurfaces::GetSelectedCount() const {
+    Prune();
+    return static_cast<int32_t>(selected_.size());
+}
+
+const std::vector<int32_t>& CQorEditSideToolBarSurfaces::GetSelectedIds() const {
+    Prune();
+    return selected_;
+}
+
+// The last record of the list with the id, as the rows find it.
 QorSurfaceInfo* CQorEditSideToolBarSurfaces::GetSelected(int index) const {
     if (index < 0 || index >= GetSelectedCount())
         return nullptr;
-    const auto found = records_.find(selected_[static_cast<size_t>(index)]);
-    return found != records_.end() ? found->second : nullptr;
+    QorSurfaceInfoList* list = GetList();
+    const int32_t at = list != nullptr ? list->LastIndexOfId(selected_[static_cast<size_t>(index)]) : -1;
+    return at >= 0 ? list->GetAt(at) : nullptr;
+}
+
+void CQorEditSideToolBarSurfaces::Prune() const {
+    if (!pruneOwed_)
+        return;
+    pruneOwed_ = false;
+    const QorSurfaceInfoList* list = GetList();
+    // A record a tool or an undo took away is no longer selected.
+    selected_.erase(std::remove_if(selected_.begin(), selected_.end(),
+                                   [list](int32_t id) { return list == nullptr || list->LastIndexOfId(id) < 0; }),
+                    selected_.end());
+}
+
+QTableView* CQorEditSideToolBarSurfaces::GetTable() {
+    SettleRows();
+    return table_;
 }
 
 // --- The tools panel ---
@@ -166,109 +159,81 @@ void CQorEditSideToolBarSurfaces::SetNode(QorWorldNode* node) {
 void CQorEditSideToolBarSurfaces::Rebuild() {
     const QorSurfaceInfoList* list = GetList();
     if (list == nullptr || list->GetCount() == 0) {
-        filling_ = true;
-        table_->setRowCount(0);
-        filling_ = false;
-        records_.clear();
+        selected_.clear();
+        pruneOwed_ = false;
+        Owe(Owed::kRows);
         table_->setEnabled(false);
         DestroyTools();
-        selected_.clear();
         return;
     }
-    FillList();
     table_->setEnabled(true);
     MakeTools();
     selected_.assign(1, list->GetAt(0)->GetId());
+    pruneOwed_ = false;
     UpdateToolPages();
-    // The columns were just written: only the rows' selection follows.
-    SelectRows();
-}
-
-void CQorEditSideToolBarSurfaces::WriteColumns(int row, const QorSurfaceInfo& record) {
-    auto* name = static_cast<SortItem*>(table_->item(row, 1));
-    name->setText(ToQString(record.GetName()));
-    name->key = QByteArray(record.GetName().GetBuffer(), record.GetName().GetLength());
-    auto* material = static_cast<SortItem*>(table_->item(row, 2));
-    const QorResource* resource =
-        record.GetMaterialId() >= 0 ? global_.GetResourceManager().Find(record.GetMaterialId(), false) : nullptr;
-    if (resource != nullptr) {
-        material->setText(ToQString(resource->GetName()));
-        material->key = QByteArray(resource->GetName().GetBuffer(), resource->GetName().GetLength());
-    } else {
-        material->setText(QStringLiteral("---"));
-        material->key.clear();
-    }
-    const bool switches[] = {record.IsSmooth(), record.IsFlipNormals(), record.IsDoubleSided(),
-                             record.IsDisplayAsBox()};
-    for (int i = 0; i < 4; ++i)
-        table_->item(row, 3 + i)->setText(YesNo(switches[i]));
+    Owe(Owed::kRows);
 }
 
 void CQorEditSideToolBarSurfaces::FillList() {
-    const QorSurfaceInfoList* list = GetList();
+    pruneOwed_ = true;
+    Owe(Owed::kRows);
+}
+
+void CQorEditSideToolBarSurfaces::UpdateRows(bool) {
+    // The rows keep the selection the page has, whatever the view showed.
+    Owe(Owed::kColumns);
+}
+
+void CQorEditSideToolBarSurfaces::Owe(Owed owed) {
+    if (owed_ != Owed::kRows)
+        owed_ = owed;
+    selectionOwed_ = true;
+    // Rows that compare equal keep the order the last sort left, and a name or a material can change
+    // between two changes the page is told of: sorted by one of those, the rows are read (no widget
+    // is made) as each change is told, so that equal ones fall as they would have.
+    if (sortColumn_ != 0)
+        SettleModel();
+    if (isVisible())
+        SettleRows();
+}
+
+void CQorEditSideToolBarSurfaces::SettleModel() {
+    if (owed_ == Owed::kNothing)
+        return;
+    const Owed owed = owed_;
+    owed_ = Owed::kNothing;
     filling_ = true;
-    table_->clearSelection();
-    table_->setRowCount(0);
-    records_.clear();
-    const int count = list != nullptr ? list->GetCount() : 0;
-    // Ten thousand rows are not drawn one by one as they come.
-    table_->setUpdatesEnabled(false);
-    table_->setRowCount(count);
-    for (int row = 0; row < count; ++row) {
-        QorSurfaceInfo* record = list->GetAt(row);
-        records_[record->GetId()] = record;
-        auto* id = new SortItem(Number(record->GetId()));
-        id->numeric = true;
-        id->number = record->GetId();
-        id->setData(kIdRole, record->GetId());
-        id->setIcon(QorPageButtonIcons::SurfaceKindIcon(record->GetKind()));
-        table_->setItem(row, 0, id);
-        table_->setItem(row, 1, new SortItem(QString()));
-        table_->setItem(row, 2, new SortItem(QString()));
-        for (int column = 3; column < kColumnCount; ++column) {
-            auto* cell = new QTableWidgetItem;
-            cell->setTextAlignment(Qt::AlignCenter);
-            table_->setItem(row, column, cell);
-        }
-        WriteColumns(row, *record);
+    if (owed == Owed::kRows) {
+        model_->Fill(GetList());
+    } else if (const QorSurfaceInfoList* list = GetList()) {
+        model_->Refresh(*list);
     }
-    table_->setUpdatesEnabled(true);
     filling_ = false;
-    // A record a tool or an undo took away is no longer selected.
-    selected_.erase(std::remove_if(selected_.begin(), selected_.end(),
-                                   [this](int32_t id) { return records_.find(id) == records_.end(); }),
-                    selected_.end());
-    SelectRows();
+    Prune();
     Sort();
 }
 
-void CQorEditSideToolBarSurfaces::UpdateRows(bool reselect) {
-    filling_ = true;
-    for (int row = 0; row < table_->rowCount(); ++row) {
-        const QTableWidgetItem* id = table_->item(row, 0);
-        const auto found = records_.find(id != nullptr ? id->data(kIdRole).toInt() : -1);
-        if (found != records_.end())
-            WriteColumns(row, *found->second);
-    }
-    filling_ = false;
-    if (reselect)
+void CQorEditSideToolBarSurfaces::SettleRows() {
+    SettleModel();
+    if (selectionOwed_) {
+        selectionOwed_ = false;
         SelectRows();
-    Sort();
+    }
 }
 
 void CQorEditSideToolBarSurfaces::SelectRows() {
     const std::unordered_set<int32_t> chosen(selected_.begin(), selected_.end());
     QItemSelection rows;
     const int last = kColumnCount - 1;
+    const int count = model_->rowCount();
     // Runs of neighbouring rows go in as one range each.
     int start = -1;
-    for (int row = 0; row <= table_->rowCount(); ++row) {
-        const QTableWidgetItem* id = row < table_->rowCount() ? table_->item(row, 0) : nullptr;
-        const bool in = id != nullptr && chosen.count(id->data(kIdRole).toInt()) != 0;
+    for (int row = 0; row <= count; ++row) {
+        const bool in = row < count && chosen.count(model_->IdAt(row)) != 0;
         if (in && start < 0)
             start = row;
         if (!in && start >= 0) {
-            rows.select(table_->model()->index(start, 0), table_->model()->index(row - 1, last));
+            rows.select(model_->index(start, 0), model_->index(row - 1, last));
             start = -1;
         }
     }
@@ -278,11 +243,14 @@ void CQorEditSideToolBarSurfaces::SelectRows() {
 }
 
 void CQorEditSideToolBarSurfaces::Sort() {
-    table_->sortItems(sortColumn_, ascending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+    filling_ = true;
+    model_->Sort(sortColumn_, ascending_);
+    filling_ = false;
 }
 
 void CQorEditSideToolBarSurfaces::SortBy(int column) {
     if (column >= 0 && column < kSortableColumns) {
+        SettleRows();
         if (column == sortColumn_)
             ascending_ = !ascending_;
         else
@@ -311,7 +279,8 @@ void CQorEditSideToolBarSurfaces::OnRowsSelected() {
     selected_.clear();
     selected_.reserve(rows.size());
     for (int row : rows)
-        selected_.push_back(table_->item(row, 0)->data(kIdRole).toInt());
+        selected_.push_back(model_->IdAt(row));
+    pruneOwed_ = false;
     SetSelectionFlags(highlighted_, true);
     UpdateToolPages();
     QorFocusActiveView();
@@ -326,11 +295,9 @@ void CQorEditSideToolBarSurfaces::ClearFlags() {
 void CQorEditSideToolBarSurfaces::SetSelectionFlags(bool apply, bool notify) {
     ClearFlags();
     if (apply && GetList() != nullptr) {
-        for (int32_t id : selected_) {
-            const auto found = records_.find(id);
-            if (found != records_.end())
-                found->second->SetSelected(true);
-        }
+        for (int i = 0; i < GetSelectedCount(); ++i)
+            if (QorSurfaceInfo* record = GetSelected(i))
+                record->SetSelected(true);
     }
     if (notify)
         global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, kHighlightParam, 0);
@@ -347,6 +314,7 @@ void CQorEditSideToolBarSurfaces::Activate() {
 }
 
 void CQorEditSideToolBarSurfaces::showEvent(QShowEvent* event) {
+    SettleRows();
     CQorEditDialog::showEvent(event);
     highlighted_ = IsActive();
     SetSelectionFlags(highlighted_, true);

@@ -6,12 +6,12 @@
 #include "ui/controls/CQorEditDialog.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class QFrame;
-class QTableWidget;
+class QTableView;
 class QorGlobal;
+class QorSurfaceRowsModel;
 class QorSurfaceInfo;
 class QorSurfaceInfoList;
 class QorWorldNode;
@@ -21,8 +21,12 @@ class QorWorldNode;
 // surface selection the surface tools below the list act on, and the views highlight them while
 // the page is on show.
 //
-// The selection is kept as record ids and looked up again after every refill, so a record a tool
-// or an undo removed is never handed out.
+// The selection is kept as record ids and looked up in the list when read, so a record a tool or an
+// undo removed is never handed out.
+//
+// While the page is hidden its rows are not refilled: the changes it is told of are noted, and the
+// rows are brought up to date once, when the page is shown or its table is read. What the page tells
+// its readers (the selection, the records' highlight, the tools panel) follows every change.
 class CQorEditSideToolBarSurfaces : public CQorEditDialog, public QorMessageClient, public QorSurfaceSelection {
     Q_OBJECT
 public:
@@ -36,7 +40,7 @@ public:
     ~CQorEditSideToolBarSurfaces() override;
 
     // QorSurfaceSelection: what the surface tools act on.
-    int32_t GetSelectedCount() const override { return static_cast<int32_t>(selected_.size()); }
+    int32_t GetSelectedCount() const override;
     QorSurfaceInfo* GetSelected(int index) const override;
     // The rows anew, the first record selected and the tools panel made again.
     void Rebuild() override;
@@ -48,8 +52,8 @@ public:
     void SelectSurface(QorSurfaceInfo* record);
     // The rows again from the records, the selection kept where its records still are.
     void FillList();
-    // Columns 1 to 6 written again; with reselect the rows' selection follows the page's.
-    void UpdateRows(bool reselect);
+    // Columns 1 to 6 read again and the rows sorted; the rows' selection follows the page's.
+    void UpdateRows(bool reselect = true);
     // Every shown record's highlight off; with apply, on for the selected ones; with notify the
     // views are told.
     void SetSelectionFlags(bool apply, bool notify);
@@ -58,10 +62,11 @@ public:
 
     QorSurfaceInfoList* GetList() const;
     int32_t GetNodeId() const { return nodeId_; }
-    const std::vector<int32_t>& GetSelectedIds() const { return selected_; }
+    const std::vector<int32_t>& GetSelectedIds() const;
     int GetSortColumn() const { return sortColumn_; }
     bool IsAscending() const { return ascending_; }
-    QTableWidget* GetTable() const { return table_; }
+    // The table with its rows up to date.
+    QTableView* GetTable();
     QFrame* GetToolsFrame() const { return frame_; }
     QWidget* GetToolsPanel() const { return tools_; }
 
@@ -75,10 +80,19 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // What the rows owe the records: nothing, columns 1 to 6, or a refill.
+    enum class Owed { kNothing, kColumns, kRows };
+
     void OnRowsSelected();
     void SelectRows();
     void Sort();
-    void WriteColumns(int row, const QorSurfaceInfo& record);
+    // Notes what the rows owe; pays it at once when shown.
+    void Owe(Owed owed);
+    // The rows' contents and order, then the view's selection, brought up to date.
+    void SettleModel();
+    void SettleRows();
+    // The selection without the records a refill took away, when a refill is owed.
+    void Prune() const;
     void DestroyTools();
     void MakeTools();
     void UpdateToolPages();
@@ -86,15 +100,17 @@ private:
     void ClearFlags();
 
     QorGlobal& global_;
-    QTableWidget* table_ = nullptr;
+    QTableView* table_ = nullptr;
+    QorSurfaceRowsModel* model_ = nullptr;
     QFrame* frame_ = nullptr;
     QWidget* tools_ = nullptr;
 
     int32_t nodeId_ = -1;
-    // The selected records' ids, in the order they were selected.
-    std::vector<int32_t> selected_;
-    // The shown records by id, as of the last refill.
-    std::unordered_map<int32_t, QorSurfaceInfo*> records_;
+    // The selected records' ids, in the order they were selected; pruned when read.
+    mutable std::vector<int32_t> selected_;
+    mutable bool pruneOwed_ = false;
+    Owed owed_ = Owed::kNothing;
+    bool selectionOwed_ = false;
     int sortColumn_ = 0;
     bool ascending_ = true;
     bool filling_ = false;

@@ -213,7 +213,30 @@ void CQorEditSideToolBarXForm::SetNode(int32_t id) {
 }
 
 void CQorEditSideToolBarXForm::RebuildTree() {
-    tree_->Rebuild();
+    treeOwed_ = true;
+    // The rebuild selects the engine's selection itself: an earlier mirror is answered by it.
+    mirrorOwed_ = false;
+    if (isVisible())
+        SettleTree();
+}
+
+CQorWorldTreeCtrl* CQorEditSideToolBarXForm::GetTree() {
+    SettleTree();
+    return tree_;
+}
+
+void CQorEditSideToolBarXForm::SettleTree() {
+    if (treeOwed_) {
+        treeOwed_ = false;
+        tree_->Rebuild();
+    }
+    if (mirrorOwed_) {
+        mirrorOwed_ = false;
+        const std::vector<int32_t> ids = SelectedNodes();
+        tree_->MirrorSelection(ids);
+        if (ids.empty() && tree_->GetRootItem() != nullptr)
+            tree_->SelectItem(tree_->GetRootItem());
+    }
 }
 
 void CQorEditSideToolBarXForm::DoDataExchange(QorControlExchange& exchange) {
@@ -315,13 +338,14 @@ bool CQorEditSideToolBarXForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CQorEditSideToolBarXForm::showEvent(QShowEvent* event) {
+    SettleTree();
     CQorEditDialog::showEvent(event);
     shown_ = true;
 }
 
 // --- Bus ---
 
-void CQorEditSideToolBarXForm::MirrorSelection() {
+std::vector<int32_t> CQorEditSideToolBarXForm::SelectedNodes() const {
     const QorSelectionManager& selection = global_.GetSelection();
     QorWorld* world = global_.GetWorld();
     std::vector<int32_t> ids;
@@ -330,14 +354,15 @@ void CQorEditSideToolBarXForm::MirrorSelection() {
         if (world != nullptr && world->FindNode(id) != nullptr)
             ids.push_back(id);
     }
-    tree_->MirrorSelection(ids);
-    if (ids.size() == 1) {
-        SetNode(ids.front());
-    } else {
-        if (ids.empty() && tree_->GetRootItem() != nullptr)
-            tree_->SelectItem(tree_->GetRootItem());
-        SetNode(-1);
-    }
+    return ids;
+}
+
+void CQorEditSideToolBarXForm::MirrorSelection() {
+    const std::vector<int32_t> ids = SelectedNodes();
+    mirrorOwed_ = true;
+    if (isVisible())
+        SettleTree();
+    SetNode(ids.size() == 1 ? ids.front() : -1);
 }
 
 int CQorEditSideToolBarXForm::OnMessage(int32_t id, int32_t, intptr_t) {

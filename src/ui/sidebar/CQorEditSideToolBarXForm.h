@@ -49,14 +49,16 @@ public:
     // (or unbinds them), enables the controls and shows the data.
     void SetNode(int32_t id);
     int32_t GetNodeId() const { return nodeId_; }
-    // The tree anew from the world.
+    // The tree anew from the world: at once while the page is shown, else when it is shown or its
+    // tree is read. A hidden page so rebuilds its tree once for a burst of scene changes.
     void RebuildTree();
 
     // The undo record of the shown node's transform, colour tracks and colour, pushed; nothing
     // when the node is gone.
     void RecordXFormUndo();
 
-    CQorWorldTreeCtrl* GetTree() const { return tree_; }
+    // The tree, up to date with the scene.
+    CQorWorldTreeCtrl* GetTree();
     QLineEdit* GetNameEdit() const { return name_; }
     CQorImagePreview* GetColorPreview() const { return preview_; }
     QPushButton* GetSetColorButton() const { return setColor_; }
@@ -88,6 +90,10 @@ private:
     void CommitName();
     void ChooseColor();
     void MirrorSelection();
+    // The engine's selected nodes that the world still holds, in selection order.
+    std::vector<int32_t> SelectedNodes() const;
+    // The rebuild and the selection the tree owes, done.
+    void SettleTree();
     void FollowTreeUpdate();
     void SendViewUpdate();
 
@@ -106,5 +112,7 @@ private:
     bool bound_ = false;
     bool sorting_ = false;
     bool shown_ = false;
+    bool treeOwed_ = false;
+    bool mirrorOwed_ = false;
     QorScriptDeferral deferral_{this};
 };
