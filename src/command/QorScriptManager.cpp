@@ -3,9 +3,14 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptRunner.h"
 #include "core/QorChunk.h"
+#include "core/QorEvent.h"
+#include "core/QorEventManager.h"
 #include "core/QorMessageManager.h"
 #include "platform/QorFile.h"
+#include "platform/QorMemoryRoom.h"
 
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -45,9 +50,13 @@ bool QorScriptManager::ExecuteWithResult(const QorString& line, QorString& resul
 
     bool done = false;
     const uint32_t errorTexts = bus_ != nullptr ? bus_->GetErrorTextCount() : 0;
-    {
+    try {
         QorScriptRunner runner(this);
         done = runner.RunLine(line, result);
+    } catch (const std::bad_alloc&) {
+        // Out of memory around the word (its tokens, its history entry): refused all the same.
+        done = false;
+        result = QorMemoryRoom::kNoMemory;
     }
     // A word that succeeds may still have something to tell (an image file it could not read).
     const bool told = bus_ != nullptr && bus_->GetErrorTextCount() != errorTexts;
@@ -62,10 +71,24 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
     int code = 0;
     if (!test && beforeLine_)
         beforeLine_();
-    {
+    const int64_t mark = !test && mark_ ? mark_() : 0;
+    // Memory that runs out in a word refuses the word, whatever it had reached: the answer, the
+    // history and the status bar are those of any failure, and the scene is as it was.
+    try {
         QorScriptContext context(&line, test, result);
         code = processor_.Dispatch(context);
         result = context.GetText();
+    } catch (const std::bad_alloc&) {
+        TakeBack(test ? -1 : mark);
+        code = -1;
+        result = QorMemoryRoom::kNoMemory;
+    } catch (const std::length_error& error) {
+        // A size past what a container can hold is a fault somewhere, not only memory: the event
+        // log says where, so that it is not taken for a full machine alone.
+        TakeBack(test ? -1 : mark);
+        LogFault(error.what(), line.Text());
+        code = -1;
+        result = QorMemoryRoom::kNoMemory;
     }
     if (record)
         AddHistory(line.Text(), result, code);
@@ -74,6 +97,28 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
         return false;
     }
     return code == 1;
+}
+
+void QorScriptManager::TakeBack(int64_t mark) {
+    if (mark < 0 || !takeBack_)
+        return;
+    try {
+        takeBack_(mark);
+    } catch (const std::exception&) {
+        // What could not be taken back stays; the refusal is still answered.
+    }
+}
+
+void QorScriptManager::LogFault(const char* where, const QorString& line) {
+    QorEventManager* log = bus_ != nullptr ? bus_->GetEventLog() : nullptr;
+    if (log == nullptr)
+        return;
+    try {
+        log->AddEvent(QorEvent(QOR_EVENT_ERROR, 0, QorString("QorScriptManager"),
+                               QorString("Length error in ") + QorString(where), line));
+    } catch (const std::exception&) {
+        // No room left even for the entry: the answer is given without it.
+    }
 }
 
 void QorScriptManager::AddHistory(const QorString& command, const QorString& result, int32_t code) {

@@ -1,7 +1,11 @@
 #include "commands/QorCommandHandlers.h"
 
 #include "command/QorScriptProcessor.h"
+#include "command/QorScriptManager.h"
+#include "core/QorHistoryManager.h"
 #include "engine/QorGlobal.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorWorld.h"
 
 QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global), modes_(global),
@@ -19,9 +23,25 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
         interpreter->SetClassObject(ClassMaterials, &materials_);
         interpreter->SetCommandHandler(SystemCommands, &windows_);
     }
+    // A word refused for memory is taken back through the steps it recorded, their evaluations
+    // keeping what they can build rather than being refused in turn; the node ids its nodes took
+    // are given out again. The mark holds both: the world's next id above the history's number.
+    global_.GetScriptManager().SetRefusalHooks(
+        [this] {
+            const QorWorld* world = global_.GetWorld();
+            const int64_t nextId = world != nullptr ? world->GetNextId() : 0;
+            return (nextId << 32) | static_cast<uint32_t>(global_.GetHistory().Mark());
+        },
+        [this](int64_t mark) {
+            QorModifierStack::KeepGoingOutOfMemory keepGoing;
+            global_.GetHistory().TakeBackSince(static_cast<int32_t>(static_cast<uint32_t>(mark)));
+            if (QorWorld* world = global_.GetWorld())
+                world->GiveBackIds(static_cast<int32_t>(mark >> 32));
+        });
 }
 
 QorCommandHandlers::~QorCommandHandlers() {
+    global_.GetScriptManager().SetRefusalHooks(nullptr, nullptr);
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, nullptr);
         interpreter->SetCommandHandler(CreateCommand, nullptr);

@@ -16,6 +16,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -191,8 +192,21 @@ int QorStackCommands::Add(QorScriptContext& context, QorWorldNode& node) {
     QorModifier* modifier = descriptor->Create(&stack, 0);
     if (modifier == nullptr)
         return context.SetError(QorString(kUnknownType));
+    const int32_t nextEntryId = stack.GetNextEntryId();
+    const int32_t currentEntryId = stack.GetCurrentEntryId();
     stack.Append(modifier, descriptor, -1);
-    stack.Evaluate();
+    try {
+        stack.Evaluate();
+    } catch (const std::bad_alloc&) {
+        // Refused for memory: the stack as it was, its entry ids and current entry included.
+        modifier->UnlinkSources();
+        stack.Remove(modifier);
+        stack.SetNextEntryId(nextEntryId);
+        stack.SetCurrentEntryId(currentEntryId);
+        QorModifierStack::KeepGoingOutOfMemory keepGoing;
+        stack.Evaluate();
+        throw;
+    }
     if (!name.IsEmpty())
         modifier->SetName(name);
     auto* record =

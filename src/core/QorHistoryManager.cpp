@@ -193,6 +193,64 @@ void QorHistoryManager::DiscardNewestUndo() {
     }
 }
 
+bool QorHistoryManager::TakeBackSince(int32_t mark) {
+    const auto since = [&](const QorHistoryRecord* record) {
+        // Numbers grow by one a push; the distance from the mark tells the records pushed since.
+        return static_cast<uint32_t>(record->GetSequence() - mark) < static_cast<uint32_t>(sequence_ - mark);
+    };
+    while (!undo_.empty() && performing_ == nullptr && since(undo_.front())) {
+        try {
+            TakeBackNewest();
+        } catch (...) {
+            state_ = kIdle;
+            performing_ = nullptr;
+            UpdateEditMenu();
+            return false;
+        }
+    }
+    return true;
+}
+
+void QorHistoryManager::TakeBackNewest() {
+    QorHistoryRecord* record = undo_.front();
+    SealNewest();
+    // What its push dropped stays aside while it is performed (Perform would delete it).
+    const bool restore = record == lastPushed_;
+    std::deque<QorHistoryRecord*> oldest;
+    std::deque<QorHistoryRecord*> redo;
+    if (restore) {
+        oldest.swap(heldOldest_);
+        redo.swap(heldRedo_);
+    }
+    lastPushed_ = nullptr;
+    const size_t redoBefore = redo_.size();
+    struct Putback {
+        QorHistoryManager& history;
+        std::deque<QorHistoryRecord*>& oldest;
+        std::deque<QorHistoryRecord*>& redo;
+        size_t redoBefore;
+        ~Putback() {
+            // The opposite records go; the lists take back what the push had dropped.
+            while (history.redo_.size() > redoBefore) {
+                QorHistoryRecord* opposite = history.redo_.front();
+                history.redo_.pop_front();
+                history.DeleteRecord(opposite);
+            }
+            history.undo_.insert(history.undo_.end(), oldest.begin(), oldest.end());
+            history.redo_.insert(history.redo_.end(), redo.begin(), redo.end());
+        }
+    } putback{*this, oldest, redo, redoBefore};
+    ReleaseHeld();
+    state_ = kUndoing;
+    performing_ = record;
+    Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
+    performing_ = nullptr;
+    state_ = kIdle;
+    Erase(undo_, record);
+    DeleteRecord(record);
+    UpdateEditMenu();
+}
+
 QorHistoryRecord* QorHistoryManager::GetUndoAt(int index) const {
     return (index >= 0 && static_cast<size_t>(index) < undo_.size()) ? undo_[static_cast<size_t>(index)] : nullptr;
 }

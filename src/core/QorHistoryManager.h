@@ -63,6 +63,14 @@ public:
     // pushed while idle, the undo and redo lists are left as they were before that push.
     void DiscardNewestUndo();
 
+    // What a word that is refused gives back. Mark is the number the next record pushed gets;
+    // TakeBackSince performs, newest first, every undo record pushed since the mark and drops
+    // the opposite records, as if they had never been pushed: the redo list, and the oldest undo
+    // record the last push dropped, come back as they were. False when a record could not be
+    // taken back (its performing ran out itself): what is left stays on the list.
+    int32_t Mark() const { return sequence_; }
+    bool TakeBackSince(int32_t mark);
+
     int32_t GetDepth() const { return depth_; }
     int32_t GetState() const { return state_; }
     int32_t GetUndoCount() const { return static_cast<int32_t>(undo_.size()); }
@@ -89,6 +97,8 @@ private:
     QorHistoryRecord* Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
     // Deletes what the last push while idle kept aside: the step is there to stay.
     void ReleaseHeld();
+    // The newest undo record, performed and gone with its opposite.
+    void TakeBackNewest();
     void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
     void PerformControllerChange(const QorHistoryRecord& record);
     // Every record leaves through here: queued, then deleted one at a time, so that a controller

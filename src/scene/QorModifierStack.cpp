@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <new>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -204,10 +205,27 @@ void QorModifierStack::MoveDown(QorModifier* modifier) {
 
 // --- Evaluation ---
 
+namespace {
+thread_local int gKeepGoing = 0;
+} // namespace
+
+QorModifierStack::KeepGoingOutOfMemory::KeepGoingOutOfMemory() {
+    ++gKeepGoing;
+}
+
+QorModifierStack::KeepGoingOutOfMemory::~KeepGoingOutOfMemory() {
+    --gKeepGoing;
+}
+
+bool QorModifierStack::KeepGoingOutOfMemory::Active() {
+    return gKeepGoing > 0;
+}
+
 void QorModifierStack::Evaluate(QorModifier* unused) {
     ++evaluationCount_;
     QorResourceManager* manager = GetResourceManager();
     QorModifierContext context(owner_, manager);
+    bool ranOut = false;
     for (int i = 0;; ++i) {
         QorModifierStackEntry* entry = GetEntry(i);
         if (entry == nullptr)
@@ -216,7 +234,13 @@ void QorModifierStack::Evaluate(QorModifier* unused) {
             continue;
         context.SetOutput(manager != nullptr && entry->cachedResultId >= 0 ? manager->Find(entry->cachedResultId, false)
                                                                            : nullptr);
-        entry->modifier->Modify(context);
+        try {
+            entry->modifier->Modify(context);
+        } catch (const std::bad_alloc&) {
+            // The stage keeps the result it had, if any: what was built before it stays shown.
+            ranOut = true;
+            break;
+        }
         QorResource* output = context.GetOutput();
         if (output == nullptr)
             break;
@@ -236,8 +260,10 @@ void QorModifierStack::Evaluate(QorModifier* unused) {
         }
     }
     // The pass marks each node once, so a cycle of links ends.
-    if (owner_ != nullptr)
+    if (owner_ != nullptr && !ranOut)
         owner_->GetDependencies().EvaluateDependentStacks();
+    if (ranOut && !KeepGoingOutOfMemory::Active())
+        throw std::bad_alloc();
 }
 
 void QorModifierStack::UpdateDisplayedResult() {

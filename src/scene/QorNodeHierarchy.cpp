@@ -95,15 +95,30 @@ QorWorldNode* QorNodeHierarchy::AddGroup(QorWorld& world, QorWorldNode& parent, 
 
 QorWorldNode* QorNodeHierarchy::Copy(const QorWorldNode& node, const QorString& name) {
     QorWorldNode* parent = node.GetParent();
-    QorWorldNode* copy = node.Clone();
-    copy->SetName(name);
-    copy->SetParent(parent);
-    for (int i = 0; i < node.GetChildCount(); ++i) {
-        QorWorldNode* child = node.GetChild(i)->Clone();
-        child->SetParent(copy);
-        copy->AddChild(child);
+    QorWorld* world = node.GetWorld();
+    const int32_t firstId = world != nullptr ? world->GetNextId() : 0;
+    // Built whole beside the tree: a copy that runs out of memory leaves no node and no id used.
+    QorWorldNode* copy = nullptr;
+    try {
+        copy = node.Clone();
+        copy->SetName(name);
+        copy->SetParent(parent);
+        for (int i = 0; i < node.GetChildCount(); ++i) {
+            QorWorldNode* child = node.GetChild(i)->Clone();
+            child->SetParent(copy);
+            copy->AddChild(child);
+        }
+        parent->AddChild(copy);
+    } catch (...) {
+        if (copy != nullptr) {
+            Hold hold(*copy);
+            if (IndexOfChild(*parent, *copy) >= 0)
+                parent->RemoveChildById(copy->GetId(), false);
+        }
+        if (world != nullptr)
+            world->GiveBackIds(firstId);
+        throw;
     }
-    parent->AddChild(copy);
     return copy;
 }
 

@@ -530,6 +530,16 @@ void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
     AnnounceNodes();
 }
 
+void QorWorld::GiveBackIds(int32_t nextId) {
+    if (nextId < 1 || nextId >= nextId_)
+        return;
+    for (int32_t id = nextId; id < nextId_; ++id) {
+        if (FindNode(id, false) != nullptr)
+            return;
+    }
+    nextId_ = nextId;
+}
+
 void QorWorld::StartIdsAt(int32_t id) {
     nextId_ = std::max(nextId_, id);
 }

@@ -479,7 +479,14 @@ QorString QorWorldNode::GetTargetModeName(int32_t mode) {
 
 QorWorldNode* QorWorldNode::Clone() const {
     auto* clone = new QorWorldNode(world_, parent_, kind_, role_, typeCode_, new QorNodeProperties());
-    clone->CopyFrom(*this);
+    try {
+        clone->CopyFrom(*this);
+    } catch (...) {
+        // A copy that runs out of memory leaves the world: a counted release destroys it.
+        clone->AddRef();
+        clone->Release();
+        throw;
+    }
     return clone;
 }
 

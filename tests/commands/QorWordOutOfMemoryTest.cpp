@@ -1,0 +1,155 @@
+// A word that runs out of memory is refused with the memory text and changes nothing: the scene
+// saves to the bytes it saved before the word, the history walks the same steps, and the next word
+// answers. Staged as it happens, in a copy of this test under an address limit, for the words that
+// build big things on a collapsed plane.
+
+#include "commands/CommandsTestSupport.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
+#include "platform/QorMemoryRoom.h"
+#include "support/AddressLimit.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using commands_test::CommandsFixture;
+using commands_test::Outcome;
+using vantor_test::AddressSpace;
+using vantor_test::LiftAddressLimit;
+using vantor_test::SetAddressLimit;
+
+constexpr rlim_t kMB = rlim_t{1} << 20;
+
+struct WordRow {
+    const char* name;
+    std::vector<std::string> setup; // after a collapsed plane "P" was made and selected
+    std::string word;               // "%" stands for the test's folder
+    bool collapsed = true;          // false: the plane keeps its constructor
+};
+
+void PrintTo(const WordRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const WordRow kWords[] = {
+    {"trcollapse", {}, "trcollapse", false},
+    {"trcollapseall", {}, "trcollapseall", false},
+    {"copy", {}, "copy"},
+    {"tradd_bend", {}, "tradd bend"},
+    {"tradd_subdivide", {}, "tradd subdivide"},
+    {"tradd_tessellate", {}, "tradd tessellate"},
+    {"tradd_noise", {}, "tradd noise"},
+    {"trcollapse_after_noise", {"tradd noise"}, "trcollapse"},
+    {"trupdate_after_subdivide", {"tradd subdivide"}, "trupdate"},
+    {"freezexform", {"move 1 2 3"}, "freezexform"},
+    {"group_then_copy", {"group \"G\""}, "copy"},
+    {"exportase", {}, "exportase -file \"%/p.ase\""},
+    {"exportobj", {}, "exportobj -file \"%/p.obj\""},
+    {"exportstl", {}, "exportstl -binary -file \"%/p.stl\""},
+};
+
+// Rooms above what the process maps, smallest first: the first ones too small for the word.
+const rlim_t kRooms[] = {kMB / 2, 2 * kMB, 8 * kMB, 32 * kMB, 128 * kMB};
+
+class QorWordOutOfMemoryDeathTest : public CommandsFixture,
+                                    public testing::WithParamInterface<WordRow>,
+                                    protected vantor_test::ChildChecks {
+protected:
+    bool MakePlane(int segments, bool collapse) {
+        const std::string count = std::to_string(segments);
+        bool made = Run("create polyplane \"P\"").done && Run("trselectctr").done &&
+                    Run("trsetvalue widthsegments " + count).done && Run("trsetvalue depthsegments " + count).done;
+        if (collapse)
+            made = made && Run("trcollapse").done;
+        return made && Run("select \"P\"").done;
+    }
+    std::string Line(const std::string& word) const {
+        std::string line = word;
+        const size_t at = line.find('%');
+        if (at != std::string::npos)
+            line.replace(at, 1, folder);
+        return line;
+    }
+    std::vector<std::string> Steps() const {
+        std::vector<std::string> steps;
+        const QorHistoryManager& history = global.GetHistory();
+        for (int i = 0; i < history.GetUndoCount(); ++i)
+            steps.push_back("undo " + history.GetUndoAt(i)->GetDescription().ToStdString());
+        for (int i = 0; i < history.GetRedoCount(); ++i)
+            steps.push_back("redo " + history.GetRedoAt(i)->GetDescription().ToStdString());
+        return steps;
+    }
+};
+
+TEST_P(QorWordOutOfMemoryDeathTest, AWordShortOfMemoryIsRefusedAndChangesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const WordRow& row = GetParam();
+    const auto run = [&] {
+        stage_ = "the scene";
+        Expect(MakePlane(200, row.collapsed), "the plane is made");
+        for (const std::string& line : row.setup)
+            Expect(Run(line).done, "\"" + line + "\" answers");
+        const std::string line = Line(row.word);
+        const std::string file = row.word.find('%') != std::string::npos
+                                     ? line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1)
+                                     : std::string();
+        // An export replaces a file that was there: a refused one leaves it as it was.
+        if (!file.empty())
+            vantor_test::WriteBytes(file, std::vector<uint8_t>{'o', 'l', 'd'});
+        int refusals = 0;
+        for (const rlim_t room : kRooms) {
+            stage_ = row.word + " with " + std::to_string(room / 1024) + " KiB of room";
+            const std::vector<uint8_t> before = Scene();
+            const std::vector<std::string> steps = Steps();
+            SetAddressLimit(AddressSpace() + room);
+            const Outcome outcome = Run(line);
+            LiftAddressLimit();
+            if (outcome.done)
+                break;
+            ++refusals;
+            Expect(outcome.text == QorMemoryRoom::kNoMemory, "the word answers \"" + outcome.text + "\"");
+            Expect(Scene() == before, "the scene saves as before the word");
+            Expect(Steps() == steps, "the history holds the same steps");
+            const auto& history = global.GetScriptManager();
+            const QorScriptHistoryEntry* last = history.GetHistoryEntry(history.GetHistoryCount() - 1);
+            Expect(last != nullptr && last->code == -1 && last->result.ToStdString() == QorMemoryRoom::kNoMemory,
+                   "the command history records the refusal");
+            if (!file.empty())
+                Expect(vantor_test::ReadBytes(file) == std::vector<uint8_t>{'o', 'l', 'd'} &&
+                           std::filesystem::directory_iterator(folder) != std::filesystem::directory_iterator(),
+                       "the old file is as it was");
+            if (!steps.empty()) {
+                Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
+                Expect(Scene() == before, "undo and redo walk back to the same scene");
+            }
+        }
+        Expect(refusals > 0, "the word is refused at some room");
+        stage_ = row.word + " with memory";
+        Expect(Run(line).done, "the word answers with memory");
+        if (!file.empty()) {
+            size_t files = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+                ++files;
+            Expect(files == 1, "no partial file is left beside the export");
+        }
+        vantor_test::RemoveTestRoot();
+        return ok_ ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(run()), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, QorWordOutOfMemoryDeathTest, testing::ValuesIn(kWords),
+                         [](const testing::TestParamInfo<WordRow>& info) { return std::string(info.param.name); });
+
+} // namespace
