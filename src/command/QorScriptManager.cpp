@@ -71,21 +71,23 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
     int code = 0;
     if (!test && beforeLine_)
         beforeLine_();
-    const int64_t mark = !test && mark_ ? mark_() : 0;
     // Memory that runs out in a word refuses the word, whatever it had reached: the answer, the
     // history and the status bar are those of any failure, and the scene is as it was.
+    TakeBackHook takeBack;
     try {
+        if (!test && mark_)
+            takeBack = mark_();
         QorScriptContext context(&line, test, result);
         code = processor_.Dispatch(context);
         result = context.GetText();
     } catch (const std::bad_alloc&) {
-        TakeBack(test ? -1 : mark);
+        TakeBack(takeBack);
         code = -1;
         result = QorMemoryRoom::kNoMemory;
     } catch (const std::length_error& error) {
         // A size past what a container can hold is a fault somewhere, not only memory: the event
         // log says where, so that it is not taken for a full machine alone.
-        TakeBack(test ? -1 : mark);
+        TakeBack(takeBack);
         LogFault(error.what(), line.Text());
         code = -1;
         result = QorMemoryRoom::kNoMemory;
@@ -99,11 +101,11 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
     return code == 1;
 }
 
-void QorScriptManager::TakeBack(int64_t mark) {
-    if (mark < 0 || !takeBack_)
+void QorScriptManager::TakeBack(const TakeBackHook& takeBack) {
+    if (!takeBack)
         return;
     try {
-        takeBack_(mark);
+        takeBack();
     } catch (const std::exception&) {
         // What could not be taken back stays; the refusal is still answered.
     }

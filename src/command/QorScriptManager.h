@@ -49,14 +49,11 @@ public:
     // edit that a word may change next. Null removes it.
     void SetBeforeLineHook(std::function<void()> hook) { beforeLine_ = std::move(hook); }
     // A word that runs out of memory is refused: mark is asked before each line is carried out
-    // (not in test mode) and, when the line's word runs out, takeBack gets what mark answered, to
-    // take back what the word had changed. Null removes them.
-    using MarkHook = std::function<int64_t()>;
-    using TakeBackHook = std::function<void(int64_t)>;
-    void SetRefusalHooks(MarkHook mark, TakeBackHook takeBack) {
-        mark_ = std::move(mark);
-        takeBack_ = std::move(takeBack);
-    }
+    // (not in test mode) and answers what takes back the changes of a word that ran out. Null
+    // removes it.
+    using TakeBackHook = std::function<void()>;
+    using MarkHook = std::function<TakeBackHook()>;
+    void SetRefusalHook(MarkHook mark) { mark_ = std::move(mark); }
 
     // A command whose text is exactly "---" is never recorded.
     void AddHistory(const QorString& command, const QorString& result, int32_t code);
@@ -84,9 +81,8 @@ public:
 
 private:
     void PostStatus(const QorString& text, int32_t kind);
-    // Takes back what the word changed since the mark; a take-back that runs out itself leaves
-    // the rest as it is.
-    void TakeBack(int64_t mark);
+    // A take-back that runs out itself leaves the rest as it is.
+    static void TakeBack(const TakeBackHook& takeBack);
     // The "Error" entry of a length the program refused to reach: where it was refused.
     void LogFault(const char* where, const QorString& line);
     std::chrono::steady_clock::time_point Now() const;
@@ -98,7 +94,6 @@ private:
     std::function<void()> progress_;
     std::function<void()> beforeLine_;
     MarkHook mark_;
-    TakeBackHook takeBack_;
     Clock clock_;
     std::chrono::steady_clock::time_point progressShown_{};
 };

@@ -3,6 +3,7 @@
 #include "command/QorScriptProcessor.h"
 #include "command/QorScriptManager.h"
 #include "core/QorHistoryManager.h"
+#include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorWorld.h"
@@ -24,24 +25,30 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
         interpreter->SetCommandHandler(SystemCommands, &windows_);
     }
     // A word refused for memory is taken back through the steps it recorded, their evaluations
-    // keeping what they can build rather than being refused in turn; the node ids its nodes took
-    // are given out again. The mark holds both: the world's next id above the history's number.
-    global_.GetScriptManager().SetRefusalHooks(
-        [this] {
-            const QorWorld* world = global_.GetWorld();
-            const int64_t nextId = world != nullptr ? world->GetNextId() : 0;
-            return (nextId << 32) | static_cast<uint32_t>(global_.GetHistory().Mark());
-        },
-        [this](int64_t mark) {
+    // keeping what they can build rather than being refused in turn; the node and resource ids
+    // it used are given out again.
+    global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::TakeBackHook {
+        const QorWorld* world = global_.GetWorld();
+        const QorResourceManager* resources = world != nullptr ? world->GetResourceManager() : nullptr;
+        const int32_t nextNodeId = world != nullptr ? world->GetNextId() : 0;
+        const int32_t persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
+        const int32_t mark = global_.GetHistory().Mark();
+        return [this, nextNodeId, persistentHigh, mark] {
             QorModifierStack::KeepGoingOutOfMemory keepGoing;
-            global_.GetHistory().TakeBackSince(static_cast<int32_t>(static_cast<uint32_t>(mark)));
-            if (QorWorld* world = global_.GetWorld())
-                world->GiveBackIds(static_cast<int32_t>(mark >> 32));
-        });
+            // Ids are given back only when no step of the word is left to hold them.
+            if (!global_.GetHistory().TakeBackSince(mark))
+                return;
+            if (QorWorld* world = global_.GetWorld()) {
+                world->GiveBackIds(nextNodeId);
+                if (QorResourceManager* resources = world->GetResourceManager())
+                    resources->GiveBackPersistentHigh(persistentHigh);
+            }
+        };
+    });
 }
 
 QorCommandHandlers::~QorCommandHandlers() {
-    global_.GetScriptManager().SetRefusalHooks(nullptr, nullptr);
+    global_.GetScriptManager().SetRefusalHook(nullptr);
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, nullptr);
         interpreter->SetCommandHandler(CreateCommand, nullptr);

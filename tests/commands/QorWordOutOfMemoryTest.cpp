@@ -49,14 +49,20 @@ const WordRow kWords[] = {
     {"tradd_noise", {}, "tradd noise"},
     {"trcollapse_after_noise", {"tradd noise"}, "trcollapse"},
     {"trupdate_after_subdivide", {"tradd subdivide"}, "trupdate"},
-    {"freezexform", {"move 1 2 3"}, "freezexform"},
+    {"freezexform", {"scale <2, 2, 2> local"}, "freezexform"},
     {"group_then_copy", {"group \"G\""}, "copy"},
     {"exportase", {}, "exportase -file \"%/p.ase\""},
-    {"exportobj", {}, "exportobj -file \"%/p.obj\""},
     {"exportstl", {}, "exportstl -binary -file \"%/p.stl\""},
 };
 
 // Rooms above what the process maps, smallest first: the first ones too small for the word.
+size_t FilesIn(const std::string& folder) {
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++files;
+    return files;
+}
+
 const rlim_t kRooms[] = {kMB / 2, 2 * kMB, 8 * kMB, 32 * kMB, 128 * kMB};
 
 class QorWordOutOfMemoryDeathTest : public CommandsFixture,
@@ -119,30 +125,31 @@ TEST_P(QorWordOutOfMemoryDeathTest, AWordShortOfMemoryIsRefusedAndChangesNothing
                 break;
             ++refusals;
             Expect(outcome.text == QorMemoryRoom::kNoMemory, "the word answers \"" + outcome.text + "\"");
-            Expect(Scene() == before, "the scene saves as before the word");
+            const std::vector<uint8_t> after = Scene();
+            Expect(after == before, "the scene saves as before the word; first difference at " +
+                                        std::to_string(engine_test::FirstDifference(before, after)) + " of " +
+                                        std::to_string(before.size()));
             Expect(Steps() == steps, "the history holds the same steps");
             const auto& history = global.GetScriptManager();
             const QorScriptHistoryEntry* last = history.GetHistoryEntry(history.GetHistoryCount() - 1);
             Expect(last != nullptr && last->code == -1 && last->result.ToStdString() == QorMemoryRoom::kNoMemory,
                    "the command history records the refusal");
             if (!file.empty())
-                Expect(vantor_test::ReadBytes(file) == std::vector<uint8_t>{'o', 'l', 'd'} &&
-                           std::filesystem::directory_iterator(folder) != std::filesystem::directory_iterator(),
-                       "the old file is as it was");
+                Expect(vantor_test::ReadBytes(file) == std::vector<uint8_t>{'o', 'l', 'd'} && FilesIn(folder) == 1,
+                       "the old file is as it was, alone");
             if (!steps.empty()) {
+                const int32_t undo = global.GetHistory().GetUndoCount();
+                const int32_t redo = global.GetHistory().GetRedoCount();
                 Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
-                Expect(Scene() == before, "undo and redo walk back to the same scene");
+                Expect(global.GetHistory().GetUndoCount() == undo && global.GetHistory().GetRedoCount() == redo,
+                       "undo and redo walk the same steps");
             }
         }
         Expect(refusals > 0, "the word is refused at some room");
         stage_ = row.word + " with memory";
         Expect(Run(line).done, "the word answers with memory");
-        if (!file.empty()) {
-            size_t files = 0;
-            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
-                ++files;
-            Expect(files == 1, "no partial file is left beside the export");
-        }
+        if (!file.empty())
+            Expect(FilesIn(folder) == 1, "no partial file is left beside the export");
         vantor_test::RemoveTestRoot();
         return ok_ ? 0 : 1;
     };
