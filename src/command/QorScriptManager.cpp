@@ -43,14 +43,13 @@ bool QorScriptManager::Execute(const QorString& line) {
 }
 
 bool QorScriptManager::ExecuteWithResult(const QorString& line, QorString& result) {
-    QorString entry("Command: ");
-    entry.Append(line);
-    log_.Write(0, entry);
-    log_.NewLine();
-
     bool done = false;
     const uint32_t errorTexts = bus_ != nullptr ? bus_->GetErrorTextCount() : 0;
     try {
+        QorString entry("Command: ");
+        entry.Append(line);
+        log_.Write(0, entry);
+        log_.NewLine();
         QorScriptRunner runner(this);
         done = runner.RunLine(line, result);
     } catch (const std::bad_alloc&) {
@@ -60,10 +59,14 @@ bool QorScriptManager::ExecuteWithResult(const QorString& line, QorString& resul
     }
     // A word that succeeds may still have something to tell (an image file it could not read).
     const bool told = bus_ != nullptr && bus_->GetErrorTextCount() != errorTexts;
-    if (!done)
-        PostStatus(result, kStatusError);
-    else if (!told)
-        PostStatus(QorString("Ready"), kStatusReady);
+    try {
+        if (!done)
+            PostStatus(result, kStatusError);
+        else if (!told)
+            PostStatus(QorString("Ready"), kStatusReady);
+    } catch (const std::bad_alloc&) {
+        // The status bar keeps its text; the answer is given all the same.
+    }
     return done;
 }
 

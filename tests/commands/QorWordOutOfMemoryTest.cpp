@@ -4,9 +4,14 @@
 // build big things on a collapsed plane.
 
 #include "commands/CommandsTestSupport.h"
+#include "command/QorScriptKeywords.h"
+#include "command/QorScriptProcessor.h"
+#include "core/QorEvent.h"
+#include "core/QorEventManager.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "platform/QorMemoryRoom.h"
+#include "scene/QorWorld.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
 
@@ -15,6 +20,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -155,6 +162,99 @@ TEST_P(QorWordOutOfMemoryDeathTest, AWordShortOfMemoryIsRefusedAndChangesNothing
     };
     EXPECT_EXIT(std::_Exit(run()), testing::ExitedWithCode(0), "");
 }
+
+// The time words answered by a stand-in that makes a node through a nested line and then throws:
+// what a word that runs out part way leaves behind.
+class ThrowingTimeWords : public QorScriptCommandHandler {
+public:
+    ThrowingTimeWords(QorGlobal& global, bool lengthError) : global_(global), lengthError_(lengthError) {}
+    int HandleCommand(QorScriptContext& context, int32_t) override {
+        if (context.IsTestMode())
+            return 1;
+        global_.GetScriptManager().Execute(QorString("create polycube \"Partial\""));
+        if (lengthError_)
+            std::vector<int>().reserve(std::vector<int>().max_size() + 1);
+        throw std::bad_alloc();
+    }
+
+private:
+    QorGlobal& global_;
+    bool lengthError_;
+};
+
+class QorWordRefusedTest : public CommandsFixture, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        global.GetInterpreter()->SetCommandHandler(TimeCommands, &throwing_);
+        ASSERT_TRUE(Run("create polyplane \"P\"").done);
+    }
+    void TearDown() override { global.GetInterpreter()->SetCommandHandler(TimeCommands, &handlers.GetTimeCommands()); }
+    int ErrorEvents() {
+        int count = 0;
+        QorEventManager& log = global.GetEventLog();
+        for (int i = 0; i < log.GetCount(); ++i)
+            count += log.GetEvent(i).GetType() == QOR_EVENT_ERROR ? 1 : 0;
+        return count;
+    }
+    bool StatusSaid(const std::string& text) const {
+        for (const auto& m : listener->messages) {
+            if (m.id == QOR_MESSAGE_STATUS_INFO && m.text == text)
+                return true;
+        }
+        return false;
+    }
+    ThrowingTimeWords throwing_{global, GetParam()};
+};
+
+// Refused with the memory text in the history and the status bar; the node the nested line made
+// is taken back with its step; a length past what a container holds also logs where.
+TEST_P(QorWordRefusedTest, AWordThatRunsOutIsTakenBackAndAnswered) {
+    const int32_t undo = global.GetHistory().GetUndoCount();
+    const int32_t nodes = global.GetWorld()->GetNodeCount(true);
+    const int errors = ErrorEvents();
+    const Outcome outcome = Run("time 5");
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.text, QorMemoryRoom::kNoMemory);
+    EXPECT_TRUE(StatusSaid(QorMemoryRoom::kNoMemory));
+    EXPECT_EQ(global.GetWorld()->FindNodeByName(QorString("Partial"), false), nullptr);
+    EXPECT_EQ(global.GetWorld()->GetNodeCount(true), nodes);
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), undo);
+    const QorScriptManager& scripts = global.GetScriptManager();
+    const QorScriptHistoryEntry* last = scripts.GetHistoryEntry(scripts.GetHistoryCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->command.ToStdString(), "time 5");
+    EXPECT_EQ(last->code, -1);
+    EXPECT_EQ(last->result.ToStdString(), QorMemoryRoom::kNoMemory);
+    EXPECT_EQ(ErrorEvents(), errors + (GetParam() ? 1 : 0));
+    if (GetParam()) {
+        const QorEventManager& log = global.GetEventLog();
+        bool named = false;
+        for (int i = 0; i < log.GetCount(); ++i) {
+            const QorEvent event = log.GetEvent(i);
+            named = named || (event.GetType() == QOR_EVENT_ERROR &&
+                              event.GetDescription().ToStdString().find("vector::reserve") != std::string::npos &&
+                              event.GetData().ToStdString() == "time 5");
+        }
+        EXPECT_TRUE(named) << "the Error entry names where the length was refused";
+    }
+    EXPECT_TRUE(Run("undo").done);
+    EXPECT_TRUE(Run("redo").done);
+    EXPECT_TRUE(Run("create polycube \"Next\"").done);
+}
+
+// Inside a script the refused statement is reported as any failing one and the run goes on.
+TEST_P(QorWordRefusedTest, AScriptGoesOnAfterARefusedStatement) {
+    const std::string script = Path("run.ysl");
+    const std::string text = "time 5;\ncreate polycube \"After\";\n";
+    ASSERT_TRUE(vantor_test::WriteBytes(script, std::vector<uint8_t>(text.begin(), text.end())));
+    const Outcome outcome = Run("runscript -file \"" + script + "\"");
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.text, "The script executed with errors...");
+    EXPECT_EQ(global.GetWorld()->FindNodeByName(QorString("Partial"), false), nullptr);
+    EXPECT_NE(global.GetWorld()->FindNodeByName(QorString("After"), false), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadAllocOrLengthError, QorWordRefusedTest, testing::Bool());
 
 INSTANTIATE_TEST_SUITE_P(Words, QorWordOutOfMemoryDeathTest, testing::ValuesIn(kWords),
                          [](const testing::TestParamInfo<WordRow>& info) { return std::string(info.param.name); });
