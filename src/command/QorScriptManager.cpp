@@ -95,8 +95,18 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
         code = -1;
         result = QorMemoryRoom::kNoMemory;
     }
-    if (record)
-        AddHistory(line.Text(), result, code);
+    if (record) {
+        try {
+            AddHistory(line.Text(), result, code);
+        } catch (const std::bad_alloc&) {
+            // No room to record the line: a word that was done is refused and taken back, so
+            // that the history never misses a change.
+            if (code == 1)
+                TakeBack(takeBack);
+            code = -1;
+            result = QorMemoryRoom::kNoMemory;
+        }
+    }
     if (code == 0) {
         result = "Command has not been processed.";
         return false;

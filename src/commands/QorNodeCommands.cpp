@@ -15,6 +15,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -307,14 +308,15 @@ int QorNodeCommands::Group(QorScriptContext& context, int32_t id) {
 
     if (name.IsEmpty())
         name = word->defaultName;
+    // The step is made before the group: once the group is in the tree, it is recorded.
+    auto record = std::make_unique<QorHistoryRecord>(
+        QorHistoryKind::kNodeCreateGroup, QorString(word->description) + name + " under " + reference->GetName());
+    record->SetNode(2, parent);
+    record->SetNode(1, reference);
     QorWorldNode* group =
         QorNodeHierarchy::AddGroup(World(), *parent, word->role, word->typeCode, word->csgOperation, name);
-    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeCreateGroup,
-                                        QorString(word->description) + name + " under " + reference->GetName());
     record->SetNode(0, group);
-    record->SetNode(1, reference);
-    record->SetNode(2, parent);
-    Push(global_, record);
+    Push(global_, record.release());
     if (leaf)
         QorNodeHierarchy::MoveTo(*reference, *group);
     global_.GetSelection().SelectOnly(group->GetId());

@@ -194,25 +194,31 @@ int QorStackCommands::Add(QorScriptContext& context, QorWorldNode& node) {
         return context.SetError(QorString(kUnknownType));
     const int32_t nextEntryId = stack.GetNextEntryId();
     const int32_t currentEntryId = stack.GetCurrentEntryId();
-    stack.Append(modifier, descriptor, -1);
     try {
+        if (!name.IsEmpty())
+            modifier->SetName(name);
+        auto record = std::unique_ptr<QorHistoryRecord>(StackRecord(
+            QorHistoryKind::kTransformationAdd, QorString("Transformation Add - ") + modifier->GetName(), node));
+        record->SetId(0, -1);
+        stack.Append(modifier, descriptor, -1);
         stack.Evaluate();
+        record->SetId(0, modifier->GetId());
+        global_.GetHistory().PushUndo(record.release());
     } catch (const std::bad_alloc&) {
         // Refused for memory: the stack as it was, its entry ids and current entry included.
         modifier->UnlinkSources();
-        stack.Remove(modifier);
+        if (stack.IndexOf(modifier) >= 0) {
+            stack.Remove(modifier);
+        } else {
+            modifier->AddRef();
+            modifier->Release();
+        }
         stack.SetNextEntryId(nextEntryId);
         stack.SetCurrentEntryId(currentEntryId);
         QorModifierStack::KeepGoingOutOfMemory keepGoing;
         stack.Evaluate();
         throw;
     }
-    if (!name.IsEmpty())
-        modifier->SetName(name);
-    auto* record =
-        StackRecord(QorHistoryKind::kTransformationAdd, QorString("Transformation Add - ") + modifier->GetName(), node);
-    record->SetId(0, modifier->GetId());
-    global_.GetHistory().PushUndo(record);
     SendAll({QorNotice::kSide, QorNotice::kView});
     return 1;
 }

@@ -19,6 +19,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <atomic>
+#include <memory>
 #include <cassert>
 #include <new>
 #include <thread>
@@ -92,10 +93,16 @@ QorModifierStackEntry* QorModifierStack::Insert(QorModifier* modifier, const Qor
         AssertMainThread();
     if (modifier == nullptr)
         return nullptr;
+    // The memory first: an insertion that runs out changes nothing.
+    auto made = std::make_unique<QorModifierStackEntry>(QorModifierStackEntry{modifier, descriptor, cachedResultId});
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        entries_.reserve(entries_.size() + 1);
+    }
+    QorModifierStackEntry* entry = made.release();
     modifier->SetId(loading_ != 0 ? storedId_ : nextEntryId_++);
     modifier->SetStack(this);
     modifier->AddRef();
-    auto* entry = new QorModifierStackEntry{modifier, descriptor, cachedResultId};
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         if (index < 0)
@@ -405,18 +412,20 @@ bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t
             bus->PostStatusText("Failed to collapse transformations!", kStatusKindError);
         return false;
     }
-    for (int i = 0; i <= last; ++i) {
-        QorModifierStackEntry* entry = GetEntry(0);
-        collapsed->AddCollapsedName(entry->modifier->GetName());
-        // The last stage's result is the new constructor's; the others go with their entries.
-        if (entry->cachedResultId == result->GetId())
-            entry->cachedResultId = -1;
-        Remove(entry->modifier);
-    }
-
+    // Everything that takes memory comes before the first entry leaves: a collapse that runs
+    // out stops with the stack as it was.
+    const auto unmake = [collapsed, result](QorModifier* m) {
+        collapsed->ForgetResource();
+        result->SetPersistent(false);
+        m->AddRef();
+        m->Release();
+    };
+    std::unique_ptr<QorModifier, decltype(unmake)> unplaced(made, unmake);
+    for (int i = 0; i <= last; ++i)
+        collapsed->AddCollapsedName(GetEntry(i)->modifier->GetName());
+    std::unordered_set<int32_t> gone;
     if (result->GetKind() == QorResource::kObject && owner_ != nullptr) {
         const auto* object = static_cast<QorObject*>(result);
-        QorSurfaceInfoList& records = owner_->GetSurfaceInfos();
         // The ids the result's surfaces use, gathered once: a record none of them uses goes.
         std::unordered_set<int32_t> used;
         used.reserve(static_cast<size_t>(object->GetSurfaceCount()));
@@ -425,21 +434,38 @@ bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t
             if (record != nullptr)
                 used.insert(record->GetId());
         }
-        std::unordered_set<int32_t> gone;
-        records.ForEach([&](const QorSurfaceInfo* record) {
+        owner_->GetSurfaceInfos().ForEach([&](const QorSurfaceInfo* record) {
             if (used.count(record->GetId()) == 0)
                 gone.insert(record->GetId());
         });
-        std::vector<std::pair<int32_t, QorSurfaceInfo*>> out = records.TakeByIds(gone);
-        if (taken != nullptr) {
-            taken->insert(taken->end(), out.begin(), out.end());
-        } else {
-            for (const auto& [index, record] : out)
-                delete record;
-        }
     }
+    if (taken != nullptr)
+        taken->reserve(taken->size() + gone.size());
     collapsed->SetResource(result);
-    Insert(made, made->GetDescriptor(), 0, -1);
+    std::vector<std::pair<int32_t, QorSurfaceInfo*>> out;
+    if (!gone.empty())
+        out = owner_->GetSurfaceInfos().TakeByIds(gone);
+    try {
+        Insert(made, made->GetDescriptor(), 0, -1);
+    } catch (...) {
+        if (!out.empty())
+            owner_->GetSurfaceInfos().InsertTaken(out);
+        throw;
+    }
+    if (taken != nullptr) {
+        taken->insert(taken->end(), out.begin(), out.end());
+    } else {
+        for (const auto& [index, record] : out)
+            delete record;
+    }
+    unplaced.release();
+    for (int i = 0; i <= last; ++i) {
+        QorModifierStackEntry* entry = GetEntry(1);
+        // The last stage's result is the new constructor's; the others go with their entries.
+        if (entry->cachedResultId == result->GetId())
+            entry->cachedResultId = -1;
+        Remove(entry->modifier);
+    }
     displacedCurrentId_ = currentBefore;
     return true;
 }

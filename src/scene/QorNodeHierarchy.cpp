@@ -87,9 +87,17 @@ void QorNodeHierarchy::MoveTo(QorWorldNode& node, QorWorldNode& parent) {
 QorWorldNode* QorNodeHierarchy::AddGroup(QorWorld& world, QorWorldNode& parent, int32_t role, int32_t typeCode,
                                          int32_t csgOperation, const QorString& name) {
     auto* group = new QorWorldNode(&world, &parent, QorWorldNode::kKindGroup, role, typeCode, new QorNodeProperties());
-    group->SetName(name);
-    group->SetCSGOperation(csgOperation);
-    parent.AddChild(group);
+    try {
+        group->SetName(name);
+        group->SetCSGOperation(csgOperation);
+        parent.AddChild(group);
+    } catch (...) {
+        // Out of memory before it joined the tree: it leaves the world again.
+        Hold hold(*group);
+        if (IndexOfChild(parent, *group) >= 0)
+            parent.RemoveChildById(group->GetId(), true);
+        throw;
+    }
     return group;
 }
 
