@@ -194,6 +194,7 @@ int QorStackCommands::Add(QorScriptContext& context, QorWorldNode& node) {
         return context.SetError(QorString(kUnknownType));
     const int32_t nextEntryId = stack.GetNextEntryId();
     const int32_t currentEntryId = stack.GetCurrentEntryId();
+    const QorHistoryRecord* pushed = nullptr;
     try {
         if (!name.IsEmpty())
             modifier->SetName(name);
@@ -203,8 +204,14 @@ int QorStackCommands::Add(QorScriptContext& context, QorWorldNode& node) {
         stack.Append(modifier, descriptor, -1);
         stack.Evaluate();
         record->SetId(0, modifier->GetId());
-        global_.GetHistory().PushUndo(record.release());
+        QorHistoryRecord* step = record.release();
+        global_.GetHistory().PushUndo(step);
+        pushed = step;
+        SendAll({QorNotice::kSide, QorNotice::kView});
     } catch (const std::bad_alloc&) {
+        // The step goes unperformed: the stack is put back below, exactly, ids included.
+        if (pushed != nullptr && global_.GetHistory().GetUndoAt(0) == pushed)
+            global_.GetHistory().DiscardNewestUndo();
         // Refused for memory: the stack as it was, its entry ids and current entry included.
         modifier->UnlinkSources();
         if (stack.IndexOf(modifier) >= 0) {
@@ -219,7 +226,6 @@ int QorStackCommands::Add(QorScriptContext& context, QorWorldNode& node) {
         stack.Evaluate();
         throw;
     }
-    SendAll({QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 

@@ -113,6 +113,8 @@ void QorWorldNode::AddChild(QorWorldNode* child) {
 void QorWorldNode::LinkChild(QorWorldNode* child) {
     if (child == nullptr)
         return;
+    // The room first: a link that runs out of memory takes no reference.
+    children_.reserve(children_.size() + 1);
     child->AddRef();
     QorWorldNode* last = children_.empty() ? nullptr : children_.back();
     child->placeHint_ = children_.size();

@@ -94,9 +94,15 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::vector<
 
 const InjectionRow kRows[] = {
     {"trcollapse", kPlane, "trcollapse"},
+    {"exportase", With(kPlane, {"trcollapse", "select \"P\""}), "exportase -file \"%\""},
+};
+
+// Runs that a failing allocation can still leave changed: a copy whose collapsed constructor files
+// its resource part way, an added transformation whose step is taken back by an undo that keeps
+// the next entry id, a group whose notices run out after it joined the tree.
+const InjectionRow kRowsLeft[] = {
     {"copy", With(kPlane, {"trcollapse", "select \"P\""}), "copy"},
     {"tradd", With(kPlane, {"trcollapse", "select \"P\""}), "tradd subdivide"},
-    {"exportase", With(kPlane, {"trcollapse", "select \"P\""}), "exportase -file \"%\""},
     {"group", With(kPlane, {"trcollapse", "select \"P\""}), "group \"G\""},
 };
 
@@ -134,10 +140,7 @@ protected:
     }
 };
 
-// Off until an allocation that fails around the start of a line (where the history closes the step
-// an earlier word left open) no longer leaves the scene changed: it finds that case at the 84th to
-// 94th allocation of each of these runs.
-TEST_P(QorWordAllocationFailureDeathTest, DISABLED_AnyAllocationThatFailsRefusesTheWordOrLeavesItDone) {
+TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOrLeavesItDone) {
 #if !defined(VANTOR_FAIL_ALLOCATIONS)
     GTEST_SKIP() << "the sanitizer owns the program's operator new";
 #endif
@@ -187,6 +190,8 @@ TEST_P(QorWordAllocationFailureDeathTest, DISABLED_AnyAllocationThatFailsRefuses
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, QorWordAllocationFailureDeathTest, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<InjectionRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DISABLED_WordsLeft, QorWordAllocationFailureDeathTest, testing::ValuesIn(kRowsLeft),
                          [](const testing::TestParamInfo<InjectionRow>& info) { return std::string(info.param.name); });
 
 } // namespace
