@@ -6,7 +6,11 @@
 #include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorSelectionManager.h"
 #include "scene/QorWorld.h"
+
+#include <utility>
+#include <vector>
 
 QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global), modes_(global),
@@ -33,10 +37,13 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
         const int32_t nextNodeId = world != nullptr ? world->GetNextId() : 0;
         const int32_t persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
         const int32_t mark = global_.GetHistory().Mark();
-        return [this, nextNodeId, persistentHigh, mark] {
+        std::vector<int32_t> selected = global_.GetSelection().GetIds();
+        return [this, nextNodeId, persistentHigh, mark, selected = std::move(selected)] {
             QorModifierStack::KeepGoingOutOfMemory keepGoing;
             // Ids are given back only when no step of the word is left to hold them.
-            if (!global_.GetHistory().TakeBackSince(mark))
+            const bool whole = global_.GetHistory().TakeBackSince(mark);
+            global_.GetSelection().PutBack(selected);
+            if (!whole)
                 return;
             if (QorWorld* world = global_.GetWorld()) {
                 world->GiveBackIds(nextNodeId);

@@ -201,6 +201,8 @@ int QorStackCommands::Add(QorScriptContext& context, QorWorldNode& node) {
         auto record = std::unique_ptr<QorHistoryRecord>(StackRecord(
             QorHistoryKind::kTransformationAdd, QorString("Transformation Add - ") + modifier->GetName(), node));
         record->SetId(0, -1);
+        // An undo gives the entry id back.
+        record->SetInt(0, nextEntryId);
         stack.Append(modifier, descriptor, -1);
         stack.Evaluate();
         record->SetId(0, modifier->GetId());

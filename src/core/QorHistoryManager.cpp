@@ -49,10 +49,17 @@ void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
     }
     SealNewest();
     ReleaseHeld();
-    if (newRecordHook_)
-        newRecordHook_(*record);
-    // A step found later to change nothing is discarded: what this push drops is kept until then.
-    QorHistoryRecord* oldest = Push(undo_, record, 0);
+    QorHistoryRecord* oldest = nullptr;
+    try {
+        if (newRecordHook_)
+            newRecordHook_(*record);
+        // A step found later to change nothing is discarded: what this push drops is kept until then.
+        oldest = Push(undo_, record, 0);
+    } catch (...) {
+        // Out of memory before it joined the list: the record goes, and with it what it holds.
+        DeleteRecord(record);
+        throw;
+    }
     if (oldest == record) {
         DeleteRecord(record);
     } else {

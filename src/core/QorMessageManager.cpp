@@ -1,10 +1,9 @@
 #include "core/QorMessageManager.h"
 
-#include <new>
-
 #include "core/QorEventManager.h"
 
 #include <atomic>
+#include <new>
 #include <thread>
 
 namespace {

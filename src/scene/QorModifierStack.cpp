@@ -610,7 +610,14 @@ void QorModifierStack::CopyFrom(QorWorldNode* owner, const QorModifierStack& oth
         QorModifier* clone = source->modifier->Clone(this, 2);
         if (clone == nullptr)
             continue;
-        Append(clone, source->descriptor, -1);
+        try {
+            Append(clone, source->descriptor, -1);
+        } catch (...) {
+            // Not taken into the stack: a counted release destroys it with what it filed.
+            clone->AddRef();
+            clone->Release();
+            throw;
+        }
         clone->SetId(source->modifier->GetId());
         if (source->modifier == other.current_)
             currentClone = clone;

@@ -94,15 +94,9 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::vector<
 
 const InjectionRow kRows[] = {
     {"trcollapse", kPlane, "trcollapse"},
-    {"exportase", With(kPlane, {"trcollapse", "select \"P\""}), "exportase -file \"%\""},
-};
-
-// Runs that a failing allocation can still leave changed: a copy whose collapsed constructor files
-// its resource part way, an added transformation whose step is taken back by an undo that keeps
-// the next entry id, a group whose notices run out after it joined the tree.
-const InjectionRow kRowsLeft[] = {
     {"copy", With(kPlane, {"trcollapse", "select \"P\""}), "copy"},
     {"tradd", With(kPlane, {"trcollapse", "select \"P\""}), "tradd subdivide"},
+    {"exportase", With(kPlane, {"trcollapse", "select \"P\""}), "exportase -file \"%\""},
     {"group", With(kPlane, {"trcollapse", "select \"P\""}), "group \"G\""},
 };
 
@@ -178,7 +172,8 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
                                             std::to_string(before.size()));
                 Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
             }
-            Expect(Run(line).done, "the word answers again");
+            const Outcome again = Run(line);
+            Expect(again.done, "the word answers again: \"" + again.text + "\" after \"" + outcome.text + "\"");
             if (!ok_)
                 break;
         }
@@ -190,8 +185,6 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, QorWordAllocationFailureDeathTest, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<InjectionRow>& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_WordsLeft, QorWordAllocationFailureDeathTest, testing::ValuesIn(kRowsLeft),
                          [](const testing::TestParamInfo<InjectionRow>& info) { return std::string(info.param.name); });
 
 } // namespace
