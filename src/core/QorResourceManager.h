@@ -5,11 +5,11 @@
 #include "core/QorMessageManager.h"
 #include "core/QorString.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <unordered_map>
 #include <unordered_set>
-#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <string>
