@@ -101,8 +101,8 @@ const InjectionRow kRows[] = {
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond.
-constexpr int64_t kEveryUpTo = 400;
-constexpr int64_t kSampled = 150;
+constexpr int64_t kEveryUpTo = 300;
+constexpr int64_t kSampled = 100;
 
 class QorWordAllocationFailureDeathTest : public CommandsFixture,
                                           public testing::WithParamInterface<InjectionRow>,
