@@ -3,9 +3,14 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptRunner.h"
 #include "core/QorChunk.h"
+#include "core/QorEvent.h"
+#include "core/QorEventManager.h"
 #include "core/QorMessageManager.h"
 #include "platform/QorFile.h"
+#include "platform/QorMemoryRoom.h"
 
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -38,23 +43,30 @@ bool QorScriptManager::Execute(const QorString& line) {
 }
 
 bool QorScriptManager::ExecuteWithResult(const QorString& line, QorString& result) {
-    QorString entry("Command: ");
-    entry.Append(line);
-    log_.Write(0, entry);
-    log_.NewLine();
-
     bool done = false;
     const uint32_t errorTexts = bus_ != nullptr ? bus_->GetErrorTextCount() : 0;
-    {
+    try {
+        QorString entry("Command: ");
+        entry.Append(line);
+        log_.Write(0, entry);
+        log_.NewLine();
         QorScriptRunner runner(this);
         done = runner.RunLine(line, result);
+    } catch (const std::bad_alloc&) {
+        // Out of memory around the word (its tokens, its history entry): refused all the same.
+        done = false;
+        result = QorMemoryRoom::kNoMemory;
     }
     // A word that succeeds may still have something to tell (an image file it could not read).
     const bool told = bus_ != nullptr && bus_->GetErrorTextCount() != errorTexts;
-    if (!done)
-        PostStatus(result, kStatusError);
-    else if (!told)
-        PostStatus(QorString("Ready"), kStatusReady);
+    try {
+        if (!done)
+            PostStatus(result, kStatusError);
+        else if (!told)
+            PostStatus(QorString("Ready"), kStatusReady);
+    } catch (const std::bad_alloc&) {
+        // The status bar keeps its text; the answer is given all the same.
+    }
     return done;
 }
 
@@ -62,18 +74,66 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
     int code = 0;
     if (!test && beforeLine_)
         beforeLine_();
-    {
+    // Memory that runs out in a word refuses the word, whatever it had reached: the answer, the
+    // history and the status bar are those of any failure, and the scene is as it was.
+    TakeBackHook takeBack;
+    try {
+        if (!test && mark_)
+            takeBack = mark_();
         QorScriptContext context(&line, test, result);
         code = processor_.Dispatch(context);
         result = context.GetText();
+    } catch (const std::bad_alloc&) {
+        TakeBack(takeBack);
+        code = -1;
+        result = QorMemoryRoom::kNoMemory;
+    } catch (const std::length_error& error) {
+        // A size past what a container can hold is a fault somewhere, not only memory: the event
+        // log says where, so that it is not taken for a full machine alone.
+        TakeBack(takeBack);
+        LogFault(error.what(), line.Text());
+        code = -1;
+        result = QorMemoryRoom::kNoMemory;
     }
-    if (record)
-        AddHistory(line.Text(), result, code);
+    if (record) {
+        try {
+            AddHistory(line.Text(), result, code);
+        } catch (const std::bad_alloc&) {
+            // No room to record the line: a word that was done is refused and taken back, so
+            // that the history never misses a change.
+            if (code == 1)
+                TakeBack(takeBack);
+            code = -1;
+            result = QorMemoryRoom::kNoMemory;
+        }
+    }
     if (code == 0) {
         result = "Command has not been processed.";
         return false;
     }
     return code == 1;
+}
+
+void QorScriptManager::TakeBack(const TakeBackHook& takeBack) {
+    if (!takeBack)
+        return;
+    try {
+        takeBack();
+    } catch (const std::exception&) {
+        // What could not be taken back stays; the refusal is still answered.
+    }
+}
+
+void QorScriptManager::LogFault(const char* where, const QorString& line) {
+    QorEventManager* log = bus_ != nullptr ? bus_->GetEventLog() : nullptr;
+    if (log == nullptr)
+        return;
+    try {
+        log->AddEvent(QorEvent(QOR_EVENT_ERROR, 0, QorString("QorScriptManager"),
+                               QorString("Length error in ") + QorString(where), line));
+    } catch (const std::exception&) {
+        // No room left even for the entry: the answer is given without it.
+    }
 }
 
 void QorScriptManager::AddHistory(const QorString& command, const QorString& result, int32_t code) {

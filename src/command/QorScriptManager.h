@@ -48,6 +48,12 @@ public:
     // Called before each line is carried out (not in test mode): the history closes the step of an
     // edit that a word may change next. Null removes it.
     void SetBeforeLineHook(std::function<void()> hook) { beforeLine_ = std::move(hook); }
+    // A word that runs out of memory is refused: mark is asked before each line is carried out
+    // (not in test mode) and answers what takes back the changes of a word that ran out. Null
+    // removes it.
+    using TakeBackHook = std::function<void()>;
+    using MarkHook = std::function<TakeBackHook()>;
+    void SetRefusalHook(MarkHook mark) { mark_ = std::move(mark); }
 
     // A command whose text is exactly "---" is never recorded.
     void AddHistory(const QorString& command, const QorString& result, int32_t code);
@@ -75,6 +81,10 @@ public:
 
 private:
     void PostStatus(const QorString& text, int32_t kind);
+    // A take-back that runs out itself leaves the rest as it is.
+    static void TakeBack(const TakeBackHook& takeBack);
+    // The "Error" entry of a length the program refused to reach: where it was refused.
+    void LogFault(const char* where, const QorString& line);
     std::chrono::steady_clock::time_point Now() const;
 
     QorScriptProcessor& processor_;
@@ -83,6 +93,7 @@ private:
     QorList<QorScriptHistoryEntry> history_;
     std::function<void()> progress_;
     std::function<void()> beforeLine_;
+    MarkHook mark_;
     Clock clock_;
     std::chrono::steady_clock::time_point progressShown_{};
 };

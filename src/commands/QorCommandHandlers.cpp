@@ -1,7 +1,16 @@
 #include "commands/QorCommandHandlers.h"
 
 #include "command/QorScriptProcessor.h"
+#include "command/QorScriptManager.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorSelectionManager.h"
+#include "scene/QorWorld.h"
+
+#include <utility>
+#include <vector>
 
 QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global), modes_(global),
@@ -19,9 +28,34 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
         interpreter->SetClassObject(ClassMaterials, &materials_);
         interpreter->SetCommandHandler(SystemCommands, &windows_);
     }
+    // A word refused for memory is taken back through the steps it recorded, their evaluations
+    // keeping what they can build rather than being refused in turn; the node and resource ids
+    // it used are given out again.
+    global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::TakeBackHook {
+        const QorWorld* world = global_.GetWorld();
+        const QorResourceManager* resources = world != nullptr ? world->GetResourceManager() : nullptr;
+        const int32_t nextNodeId = world != nullptr ? world->GetNextId() : 0;
+        const int32_t persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
+        const int32_t mark = global_.GetHistory().Mark();
+        std::vector<int32_t> selected = global_.GetSelection().GetIds();
+        return [this, nextNodeId, persistentHigh, mark, selected = std::move(selected)] {
+            QorModifierStack::KeepGoingOutOfMemory keepGoing;
+            // Ids are given back only when no step of the word is left to hold them.
+            const bool whole = global_.GetHistory().TakeBackSince(mark);
+            global_.GetSelection().PutBack(selected);
+            if (!whole)
+                return;
+            if (QorWorld* world = global_.GetWorld()) {
+                world->GiveBackIds(nextNodeId);
+                if (QorResourceManager* resources = world->GetResourceManager())
+                    resources->GiveBackPersistentHigh(persistentHigh);
+            }
+        };
+    });
 }
 
 QorCommandHandlers::~QorCommandHandlers() {
+    global_.GetScriptManager().SetRefusalHook(nullptr);
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, nullptr);
         interpreter->SetCommandHandler(CreateCommand, nullptr);

@@ -15,6 +15,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -308,14 +309,23 @@ int QorNodeCommands::Group(QorScriptContext& context, int32_t id) {
 
     if (name.IsEmpty())
         name = word->defaultName;
+    // The step is made before the group: once the group is in the tree, it is recorded.
+    auto record = std::make_unique<QorHistoryRecord>(
+        QorHistoryKind::kNodeCreateGroup, QorString(word->description) + name + " under " + reference->GetName());
+    record->SetNode(2, parent);
+    record->SetNode(1, reference);
     QorWorldNode* group =
         QorNodeHierarchy::AddGroup(World(), *parent, word->role, word->typeCode, word->csgOperation, name);
-    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeCreateGroup,
-                                        QorString(word->description) + name + " under " + reference->GetName());
     record->SetNode(0, group);
-    record->SetNode(1, reference);
-    record->SetNode(2, parent);
-    Push(global_, record);
+    try {
+        Push(global_, record.release());
+    } catch (...) {
+        // Not recorded: the group leaves the tree and, with its last reference, the world.
+        group->AddRef();
+        parent->RemoveChildById(group->GetId(), false);
+        group->Release();
+        throw;
+    }
     if (leaf)
         QorNodeHierarchy::MoveTo(*reference, *group);
     global_.GetSelection().SelectOnly(group->GetId());
@@ -340,10 +350,20 @@ int QorNodeCommands::Copy(QorScriptContext& context) {
 
     if (name.IsEmpty())
         name = node->GetName() + " Copy";
+    // The step is made before the copy: once the copy is in the tree, it is recorded.
+    auto record = std::make_unique<QorHistoryRecord>(QorHistoryKind::kNodeCopy, QorString("Copy ") + node->GetName());
+    record->SetNode(0, nullptr);
     QorWorldNode* copy = QorNodeHierarchy::Copy(*node, name);
-    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeCopy, QorString("Copy ") + node->GetName());
     record->SetNode(0, copy);
-    Push(global_, record);
+    try {
+        Push(global_, record.release());
+    } catch (...) {
+        // Not recorded: the copy leaves the tree and, with its last reference, the world.
+        copy->AddRef();
+        copy->GetParent()->RemoveChildById(copy->GetId(), false);
+        copy->Release();
+        throw;
+    }
     global_.GetSelection().SelectOnly(copy->GetId());
     SendAll({QorNotice::kTree, QorNotice::kSide, QorNotice::kView});
     return 1;

@@ -54,8 +54,9 @@ bool CollapseStack(QorGlobal& global, QorWorldNode& node, bool all, QorString* r
     }
     if (all)
         stack.SetCurrent(nullptr);
-    stack.Evaluate();
+    // Recorded before the evaluation: one that runs out of memory is taken back through it.
     global.GetHistory().PushUndo(record.release());
+    stack.Evaluate();
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -191,15 +192,42 @@ int QorStackCommands::Add(QorScriptContext& context, QorWorldNode& node) {
     QorModifier* modifier = descriptor->Create(&stack, 0);
     if (modifier == nullptr)
         return context.SetError(QorString(kUnknownType));
-    stack.Append(modifier, descriptor, -1);
-    stack.Evaluate();
-    if (!name.IsEmpty())
-        modifier->SetName(name);
-    auto* record =
-        StackRecord(QorHistoryKind::kTransformationAdd, QorString("Transformation Add - ") + modifier->GetName(), node);
-    record->SetId(0, modifier->GetId());
-    global_.GetHistory().PushUndo(record);
-    SendAll({QorNotice::kSide, QorNotice::kView});
+    const int32_t nextEntryId = stack.GetNextEntryId();
+    const int32_t currentEntryId = stack.GetCurrentEntryId();
+    const QorHistoryRecord* pushed = nullptr;
+    try {
+        if (!name.IsEmpty())
+            modifier->SetName(name);
+        auto record = std::unique_ptr<QorHistoryRecord>(StackRecord(
+            QorHistoryKind::kTransformationAdd, QorString("Transformation Add - ") + modifier->GetName(), node));
+        record->SetId(0, -1);
+        // An undo gives the entry id back.
+        record->SetInt(0, nextEntryId);
+        stack.Append(modifier, descriptor, -1);
+        stack.Evaluate();
+        record->SetId(0, modifier->GetId());
+        QorHistoryRecord* step = record.release();
+        global_.GetHistory().PushUndo(step);
+        pushed = step;
+        SendAll({QorNotice::kSide, QorNotice::kView});
+    } catch (const std::bad_alloc&) {
+        // The step goes unperformed: the stack is put back below, exactly, ids included.
+        if (pushed != nullptr && global_.GetHistory().GetUndoAt(0) == pushed)
+            global_.GetHistory().DiscardNewestUndo();
+        // Refused for memory: the stack as it was, its entry ids and current entry included.
+        modifier->UnlinkSources();
+        if (stack.IndexOf(modifier) >= 0) {
+            stack.Remove(modifier);
+        } else {
+            modifier->AddRef();
+            modifier->Release();
+        }
+        stack.SetNextEntryId(nextEntryId);
+        stack.SetCurrentEntryId(currentEntryId);
+        QorModifierStack::KeepGoingOutOfMemory keepGoing;
+        stack.Evaluate();
+        throw;
+    }
     return 1;
 }
 

@@ -64,8 +64,9 @@ void QorConstructorResource::Take(const QorModifier& owner, QorResource* resourc
     manager_ = ManagerOf(owner);
     if (resource == nullptr)
         return;
+    // Marked before it is held: a mark that runs out of memory leaves nothing held.
+    MarkHeld(resource, true);
     resource_ = resource;
-    MarkHeld(resource_, true);
     resource_->SetPersistent(true);
     filed_ = manager_ != nullptr && manager_->Find(resource->GetId(), false) == resource;
     id_ = filed_ ? resource->GetId() : -1;

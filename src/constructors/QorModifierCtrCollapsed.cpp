@@ -101,7 +101,13 @@ void QorModifierCtrCollapsed::CopyFrom(const QorModifier& other) {
         const int32_t nodeId = GetNode() != nullptr ? GetNode()->GetId() : held->GetOwnerNodeId();
         if (QorResource* copy = held->Clone(nodeId)) {
             manager->Add(copy);
-            SetResource(copy);
+            try {
+                SetResource(copy);
+            } catch (...) {
+                // Held by no one, the copy leaves the scene it was filed in.
+                manager->Remove(copy->GetId());
+                throw;
+            }
             if (auto* object = dynamic_cast<QorObject*>(copy))
                 object->LinkSurfacesToNode();
         }
@@ -112,7 +118,14 @@ void QorModifierCtrCollapsed::CopyFrom(const QorModifier& other) {
 
 QorModifier* QorModifierCtrCollapsed::Clone(QorModifierStack* owner, int32_t creationFlag) const {
     auto* copy = new QorModifierCtrCollapsed(owner, GetDescriptor(), creationFlag);
-    copy->CopyFrom(*this);
+    try {
+        copy->CopyFrom(*this);
+    } catch (...) {
+        // A copy that runs out of memory takes the resource it filed with it.
+        copy->AddRef();
+        copy->Release();
+        throw;
+    }
     return copy;
 }
 

@@ -49,10 +49,17 @@ void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
     }
     SealNewest();
     ReleaseHeld();
-    if (newRecordHook_)
-        newRecordHook_(*record);
-    // A step found later to change nothing is discarded: what this push drops is kept until then.
-    QorHistoryRecord* oldest = Push(undo_, record, 0);
+    QorHistoryRecord* oldest = nullptr;
+    try {
+        if (newRecordHook_)
+            newRecordHook_(*record);
+        // A step found later to change nothing is discarded: what this push drops is kept until then.
+        oldest = Push(undo_, record, 0);
+    } catch (...) {
+        // Out of memory before it joined the list: the record goes, and with it what it holds.
+        DeleteRecord(record);
+        throw;
+    }
     if (oldest == record) {
         DeleteRecord(record);
     } else {
@@ -145,43 +152,6 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
     UpdateEditMenu();
 }
 
-int32_t QorHistoryManager::TakeBackFrom(int32_t sequence) {
-    const auto pushedSince = [this, sequence] {
-        return !undo_.empty() && undo_.front()->GetSequence() >= sequence && undo_.front()->GetSequence() < sequence_;
-    };
-    if (performing_ != nullptr || !pushedSince())
-        return 0;
-    // One record pushed since: what its push dropped is kept aside to be put back, as a discard of
-    // it does.
-    std::deque<QorHistoryRecord*> keptOldest;
-    std::deque<QorHistoryRecord*> keptRedo;
-    if (lastPushed_ == undo_.front() && (undo_.size() < 2 || undo_[1]->GetSequence() < sequence)) {
-        keptOldest.swap(heldOldest_);
-        keptRedo.swap(heldRedo_);
-    }
-    lastPushed_ = nullptr;
-    int32_t undone = 0;
-    try {
-        while (pushedSince()) {
-            const QorHistoryRecord* newest = undo_.front();
-            Undo();
-            if (!undo_.empty() && undo_.front() == newest)
-                break;
-            ++undone;
-        }
-    } catch (...) {
-        pending_.insert(pending_.end(), keptOldest.begin(), keptOldest.end());
-        pending_.insert(pending_.end(), keptRedo.begin(), keptRedo.end());
-        DeletePending();
-        throw;
-    }
-    ClearList(redo_);
-    undo_.insert(undo_.end(), keptOldest.begin(), keptOldest.end());
-    redo_.insert(redo_.end(), keptRedo.begin(), keptRedo.end());
-    UpdateEditMenu();
-    return undone;
-}
-
 void QorHistoryManager::Clear() {
     ClearUndo();
     ClearRedo();
@@ -237,6 +207,64 @@ void QorHistoryManager::DiscardNewestUndo() {
     } else {
         ReleaseHeld();
     }
+}
+
+bool QorHistoryManager::TakeBackSince(int32_t mark) {
+    const auto since = [&](const QorHistoryRecord* record) {
+        // Numbers grow by one a push; the distance from the mark tells the records pushed since.
+        return static_cast<uint32_t>(record->GetSequence() - mark) < static_cast<uint32_t>(sequence_ - mark);
+    };
+    while (!undo_.empty() && performing_ == nullptr && since(undo_.front())) {
+        try {
+            TakeBackNewest();
+        } catch (...) {
+            state_ = kIdle;
+            performing_ = nullptr;
+            UpdateEditMenu();
+            return false;
+        }
+    }
+    return true;
+}
+
+void QorHistoryManager::TakeBackNewest() {
+    QorHistoryRecord* record = undo_.front();
+    SealNewest();
+    // What its push dropped stays aside while it is performed (Perform would delete it).
+    const bool restore = record == lastPushed_;
+    std::deque<QorHistoryRecord*> oldest;
+    std::deque<QorHistoryRecord*> redo;
+    if (restore) {
+        oldest.swap(heldOldest_);
+        redo.swap(heldRedo_);
+    }
+    lastPushed_ = nullptr;
+    const size_t redoBefore = redo_.size();
+    struct Putback {
+        QorHistoryManager& history;
+        std::deque<QorHistoryRecord*>& oldest;
+        std::deque<QorHistoryRecord*>& redo;
+        size_t redoBefore;
+        ~Putback() {
+            // The opposite records go; the lists take back what the push had dropped.
+            while (history.redo_.size() > redoBefore) {
+                QorHistoryRecord* opposite = history.redo_.front();
+                history.redo_.pop_front();
+                history.DeleteRecord(opposite);
+            }
+            history.undo_.insert(history.undo_.end(), oldest.begin(), oldest.end());
+            history.redo_.insert(history.redo_.end(), redo.begin(), redo.end());
+        }
+    } putback{*this, oldest, redo, redoBefore};
+    ReleaseHeld();
+    state_ = kUndoing;
+    performing_ = record;
+    Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
+    performing_ = nullptr;
+    state_ = kIdle;
+    Erase(undo_, record);
+    DeleteRecord(record);
+    UpdateEditMenu();
 }
 
 QorHistoryRecord* QorHistoryManager::GetUndoAt(int index) const {

@@ -63,14 +63,13 @@ public:
     // pushed while idle, the undo and redo lists are left as they were before that push.
     void DiscardNewestUndo();
 
-    // The number the next record pushed gets: a gesture notes it before it starts, so that what it
-    // pushed can be taken back (TakeBackFrom).
-    int32_t GetNextSequence() const { return sequence_; }
-    // Undoes every undo record numbered from sequence on, newest first (a gesture that failed),
-    // and deletes the redo records those undos made. When one record was pushed since, the lists
-    // are left as they were before its push; with more, the redo list is left empty, as after any
-    // edit. Stops at a record that could not be undone; answers how many were.
-    int32_t TakeBackFrom(int32_t sequence);
+    // What a word that is refused gives back. Mark is the number the next record pushed gets;
+    // TakeBackSince performs, newest first, every undo record pushed since the mark and drops
+    // the opposite records, as if they had never been pushed: the redo list, and the oldest undo
+    // record the last push dropped, come back as they were. False when a record could not be
+    // taken back (its performing ran out itself): what is left stays on the list.
+    int32_t Mark() const { return sequence_; }
+    bool TakeBackSince(int32_t mark);
 
     int32_t GetDepth() const { return depth_; }
     int32_t GetState() const { return state_; }
@@ -98,6 +97,8 @@ private:
     QorHistoryRecord* Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
     // Deletes what the last push while idle kept aside: the step is there to stay.
     void ReleaseHeld();
+    // The newest undo record, performed and gone with its opposite.
+    void TakeBackNewest();
     void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
     void PerformControllerChange(const QorHistoryRecord& record);
     // Every record leaves through here: queued, then deleted one at a time, so that a controller

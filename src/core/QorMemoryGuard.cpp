@@ -29,15 +29,12 @@ bool NoteRanOut(QorMessageManager* bus) {
 }
 
 Mark MarkNow(const QorHistoryManager& history) {
-    return Mark{history.GetNextSequence()};
+    return Mark{history.Mark()};
 }
 
 void Refuse(QorHistoryManager& history, const Mark& mark, QorMessageManager* bus, bool quiet) {
-    try {
-        history.TakeBackFrom(mark.sequence);
-    } catch (const std::bad_alloc&) {
-        // What could not be undone stays on the undo list, where the user can still undo it.
-    }
+    // What could not be taken back stays on the undo list, where the user can still undo it.
+    history.TakeBackSince(mark.sequence);
     if (!quiet) {
         PostText(bus);
         gNotedSinceGesture = true;

@@ -3,6 +3,7 @@
 #include "core/QorEventManager.h"
 
 #include <atomic>
+#include <new>
 #include <thread>
 
 namespace {
@@ -146,8 +147,12 @@ QorMessageManager* QorMessageManager::Global() {
 void QorMessageManager::RecordEvent(const QorString& sender, int32_t id, intptr_t data) {
     if (eventLog_ == nullptr)
         return;
-    // An address in the data word prints as a plain number.
-    eventLog_->AddEvent(QorEvent(QOR_EVENT_MESSAGE, id, sender, MessageName(id), int64_t{data}));
+    // An address in the data word prints as a plain number. The log is a record, not the change:
+    // with no memory left for the entry the message still goes out.
+    try {
+        eventLog_->AddEvent(QorEvent(QOR_EVENT_MESSAGE, id, sender, MessageName(id), int64_t{data}));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 // The delivery lives on its sender's stack; g++ cannot see that its destructor unlinks it again.

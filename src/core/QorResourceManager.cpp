@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <unordered_set>
 
 namespace {
@@ -70,15 +71,20 @@ int32_t QorResourceManager::Add(QorResource* resource) {
 int32_t QorResourceManager::AddWithId(QorResource* resource, int32_t id) {
     if (resource == nullptr || (resource->manager_ != nullptr && resource->manager_ != this))
         return -1;
+    // Filed once only: an earlier filing goes and its reference is the new one's. A fresh one
+    // takes its reference once filed, so that a filing that runs out of memory leaves it to the
+    // caller as it was given.
     const bool wasFiled = resource->manager_ == this;
-    resource->AddRef();
-    if (wasFiled) {
-        // Filed once only: the earlier filing and its reference go.
+    if (wasFiled)
         Unfile(resource);
-        resource->Release();
-    }
     File(resource, id);
-    Send(QOR_MESSAGE_RESOURCE_ADDED, id);
+    if (!wasFiled)
+        resource->AddRef();
+    try {
+        Send(QOR_MESSAGE_RESOURCE_ADDED, id);
+    } catch (const std::bad_alloc&) {
+        // A listener that ran out misses the notice; the resource is filed all the same.
+    }
     return id;
 }
 
@@ -629,19 +635,27 @@ QorResourceParameters* QorResourceManager::CreateParameterBlock(uint16_t tag) {
 void QorResourceManager::File(QorResource* resource, int32_t id) {
     // The worker threads that read the lists stop before any list changes.
     QorReaderPause::PauseAll();
+    // Every list makes its room first, the name index last of what may fail: a filing that runs
+    // out of memory leaves the manager and the resource as they were.
+    const bool inBucket = id != -1;
+    const int32_t kind = resource->GetKind();
+    const int32_t filedKind = (kind >= 0 && kind < kKindListCount) ? kind : QorResource::kUnknown;
+    std::vector<BucketEntry>* bucket = inBucket ? &buckets_[static_cast<size_t>(GetBucket(id))] : nullptr;
+    if (bucket != nullptr)
+        bucket->reserve(bucket->size() + 1);
+    kindLists_[static_cast<size_t>(filedKind)].Reserve(1);
     resource->SetId(id);
+    if (inBucket)
+        IndexName(resource);
     resource->manager_ = this;
     resource->filedId_ = id;
-    resource->inBucket_ = id != -1;
+    resource->inBucket_ = inBucket;
     if (resource->IsPersistent())
         persistentHigh_ = std::max(persistentHigh_, id);
-    if (resource->inBucket_) {
-        buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, resource});
-        IndexName(resource);
-    }
-    const int32_t kind = resource->GetKind();
-    resource->filedKind_ = (kind >= 0 && kind < kKindListCount) ? kind : QorResource::kUnknown;
-    resource->filedSlot_ = kindLists_[static_cast<size_t>(resource->filedKind_)].Append(resource);
+    if (bucket != nullptr)
+        bucket->push_back({id, resource});
+    resource->filedKind_ = filedKind;
+    resource->filedSlot_ = kindLists_[static_cast<size_t>(filedKind)].Append(resource);
 }
 
 void QorResourceManager::Unfile(QorResource* resource) {

@@ -5,6 +5,7 @@
 #include "core/QorMessageManager.h"
 #include "core/QorString.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <unordered_map>
@@ -152,6 +153,10 @@ public:
     // The next id Save writes: one above the highest id that has held a persistent resource
     // (filed, replaced, removed or read from a file), never above GetNextId.
     int32_t GetSavedNextId() const;
+    // The highest id that has held a persistent resource; a refused word that filed persistent
+    // resources and destroyed them again gives it back (never below what a filed one holds).
+    int32_t GetPersistentHigh() const { return persistentHigh_; }
+    void GiveBackPersistentHigh(int32_t high) { persistentHigh_ = std::min(persistentHigh_, high); }
     bool IsLoading() const { return loading_; }
     // The world whose camera, light, Object and curves resources a scene being read creates.
     void SetWorld(QorWorldLookup* world) { world_ = world; }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 // Mesa's header leaves the calling convention of the callbacks undefined. Undefined again at the
 // end, so no other source sees it.
@@ -32,21 +33,36 @@ QorPolygonTessellator* Self(void* polygonData) {
     return static_cast<QorPolygonTessellator*>(polygonData);
 }
 
+// No exception may cross the tessellator's C frames: memory that runs out in a callback is noted
+// and thrown again once the tessellator is done.
 void CALLBACK Begin(GLenum primitive, void* polygonData) {
-    Self(polygonData)->OnBegin(static_cast<int32_t>(primitive));
+    try {
+        Self(polygonData)->OnBegin(static_cast<int32_t>(primitive));
+    } catch (const std::bad_alloc&) {
+        Self(polygonData)->OnOutOfMemory();
+    }
 }
 
 void CALLBACK EdgeFlag(GLboolean, void*) {}
 
 void CALLBACK Vertex(void* vertexData, void* polygonData) {
-    Self(polygonData)->OnVertex(DataIndex(vertexData));
+    try {
+        Self(polygonData)->OnVertex(DataIndex(vertexData));
+    } catch (const std::bad_alloc&) {
+        Self(polygonData)->OnOutOfMemory();
+    }
 }
 
 void CALLBACK End(void*) {}
 
 void CALLBACK Combine(GLdouble coords[3], void* /*neighbours*/[4], GLfloat /*weights*/[4], void** out,
                       void* polygonData) {
-    *out = IndexData(Self(polygonData)->OnCombine(coords));
+    try {
+        *out = IndexData(Self(polygonData)->OnCombine(coords));
+    } catch (const std::bad_alloc&) {
+        Self(polygonData)->OnOutOfMemory();
+        *out = IndexData(0);
+    }
 }
 
 void CALLBACK Error(GLenum, void* polygonData) {
@@ -86,6 +102,7 @@ void QorPolygonTessellator::AppendIndex(int32_t index) {
 
 bool QorPolygonTessellator::Run(int32_t contourCount, const int32_t* pointCounts, const QorVector* points) {
     error_ = false;
+    ranOut_ = false;
     vertices_.clear();
     int64_t total = 0;
     for (int32_t c = 0; c < contourCount; ++c)
@@ -126,6 +143,8 @@ bool QorPolygonTessellator::Run(int32_t contourCount, const int32_t* pointCounts
     }
     gluTessEndPolygon(tess);
     gluDeleteTess(tess);
+    if (ranOut_)
+        throw std::bad_alloc();
     return !error_;
 }
 

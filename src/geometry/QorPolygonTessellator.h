@@ -33,6 +33,10 @@ public:
     void OnVertex(int32_t index);
     int32_t OnCombine(const double coords[3]);
     void OnError() { error_ = true; }
+    void OnOutOfMemory() {
+        ranOut_ = true;
+        error_ = true;
+    }
 
 private:
     // Feeds the contours to a new GLU tessellator and ends the polygon; false on error.
@@ -44,4 +48,5 @@ private:
     int32_t loopStart_ = -1;
     bool boundaryOnly_ = false;
     bool error_ = false;
+    bool ranOut_ = false;
 };

@@ -20,6 +20,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <atomic>
+#include <memory>
 #include <cassert>
 #include <new>
 #include <thread>
@@ -93,10 +94,16 @@ QorModifierStackEntry* QorModifierStack::Insert(QorModifier* modifier, const Qor
         AssertMainThread();
     if (modifier == nullptr)
         return nullptr;
+    // The memory first: an insertion that runs out changes nothing.
+    auto made = std::make_unique<QorModifierStackEntry>(QorModifierStackEntry{modifier, descriptor, cachedResultId});
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        entries_.reserve(entries_.size() + 1);
+    }
+    QorModifierStackEntry* entry = made.release();
     modifier->SetId(loading_ != 0 ? storedId_ : nextEntryId_++);
     modifier->SetStack(this);
     modifier->AddRef();
-    auto* entry = new QorModifierStackEntry{modifier, descriptor, cachedResultId};
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         if (index < 0)
@@ -206,11 +213,28 @@ void QorModifierStack::MoveDown(QorModifier* modifier) {
 
 // --- Evaluation ---
 
+namespace {
+thread_local int gKeepGoing = 0;
+} // namespace
+
+QorModifierStack::KeepGoingOutOfMemory::KeepGoingOutOfMemory() {
+    ++gKeepGoing;
+}
+
+QorModifierStack::KeepGoingOutOfMemory::~KeepGoingOutOfMemory() {
+    --gKeepGoing;
+}
+
+bool QorModifierStack::KeepGoingOutOfMemory::Active() {
+    return gKeepGoing > 0;
+}
+
 void QorModifierStack::Evaluate(QorModifier* unused) {
     ++evaluationCount_;
     lastBuilt_ = -1;
     QorResourceManager* manager = GetResourceManager();
     QorModifierContext context(owner_, manager);
+    bool ranOut = false;
     for (int i = 0;; ++i) {
         QorModifierStackEntry* entry = GetEntry(i);
         if (entry == nullptr)
@@ -219,7 +243,13 @@ void QorModifierStack::Evaluate(QorModifier* unused) {
             continue;
         context.SetOutput(manager != nullptr && entry->cachedResultId >= 0 ? manager->Find(entry->cachedResultId, false)
                                                                            : nullptr);
-        entry->modifier->Modify(context);
+        try {
+            entry->modifier->Modify(context);
+        } catch (const std::bad_alloc&) {
+            // The stage keeps the result it had, if any: what was built before it stays shown.
+            ranOut = true;
+            break;
+        }
         QorResource* output = context.GetOutput();
         if (output == nullptr)
             break;
@@ -240,8 +270,10 @@ void QorModifierStack::Evaluate(QorModifier* unused) {
         }
     }
     // The pass marks each node once, so a cycle of links ends.
-    if (owner_ != nullptr)
+    if (owner_ != nullptr && !ranOut)
         owner_->GetDependencies().EvaluateDependentStacks();
+    if (ranOut && !KeepGoingOutOfMemory::Active())
+        throw std::bad_alloc();
 }
 
 void QorModifierStack::UpdateDisplayedResult() {
@@ -403,18 +435,20 @@ bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t
             bus->PostStatusText("Failed to collapse transformations!", kStatusKindError);
         return false;
     }
-    for (int i = 0; i <= last; ++i) {
-        QorModifierStackEntry* entry = GetEntry(0);
-        collapsed->AddCollapsedName(entry->modifier->GetName());
-        // The last stage's result is the new constructor's; the others go with their entries.
-        if (entry->cachedResultId == result->GetId())
-            entry->cachedResultId = -1;
-        Remove(entry->modifier);
-    }
-
+    // Everything that takes memory comes before the first entry leaves: a collapse that runs
+    // out stops with the stack as it was.
+    const auto unmake = [collapsed, result](QorModifier* m) {
+        collapsed->ForgetResource();
+        result->SetPersistent(false);
+        m->AddRef();
+        m->Release();
+    };
+    std::unique_ptr<QorModifier, decltype(unmake)> unplaced(made, unmake);
+    for (int i = 0; i <= last; ++i)
+        collapsed->AddCollapsedName(GetEntry(i)->modifier->GetName());
+    std::unordered_set<int32_t> gone;
     if (result->GetKind() == QorResource::kObject && owner_ != nullptr) {
         const auto* object = static_cast<QorObject*>(result);
-        QorSurfaceInfoList& records = owner_->GetSurfaceInfos();
         // The ids the result's surfaces use, gathered once: a record none of them uses goes.
         std::unordered_set<int32_t> used;
         used.reserve(static_cast<size_t>(object->GetSurfaceCount()));
@@ -423,21 +457,38 @@ bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t
             if (record != nullptr)
                 used.insert(record->GetId());
         }
-        std::unordered_set<int32_t> gone;
-        records.ForEach([&](const QorSurfaceInfo* record) {
+        owner_->GetSurfaceInfos().ForEach([&](const QorSurfaceInfo* record) {
             if (used.count(record->GetId()) == 0)
                 gone.insert(record->GetId());
         });
-        std::vector<std::pair<int32_t, QorSurfaceInfo*>> out = records.TakeByIds(gone);
-        if (taken != nullptr) {
-            taken->insert(taken->end(), out.begin(), out.end());
-        } else {
-            for (const auto& [index, record] : out)
-                delete record;
-        }
     }
+    if (taken != nullptr)
+        taken->reserve(taken->size() + gone.size());
     collapsed->SetResource(result);
-    Insert(made, made->GetDescriptor(), 0, -1);
+    std::vector<std::pair<int32_t, QorSurfaceInfo*>> out;
+    if (!gone.empty())
+        out = owner_->GetSurfaceInfos().TakeByIds(gone);
+    try {
+        Insert(made, made->GetDescriptor(), 0, -1);
+    } catch (...) {
+        if (!out.empty())
+            owner_->GetSurfaceInfos().InsertTaken(out);
+        throw;
+    }
+    if (taken != nullptr) {
+        taken->insert(taken->end(), out.begin(), out.end());
+    } else {
+        for (const auto& [index, record] : out)
+            delete record;
+    }
+    unplaced.release();
+    for (int i = 0; i <= last; ++i) {
+        QorModifierStackEntry* entry = GetEntry(1);
+        // The last stage's result is the new constructor's; the others go with their entries.
+        if (entry->cachedResultId == result->GetId())
+            entry->cachedResultId = -1;
+        Remove(entry->modifier);
+    }
     displacedCurrentId_ = currentBefore;
     return true;
 }
@@ -582,7 +633,14 @@ void QorModifierStack::CopyFrom(QorWorldNode* owner, const QorModifierStack& oth
         QorModifier* clone = source->modifier->Clone(this, 2);
         if (clone == nullptr)
             continue;
-        Append(clone, source->descriptor, -1);
+        try {
+            Append(clone, source->descriptor, -1);
+        } catch (...) {
+            // Not taken into the stack: a counted release destroys it with what it filed.
+            clone->AddRef();
+            clone->Release();
+            throw;
+        }
         clone->SetId(source->modifier->GetId());
         if (source->modifier == other.current_)
             currentClone = clone;

@@ -89,8 +89,20 @@ public:
     // --- Evaluation ---
 
     // Every enabled entry from entry 0; a stage without a result ends it. Then the displayed
-    // result, the cache and the dependent nodes (each at most once per pass).
+    // result, the cache and the dependent nodes (each at most once per pass). A stage that runs out
+    // of memory ends it too: the stack keeps the stages built before it and, unless memory
+    // failures are tolerated (KeepGoingOutOfMemory), throws std::bad_alloc once it is consistent.
     void Evaluate(QorModifier* unused = nullptr);
+    // While one lives on this thread, an evaluation that runs out keeps its last stage built and
+    // throws nothing: what puts a refused word's changes back must not be refused itself.
+    class KeepGoingOutOfMemory {
+    public:
+        KeepGoingOutOfMemory();
+        ~KeepGoingOutOfMemory();
+        KeepGoingOutOfMemory(const KeepGoingOutOfMemory&) = delete;
+        KeepGoingOutOfMemory& operator=(const KeepGoingOutOfMemory&) = delete;
+        static bool Active();
+    };
     void Update() { Evaluate(); }
     void SetCacheResults(bool cache);
     void SetShowEndResult(bool show);

@@ -156,9 +156,13 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
                      QorString(redo ? "Transformation Remove - " : "Transformation Add - ") + m->GetName(), node);
         opposite->SetModifier(0, m);
         opposite->SetId(0, stack.IndexOf(m));
+        opposite->SetInt(0, stack.GetNextEntryId());
         m->UnlinkSources();
         m->SetHidden(true);
         stack.Remove(m);
+        // The entry id the add gave out is given out again, when the record kept it.
+        if (record.GetIntCount() > 0)
+            stack.SetNextEntryId(record.GetInt(0));
         break;
     case kRemove: {
         QorModifier* held = record.GetModifier(0);
@@ -167,8 +171,11 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
         opposite =
             Opposite(record, kAdd,
                      QorString(redo ? "Transformation Add - " : "Transformation Remove - ") + held->GetName(), node);
+        opposite->SetInt(0, stack.GetNextEntryId());
         Restore(stack, held, record.GetIdCount() > 0 ? record.GetId(0) : stack.GetCount());
         opposite->SetId(0, held->GetId());
+        if (record.GetIntCount() > 0)
+            stack.SetNextEntryId(record.GetInt(0));
         break;
     }
     case kRename: {

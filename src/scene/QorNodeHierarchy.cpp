@@ -105,23 +105,46 @@ void QorNodeHierarchy::MoveTo(QorWorldNode& node, QorWorldNode& parent) {
 QorWorldNode* QorNodeHierarchy::AddGroup(QorWorld& world, QorWorldNode& parent, int32_t role, int32_t typeCode,
                                          int32_t csgOperation, const QorString& name) {
     auto* group = new QorWorldNode(&world, &parent, QorWorldNode::kKindGroup, role, typeCode, new QorNodeProperties());
-    group->SetName(name);
-    group->SetCSGOperation(csgOperation);
-    parent.AddChild(group);
+    try {
+        group->SetName(name);
+        group->SetCSGOperation(csgOperation);
+        parent.AddChild(group);
+    } catch (...) {
+        // Out of memory before it joined the tree: it leaves the world again.
+        Hold hold(*group);
+        if (IndexOfChild(parent, *group) >= 0)
+            parent.RemoveChildById(group->GetId(), true);
+        throw;
+    }
     return group;
 }
 
 QorWorldNode* QorNodeHierarchy::Copy(const QorWorldNode& node, const QorString& name) {
     QorWorldNode* parent = node.GetParent();
-    QorWorldNode* copy = node.Clone();
-    copy->SetName(name);
-    copy->SetParent(parent);
-    for (int i = 0; i < node.GetChildCount(); ++i) {
-        QorWorldNode* child = node.GetChild(i)->Clone();
-        child->SetParent(copy);
-        copy->AddChild(child);
+    QorWorld* world = node.GetWorld();
+    const int32_t firstId = world != nullptr ? world->GetNextId() : 0;
+    // Built whole beside the tree: a copy that runs out of memory leaves no node and no id used.
+    QorWorldNode* copy = nullptr;
+    try {
+        copy = node.Clone();
+        copy->SetName(name);
+        copy->SetParent(parent);
+        for (int i = 0; i < node.GetChildCount(); ++i) {
+            QorWorldNode* child = node.GetChild(i)->Clone();
+            child->SetParent(copy);
+            copy->AddChild(child);
+        }
+        parent->AddChild(copy);
+    } catch (...) {
+        if (copy != nullptr) {
+            Hold hold(*copy);
+            if (IndexOfChild(*parent, *copy) >= 0)
+                parent->RemoveChildById(copy->GetId(), false);
+        }
+        if (world != nullptr)
+            world->GiveBackIds(firstId);
+        throw;
     }
-    parent->AddChild(copy);
     return copy;
 }
 

@@ -5,6 +5,7 @@
 #include "scene/QorStructGlobal.h"
 #include "scene/QorNodeDirectory.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -65,8 +66,12 @@ void QorSelectionManager::Add(int32_t nodeId) {
 }
 
 void QorSelectionManager::SelectOnly(int32_t nodeId) {
-    RemoveAllEntries();
-    entries_.Prepend(new int32_t(nodeId));
+    // The new entry first, the old ones after: a selection that runs out of memory stays.
+    auto entry = std::make_unique<int32_t>(nodeId);
+    entries_.Prepend(entry.get());
+    entry.release();
+    while (entries_.GetCount() > 1)
+        entries_.Remove(entries_.GetAt(1), true);
     ClearEditingObjects();
     Send(QOR_MESSAGE_SELECT_NEW, nodeId);
 }
@@ -81,6 +86,23 @@ void QorSelectionManager::Remove(int32_t nodeId) {
             ++i;
         }
     }
+}
+
+std::vector<int32_t> QorSelectionManager::GetIds() const {
+    std::vector<int32_t> ids;
+    ids.reserve(static_cast<size_t>(GetCount()));
+    for (int i = 0; i < GetCount(); ++i)
+        ids.push_back(GetAt(i));
+    return ids;
+}
+
+void QorSelectionManager::PutBack(const std::vector<int32_t>& ids) {
+    if (GetIds() == ids)
+        return;
+    Clear();
+    // Each add goes first: the last id of the list is added first.
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        Add(*it);
 }
 
 void QorSelectionManager::Clear() {

@@ -171,11 +171,34 @@ int32_t QorWorld::RegisterNode(QorWorldNode* node) {
     node->registeredId_ = id;
     node->registered_ = true;
     highestId_ = std::max(highestId_, id);
-    buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, node});
-    IndexName(node);
+    std::vector<Entry>& bucket = buckets_[static_cast<size_t>(GetBucket(id))];
+    bucket.push_back({id, node});
+    try {
+        IndexName(node);
+    } catch (...) {
+        // A node that could not be named is not registered: its constructor is not finished.
+        bucket.pop_back();
+        node->registered_ = false;
+        if (!loading_)
+            nextId_ = id;
+        throw;
+    }
     if (!quiet_) {
-        if (QorMessageManager* bus = GetBus())
-            bus->Send(kSenderName, QOR_MESSAGE_WORLD_NODE_ADDED, kBroadcastParam, id);
+        if (QorMessageManager* bus = GetBus()) {
+            try {
+                bus->Send(kSenderName, QOR_MESSAGE_WORLD_NODE_ADDED, kBroadcastParam, id);
+            } catch (...) {
+                // A listener ran out: the node's constructor fails, so the world lets go of it.
+                UnindexName(node, node->GetName());
+                std::vector<Entry>& held = buckets_[static_cast<size_t>(GetBucket(id))];
+                held.erase(std::remove_if(held.begin(), held.end(), [node](const Entry& e) { return e.node == node; }),
+                           held.end());
+                node->registered_ = false;
+                if (!loading_ && nextId_ == id + 1)
+                    nextId_ = id;
+                throw;
+            }
+        }
     }
     return id;
 }
@@ -544,6 +567,16 @@ void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
         resources_->MoveToWorld(&staging, this);
 
     AnnounceNodes();
+}
+
+void QorWorld::GiveBackIds(int32_t nextId) {
+    if (nextId < 1 || nextId >= nextId_)
+        return;
+    for (int32_t id = nextId; id < nextId_; ++id) {
+        if (FindNode(id, false) != nullptr)
+            return;
+    }
+    nextId_ = nextId;
 }
 
 void QorWorld::StartIdsAt(int32_t id) {

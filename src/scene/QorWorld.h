@@ -122,6 +122,9 @@ public:
     bool IsQuiet() const { return quiet_; }
     void SetQuiet(bool quiet) { quiet_ = quiet; }
     int32_t GetNextId() const { return nextId_; }
+    // The ids from `nextId` on, given to nodes that a refused word made and destroyed, are given
+    // out again: the scene saves as before the word. Nothing when a node still holds one.
+    void GiveBackIds(int32_t nextId);
     bool IsLoading() const { return loading_; }
     // The id the next node constructed while loading takes.
     int32_t GetStoredId() const { return storedId_; }

@@ -111,6 +111,8 @@ void QorWorldNode::AddChild(QorWorldNode* child) {
 void QorWorldNode::LinkChild(QorWorldNode* child) {
     if (child == nullptr)
         return;
+    // The room first: a link that runs out of memory takes no reference.
+    children_.reserve(children_.size() + 1);
     child->AddRef();
     QorWorldNode* last = children_.Empty() ? nullptr : children_.Back();
     children_.PushBack(child);
@@ -555,7 +557,14 @@ QorString QorWorldNode::GetTargetModeName(int32_t mode) {
 
 QorWorldNode* QorWorldNode::Clone() const {
     auto* clone = new QorWorldNode(world_, parent_, kind_, role_, typeCode_, new QorNodeProperties());
-    clone->CopyFrom(*this);
+    try {
+        clone->CopyFrom(*this);
+    } catch (...) {
+        // A copy that runs out of memory leaves the world: a counted release destroys it.
+        clone->AddRef();
+        clone->Release();
+        throw;
+    }
     return clone;
 }
 

@@ -3,8 +3,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+
+QorTextWriter::~QorTextWriter() {
+    if (std::uncaught_exceptions() > exceptionsAtOpen_)
+        file_.Abandon();
+}
 
 bool QorTextWriter::Open(const QorString& path) {
+    exceptionsAtOpen_ = std::uncaught_exceptions();
     buffer_.clear();
     failed_ = false;
     refused_ = false;

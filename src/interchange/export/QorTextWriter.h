@@ -19,6 +19,8 @@ public:
     static constexpr int kDefaultPrecision = 6;
 
     QorTextWriter() = default;
+    // A writer left by an exception (memory that ran out mid-export) leaves the target as it was.
+    ~QorTextWriter();
     QorTextWriter(const QorTextWriter&) = delete;
     QorTextWriter& operator=(const QorTextWriter&) = delete;
     // False when the file cannot be created.
@@ -54,4 +56,5 @@ private:
     std::string buffer_;
     bool failed_ = false;
     bool refused_ = false;
+    int exceptionsAtOpen_ = 0;
 };

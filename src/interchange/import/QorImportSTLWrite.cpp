@@ -86,23 +86,29 @@ bool QorImportSTL::WriteBinary(const QorString& path, const QorSurfacePolygonal&
     QorFile file;
     if (file.OpenWrite(path) != 0)
         return false;
-    std::vector<uint8_t> block(kHeaderSize, 0);
-    std::memcpy(block.data(), kExportSignature, std::strlen(kExportSignature));
-    const auto count = static_cast<uint32_t>(surface.GetTriangleCount());
-    for (int b = 0; b < 4; ++b)
-        block.push_back(static_cast<uint8_t>(count >> (8 * b)));
     bool written = true;
-    const std::vector<QorPolyVertex>& vertices = surface.GetVertices();
-    for (const QorPolyTriangle& triangle : surface.GetTriangles()) {
-        written = PutPoint(block, triangle.normal) && written;
-        for (int k = 2; k >= 0; --k)
-            written = PutPoint(block, vertices[static_cast<size_t>(triangle.vertices[k])].position) && written;
-        block.push_back(0);
-        block.push_back(0);
-        if (block.size() >= kBinaryBlock)
-            written = WriteBlock(file, block) && written;
+    try {
+        std::vector<uint8_t> block(kHeaderSize, 0);
+        std::memcpy(block.data(), kExportSignature, std::strlen(kExportSignature));
+        const auto count = static_cast<uint32_t>(surface.GetTriangleCount());
+        for (int b = 0; b < 4; ++b)
+            block.push_back(static_cast<uint8_t>(count >> (8 * b)));
+        const std::vector<QorPolyVertex>& vertices = surface.GetVertices();
+        for (const QorPolyTriangle& triangle : surface.GetTriangles()) {
+            written = PutPoint(block, triangle.normal) && written;
+            for (int k = 2; k >= 0; --k)
+                written = PutPoint(block, vertices[static_cast<size_t>(triangle.vertices[k])].position) && written;
+            block.push_back(0);
+            block.push_back(0);
+            if (block.size() >= kBinaryBlock)
+                written = WriteBlock(file, block) && written;
+        }
+        written = WriteBlock(file, block) && written;
+    } catch (...) {
+        // Out of memory part way: the old file stays, no part of the new one replaces it.
+        file.Abandon();
+        throw;
     }
-    written = WriteBlock(file, block) && written;
     if (!written)
         file.Abandon();
     return file.Close() == 0 && written;

@@ -1,0 +1,190 @@
+// Every allocation of a word's run may be the one that fails: the k-th allocation of the run is
+// made to throw std::bad_alloc, for every k of a small run and a seeded sample of a larger one.
+// Never a signal: the word either answers or is refused with the memory text, the scene saving to
+// the bytes it saved before the word, and the next word answers. In a copy of this test, since
+// the program's operator new is replaced here for the whole test program (it passes every call
+// through while no test arms it).
+
+#include "commands/CommandsTestSupport.h"
+#include "platform/QorMemoryRoom.h"
+#include "support/AddressLimit.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VANTOR_FAIL_ALLOCATIONS 1
+#endif
+
+namespace {
+
+// Armed on the thread that runs the word only: the threads a word starts are not counted.
+thread_local bool gArmed = false;
+thread_local int64_t gCount = 0;
+thread_local int64_t gFailAt = 0;
+
+// Counts the allocations of what runs inside, failing the fail-at-th (0: none).
+class Armed {
+public:
+    explicit Armed(int64_t failAt) {
+        gCount = 0;
+        gFailAt = failAt;
+        gArmed = true;
+    }
+    ~Armed() { gArmed = false; }
+    Armed(const Armed&) = delete;
+    Armed& operator=(const Armed&) = delete;
+    static int64_t Count() { return gCount; }
+};
+
+} // namespace
+
+#if defined(VANTOR_FAIL_ALLOCATIONS)
+namespace {
+
+void* Allocate(std::size_t size) {
+    if (gArmed && ++gCount == gFailAt)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size != 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+// The default operator delete frees with free(): these need no delete of their own.
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+#endif
+
+namespace {
+
+using commands_test::CommandsFixture;
+using commands_test::Outcome;
+
+struct InjectionRow {
+    const char* name;
+    std::vector<std::string> setup; // after "new"
+    std::string word;
+};
+
+void PrintTo(const InjectionRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<std::string> kPlane = {"create polyplane \"P\"", "trselectctr", "trsetvalue widthsegments 6",
+                                         "trsetvalue depthsegments 6"};
+
+std::vector<std::string> With(std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+const InjectionRow kRows[] = {
+    {"trcollapse", kPlane, "trcollapse"},
+    {"copy", With(kPlane, {"trcollapse", "select \"P\""}), "copy"},
+    {"tradd", With(kPlane, {"trcollapse", "select \"P\""}), "tradd subdivide"},
+    {"exportase", With(kPlane, {"trcollapse", "select \"P\""}), "exportase -file \"%\""},
+    {"group", With(kPlane, {"trcollapse", "select \"P\""}), "group \"G\""},
+};
+
+// Every k up to this many allocations, a seeded sample of this many beyond.
+constexpr int64_t kEveryUpTo = 300;
+constexpr int64_t kSampled = 100;
+
+class QorWordAllocationFailureDeathTest : public CommandsFixture,
+                                          public testing::WithParamInterface<InjectionRow>,
+                                          protected vantor_test::ChildChecks {
+protected:
+    bool Prepare(const InjectionRow& row) {
+        bool ready = Run("new").done;
+        for (const std::string& line : row.setup)
+            ready = Run(line).done && ready;
+        return ready;
+    }
+    // The line through the command manager with only its own run counted.
+    Outcome RunArmed(const std::string& line, int64_t failAt) {
+        const QorString text(line.c_str());
+        QorString result("Success");
+        bool done = false;
+        {
+            const Armed armed(failAt);
+            done = global.GetScriptManager().ExecuteWithResult(text, result);
+        }
+        return {done, result.ToStdString()};
+    }
+    std::string Line(const InjectionRow& row) const {
+        std::string line = row.word;
+        const size_t at = line.find('%');
+        if (at != std::string::npos)
+            line.replace(at, 1, Path("p.ase"));
+        return line;
+    }
+};
+
+TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const InjectionRow& row = GetParam();
+    const auto run = [&] {
+        stage_ = "the run counted";
+        Expect(Prepare(row), "the scene is made");
+        const std::string line = Line(row);
+        int64_t total = 0;
+        Expect(RunArmed(line, 0).done, "the word answers");
+        total = Armed::Count();
+        Expect(total > 0, "the word allocates");
+        std::vector<int64_t> ks;
+        for (int64_t k = 1; k <= std::min(total, kEveryUpTo); ++k)
+            ks.push_back(k);
+        if (total > kEveryUpTo) {
+            std::mt19937_64 random(20261217);
+            std::uniform_int_distribution<int64_t> pick(kEveryUpTo + 1, total);
+            for (int64_t i = 0; i < kSampled; ++i)
+                ks.push_back(pick(random));
+        }
+        int refusals = 0;
+        for (const int64_t k : ks) {
+            stage_ = row.word + ", allocation " + std::to_string(k) + " of " + std::to_string(total) + " failing";
+            Expect(Prepare(row), "the scene is made");
+            const std::vector<uint8_t> before = Scene();
+            const Outcome outcome = RunArmed(line, k);
+            if (!outcome.done) {
+                ++refusals;
+                Expect(outcome.text == QorMemoryRoom::kNoMemory, "the word answers \"" + outcome.text + "\"");
+                const std::vector<uint8_t> after = Scene();
+                Expect(after == before, "the scene saves as before the word; first difference at " +
+                                            std::to_string(engine_test::FirstDifference(before, after)) + " of " +
+                                            std::to_string(before.size()));
+                Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
+            }
+            const Outcome again = Run(line);
+            Expect(again.done, "the word answers again: \"" + again.text + "\" after \"" + outcome.text + "\"");
+            if (!ok_)
+                break;
+        }
+        Expect(refusals > 0, "some failing allocation refuses the word");
+        vantor_test::RemoveTestRoot();
+        return ok_ ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(run()), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, QorWordAllocationFailureDeathTest, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<InjectionRow>& info) { return std::string(info.param.name); });
+
+} // namespace
