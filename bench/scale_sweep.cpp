@@ -394,8 +394,8 @@ std::vector<Operation> Operations() {
         {"runscript of K \"time; move; key\"", "keys", 150, And(KeyedNodeReady, WriteScript("keys", KeyLines)),
          And(RunWritten("keys"), KeysMade)},
         // The same at the size a user's script reaches: 10,000 keys at 3K.
-        {"runscript of K \"time; move; key\" (large)", "keys", 3334,
-         And(KeyedNodeReady, WriteScript("keys", KeyLines)), And(RunWritten("keys"), KeysMade)},
+        {"runscript of K \"time; move; key\" (large)", "keys", 3334, And(KeyedNodeReady, WriteScript("keys", KeyLines)),
+         And(RunWritten("keys"), KeysMade)},
         {"undo + redo (x10)", "keys", 150, And(keys, Words({"time 5", "move <0, 1, 0>", "key"})),
          [](Session& s, int) {
              for (int i = 0; i < 10; ++i)

@@ -1247,8 +1247,7 @@ TEST(QorController, FuzzLoad) {
 // does, and insertions land where the walk puts them.
 TEST(QorController, KnowsItsKeysApartWithoutAWalk) {
     std::mt19937 random(9151u);
-    QorController track("Fog", QorController::kTypeDouble, 1001, 1002, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 0.0, 0.0,
-                        0.0);
+    QorController track("Fog", QorController::kTypeDouble, 1001, 1002, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 0.0, 0.0, 0.0);
     KeyByKeyTrack walked;
     const auto apart = [&walked] {
         for (size_t i = 1; i < walked.keys.size(); ++i)
