@@ -456,6 +456,9 @@ std::vector<Operation> Operations() {
         // One node of K keys.
         {"runscript of K \"time; move; key\"", "keys", 150, And(KeyedNodeReady, WriteScript("keys", KeyLines)),
          And(RunWritten("keys"), KeysMade)},
+        // The same at the size a user's script reaches: 10,000 keys at 3K.
+        {"runscript of K \"time; move; key\" (large)", "keys", 3334, And(KeyedNodeReady, WriteScript("keys", KeyLines)),
+         And(RunWritten("keys"), KeysMade)},
         {"undo + redo (x10)", "keys", 150, And(keys, Words({"time 5", "move <0, 1, 0>", "key"})),
          [](Session& s, int) {
              for (int i = 0; i < 10; ++i)

@@ -151,13 +151,14 @@ public:
     // been handed out to be written.
     bool KeysApart() const;
     // For an undo that puts one key back: the key at the index replaced, or a key put in at the
-    // index, as they are (no merge, no search). The capacity then becomes what a copy of the keys
+    // index, as they are (no merge, no search). The capacity then becomes what a copy of keys apart
     // gets, as the whole copy the undo stands for would have left it. Indices outside the track
     // change nothing.
     void PutKeyAt(int index, const QorControllerKey& key, bool insert);
     // RemoveKeyAt, with the capacity of a copy.
     void TakeKeyAt(int index);
-    // The capacity a copy of the present keys gets.
+    // The capacity a copy of the present keys gets when they lie apart: 4, doubled until it holds
+    // them.
     void SetCapacityOfCopy();
     // The index of the key that InsertKey of a key at the time would replace, or -1.
     int FindSameKey(float time) const;

@@ -74,8 +74,8 @@ bool SameW(const QorVector& a, const QorVector& b) {
 }
 
 constexpr QorVector QorNodeXForm::Fields::*kVectors[] = {&QorNodeXForm::Fields::translate,
-                                                         &QorNodeXForm::Fields::rotate,
-                                                         &QorNodeXForm::Fields::scale, &QorNodeXForm::Fields::pivot};
+                                                         &QorNodeXForm::Fields::rotate, &QorNodeXForm::Fields::scale,
+                                                         &QorNodeXForm::Fields::pivot};
 
 bool Changed(const QorKeyStep::Key& key) {
     return key.hadKey != key.hasKey || (key.hadKey && !QorTrackChanges::SameKey(key.before, key.after));
@@ -195,8 +195,8 @@ bool Close(QorHistoryRecord& record, const QorWorldNode& node) {
     for (const auto vector : kVectors)
         changed = changed || !SameW(step->before.fields.*vector, now.fields.*vector);
     const QorColor& was = step->before.colour;
-    changed = changed || !(was.r == now.colour.r && was.g == now.colour.g && was.b == now.colour.b &&
-                           was.a == now.colour.a);
+    changed =
+        changed || !(was.r == now.colour.r && was.g == now.colour.g && was.b == now.colour.b && was.a == now.colour.a);
     if (!changed)
         return false;
     step->after = std::move(now);

@@ -32,9 +32,13 @@ const std::vector<std::string> kCluster = {"0", "0.0000000298023223876953125", "
                                            "0.0000000894069671630859375"};
 // With these a replaced key can come to lie nearer than the merge distance to its neighbour: a
 // copy of such a track merges them, and the step takes copies as the word did before.
-const std::vector<std::string> kCrowded = {"0", "0.0000000298023223876953125", "0.000000059604644775390625",
-                                           "0.0000000894069671630859375", "0.00000011920928955078125",
-                                           "0.0000002384185791015625", "1"};
+const std::vector<std::string> kCrowded = {"0",
+                                           "0.0000000298023223876953125",
+                                           "0.000000059604644775390625",
+                                           "0.0000000894069671630859375",
+                                           "0.00000011920928955078125",
+                                           "0.0000002384185791015625",
+                                           "1"};
 
 enum class Times {
     kRising,  // each key after the last
@@ -63,10 +67,8 @@ const KeyCase kWalkCases[] = {
 };
 
 const KeyCase kCopyCases[] = {
-    {"rising", 21, 30, Times::kRising, 80},
-    {"repeat", 25, 30, Times::kRepeat, 80},
-    {"revisit", 22, 50, Times::kRevisit, 150},
-    {"cluster", 23, 40, Times::kCluster, 120},
+    {"rising", 21, 30, Times::kRising, 80},    {"repeat", 25, 30, Times::kRepeat, 80},
+    {"revisit", 22, 50, Times::kRevisit, 150}, {"cluster", 23, 40, Times::kCluster, 120},
     {"crowded", 24, 40, Times::kCrowded, 120},
 };
 

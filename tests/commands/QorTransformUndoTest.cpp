@@ -1,5 +1,5 @@
-// The transform record the views' drags, the Nodes page and "key" share: one slot per node, the
-// first its target, and an undo that puts back transform, colour tracks and colour of every node.
+// The transform record the views' drags and the Nodes page share: one slot per node, the first its
+// target, and an undo that puts back transform, colour tracks and colour of every node.
 
 #include "scene/QorTransformUndo.h"
 

@@ -1242,4 +1242,47 @@ TEST(QorController, FuzzLoad) {
     EXPECT_GT(loaded, 0);
 }
 
+// The track knows whether its keys lie in order and apart without walking them: after any mix of
+// insertions (merging ones too), removals and the undo's own puts and takes, it answers as a walk
+// does, and insertions land where the walk puts them.
+TEST(QorController, KnowsItsKeysApartWithoutAWalk) {
+    std::mt19937 random(9151u);
+    QorController track("Fog", QorController::kTypeDouble, 1001, 1002, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 0.0, 0.0, 0.0);
+    KeyByKeyTrack walked;
+    const auto apart = [&walked] {
+        for (size_t i = 1; i < walked.keys.size(); ++i)
+            if (!(walked.keys[i].GetTime() - walked.keys[i - 1].GetTime() >= QorController::kSameKeyTime))
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const unsigned pick = random() % 10;
+        // Near zero the floats lie closer than the merge distance.
+        const float time = pick < 4 ? static_cast<float>(random() % 12) * 3e-8f : static_cast<float>(random() % 60);
+        const QorControllerKey key(time, i);
+        const int count = track.GetKeyCount();
+        if (pick == 9 && count > 0) {
+            const int at = static_cast<int>(random() % static_cast<unsigned>(count));
+            track.TakeKeyAt(at);
+            walked.keys.erase(walked.keys.begin() + at);
+        } else if (pick == 8) {
+            const int at = static_cast<int>(random() % static_cast<unsigned>(count + 1));
+            const bool insert = at == count || random() % 2 == 0;
+            track.PutKeyAt(at, key, insert);
+            if (insert)
+                walked.keys.insert(walked.keys.begin() + at, key);
+            else
+                walked.keys[static_cast<size_t>(at)] = key;
+        } else {
+            ASSERT_EQ(track.InsertKey(key), walked.Insert(key)) << "insertion " << i << " at " << time;
+        }
+        ASSERT_EQ(track.GetKeyCount(), static_cast<int32_t>(walked.keys.size()));
+        ASSERT_EQ(track.KeysApart(), apart()) << "step " << i;
+        // Keys apart copy one by one: the undo's puts leave the capacity such a copy gets.
+        if (pick >= 8 && apart()) {
+            EXPECT_EQ(track.GetKeyCapacity(), walked.Copy().capacity) << "step " << i;
+        }
+    }
+}
+
 } // namespace
