@@ -313,3 +313,32 @@ TEST(QorSurfaceInfoList, LastIndexOfIdFollowsAppendsAndRenumbers) {
     EXPECT_EQ(list.LastIndexOfId(2), 2);
     EXPECT_EQ(list.LastIndexOfId(1), -1);
 }
+
+// The last index with a name follows a rename of the last record of its name (the one before it is
+// found again) and of a record the list holds twice (both places change at once).
+TEST(QorSurfaceInfoList, LastIndexOfNameFollowsRenamesAndARecordHeldTwice) {
+    QorSurfaceInfoList list;
+    for (int i = 0; i < 4; ++i)
+        list.Add(new QorSurfaceInfo(nullptr, 1, "R"));
+    EXPECT_EQ(list.LastIndexOfName("R"), 3);
+    list.GetAt(3)->SetName("S");
+    list.GetAt(0)->SetName("S");
+    EXPECT_EQ(list.LastIndexOfName("R"), 2);
+    EXPECT_EQ(list.LastIndexOfName("S"), 3);
+    list.GetAt(3)->SetName("T");
+    EXPECT_EQ(list.LastIndexOfName("S"), 0);
+    list.Add(new QorSurfaceInfo(nullptr, 1, "S"));
+    EXPECT_EQ(list.LastIndexOfName("S"), 4);
+    EXPECT_EQ(list.LastIndexOfName("s"), -1);
+
+    // The record at 4 stands at 1 too.
+    delete list.SetAt(1, list.GetAt(4));
+    EXPECT_EQ(list.LastIndexOfName("S"), 4);
+    list.GetAt(4)->SetName("U");
+    EXPECT_EQ(list.LastIndexOfName("U"), 4);
+    EXPECT_EQ(list.LastIndexOfName("S"), 0);
+    list.GetAt(1)->SetName("S");
+    EXPECT_EQ(list.LastIndexOfName("S"), 4);
+    EXPECT_EQ(list.LastIndexOfName("U"), -1);
+    ExpectNameAnswersAsTheWalk(list, "held twice");
+}
