@@ -41,8 +41,8 @@ void ExpectNameAnswersAsTheWalk(const QorSurfaceInfoList& list, const std::strin
             if (list.GetAt(i)->GetName() == name)
                 walked = i;
         }
-        ASSERT_EQ(list.LastIndexOfName(name), walked) << where << ", last index of name \"" << name.ToStdString()
-                                                      << "\"";
+        ASSERT_EQ(list.LastIndexOfName(name), walked)
+            << where << ", last index of name \"" << name.ToStdString() << "\"";
     }
 }
 
@@ -81,9 +81,9 @@ enum Op {
     kOpCount
 };
 
-const char* const kOpNames[kOpCount] = {"add",      "remove",           "remove by ids", "take and put back",
-                                        "copy from", "reload",          "replace in place", "renumber",
-                                        "rename",   "record copied over", "record loaded"};
+const char* const kOpNames[kOpCount] = {
+    "add",      "remove", "remove by ids",      "take and put back", "copy from", "reload", "replace in place",
+    "renumber", "rename", "record copied over", "record loaded"};
 
 struct Case {
     const char* name;
@@ -190,7 +190,9 @@ void Step(Op op, std::mt19937& random, QorSurfaceInfoList& list, QorSurfaceInfoL
             break;
         const QorSurfaceInfo saved(nullptr, 1, SomeName(random));
         const std::vector<uint8_t> bytes = chunk_test::SaveBytes(saved);
-        ASSERT_GT(list.GetAt(index(list.GetCount()))->Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0), 0);
+        ASSERT_GT(list.GetAt(index(list.GetCount()))
+                      ->Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0),
+                  0);
         break;
     }
     default:
