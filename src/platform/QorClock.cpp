@@ -39,9 +39,12 @@ std::string FormatTime(const QorLocalTime& time) {
     // Every event-log entry is stamped: the usual two-digit parts are written without a format.
     const auto twoDigits = [](int part) { return part >= 0 && part <= 99; };
     if (twoDigits(time.hour) && twoDigits(time.minute) && twoDigits(time.second)) {
-        const char text[8] = {static_cast<char>('0' + time.hour / 10),   static_cast<char>('0' + time.hour % 10), ':',
-                              static_cast<char>('0' + time.minute / 10), static_cast<char>('0' + time.minute % 10), ':',
-                              static_cast<char>('0' + time.second / 10), static_cast<char>('0' + time.second % 10)};
+        char text[8] = {0, 0, ':', 0, 0, ':', 0, 0};
+        const int parts[3] = {time.hour, time.minute, time.second};
+        for (int i = 0; i < 3; ++i) {
+            text[3 * i] = static_cast<char>('0' + parts[i] / 10);
+            text[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+        }
         return std::string(text, sizeof(text));
     }
     char text[32];

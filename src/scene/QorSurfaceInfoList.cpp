@@ -53,10 +53,13 @@ void QorSurfaceInfoList::DropNames() const {
 void QorSurfaceInfoList::NameEntered(QorSurfaceInfo& record) const {
     if (!namesValid_)
         return;
-    if (heldTwice_) {
+    if (heldTwice_)
         DropNames();
-        return;
-    }
+    else
+        IndexName(record);
+}
+
+void QorSurfaceInfoList::IndexName(QorSurfaceInfo& record) const {
     const auto [found, added] = names_.try_emplace(&record.name_, NameEntry{&record, 1});
     if (added)
         return;
@@ -94,7 +97,7 @@ void QorSurfaceInfoList::RebuildNames() const {
     records_.ForEach([&](QorSurfaceInfo* record) {
         if (record != nullptr) {
             record->place_ = index;
-            NameEntered(*record);
+            IndexName(*record);
         }
         ++index;
     });

@@ -125,6 +125,8 @@ private:
     // The name index's side of the changes; the caller holds the lock.
     void NameLeaving(QorSurfaceInfo& record) const;
     void NameEntered(QorSurfaceInfo& record) const;
+    // Files the record, at its place, under its name.
+    void IndexName(QorSurfaceInfo& record) const;
     void RebuildNames() const;
     void DropNames() const;
     // The order changed: places by id and the name index are read again when next asked.

@@ -8,12 +8,21 @@
 #include "interchange/import/QorImportWaveOBJ.h"
 #include "platform/QorPrompts.h"
 #include "scene/NurbsTestSupport.h"
+#include "core/QorResourceManager.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorObject.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +140,76 @@ TEST_F(QorManySurfaceWritersTest, FilesAreTheKeptBytes) {
         ASSERT_FALSE(kept.empty());
         EXPECT_TRUE(ReadAll(Path(file.written)) == kept);
     }
+}
+
+// The "g" lines of an OBJ file, in order.
+std::vector<std::string> GroupLines(const std::string& text) {
+    std::vector<std::string> groups;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        if (text.compare(start, 2, "g ") == 0)
+            groups.push_back(text.substr(start + 2, end - start - 2));
+        start = text.find_first_not_of("\r\n", end);
+        if (start == std::string::npos)
+            break;
+    }
+    return groups;
+}
+
+// The writers find a surface's record through the list's id index: the first record with the id, as a
+// walk of the list finds it, after records renamed, renumbered onto another's id, left without a record
+// and added behind the others, between two exports of the same node.
+TEST_F(QorManySurfaceWritersTest, EachSurfaceWritesTheFirstRecordWithItsIdAsTheWalkFindsIt) {
+    QorWorldNode* node = ManySurfaceNode();
+    ASSERT_NE(node, nullptr);
+    QorSurfaceInfoList& list = node->GetSurfaceInfos();
+    QorResource* result = World()->GetResourceManager()->Find(node->GetStack().GetFinalResultId(), false);
+    const auto* object = dynamic_cast<const QorObject*>(result);
+    ASSERT_NE(object, nullptr);
+    const auto walked = [&] {
+        std::vector<std::string> groups;
+        for (int s = 0; s < object->GetSurfaceCount(); ++s) {
+            if (dynamic_cast<const QorSurfacePolygonal*>(object->GetSurface(s)) == nullptr)
+                continue;
+            QorString name;
+            for (int i = 0; i < list.GetCount(); ++i) {
+                if (list.GetAt(i)->GetId() == object->GetSurface(s)->GetSurfaceInfoId()) {
+                    name = list.GetAt(i)->GetName();
+                    break;
+                }
+            }
+            groups.push_back(QorImportWaveOBJ::MakeObjName(name).ToStdString());
+        }
+        return groups;
+    };
+    const QorImportWaveOBJ obj(World(), nullptr);
+    const auto exported = [&](const char* file) {
+        EXPECT_TRUE(obj.ExportObject(QorString(Path(file).c_str()), node));
+        return GroupLines(ReadAll(Path(file)));
+    };
+    const std::vector<std::string> before = walked();
+    ASSERT_EQ(before.size(), 7u);
+    ASSERT_EQ(exported("before.obj"), before);
+    const std::vector<std::function<void()>> changes = {
+        [&] { list.GetAt(3)->SetName("Renamed Third"); },
+        // The sixth record takes the second's id: the second, first in order, still answers; the sixth
+        // surface is left without a record.
+        [&] { list.GetAt(5)->SetId(list.GetAt(1)->GetId()); },
+        // A record behind the others with the third's id: the third still answers.
+        [&] {
+            auto* extra = new QorSurfaceInfo(&list, 1, "Behind");
+            list.Add(extra);
+            extra->SetId(list.GetAt(2)->GetId());
+        },
+        // The first of the two with that id goes: the one behind answers now.
+        [&] { list.Remove(list.GetAt(2)); },
+    };
+    for (size_t c = 0; c < changes.size(); ++c) {
+        changes[c]();
+        EXPECT_EQ(exported("after.obj"), walked()) << "after change " << c;
+    }
+    EXPECT_NE(walked(), before);
 }
 
 } // namespace

@@ -27,8 +27,10 @@ TEST(QorClock, FormatsAsThePrintfFormatForAnyPart) {
         return std::string(text);
     };
     for (int part = -5; part <= 130; ++part) {
-        for (const QorLocalTime time : {QorLocalTime{part, 7, 42}, QorLocalTime{13, part, 8}, QorLocalTime{0, 59, part}})
-            ASSERT_EQ(QorClock::FormatTime(time), reference(time)) << time.hour << " " << time.minute << " " << time.second;
+        for (const QorLocalTime time :
+             {QorLocalTime{part, 7, 42}, QorLocalTime{13, part, 8}, QorLocalTime{0, 59, part}})
+            ASSERT_EQ(QorClock::FormatTime(time), reference(time))
+                << time.hour << " " << time.minute << " " << time.second;
     }
 }
 

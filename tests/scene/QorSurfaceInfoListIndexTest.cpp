@@ -41,8 +41,8 @@ void ExpectNameAnswersAsTheWalk(const QorSurfaceInfoList& list, const std::strin
             if (list.GetAt(i)->GetName() == name)
                 walked = i;
         }
-        ASSERT_EQ(list.LastIndexOfName(name), walked) << where << ", last index of name \"" << name.ToStdString()
-                                                      << "\"";
+        ASSERT_EQ(list.LastIndexOfName(name), walked)
+            << where << ", last index of name \"" << name.ToStdString() << "\"";
     }
 }
 
@@ -81,9 +81,9 @@ enum Op {
     kOpCount
 };
 
-const char* const kOpNames[kOpCount] = {"add",      "remove",           "remove by ids", "take and put back",
-                                        "copy from", "reload",          "replace in place", "renumber",
-                                        "rename",   "record copied over", "record loaded"};
+const char* const kOpNames[kOpCount] = {
+    "add",      "remove", "remove by ids",      "take and put back", "copy from", "reload", "replace in place",
+    "renumber", "rename", "record copied over", "record loaded"};
 
 struct Case {
     const char* name;
@@ -190,7 +190,9 @@ void Step(Op op, std::mt19937& random, QorSurfaceInfoList& list, QorSurfaceInfoL
             break;
         const QorSurfaceInfo saved(nullptr, 1, SomeName(random));
         const std::vector<uint8_t> bytes = chunk_test::SaveBytes(saved);
-        ASSERT_GT(list.GetAt(index(list.GetCount()))->Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0), 0);
+        ASSERT_GT(list.GetAt(index(list.GetCount()))
+                      ->Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0),
+                  0);
         break;
     }
     default:
@@ -312,4 +314,33 @@ TEST(QorSurfaceInfoList, LastIndexOfIdFollowsAppendsAndRenumbers) {
     list.Remove(list.GetAt(0));
     EXPECT_EQ(list.LastIndexOfId(2), 2);
     EXPECT_EQ(list.LastIndexOfId(1), -1);
+}
+
+// The last index with a name follows a rename of the last record of its name (the one before it is
+// found again) and of a record the list holds twice (both places change at once).
+TEST(QorSurfaceInfoList, LastIndexOfNameFollowsRenamesAndARecordHeldTwice) {
+    QorSurfaceInfoList list;
+    for (int i = 0; i < 4; ++i)
+        list.Add(new QorSurfaceInfo(nullptr, 1, "R"));
+    EXPECT_EQ(list.LastIndexOfName("R"), 3);
+    list.GetAt(3)->SetName("S");
+    list.GetAt(0)->SetName("S");
+    EXPECT_EQ(list.LastIndexOfName("R"), 2);
+    EXPECT_EQ(list.LastIndexOfName("S"), 3);
+    list.GetAt(3)->SetName("T");
+    EXPECT_EQ(list.LastIndexOfName("S"), 0);
+    list.Add(new QorSurfaceInfo(nullptr, 1, "S"));
+    EXPECT_EQ(list.LastIndexOfName("S"), 4);
+    EXPECT_EQ(list.LastIndexOfName("s"), -1);
+
+    // The record at 4 stands at 1 too.
+    delete list.SetAt(1, list.GetAt(4));
+    EXPECT_EQ(list.LastIndexOfName("S"), 4);
+    list.GetAt(4)->SetName("U");
+    EXPECT_EQ(list.LastIndexOfName("U"), 4);
+    EXPECT_EQ(list.LastIndexOfName("S"), 0);
+    list.GetAt(1)->SetName("S");
+    EXPECT_EQ(list.LastIndexOfName("S"), 4);
+    EXPECT_EQ(list.LastIndexOfName("U"), -1);
+    ExpectNameAnswersAsTheWalk(list, "held twice");
 }
