@@ -347,6 +347,15 @@ Step And(Step first, Step then) {
     return [first, then](Session& s, int n) { return first(s, n) && then(s, n); };
 }
 
+// A polygonal sphere of n horizontal segments and 3 vertical, its seams welded or not.
+Step Sphere(bool weld) {
+    return [weld](Session& s, int n) {
+        return RunEach(s, {"create polysphere \"S\"", "trsetvalue vsegments 3",
+                           "trsetvalue hsegments " + std::to_string(n),
+                           std::string("trsetvalue weld ") + (weld ? "true" : "false")});
+    };
+}
+
 // The names of the import group's children, in list order.
 std::vector<std::string> ChildNames(Session& s) {
     std::vector<std::string> names;
@@ -426,6 +435,15 @@ std::vector<Operation> Operations() {
                      return false;
              return true;
          }},
+        {"srselectname of each surface", "surfaces", 1000, surfaces,
+         [](Session& s, int n) {
+             // Each group gave its surface its name.
+             for (int g = 0; g < n; ++g)
+                 if (!s.Run("srselectname G" + std::to_string(g)))
+                     return false;
+             return true;
+         }},
+        {"trendresult", "surfaces", 27000, withBend, Word("trendresult")},
         {"render 160x120, 1 thread", "surfaces", 1000, And(surfaces, [](Session& s, int) { return RenderReady(s); }),
          [](Session& s, int) { return RenderOneThread(s); }},
         {"saveas", "surfaces", 5000, surfaces, Word("saveas -file " + Out("surfaces.yvf"))},
@@ -503,6 +521,15 @@ std::vector<Operation> Operations() {
          [](Session& s, int n) { return s.Run("select O" + std::to_string(n / 2)) && s.Run("key"); }},
         {"select of each name", "nodes", 3000, And(nodes, WriteScript("select", NumberedLines("select O"))),
          RunWritten("select")},
+        {"select + freezexform of each", "nodes", 9000,
+         And(nodes, WriteScript("freeze",
+                                [](int n) {
+                                    std::vector<std::string> lines;
+                                    for (int o = 0; o < n; ++o)
+                                        lines.push_back("select O" + std::to_string(o) + "; freezexform;");
+                                    return lines;
+                                })),
+         RunWritten("freeze")},
         {"sort (alpha)", "nodes", 3000, And(nodes, Word("sortflags alpha -on")), Word("sort")},
         {"copy of their group", "nodes", 3000, And(nodes, Word(kSelectImportGroup)), Word("copy")},
         {"delete of their group", "nodes", 3000, And(nodes, Word(kSelectImportGroup)), Word("delete")},
@@ -574,6 +601,10 @@ std::vector<Operation> Operations() {
          And(nodes, EachChildThenUndoRedo("delete",
                                           [](const std::string& name) { return "select \"" + name + "\"; delete;"; })),
          RunWritten("undo-redo")},
+
+        // One sphere of N horizontal segments and 3 vertical: its poles are N points each at one place.
+        {"trcollapse of a sphere, seams welded", "segments", 65536, Sphere(true), Word("trcollapse")},
+        {"trcollapse of a sphere, weld false", "segments", 65536, Sphere(false), Word("trcollapse")},
     };
     return ops;
 }

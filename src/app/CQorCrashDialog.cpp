@@ -155,8 +155,13 @@ bool CQorCrashDialog::SceneCopyKept(const QString& folder) {
 }
 
 bool CQorCrashDialog::ReportWritten(const QString& folder) {
-    return HoldsBytes(CrashFile(QorCrashFiles::kReportName, folder)) ||
-           HoldsBytes(CrashFile(QorCrashFiles::kDumpName, folder));
+    // A file is whole only with its mark, made once its last byte was written and synced: a full
+    // disk leaves a report cut short, or an empty one, without it.
+    for (const char* name : QorCrashCapture::kMarkedFileNames)
+        if (!CrashFile(name, folder).isFile() ||
+            !CrashFile((std::string(name) + QorCrashCapture::kWholeEnding).c_str(), folder).isFile())
+            return false;
+    return true;
 }
 
 QString CQorCrashDialog::SupportAddress() {

@@ -32,7 +32,7 @@ public:
     // Said instead when the crash left none of its own but an earlier crash's scene is kept.
     static constexpr const char* kEarlierSceneKept =
         "The current scene could not be saved. \"Vantor_crash.yvf\" holds the scene of an earlier crash.";
-    // The report's sentence, and what stands in its place when the report's files are empty.
+    // The report's sentence, and what stands in its place when a file of the report is not whole.
     static constexpr const char* kReportWritten = "We have created an error report that you can send to us.";
     static constexpr const char* kReportNotWritten = "The error report could not be written.";
 
@@ -55,7 +55,8 @@ public:
     static bool SceneCopyWritten(const QString& folder);
     // The folder holds a scene, written by this crash or an earlier one.
     static bool SceneCopyKept(const QString& folder);
-    // The crash's report or dump holds anything.
+    // Every file of the crash that the archive packs (report, dump, both histories) is there and
+    // marked whole (QorCrashCapture::kWholeEnding).
     static bool ReportWritten(const QString& folder);
     // The support address setting.
     static QString SupportAddress();

@@ -5,6 +5,7 @@
 #include "app/QorGuardedApplication.h"
 #include "app/QorX11HangKeys.h"
 #include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
 #include "platform/QorCrashCapture.h"
 #include "platform/QorHangWatchdog.h"
 
@@ -25,6 +26,18 @@ public:
 
 private:
     CCorvaneApp* app_;
+};
+
+// Gestures are refused on the history while the engine stands, and no longer once it goes.
+class GuardGestures {
+public:
+    GuardGestures(QorGuardedApplication& qtApp, QorHistoryManager& history) : qtApp_(qtApp) {
+        qtApp_.SetHistory(&history);
+    }
+    ~GuardGestures() { qtApp_.SetHistory(nullptr); }
+
+private:
+    QorGuardedApplication& qtApp_;
 };
 
 } // namespace
@@ -56,6 +69,7 @@ int Run(int& argc, char** argv, const Options& options) {
                 watchdog.Start();
         },
         [&](int waitMs) { watchdog.Stop(waitMs); });
+    GuardGestures guardGestures(qtApp, engine.GetGlobal().GetHistory());
     // Declared after the engine and the watchdog, so it runs before either is destroyed.
     ExitOnLeave exitOnLeave(app);
 

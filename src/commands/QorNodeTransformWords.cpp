@@ -11,7 +11,7 @@
 #include "scene/QorNodeXForm.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorTransformFinite.h"
-#include "scene/QorTransformUndo.h"
+#include "scene/QorTransformKeyUndo.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
@@ -240,10 +240,8 @@ int QorNodeTransformWords::Key(QorScriptContext& context) {
         return context.SetError(QorString(kSelectedNodeExpected));
     if (context.IsTestMode())
         return 1;
-    // Undone by the XForm record's own kind: it puts back transform, colour tracks and colour.
-    global_.GetHistory().PushUndo(QorTransformUndo::MakeRecord(QorString("XForm Key") + node->GetName(), {node}));
-    node->GetColorTracks().SetKeysAtCurrentTime();
-    node->GetTransform().SetKeysAtCurrentTime();
+    // Undone by the XForm record's own kind; it holds the keys set, so a step costs what it sets.
+    QorTransformKeyUndo::SetKeys(global_.GetHistory(), *node, QorString("XForm Key") + node->GetName());
     Send(QorNotice::kSide, QorNotice::kParam, 0);
     return 1;
 }

@@ -109,10 +109,8 @@ int QorSurfaceCommands::Select(QorScriptContext& context, QorSurfaceInfoList& li
         QorString name;
         if (!context.GetString(name, QorString("Surface name expected.")))
             return -1;
-        for (int i = 0; i < list.GetCount(); ++i) {
-            if (list.GetAt(i) != nullptr && list.GetAt(i)->GetName() == name)
-                found = i;
-        }
+        // The last record with the name.
+        found = list.LastIndexOfName(name);
         if (found < 0)
             return context.SetError(QorString("Invalid Name."));
     }

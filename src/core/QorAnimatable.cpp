@@ -259,6 +259,19 @@ void QorAnimatable::SetKeysAtCurrentTime() {
     SendAnimationUpdate();
 }
 
+void QorAnimatable::SetKeysAtCurrentTime(std::vector<QorKeySet>& set) {
+    for (size_t i = 0; i < controllers_.size(); ++i) {
+        if (!controllers_[i])
+            continue;
+        QorKeySet key;
+        key.track = static_cast<int32_t>(i);
+        key.index = controllers_[i]->SetKeyAtCurrentTime(&key.was, &key.replaced);
+        if (key.index >= 0)
+            set.push_back(std::move(key));
+    }
+    SendAnimationUpdate();
+}
+
 void QorAnimatable::ClearAllKeys() {
     for (const auto& controller : controllers_) {
         if (controller)

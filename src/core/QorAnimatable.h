@@ -11,6 +11,15 @@
 class QorControlExchange;
 class QorParameterControl;
 
+// A key that SetKeysAtCurrentTime set: the track's index in the table, the key's index in the
+// track, and the key it took the place of (one within the merge distance), when there was one.
+struct QorKeySet {
+    int32_t track = 0;
+    int32_t index = 0;
+    bool replaced = false;
+    QorControllerKey was;
+};
+
 // The table of an object's animatable parameters: one owned controller per named track, added
 // by the owner's constructor in a fixed order. Track names are part of the file format: lookups
 // compare them exactly (case-sensitive) and take the first match, and after every Load the owner
@@ -53,6 +62,9 @@ public:
     bool HasKeyAt(double time) const;
     // A key on every track at the current time, then one animation-update message.
     void SetKeysAtCurrentTime();
+    // The same, telling each key set and the key it replaced: an undo of it then touches those
+    // keys alone.
+    void SetKeysAtCurrentTime(std::vector<QorKeySet>& set);
     void ClearAllKeys();
 
     // With the same count, each track takes the keys of the track at its index and keeps all its

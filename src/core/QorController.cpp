@@ -257,13 +257,20 @@ bool QorController::ChangedKeysOnly::IsActive() {
     return t_changedKeysOnly;
 }
 
-int QorController::SetKeyAtCurrentTime() {
+int QorController::SetKeyAtCurrentTime(QorControllerKey* replaced, bool* didReplace) {
+    if (didReplace != nullptr)
+        *didReplace = false;
     double value = 0.0;
     if (!ReadVariable(value))
         return -1;
     const float time = static_cast<float>(QorAnimationTime::Get().GetCurrentTime());
     const bool followed = !HasUnappliedKeys();
+    const int same = replaced != nullptr || didReplace != nullptr ? FindSameKey(time) : -1;
+    if (same >= 0 && replaced != nullptr)
+        *replaced = keys_[static_cast<size_t>(same)];
     const int index = InsertKey(QorControllerKey(time, value));
+    if (didReplace != nullptr)
+        *didReplace = index >= 0 && same >= 0;
     if (followed)
         appliedKeys_ = KeysSignature();
     return index;
@@ -278,12 +285,100 @@ int32_t QorController::CapacityFor(int32_t count) {
 }
 
 bool QorController::KeysInOrder() const {
+    if (!keysLent_)
+        return unorderedPairs_ == 0;
     // A NaN time fails the comparison with its neighbour; a lone one is answered alike either way.
     for (size_t i = 1; i < keys_.size(); ++i) {
         if (!(keys_[i - 1].GetTime() <= keys_[i].GetTime()))
             return false;
     }
     return true;
+}
+
+bool QorController::KeysApartWalked() const {
+    for (size_t i = 0; i < keys_.size(); ++i) {
+        const float t = keys_[i].GetTime();
+        if (!std::isfinite(t) || (i > 0 && !(t - keys_[i - 1].GetTime() >= kSameKeyTime)))
+            return false;
+    }
+    return true;
+}
+
+bool QorController::KeysApart() const {
+    // Times that are not finite are refused on every way in but a lent key.
+    return keysLent_ ? KeysApartWalked() : closePairs_ == 0;
+}
+
+void QorController::TallyPair(size_t j, int sign) {
+    if (j < 1 || j >= keys_.size())
+        return;
+    const float a = keys_[j - 1].GetTime();
+    const float b = keys_[j].GetTime();
+    if (!(a <= b))
+        unorderedPairs_ += sign;
+    if (!(b - a >= kSameKeyTime))
+        closePairs_ += sign;
+}
+
+void QorController::TallyAll() {
+    unorderedPairs_ = 0;
+    closePairs_ = 0;
+    for (size_t j = 1; j < keys_.size(); ++j)
+        TallyPair(j, 1);
+}
+
+int QorController::SameKeyIndex(float t, bool inOrder) const {
+    // The first key closer than the merge distance takes the new one. In a track whose times never
+    // decrease, t - time falls as the index grows, so the keys that lie far enough below t form a
+    // prefix and the first key after it is the only one the walk could stop at.
+    if (inOrder) {
+        const auto first = std::partition_point(
+            keys_.begin(), keys_.end(), [t](const QorControllerKey& k) { return t - k.GetTime() >= kSameKeyTime; });
+        if (first != keys_.end() && std::fabs(t - first->GetTime()) < kSameKeyTime)
+            return static_cast<int>(first - keys_.begin());
+        return -1;
+    }
+    for (size_t i = 0; i < keys_.size(); ++i) {
+        if (std::fabs(t - keys_[i].GetTime()) < kSameKeyTime)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int QorController::FindSameKey(float time) const {
+    return SameKeyIndex(time, KeysInOrder());
+}
+
+void QorController::SetCapacityOfCopy() {
+    capacity_ = CapacityFor(GetKeyCount());
+}
+
+void QorController::PutKeyAt(int index, const QorControllerKey& key, bool insert) {
+    const int n = GetKeyCount();
+    if (index < 0 || index > n || (!insert && index == n))
+        return;
+    KeysChanged();
+    const auto at = static_cast<size_t>(index);
+    if (insert) {
+        TallyPair(at, -1);
+        keys_.insert(keys_.begin() + index, key);
+        TallyPair(at, 1);
+        TallyPair(at + 1, 1);
+    } else {
+        TallyPair(at, -1);
+        TallyPair(at + 1, -1);
+        keys_[at] = key;
+        TallyPair(at, 1);
+        TallyPair(at + 1, 1);
+    }
+    SetCapacityOfCopy();
+}
+
+void QorController::TakeKeyAt(int index) {
+    if (index < 0 || index >= GetKeyCount())
+        return;
+    RemoveKeyAt(index);
+    SetCapacityOfCopy();
 }
 
 int QorController::InsertKey(const QorControllerKey& key) {
@@ -296,24 +391,14 @@ int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
     if (!std::isfinite(t))
         return -1;
     const int n = GetKeyCount();
-    // The first key closer than the merge distance takes the new one. In a track whose times never
-    // decrease, t - time falls as the index grows, so the keys that lie far enough below t form a
-    // prefix and the first key after it is the only one the walk could stop at.
-    int same = -1;
-    if (inOrder) {
-        const auto first = std::partition_point(
-            keys_.begin(), keys_.end(), [t](const QorControllerKey& k) { return t - k.GetTime() >= kSameKeyTime; });
-        if (first != keys_.end() && std::fabs(t - first->GetTime()) < kSameKeyTime)
-            same = static_cast<int>(first - keys_.begin());
-    } else {
-        for (int i = 0; i < n && same < 0; ++i) {
-            if (std::fabs(t - keys_[static_cast<size_t>(i)].GetTime()) < kSameKeyTime)
-                same = i;
-        }
-    }
+    const int same = SameKeyIndex(t, inOrder);
     if (same >= 0) {
         KeysChanged();
+        TallyPair(static_cast<size_t>(same), -1);
+        TallyPair(static_cast<size_t>(same) + 1, -1);
         keys_[static_cast<size_t>(same)] = key;
+        TallyPair(static_cast<size_t>(same), 1);
+        TallyPair(static_cast<size_t>(same) + 1, 1);
         // The merged key keeps its place: it may pass a neighbour that lies nearer than the
         // merge distance.
         if (inOrder && ((same > 0 && keys_[static_cast<size_t>(same) - 1].GetTime() > t) ||
@@ -341,7 +426,10 @@ int QorController::PlaceKey(const QorControllerKey& key, bool& inOrder) {
     // A key added after the last leaves the digest of the keys before it standing.
     if (index < n)
         KeysChanged();
+    TallyPair(static_cast<size_t>(index), -1);
     keys_.insert(keys_.begin() + index, key);
+    TallyPair(static_cast<size_t>(index), 1);
+    TallyPair(static_cast<size_t>(index) + 1, 1);
     return index;
 }
 
@@ -349,7 +437,11 @@ void QorController::RemoveKeyAt(int index) {
     if (index < 0 || index >= GetKeyCount())
         return;
     KeysChanged();
+    const auto at = static_cast<size_t>(index);
+    TallyPair(at, -1);
+    TallyPair(at + 1, -1);
     keys_.erase(keys_.begin() + index);
+    TallyPair(at, 1);
 }
 
 QorControllerKey* QorController::GetKey(int index) {
@@ -374,6 +466,8 @@ void QorController::ClearKeys() {
     keys_.clear();
     keys_.shrink_to_fit();
     capacity_ = kInitialCapacity;
+    unorderedPairs_ = 0;
+    closePairs_ = 0;
 }
 
 void QorController::CopyFrom(const QorController& other) {
@@ -591,6 +685,7 @@ int QorController::Load(const QorLoadBuffer& buffer, int offset) {
     flags_ = flags;
     keys_ = std::move(keys);
     KeysChanged();
+    TallyAll();
     capacity_ = capacity;
     if (!variable_.Fits(valueType_))
         variable_ = QorControllerVariable();

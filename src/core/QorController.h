@@ -127,8 +127,10 @@ public:
 
     // A key with the variable's value, slopes 0, at the current animation time rounded to a
     // 32-bit float. -1 and no key without a variable. A track whose value followed its keys counts
-    // the new key as applied: the key holds the value, which no evaluation may round away.
-    int SetKeyAtCurrentTime();
+    // the new key as applied: the key holds the value, which no evaluation may round away. When
+    // the key takes the place of one within the merge distance and replaced is given, that key is
+    // copied there first and *didReplace set.
+    int SetKeyAtCurrentTime(QorControllerKey* replaced = nullptr, bool* didReplace = nullptr);
     // A key less than 1e-7 from the new one's time takes its value, slopes, time, reserved word
     // and data; otherwise the key is inserted in time order. Returns the key's index, or -1 (and
     // nothing changes) for a time that is not a finite number.
@@ -144,6 +146,21 @@ public:
     int32_t GetKeyCapacity() const { return capacity_; }
     // Removes every key; the capacity goes back to 4.
     void ClearKeys();
+    // Whether the keys are in time order, each at least the merge distance above the one before:
+    // then a copy (CopyFrom, Clone) holds exactly these keys. Known without a walk while no key has
+    // been handed out to be written.
+    bool KeysApart() const;
+    // For an undo that puts one key back: the key at the index replaced, or a key put in at the
+    // index, as they are (no merge, no search). The capacity then becomes what a copy of the keys
+    // gets, as the whole copy the undo stands for would have left it. Indices outside the track
+    // change nothing.
+    void PutKeyAt(int index, const QorControllerKey& key, bool insert);
+    // RemoveKeyAt, with the capacity of a copy.
+    void TakeKeyAt(int index);
+    // The capacity a copy of the present keys gets.
+    void SetCapacityOfCopy();
+    // The index of the key that InsertKey of a key at the time would replace, or -1.
+    int FindSameKey(float time) const;
     // Takes a copy of the other's keys; every other field stays.
     void CopyFrom(const QorController& other);
     // A new controller, owned by the caller, with this one's name, value type, control ids,
@@ -226,6 +243,14 @@ private:
     // InsertKey, searching by halves while inOrder holds, which it keeps true only while the keys
     // stay in order.
     int PlaceKey(const QorControllerKey& key, bool& inOrder);
+    // The first key closer than the merge distance to t, or -1.
+    int SameKeyIndex(float t, bool inOrder) const;
+    // The tallies of neighbouring keys out of order and closer than the merge distance, over the
+    // pair that ends at index j (1 .. count - 1; others are passed over), added with the sign.
+    void TallyPair(size_t j, int sign);
+    void TallyAll();
+    // Whether the keys are apart by the merge distance, walked.
+    bool KeysApartWalked() const;
     // A digest of the keys and the extrapolation flags: 0 without keys.
     uint64_t KeysSignature() const;
 
@@ -262,4 +287,9 @@ private:
     void KeysChanged() { lanes_.known = false; }
     mutable Lanes lanes_;
     bool keysLent_ = false;
+    // Neighbouring pairs of keys out of time order, and closer than the merge distance (or out of
+    // order): kept at every change of the keys, so that an insertion needs no walk. Not kept
+    // once a key has been lent.
+    int32_t unorderedPairs_ = 0;
+    int32_t closePairs_ = 0;
 };

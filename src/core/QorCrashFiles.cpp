@@ -66,10 +66,13 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void RunWriter(const QorCrashFiles::HistoryWriter& writer, const std::string& path) {
+// Whether the writer wrote the file whole (its writes are synced before they are put in place).
+bool RunWriter(const QorCrashFiles::HistoryWriter& writer, const std::string& path) {
+    if (writer && writer(path))
+        return true;
     // A missing or failing writer still leaves the file, so the archive keeps its five entries.
-    if (!writer || !writer(path))
-        QorWriteWholeFile(path, "", 0);
+    QorWriteWholeFile(path, "", 0);
+    return false;
 }
 
 // The emergency scene file of the open scene; empty when there is none or it cannot be saved.
@@ -172,8 +175,9 @@ void WriteChildFiles(const char* folder) {
         if (WriteFreshScene(folder))
             QorCrashCapture::AwaitCopy(false);
     }
-    RunWriter(gEventWriter, PathOf(kEventHistoryName, folder));
-    RunWriter(gCommandWriter, PathOf(kCommandHistoryName, folder));
+    for (const char* name : {kEventHistoryName, kCommandHistoryName})
+        if (RunWriter(name == kEventHistoryName ? gEventWriter : gCommandWriter, PathOf(name, folder)))
+            QorCrashCapture::MarkWhole(folder, name);
 }
 
 namespace {

@@ -2,10 +2,26 @@
 
 #include "platform/QorClock.h"
 
+#include <utility>
+
 QorEvent::QorEvent(int32_t type, int32_t code, const QorString& source, const QorString& description,
                    const QorString& data)
     : code_(code), type_(type), time_(QorClock::LocalTimeText().c_str()), source_(source), description_(description),
       data_(data) {}
+
+QorEvent::QorEvent(int32_t type, int32_t code, const QorString& source, const char* description, int64_t data)
+    : code_(code), type_(type), time_(QorClock::LocalTimeText().c_str()), source_(source), description_(description),
+      data_(data) {}
+
+void QorEvent::Swap(QorEvent& other) noexcept {
+    std::swap(id_, other.id_);
+    std::swap(code_, other.code_);
+    std::swap(type_, other.type_);
+    time_.Swap(other.time_);
+    source_.Swap(other.source_);
+    description_.Swap(other.description_);
+    data_.Swap(other.data_);
+}
 
 const char* QorEvent::GetTypeName(int32_t type) {
     static const char* const names[] = {"Message", "Menu", "Redraw", "Modifier", "Error"};

@@ -20,6 +20,13 @@ public:
     QorEvent() = default;
     // An entry with id 0 stamped with the current local time. Type comes before code.
     QorEvent(int32_t type, int32_t code, const QorString& source, const QorString& description, const QorString& data);
+    // The same with the description and the data word (in decimal) built where they are kept, as a
+    // bus message's entry is: no text is made twice.
+    QorEvent(int32_t type, int32_t code, const QorString& source, const char* description, int64_t data);
+    QorEvent(const QorEvent&) = default;
+    QorEvent& operator=(const QorEvent&) = default;
+    // Trades every field with the other entry: its texts change hands, none is copied.
+    void Swap(QorEvent& other) noexcept;
 
     int32_t GetId() const { return id_; }
     int32_t GetCode() const { return code_; }

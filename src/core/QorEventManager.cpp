@@ -3,6 +3,7 @@
 #include "platform/QorFile.h"
 
 #include <climits>
+#include <utility>
 #include <vector>
 
 const QorEventFilterSwitch QorEventManager::kFilterSwitches[kFilterCount] = {
@@ -30,19 +31,23 @@ void QorEventManager::DropOldestLocked(int n) {
         return;
     if (n > count_)
         n = count_;
-    // The slots are a ring: the oldest go by moving its start, not by copying every entry left.
-    for (int i = 0; i < n; ++i)
-        At(i) = QorEvent();
+    // The slots are a ring: the oldest go by moving its start, not by copying every entry left. A
+    // slot let go keeps its texts until an entry takes its place; nothing reads it meanwhile.
     first_ = (first_ + n) % kSlotCount;
     count_ -= n;
 }
 
 void QorEventManager::AddEvent(const QorEvent& event) {
+    QorEvent copy(event);
+    AddEvent(std::move(copy));
+}
+
+void QorEventManager::AddEvent(QorEvent&& event) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (count_ >= kMaxCount)
         DropOldestLocked(kDropCount);
     QorEvent& slot = At(count_);
-    slot = event;
+    slot.Swap(event);
     slot.SetId(nextId_.fetch_add(1, std::memory_order_acq_rel));
     ++count_;
 }

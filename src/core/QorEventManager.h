@@ -35,6 +35,9 @@ public:
 
     // Stores a copy under the next id; at the limit the oldest 128 entries go first.
     void AddEvent(const QorEvent& event);
+    // The same without the copy: the entry's texts move into the log, and the event is left with
+    // the texts of a slot no entry holds any longer (freed with it, after the log's lock).
+    void AddEvent(QorEvent&& event);
     int GetCount() const;
     // Read without the lock: it stamps the last change for the crash files' child, which must not
     // wait for a lock the crashed process held.

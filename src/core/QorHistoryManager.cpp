@@ -127,13 +127,59 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
     if (!list.empty()) {
         QorHistoryRecord* record = list.front();
         performing_ = record;
-        Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
+        try {
+            Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
+        } catch (...) {
+            // A performance that ran out of memory leaves its record where it was and the lists
+            // able to go on.
+            performing_ = nullptr;
+            state_ = kIdle;
+            UpdateEditMenu();
+            throw;
+        }
         performing_ = nullptr;
         Erase(list, record);
         DeleteRecord(record);
     }
     state_ = kIdle;
     UpdateEditMenu();
+}
+
+int32_t QorHistoryManager::TakeBackFrom(int32_t sequence) {
+    const auto pushedSince = [this, sequence] {
+        return !undo_.empty() && undo_.front()->GetSequence() >= sequence && undo_.front()->GetSequence() < sequence_;
+    };
+    if (performing_ != nullptr || !pushedSince())
+        return 0;
+    // One record pushed since: what its push dropped is kept aside to be put back, as a discard of
+    // it does.
+    std::deque<QorHistoryRecord*> keptOldest;
+    std::deque<QorHistoryRecord*> keptRedo;
+    if (lastPushed_ == undo_.front() && (undo_.size() < 2 || undo_[1]->GetSequence() < sequence)) {
+        keptOldest.swap(heldOldest_);
+        keptRedo.swap(heldRedo_);
+    }
+    lastPushed_ = nullptr;
+    int32_t undone = 0;
+    try {
+        while (pushedSince()) {
+            const QorHistoryRecord* newest = undo_.front();
+            Undo();
+            if (!undo_.empty() && undo_.front() == newest)
+                break;
+            ++undone;
+        }
+    } catch (...) {
+        pending_.insert(pending_.end(), keptOldest.begin(), keptOldest.end());
+        pending_.insert(pending_.end(), keptRedo.begin(), keptRedo.end());
+        DeletePending();
+        throw;
+    }
+    ClearList(redo_);
+    undo_.insert(undo_.end(), keptOldest.begin(), keptOldest.end());
+    redo_.insert(redo_.end(), keptRedo.begin(), keptRedo.end());
+    UpdateEditMenu();
+    return undone;
 }
 
 void QorHistoryManager::Clear() {

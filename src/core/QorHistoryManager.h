@@ -63,6 +63,15 @@ public:
     // pushed while idle, the undo and redo lists are left as they were before that push.
     void DiscardNewestUndo();
 
+    // The number the next record pushed gets: a gesture notes it before it starts, so that what it
+    // pushed can be taken back (TakeBackFrom).
+    int32_t GetNextSequence() const { return sequence_; }
+    // Undoes every undo record numbered from sequence on, newest first (a gesture that failed),
+    // and deletes the redo records those undos made. When one record was pushed since, the lists
+    // are left as they were before its push; with more, the redo list is left empty, as after any
+    // edit. Stops at a record that could not be undone; answers how many were.
+    int32_t TakeBackFrom(int32_t sequence);
+
     int32_t GetDepth() const { return depth_; }
     int32_t GetState() const { return state_; }
     int32_t GetUndoCount() const { return static_cast<int32_t>(undo_.size()); }

@@ -49,6 +49,7 @@ QorHistoryRecord::~QorHistoryRecord() {
     DisposeAll(definitionCopies_);
     DisposeAll(transforms_);
     DisposeAll(lightFX_);
+    DisposeAll(keySteps_);
 }
 
 void QorHistoryRecord::SetTarget(QorBaseClass* target) {

@@ -22,6 +22,7 @@ class QorAnimatable;
 class QorTextureDefinition;
 class QorNodeXForm;
 class QorLightFX;
+class QorKeyStep;
 
 // An undo record: what one change needs to be reversed. Kinds 1 to 75; the agent that owns a kind
 // performs it. The record holds objects of the scene by counted reference and owns the copies made
@@ -123,6 +124,11 @@ public:
     void SetDefinitionCopy(int index, std::nullptr_t) { SetOwned(definitionCopies_, index, nullptr, nullptr); }
     void SetTransform(int index, std::nullptr_t) { SetOwned(transforms_, index, nullptr, nullptr); }
     void SetLightFX(int index, std::nullptr_t) { SetOwned(lightFX_, index, nullptr, nullptr); }
+    // The keys a key step set and the state around them, in place of whole copies of the transform
+    // and its colour tracks.
+    template <std::derived_from<QorKeyStep> T> void SetKeyStep(int index, T* step) {
+        SetOwned(keySteps_, index, static_cast<QorKeyStep*>(step), &DeleteAs<QorKeyStep>);
+    }
 
     QorResourceParameters* GetResourceCopy(int index) const {
         return static_cast<QorResourceParameters*>(OwnedAt(resourceCopies_, index));
@@ -140,6 +146,7 @@ public:
     }
     QorNodeXForm* GetTransform(int index) const { return static_cast<QorNodeXForm*>(OwnedAt(transforms_, index)); }
     QorLightFX* GetLightFX(int index) const { return static_cast<QorLightFX*>(OwnedAt(lightFX_, index)); }
+    QorKeyStep* GetKeyStep(int index) const { return static_cast<QorKeyStep*>(OwnedAt(keySteps_, index)); }
     int32_t GetResourceCopyCount() const { return Count(resourceCopies_); }
     int32_t GetSurfaceInfoCount() const { return Count(surfaceInfos_); }
     int32_t GetModifierCopyCount() const { return Count(propertyCopies_); }
@@ -148,6 +155,7 @@ public:
     int32_t GetDefinitionCopyCount() const { return Count(definitionCopies_); }
     int32_t GetTransformCount() const { return Count(transforms_); }
     int32_t GetLightFXCount() const { return Count(lightFX_); }
+    int32_t GetKeyStepCount() const { return Count(keySteps_); }
 
     // True when a slot holds the controller (live or copy).
     bool HoldsController(const QorController* controller) const;
@@ -224,6 +232,7 @@ private:
     std::vector<OwnedSlot> definitionCopies_;
     std::vector<OwnedSlot> transforms_;
     std::vector<OwnedSlot> lightFX_;
+    std::vector<OwnedSlot> keySteps_;
     std::vector<uint8_t> flags_;
     std::vector<int32_t> ints_;
     std::vector<QorColor> colors_;

@@ -147,7 +147,7 @@ void QorMessageManager::RecordEvent(const QorString& sender, int32_t id, intptr_
     if (eventLog_ == nullptr)
         return;
     // An address in the data word prints as a plain number.
-    eventLog_->AddEvent(QorEvent(QOR_EVENT_MESSAGE, id, sender, GetMessageName(id), QorString(int64_t{data})));
+    eventLog_->AddEvent(QorEvent(QOR_EVENT_MESSAGE, id, sender, MessageName(id), int64_t{data}));
 }
 
 // The delivery lives on its sender's stack; g++ cannot see that its destructor unlinks it again.

@@ -6,6 +6,7 @@ class QorColor;
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // The engine's one text type. It holds bytes (UTF-8 on Linux) and owns a buffer of at least
 // length + 1 bytes whose byte at index length is always 0; a default string holds just that
@@ -25,6 +26,11 @@ public:
 
     QorString& operator=(const QorString& other);
     void Assign(const QorString& other);
+    // Trades texts with the other string: no buffer is built or freed.
+    void Swap(QorString& other) noexcept {
+        std::swap(length_, other.length_);
+        std::swap(buffer_, other.buffer_);
+    }
 
     int32_t GetLength() const { return length_; }
     const char* GetBuffer() const { return buffer_; }

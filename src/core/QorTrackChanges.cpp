@@ -9,17 +9,19 @@
 
 namespace QorTrackChanges {
 
+bool SameKey(const QorControllerKey& x, const QorControllerKey& y) {
+    return x.GetTime() == y.GetTime() && x.GetValue() == y.GetValue() && x.GetInSlope() == y.GetInSlope() &&
+           x.GetOutSlope() == y.GetOutSlope() && x.GetReserved() == y.GetReserved() &&
+           x.GetDataLength() == y.GetDataLength() &&
+           (x.GetDataLength() == 0 || std::equal(x.GetData(), x.GetData() + x.GetDataLength(), y.GetData()));
+}
+
 bool SameKeys(const QorController& a, const QorController& b) {
     constexpr uint32_t kExtrapolation = QorController::kFlagLinearBefore | QorController::kFlagLinearAfter;
     if (a.GetKeyCount() != b.GetKeyCount() || (a.GetFlags() & kExtrapolation) != (b.GetFlags() & kExtrapolation))
         return false;
     for (int i = 0; i < a.GetKeyCount(); ++i) {
-        const QorControllerKey& x = *a.GetKey(i);
-        const QorControllerKey& y = *b.GetKey(i);
-        if (x.GetTime() != y.GetTime() || x.GetValue() != y.GetValue() || x.GetInSlope() != y.GetInSlope() ||
-            x.GetOutSlope() != y.GetOutSlope() || x.GetReserved() != y.GetReserved() ||
-            x.GetDataLength() != y.GetDataLength() ||
-            (x.GetDataLength() > 0 && !std::equal(x.GetData(), x.GetData() + x.GetDataLength(), y.GetData())))
+        if (!SameKey(*a.GetKey(i), *b.GetKey(i)))
             return false;
     }
     return true;

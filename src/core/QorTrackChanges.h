@@ -6,6 +6,7 @@
 
 class QorAnimatable;
 class QorController;
+class QorControllerKey;
 
 // What an edit changed in a table of tracks, told apart by the value each track drives and by its
 // keys, so that an undo step can put back those parts alone and leave what was set since.
@@ -16,6 +17,8 @@ struct QorTrackChange {
 
 namespace QorTrackChanges {
 
+// True when the two keys are the same as SameKeys compares them (numbers by value: 0 and -0 alike).
+bool SameKey(const QorControllerKey& x, const QorControllerKey& y);
 // True when both hold the same keys and extrapolation.
 bool SameKeys(const QorController& a, const QorController& b);
 // True when both drive the same value (both without a variable count as the same).

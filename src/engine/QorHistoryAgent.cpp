@@ -29,6 +29,7 @@
 #include "scene/QorWorldNode.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
+#include "scene/QorTransformKeyUndo.h"
 #include "scene/QorTransformUndo.h"
 #include "scenetools/QorSurfaceMoveRecord.h"
 #include "scenetools/QorSurfaceTool.h"
@@ -315,6 +316,10 @@ bool QorHistoryAgent::Close(QorHistoryRecord& record) {
         return QorLightFXHistory::Close(record);
     if (QorConstrainHistory::Handles(record.GetKind()))
         return QorConstrainHistory::Close(record);
+    if (QorTransformKeyUndo::Holds(record)) {
+        const auto* node = dynamic_cast<const QorWorldNode*>(record.GetTarget());
+        return node == nullptr || QorTransformKeyUndo::Close(record, *node);
+    }
     if (record.GetKind() == QorTransformUndo::kKind)
         return QorTransformUndo::Close(record);
     if (QorEnviormentHistory::Handles(record.GetKind()))
@@ -489,6 +494,17 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         } else {
             for (int i = 0; i < record.GetNodeCount(); ++i)
                 nodes.push_back(Alive(record.GetNode(i)));
+        }
+        if (QorTransformKeyUndo::Holds(record)) {
+            // A key step holds the keys it set, not copies: one node.
+            if (nodes[0] == nullptr)
+                return false;
+            QorHistoryRecord* opposite = QorTransformKeyUndo::MakeOpposite(record, target, *nodes[0]);
+            Push(record, opposite);
+            QorTransformKeyUndo::PutBack(record, *nodes[0]);
+            nodes[0]->UpdateTransform();
+            QorTransformKeyUndo::TakeAfter(*opposite, *nodes[0]);
+            return true;
         }
         for (size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i] == nullptr || record.GetTransform(static_cast<int>(i)) == nullptr)

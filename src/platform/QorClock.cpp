@@ -36,6 +36,14 @@ QorLocalTime LocalTime() {
 }
 
 std::string FormatTime(const QorLocalTime& time) {
+    // Every event-log entry is stamped: the usual two-digit parts are written without a format.
+    const auto twoDigits = [](int part) { return part >= 0 && part <= 99; };
+    if (twoDigits(time.hour) && twoDigits(time.minute) && twoDigits(time.second)) {
+        const char text[8] = {static_cast<char>('0' + time.hour / 10),   static_cast<char>('0' + time.hour % 10), ':',
+                              static_cast<char>('0' + time.minute / 10), static_cast<char>('0' + time.minute % 10), ':',
+                              static_cast<char>('0' + time.second / 10), static_cast<char>('0' + time.second % 10)};
+        return std::string(text, sizeof(text));
+    }
     char text[32];
     std::snprintf(text, sizeof(text), "%02d:%02d:%02d", time.hour, time.minute, time.second);
     return text;

@@ -198,7 +198,8 @@ bool WriteSnapshot(const Snapshot& snapshot, int index, bool replace) {
     struct stat st;
     if (!replace && stat(path, &st) == 0 && st.st_size > 0)
         return false;
-    return QorCrashCapture::WriteWholeFile(gFolder, snapshot.name, buffer.data, buffer.size);
+    return QorCrashCapture::WriteWholeFile(gFolder, snapshot.name, buffer.data, buffer.size) &&
+           (&snapshot == &gSnapshots[0] || QorCrashCapture::MarkWhole(gFolder, snapshot.name));
 }
 
 // The time a crash began, as the file system stamps files (its coarse clock), less a microsecond: the
@@ -301,16 +302,22 @@ bool ScenePlaced() {
     return state == kReadyPlaced || state == kFreshPlaced;
 }
 
-// Says that the crash scene in the folder is this crash's own (for the crash dialog). Empty: on a
-// full disk it still needs no room but its name.
+// An empty file at path: on a full disk it still needs no room but its name. False when it could
+// not be made.
+bool MakeMark(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+// Says that the crash scene in the folder is this crash's own (for the crash dialog).
 void MarkSceneWritten() {
     char path[kPathSize];
     CrashPath(path, sizeof(path), QorCrashCapture::kSceneWrittenFileName);
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    MakeMark(path);
 }
 
 // The copy's maker would go on writing the scratch files: it is ended first, then they go.
@@ -407,13 +414,17 @@ bool Report(const Crash& crash) {
     const bool reportCreated = CreateReportFile();
     const pid_t child = reportCreated ? StartChildWork() : 0;
     QorCrashMaps::Read();
-    if (!reportCreated || !QorCrashReport::Write(gReportPath, crash)) {
+    bool reportWhole = false;
+    if (!reportCreated || !QorCrashReport::Write(gReportPath, crash, reportWhole)) {
         const char text[] = "Error creating exception report\r\n";
         QorCrashText::WriteAll(2, text, sizeof(text) - 1);
         AwaitChildWork(child);
         return false;
     }
-    QorCrashDump::Write(gDumpPath, crash);
+    if (reportWhole)
+        QorCrashCapture::MarkWhole(gFolder, QorCrashCapture::kReportFileName);
+    if (QorCrashDump::Write(gDumpPath, crash))
+        QorCrashCapture::MarkWhole(gFolder, QorCrashCapture::kDumpFileName);
     AwaitChildWork(child);
     ownScene = AwaitCopiedScene(sceneWritten) || ownScene;
     EndCopyMaker();
@@ -587,6 +598,14 @@ int OpenPartialFile(const char* folder, const char* name, char* partial, size_t 
     }
     QorCrashText::CopyText(partial + at, size - at, kPartialEnding);
     return open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+bool MarkWhole(const char* folder, const char* name) {
+    char path[kPathSize];
+    JoinPath(path, sizeof(path), folder != nullptr ? folder : gFolder, name);
+    const size_t at = QorCrashText::Length(path);
+    QorCrashText::CopyText(path + at, sizeof(path) - at, kWholeEnding);
+    return MakeMark(path);
 }
 
 bool WriteWholeFile(const char* folder, const char* name, const void* data, size_t size) {

@@ -111,9 +111,21 @@ inline constexpr const char* kSceneFileName = "Vantor_crash.yvf";
 // fresh save or the copy in flight) is whole in place as kSceneFileName. Without it the scene
 // there, if any, is an earlier crash's.
 inline constexpr const char* kSceneWrittenFileName = "Vantor_crash.saved";
-inline constexpr const char* kCrashFileNames[] = {"Vantor_crash.txt", "Vantor_crash.dmp",   kSceneFileName,
-                                                  "Vantor_crash.yeh", "Vantor_crash.ysh",   "Vantor_crash.dsc",
-                                                  "Vantor_crash.zip", kSceneWrittenFileName};
+// A report file's mark: "<name>.whole", empty, made beside it only once its last byte is written
+// and synced. A file cut short (a full disk, a write that failed) has none, and the crash dialog
+// promises the report only when every file of it that the archive packs has its mark.
+inline constexpr const char* kWholeEnding = ".whole";
+inline constexpr const char* kReportFileName = "Vantor_crash.txt";
+inline constexpr const char* kDumpFileName = "Vantor_crash.dmp";
+inline constexpr const char* kMarkedFileNames[] = {kReportFileName, kDumpFileName, "Vantor_crash.yeh",
+                                                   "Vantor_crash.ysh"};
+inline constexpr const char* kCrashFileNames[] = {
+    "Vantor_crash.txt",       "Vantor_crash.dmp",       kSceneFileName,           "Vantor_crash.yeh",
+    "Vantor_crash.ysh",       "Vantor_crash.dsc",       "Vantor_crash.zip",       kSceneWrittenFileName,
+    "Vantor_crash.txt.whole", "Vantor_crash.dmp.whole", "Vantor_crash.yeh.whole", "Vantor_crash.ysh.whole"};
+// Makes the mark of folder/name (folder null: the crash folder), with system calls only; false
+// when it could not be made.
+bool MarkWhole(const char* folder, const char* name);
 
 // Copies of the files the child work writes, kept ready outside the heap. The copy of slot 0 (the
 // scene) is written first, before the report, stamped with the crash's start so that the child's

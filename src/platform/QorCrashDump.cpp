@@ -151,10 +151,10 @@ bool Install() {
     return sigaction(gDumpSignal, &dump, nullptr) == 0;
 }
 
-void Write(const char* path, const QorCrashReport::Crash& crash) {
+bool Write(const char* path, const QorCrashReport::Crash& crash) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        return;
+        return false;
     CollectTraces();
     QorCrashText::Out out(fd);
     out.Text("Vantor crash dump\n").Text("Process ").Dec(static_cast<uint64_t>(getpid()));
@@ -178,17 +178,25 @@ void Write(const char* path, const QorCrashReport::Crash& crash) {
         out.Text("\"").Text(&t == &gTraces[0] ? " (crashed)" : "").Text("\n");
         out.Flush();
         const int state = t.state.load();
-        if (state == kTraceRecorded && t.count > 0)
+        if (state == kTraceRecorded && t.count > 0) {
+            // The C library does not say whether its trace reached the file: a trace that wrote
+            // nothing leaves the file's end where it was, and a disk that filled fails what follows.
+            const off_t before = lseek(fd, 0, SEEK_CUR);
             backtrace_symbols_fd(t.frames, t.count, fd);
-        else if (state == kTraceBlocked)
+            out.NoteWrite(before >= 0 && lseek(fd, 0, SEEK_CUR) > before);
+        } else if (state == kTraceBlocked) {
             out.Text("(no trace: the thread blocks the dump signal)\n");
-        else
+        } else {
             out.Text("(no trace: the thread did not answer)\n");
+        }
         out.Text("\n");
     }
     out.Text("Maps:\n").Flush();
-    QorCrashText::WriteAll(fd, QorCrashMaps::Begin(), static_cast<size_t>(QorCrashMaps::End() - QorCrashMaps::Begin()));
+    out.NoteWrite(QorCrashText::WriteAll(fd, QorCrashMaps::Begin(),
+                                         static_cast<size_t>(QorCrashMaps::End() - QorCrashMaps::Begin())));
+    const bool whole = out.Written() && fsync(fd) == 0;
     close(fd);
+    return whole;
 }
 
 } // namespace QorCrashDump

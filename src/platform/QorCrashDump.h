@@ -8,7 +8,8 @@ namespace QorCrashDump {
 
 // Installs the handler of the signal that asks a thread for its trace (before any crash).
 bool Install();
-// Writes the dump to path; nothing when the file cannot be created.
-void Write(const char* path, const QorCrashReport::Crash& crash);
+// Writes the dump to path; nothing when the file cannot be created. True when every byte of it
+// was written and synced.
+bool Write(const char* path, const QorCrashReport::Crash& crash);
 
 } // namespace QorCrashDump

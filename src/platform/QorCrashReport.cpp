@@ -391,7 +391,8 @@ void PutModules(Out& out) {
     }
 }
 
-bool Write(const char* path, const Crash& crash) {
+bool Write(const char* path, const Crash& crash, bool& whole) {
+    whole = false;
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_DSYNC, 0644);
     if (fd < 0)
         return false;
@@ -426,6 +427,7 @@ bool Write(const char* path, const Crash& crash) {
     out.Piece();
     out.Text("\r\n===== [end] =====\r\n");
     out.Flush();
+    whole = out.Written() && fsync(fd) == 0;
     close(fd);
     return true;
 }

@@ -28,7 +28,8 @@ const char* ProgramName();
 const char* Describe(int signal, int code);
 // The error flag of a fault's context: bit 1 set for a write.
 uint64_t ErrorCode(const ucontext_t* uc);
-// Writes the report to path; false when the file cannot be created.
-bool Write(const char* path, const Crash& crash);
+// Writes the report to path; false when the file cannot be created. whole: every byte of it was
+// written and synced.
+bool Write(const char* path, const Crash& crash, bool& whole);
 
 } // namespace QorCrashReport

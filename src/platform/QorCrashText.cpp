@@ -206,7 +206,7 @@ void Out::Piece() {
 }
 
 void Out::Flush() {
-    WriteAll(fd_, gOut, length_);
+    written_ = WriteAll(fd_, gOut, length_) && written_;
     length_ = 0;
 }
 

@@ -62,10 +62,15 @@ public:
     // Lower-case hex with at least digits digits (zero-filled).
     Out& Hex(uint64_t v, int digits);
     Out& Two(int v);
+    // Every byte handed over so far reached the file (a full disk or a short write says no).
+    bool Written() const { return written_; }
+    // Notes a write of the caller's own to the same file (a trace the C library writes).
+    void NoteWrite(bool written) { written_ = written_ && written; }
 
 private:
     int fd_;
     size_t length_ = 0;
+    bool written_ = true;
 };
 
 template <typename Done> bool WaitWhileGettingOn(const char* statPath, Done done, int64_t stallMs, int64_t limitMs) {

@@ -59,6 +59,8 @@ struct QorMaterialPreviewJob {
     std::atomic<bool> progressChanged{false};
     std::atomic<bool> imageReady{false};
     std::atomic<bool> thumbnailsChanged{false};
+    // A job that ran out of memory ended there; the host shows the text once and clears it.
+    std::atomic<bool> outOfMemory{false};
 
     // What the thread reads: the materials, and the scene that renders them.
     QorResourceManager* resources = nullptr;

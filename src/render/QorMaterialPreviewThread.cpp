@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -266,13 +267,18 @@ void QorMaterialPreviewThread::PreviewThreadProc(QorMaterialPreviewJob& job, std
             job.state.store(Job::kStateBusy);
             if (!Take(job, command))
                 break;
-            // A large preview asked for and cut short comes before the stale thumbnails.
-            if (command == Job::kCommandLarge || (command == Job::kCommandStale && LargeDue(job)))
-                RunLargePreview(job);
-            else if (command == Job::kCommandThumbnail)
-                RunThumbnail(job);
-            else
-                RunStale(job);
+            // A large preview asked for and cut short comes before the stale thumbnails. A job
+            // that runs out of memory ends there, the thread waiting for the next command.
+            try {
+                if (command == Job::kCommandLarge || (command == Job::kCommandStale && LargeDue(job)))
+                    RunLargePreview(job);
+                else if (command == Job::kCommandThumbnail)
+                    RunThumbnail(job);
+                else
+                    RunStale(job);
+            } catch (const std::bad_alloc&) {
+                job.outOfMemory.store(true);
+            }
             // Busy until a later pass finds no command.
             break;
         default:

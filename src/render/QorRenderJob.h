@@ -69,6 +69,9 @@ public:
     std::atomic<bool> finished{false};
     // A frame could not start (no camera, no memory) or its image could not be saved.
     std::atomic<bool> failed{false};
+    // Memory ran out on the render thread or a worker: the pass stops and the job ends with the
+    // text (QorMemoryRoom::kNoMemory) as its failure.
+    std::atomic<bool> outOfMemory{false};
     // The highest image row such that it and every row of the pass before it are done (-1: none).
     // Rows at or above it in the image may be drawn; published with release.
     std::atomic<int32_t> watermark{-1};

@@ -1,6 +1,7 @@
 #include "render/QorRenderThread.h"
 
 #include "platform/QorLargePages.h"
+#include "platform/QorMemoryRoom.h"
 #include "platform/QorWorkerThreads.h"
 #include "render/QorIrradianceCachePass.h"
 #include "render/QorRenderBlur.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -128,7 +130,20 @@ void QorRenderThread::RunSteps() {
         job_.WaitWhilePaused();
         if (job_.GetCommandWord() != QorRenderJob::kCommandNone || job_.IsCrashed())
             return;
-        if (!Step())
+        bool more = false;
+        try {
+            more = Step();
+        } catch (const std::bad_alloc&) {
+            job_.outOfMemory.store(true);
+        }
+        if (job_.outOfMemory.load() && phase_ != kPhaseFinished) {
+            // The job ends here, whole frames kept; what the frame had built goes with its context.
+            job_.AddLine(QorString(QorMemoryRoom::kNoMemory));
+            job_.Fail(QorString(QorMemoryRoom::kNoMemory));
+            phase_ = kPhaseFinished;
+            more = true;
+        }
+        if (!more)
             return;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 
 QorRenderWorkerPool::QorRenderWorkerPool(QorRenderJob& job, int32_t threads) : job_(job) {
@@ -116,7 +117,12 @@ void QorRenderWorkerPool::WorkerLoop(int32_t index) {
                 return;
             seen = generation_;
         }
-        Walk(index);
+        try {
+            Walk(index);
+        } catch (const std::bad_alloc&) {
+            // The row stays unfinished; the render thread ends the job.
+            job_.outOfMemory.store(true);
+        }
         {
             std::lock_guard<std::mutex> lock(lock_);
             if (--active_ == 0)
@@ -127,7 +133,7 @@ void QorRenderWorkerPool::WorkerLoop(int32_t index) {
 
 bool QorRenderWorkerPool::ShouldStop() const {
     return halted_.load(std::memory_order_relaxed) || job_.GetCommandWord() != QorRenderJob::kCommandNone ||
-           job_.IsCrashed();
+           job_.IsCrashed() || job_.outOfMemory.load(std::memory_order_relaxed);
 }
 
 void QorRenderWorkerPool::Walk(int32_t index) {

@@ -22,6 +22,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 namespace {
@@ -309,10 +310,14 @@ void QorModifier::LogSurfaceEvent(const char* className, const char* operation, 
     QorEventManager* log = GetEventLog();
     if (log == nullptr)
         return;
-    // One lookup of the record, through its list's id index: the line is written as the event is made.
+    // One lookup of the record, through its list's id index: the line is written as the event is made,
+    // in one piece, the record's name read where it is.
     const QorSurfaceInfo* info = surface.GetSurfaceInfo();
-    const QorString recordName = info != nullptr ? info->GetName() : QorString();
-    log->AddEvent(QorEvent(kEventTypeModifier, 0, className, QorString(operation) + " : " + recordName, QorString()));
+    std::string description(operation);
+    description += " : ";
+    if (info != nullptr)
+        description.append(info->GetNameRef().GetBuffer(), static_cast<size_t>(info->GetNameRef().GetLength()));
+    log->AddEvent(QorEvent(kEventTypeModifier, 0, className, QorString(description), QorString()));
 }
 
 void QorModifier::SetHistoryManager(QorHistoryManager* manager) {

@@ -3,6 +3,7 @@
 
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
+#include "core/QorMemoryGuard.h"
 #include "scene/QorDependenciesManager.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResource.h"
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <new>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -206,6 +208,7 @@ void QorModifierStack::MoveDown(QorModifier* modifier) {
 
 void QorModifierStack::Evaluate(QorModifier* unused) {
     ++evaluationCount_;
+    lastBuilt_ = -1;
     QorResourceManager* manager = GetResourceManager();
     QorModifierContext context(owner_, manager);
     for (int i = 0;; ++i) {
@@ -221,6 +224,7 @@ void QorModifierStack::Evaluate(QorModifier* unused) {
         if (output == nullptr)
             break;
         entry->cachedResultId = output->GetId();
+        lastBuilt_ = i;
         context.SetInput(output);
     }
     finalResultId_ = context.GetInput() != nullptr ? context.GetInput()->GetId() : -1;
@@ -275,7 +279,27 @@ void QorModifierStack::SetTime(double time) {
     if (QorController::ChangedKeysOnly::IsActive() && QorController::ChangedKeysOnly::Writes() == writesBefore)
         return;
     if (animated)
+        EvaluateAtTime();
+}
+
+void QorModifierStack::EvaluateAtTime() {
+    try {
         Evaluate();
+    } catch (const std::bad_alloc&) {
+        // A frame of playback or a move of the time bar that runs out keeps the stages it built:
+        // the results point at the last stage that produced one (none built: the results of the
+        // time before). Another thread (a render's) ends its own work instead.
+        if (std::this_thread::get_id() != kMainThread)
+            throw;
+        if (lastBuilt_ >= 0)
+            finalResultId_ = GetEntry(lastBuilt_)->cachedResultId;
+        const int current = IndexOf(current_);
+        if (showEndResult_ != 0 || current < 0 || current > lastBuilt_)
+            displayedResultId_ = finalResultId_;
+        else
+            UpdateDisplayedResult();
+        QorMemoryGuard::NoteRanOut();
+    }
 }
 
 bool QorModifierStack::HasKeyAtTime(double time) const {

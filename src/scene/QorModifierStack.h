@@ -107,6 +107,7 @@ public:
     int64_t GetEvaluationCount() const { return evaluationCount_; }
 
     // Applies the time to the animated modifiers (disabled ones too) and evaluates when any was.
+    // Memory that runs out on the main thread keeps the stages built (QorMemoryGuard::NoteRanOut).
     void SetTime(double time);
     bool HasKeyAtTime(double time) const;
     void MarkDeleted();
@@ -162,6 +163,8 @@ public:
 private:
     void RemoveResult(int32_t id) const;
     void AssertMainThread() const;
+    // Evaluate for a time change, keeping the stages built when memory runs out.
+    void EvaluateAtTime();
 
     QorWorldNode* owner_;
     std::vector<QorModifierStackEntry*> entries_;
@@ -178,5 +181,7 @@ private:
     int32_t displayedResultId_ = -1;
     int32_t finalResultId_ = -1;
     int64_t evaluationCount_ = 0;
+    // The index of the last entry whose stage produced a result in the evaluation under way.
+    int lastBuilt_ = -1;
     std::vector<int32_t> skippedClassIds_;
 };

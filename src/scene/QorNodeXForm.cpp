@@ -247,6 +247,22 @@ void QorNodeXForm::CopyFrom(const QorNodeXForm& other) {
     BindTracks();
 }
 
+QorNodeXForm::Fields QorNodeXForm::GetFields() const {
+    return {translate_, rotate_, scale_, pivot_, visible_, local_, inverseLocal_, rotation_, inverseRotation_};
+}
+
+void QorNodeXForm::SetFields(const Fields& fields) {
+    translate_ = fields.translate;
+    rotate_ = fields.rotate;
+    scale_ = fields.scale;
+    pivot_ = fields.pivot;
+    visible_ = fields.visible;
+    local_ = fields.local;
+    inverseLocal_ = fields.inverseLocal;
+    rotation_ = fields.rotation;
+    inverseRotation_ = fields.inverseRotation;
+}
+
 QorNodeXForm* QorNodeXForm::Clone() const {
     auto* copy = new QorNodeXForm();
     copy->CopyFrom(*this);

@@ -70,6 +70,16 @@ public:
     void ScaleAboutPivot(double sx, double sy, double sz);
     void ScaleAboutPoint(double sx, double sy, double sz, const QorVector& centre);
 
+    // What the transform holds outside its tracks' keys, as CopyFrom takes it: the four vectors
+    // (the values the tracks drive), the visible flag and the four matrices.
+    struct Fields {
+        QorVector translate, rotate, scale, pivot;
+        uint8_t visible = 1;
+        QorMatrix local, inverseLocal, rotation, inverseRotation;
+    };
+    Fields GetFields() const;
+    void SetFields(const Fields& fields);
+
     // The tracks, the four vectors, the visible flag and the four matrices; the tracks drive this
     // transform's own fields afterwards.
     void CopyFrom(const QorNodeXForm& other);

@@ -21,6 +21,13 @@ void QorSurfaceInfo::SetId(int32_t id) {
         id_ = id;
 }
 
+void QorSurfaceInfo::SetName(const QorString& name) {
+    if (indexedBy_ != nullptr)
+        indexedBy_->ChangeName(*this, [&] { name_ = name; });
+    else
+        name_ = name;
+}
+
 QorSurfaceInfo::~QorSurfaceInfo() {
     ReleaseStartSurface();
     ReleaseRenderSurface();
@@ -100,7 +107,7 @@ void QorSurfaceInfo::CopyFrom(const QorSurfaceInfo& other) {
     if (&other == this)
         return;
     kind_ = other.kind_;
-    name_ = other.name_;
+    SetName(other.name_);
     materialId_ = other.materialId_;
     displayChannel_ = other.displayChannel_;
     mapping_.CopyFrom(other.mapping_);
@@ -200,5 +207,10 @@ int QorSurfaceInfo::Load(const QorLoadBuffer& buffer, int offset) {
     QorSurfaceInfo scratch(nullptr, kind_, name_);
     if (scratch.Read(buffer, offset) < 0)
         return QOR_LOAD_FAILED;
-    return Read(buffer, offset);
+    if (indexedBy_ == nullptr)
+        return Read(buffer, offset);
+    // The name is read too: the list's name index follows it.
+    int next = QOR_LOAD_FAILED;
+    indexedBy_->ChangeName(*this, [&] { next = Read(buffer, offset); });
+    return next;
 }

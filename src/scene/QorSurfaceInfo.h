@@ -59,7 +59,10 @@ public:
     int32_t GetKind() const { return kind_; }
     void SetKind(int32_t kind) { kind_ = kind; }
     QorString GetName() const { return name_; }
-    void SetName(const QorString& name) { name_ = name; }
+    // The name without a copy, for comparing; valid until the name changes.
+    const QorString& GetNameRef() const { return name_; }
+    // A record in a list tells the list, whose name index follows it.
+    void SetName(const QorString& name);
     int32_t GetId() const { return id_; }
     // A record in a list's id index tells the list, so that its lookups stay right.
     void SetId(int32_t id);
@@ -138,6 +141,8 @@ private:
     QorSurfaceInfoList* list_;
     // The list whose id index holds this record (set and cleared by that list only); never copied.
     QorSurfaceInfoList* indexedBy_ = nullptr;
+    // Its index in that list, set by the list's name index and read only while that index stands.
+    int32_t place_ = -1;
     int32_t kind_;
     QorString name_;
     int32_t id_ = -1;

@@ -26,13 +26,94 @@ int32_t QorSurfaceInfoList::Add(QorSurfaceInfo* record) {
         return -1;
     const int32_t id = loading_ != 0 ? forcedId_ : nextId_++;
     std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    const bool member = record->indexedBy_ == this;
     record->SetId(id);
     record->SetList(this);
     records_.Append(record, id);
     IndexAppended(record);
     if (placesValid_)
         lastPlaces_[id] = Place{records_.GetCount() - 1, record};
+    if (member) {
+        heldTwice_ = true;
+        DropNames();
+    } else if (namesValid_) {
+        record->place_ = records_.GetCount() - 1;
+        NameEntered(*record);
+    }
     return id;
+}
+
+// --- Name index ---
+
+void QorSurfaceInfoList::DropNames() const {
+    names_.clear();
+    namesValid_ = false;
+}
+
+void QorSurfaceInfoList::NameEntered(QorSurfaceInfo& record) const {
+    if (!namesValid_)
+        return;
+    if (heldTwice_) {
+        DropNames();
+        return;
+    }
+    const auto [found, added] = names_.try_emplace(&record.name_, NameEntry{&record, 1});
+    if (added)
+        return;
+    ++found->second.count;
+    if (record.place_ <= found->second.last->place_)
+        return;
+    // The key is the last record's own name: it moves with the entry to the new last record.
+    auto node = names_.extract(found);
+    node.key() = &record.name_;
+    node.mapped().last = &record;
+    names_.insert(std::move(node));
+}
+
+void QorSurfaceInfoList::NameLeaving(QorSurfaceInfo& record) const {
+    if (!namesValid_)
+        return;
+    const auto found = heldTwice_ ? names_.end() : names_.find(&record.name_);
+    if (found == names_.end()) {
+        DropNames();
+        return;
+    }
+    NameEntry& entry = found->second;
+    if (entry.last != &record)
+        --entry.count;
+    else if (entry.count == 1)
+        names_.erase(found);
+    else
+        DropNames(); // the one before it with that name is somewhere earlier: only the order can say
+}
+
+void QorSurfaceInfoList::RebuildNames() const {
+    names_.clear();
+    namesValid_ = true;
+    int32_t index = 0;
+    records_.ForEach([&](QorSurfaceInfo* record) {
+        if (record != nullptr) {
+            record->place_ = index;
+            NameEntered(*record);
+        }
+        ++index;
+    });
+}
+
+int32_t QorSurfaceInfoList::LastIndexOfName(const QorString& name) const {
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    if (!namesValid_)
+        RebuildNames();
+    auto found = names_.find(&name);
+    if (found == names_.end())
+        return -1;
+    const QorSurfaceInfo* last = found->second.last;
+    // The answer must still be a member in its place; anything else means a change passed the index by.
+    if (last->indexedBy_ == this && last->place_ >= 0 && last->place_ < records_.GetCount())
+        return last->place_;
+    RebuildNames();
+    found = names_.find(&name);
+    return found != names_.end() ? found->second.last->place_ : -1;
 }
 
 // --- Id index ---
@@ -160,8 +241,10 @@ QorSurfaceInfo* QorSurfaceInfoList::SetAt(int index, QorSurfaceInfo* record) {
     QorSurfaceInfo* old = records_.GetAt(index);
     if (old == nullptr || !records_.SetAt(index, record))
         return nullptr;
+    if (record->indexedBy_ == this && record != old)
+        heldTwice_ = true;
     IndexDropped(old, old->GetId());
-    PlacesChanged();
+    OrderChanged();
     record->SetList(this);
     record->indexedBy_ = this;
     // Where it stands among records of the same id is the order's to say.
@@ -176,7 +259,7 @@ void QorSurfaceInfoList::Remove(QorSurfaceInfo* record) {
     const int32_t id = record->GetId();
     if (!records_.Remove(record, false))
         return;
-    PlacesChanged();
+    OrderChanged();
     IndexDropped(record, id);
     delete record;
 }
@@ -206,7 +289,7 @@ std::vector<std::pair<int32_t, QorSurfaceInfo*>> QorSurfaceInfoList::TakeByIds(c
     });
     if (taken.empty())
         return taken;
-    PlacesChanged();
+    OrderChanged();
     records_.RemoveAll(false);
     for (QorSurfaceInfo* record : kept)
         records_.Append(record, record->GetId());
@@ -224,7 +307,7 @@ void QorSurfaceInfoList::InsertTaken(const std::vector<std::pair<int32_t, QorSur
     if (taken.empty())
         return;
     std::lock_guard<std::recursive_mutex> lock(indexLock_);
-    PlacesChanged();
+    OrderChanged();
     std::vector<QorSurfaceInfo*> staying;
     staying.reserve(static_cast<size_t>(records_.GetCount()));
     records_.ForEach([&](QorSurfaceInfo* record) { staying.push_back(record); });
@@ -256,7 +339,8 @@ void QorSurfaceInfoList::RemoveAll() {
     std::lock_guard<std::recursive_mutex> lock(indexLock_);
     index_.clear();
     indexStale_ = false;
-    PlacesChanged();
+    heldTwice_ = false;
+    OrderChanged();
     records_.ForEach([](QorSurfaceInfo* record) {
         if (record != nullptr)
             record->indexedBy_ = nullptr;

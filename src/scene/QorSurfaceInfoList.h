@@ -2,9 +2,13 @@
 
 #include "core/QorChunk.h"
 #include "core/QorList.h"
+#include "core/QorString.h"
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -19,7 +23,10 @@ class QorWorldNode;
 //
 // An index beside the order (id -> first record with the id) answers FindById at once. It follows
 // every change the list makes and every id a member record takes (QorSurfaceInfo::SetId tells the
-// list); an answer it cannot vouch for falls back to the walk.
+// list); an answer it cannot vouch for falls back to the walk. A second index, by name, answers
+// LastIndexOfName the same way: it follows appends and every name a member record takes
+// (QorSurfaceInfo::SetName, CopyFrom and Load tell the list), and is read again in one walk after
+// any other change to the order.
 //
 // Chunk 0x2110: header | count i32 | per record: id i32, its chunk 0x2120 | next id i32.
 class QorSurfaceInfoList {
@@ -42,6 +49,8 @@ public:
     QorSurfaceInfo* FindById(int32_t id) const;
     // The index of the last record with the id; -1 when none.
     int32_t LastIndexOfId(int32_t id) const;
+    // The index of the last record whose name equals the text byte for byte; -1 when none.
+    int32_t LastIndexOfName(const QorString& name) const;
     // Puts the record in place of the one at index and returns that one, which passes to the caller
     // (neither is deleted); null, with nothing changed, outside the list or for a null record.
     QorSurfaceInfo* SetAt(int index, QorSurfaceInfo* record);
@@ -105,6 +114,25 @@ private:
     // A member record's new id (QorSurfaceInfo::SetId).
     void Renumber(QorSurfaceInfo& record, int32_t id);
 
+    // A member record's name changes by `change` (QorSurfaceInfo::SetName, CopyFrom, Load), which
+    // the name index follows.
+    template <typename Change> void ChangeName(QorSurfaceInfo& record, Change change) {
+        std::lock_guard<std::recursive_mutex> lock(indexLock_);
+        NameLeaving(record);
+        change();
+        NameEntered(record);
+    }
+    // The name index's side of the changes; the caller holds the lock.
+    void NameLeaving(QorSurfaceInfo& record) const;
+    void NameEntered(QorSurfaceInfo& record) const;
+    void RebuildNames() const;
+    void DropNames() const;
+    // The order changed: places by id and the name index are read again when next asked.
+    void OrderChanged() const {
+        PlacesChanged();
+        DropNames();
+    }
+
     QorWorldNode* owner_;
     QorList<QorSurfaceInfo> records_;
     // Guards the index; taken before the records' own lock wherever both are held.
@@ -121,6 +149,27 @@ private:
     };
     mutable std::unordered_map<int32_t, Place> lastPlaces_;
     mutable bool placesValid_ = false;
+
+    // name -> the last record with the name and how many records have it. A key is the last
+    // record's own name, so no name is copied; the records' places (QorSurfaceInfo::place_) are
+    // read in the same walk and hold while the index does.
+    struct NameHash {
+        size_t operator()(const QorString* name) const {
+            return std::hash<std::string_view>()(
+                std::string_view(name->GetBuffer(), static_cast<size_t>(name->GetLength())));
+        }
+    };
+    struct NameEqual {
+        bool operator()(const QorString* a, const QorString* b) const { return *a == *b; }
+    };
+    struct NameEntry {
+        QorSurfaceInfo* last = nullptr;
+        int32_t count = 0;
+    };
+    mutable std::unordered_map<const QorString*, NameEntry, NameHash, NameEqual> names_;
+    mutable bool namesValid_ = false;
+    // A record stands in the list twice: it has no one place, so a rename drops the name index.
+    mutable bool heldTwice_ = false;
     int32_t nextId_ = 1;
     int32_t forcedId_ = -1;
     uint8_t loading_ = 0;

@@ -85,6 +85,58 @@ std::vector<uint8_t> MarkRepeatedPositions(const QorPointSpan& positions) {
     return repeated;
 }
 
+// Marks the members of each tight, closed cluster but its lowest-numbered one: a set of points all
+// well within the distance of one another whose every search passes exactly that set, as the
+// near-coincident points of a pole. The lowest member's search links the whole set into its ring,
+// so the others would find nothing left to link and need not search. The checks stop once they
+// have cost as much as the searches they may save, keeping a crowd of loose points linear.
+void MarkClusterMembers(const QorRadiusGrid& grid, const QorPointSpan& positions, double distance,
+                        std::vector<uint8_t>& marked) {
+    constexpr int64_t kSmallest = 16;
+    const int32_t count = positions.size();
+    const double tightSquared = distance * distance / 4.0;
+    std::vector<uint8_t> checked(static_cast<size_t>(count), 0);
+    std::vector<int32_t> members;
+    int64_t budget = 4 * int64_t{count} + (int64_t{1} << 20);
+    for (int32_t v = 0; v < count && budget > 0; ++v) {
+        if (checked[static_cast<size_t>(v)] != 0 || marked[static_cast<size_t>(v)] != 0)
+            continue;
+        const int64_t span = grid.GetSearchSpan(v);
+        if (span < kSmallest)
+            continue;
+        members.clear();
+        QorVector low = positions[v];
+        QorVector high = low;
+        bool closed = true;
+        grid.Search(
+            v,
+            [&](int32_t j, int32_t) {
+                if (!closed)
+                    return true;
+                --budget;
+                const QorVector& p = positions[j];
+                low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+                high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+                const double dx = high.x - low.x;
+                const double dy = high.y - low.y;
+                const double dz = high.z - low.z;
+                closed = dx * dx + dy * dy + dz * dz < tightSquared && grid.GetSearchSpan(j) == span;
+                members.push_back(j);
+                return true;
+            },
+            [](int32_t, int32_t) {});
+        checked[static_cast<size_t>(v)] = 1;
+        if (!closed)
+            continue;
+        const int32_t lowest = *std::min_element(members.begin(), members.end());
+        for (const int32_t j : members) {
+            checked[static_cast<size_t>(j)] = 1;
+            if (j != lowest)
+                marked[static_cast<size_t>(j)] = 1;
+        }
+    }
+}
+
 // The points the grid's searches pass, those of the vertices marked repeated left out (none
 // when there is no mark).
 int64_t GridSearchCost(const QorRadiusGrid& grid, int32_t count, const std::vector<uint8_t>& repeated) {
@@ -108,6 +160,8 @@ bool ChooseGrid(QorRadiusGrid& grid, const QorPointSpan& positions, double dista
         return true;
     }
     repeated = MarkRepeatedPositions(positions);
+    if (built)
+        MarkClusterMembers(grid, positions, distance, repeated);
     return built && GridSearchCost(grid, count, repeated) <= affordable;
 }
 

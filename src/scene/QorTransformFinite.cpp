@@ -23,6 +23,28 @@ bool VectorIsFinite(const QorVector& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
+// What placing a node again can change: its matrices, world position and pivot, and its
+// transformation's four vectors and matrices (a constraint may set the vectors). Not the tracks.
+bool IsPlacementFinite(const QorWorldNode& node) {
+    if (!MatrixIsFinite(node.GetParentMatrix()) || !MatrixIsFinite(node.GetWorldMatrix()) ||
+        !VectorIsFinite(node.GetWorldPosition()) || !VectorIsFinite(node.GetWorldPivot()))
+        return false;
+    const QorNodeXForm& transform = node.GetTransform();
+    return VectorIsFinite(transform.GetTranslate()) && VectorIsFinite(transform.GetRotate()) &&
+           VectorIsFinite(transform.GetScale()) && VectorIsFinite(transform.GetPivot()) &&
+           MatrixIsFinite(transform.GetMatrix()) && MatrixIsFinite(transform.GetInverseMatrix()) &&
+           MatrixIsFinite(transform.GetRotationMatrix()) && MatrixIsFinite(transform.GetInverseRotationMatrix());
+}
+
+bool IsSubtreePlacementFinite(const QorWorldNode& node) {
+    if (!IsPlacementFinite(node))
+        return false;
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        if (!IsSubtreePlacementFinite(*node.GetChild(i)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool IsFinite(const QorWorldNode& node) {
@@ -65,9 +87,11 @@ bool Change(const std::vector<QorWorldNode*>& nodes, const std::function<void(Qo
         node->GetTransform().UpdateMatrices();
         node->UpdateTransform();
     }
+    // Only what the change touched: the keys of the tracks stay as they were, and reading them
+    // all would make every move cost as much as the keys the node holds.
     bool finite = true;
     for (const Before& b : before)
-        finite = finite && IsSubtreeFinite(*b.node);
+        finite = finite && IsSubtreePlacementFinite(*b.node);
     if (finite)
         return true;
     // All values first, then the matrices: a node placed again before its parent is placed again

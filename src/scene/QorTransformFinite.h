@@ -17,8 +17,10 @@ bool IsFinite(const QorWorldNode& node);
 // IsFinite for the node and every node below it.
 bool IsSubtreeFinite(const QorWorldNode& node);
 // Runs the change on the node's transformation (its translation, rotation, scale and pivot), then
-// recomputes its matrices and its subtree's placement. A result that is not finite anywhere in the
-// subtree is taken back (those four as they were, the subtree placed again) and false returned.
+// recomputes its matrices and its subtree's placement. A result that is not finite anywhere it
+// touched in the subtree (matrices, positions, the transformations' vectors and matrices; the
+// tracks' keys it leaves alone) is taken back (those four as they were, the subtree placed again)
+// and false returned.
 bool Change(QorWorldNode& node, const std::function<void(QorNodeXForm&)>& change);
 // Change for several nodes as one step, all or none: the change runs on each node in turn (each
 // placed again before the next, so a child sees its parent's new matrices). A result that is not

@@ -1,5 +1,6 @@
 #include "viewport/QorGLDrawCommands.h"
 
+#include "core/QorMemoryGuard.h"
 #include "engine/QorGlobal.h"
 #include "raster/QorDrawConversions.h"
 #include "raster/QorMaterialPreview.h"
@@ -18,6 +19,8 @@
 #include "viewport/QorGLStateGuard.h"
 #include "viewport/QorGLSurfaceMesh.h"
 #include "viewport/QorGLVertexBuffer.h"
+
+#include <new>
 
 namespace {
 
@@ -115,9 +118,32 @@ QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface
         id_ = cached;
         return;
     }
-    system.ReleaseRenderObject(cached);
+    // Built before the old mesh goes: a mesh that cannot be had for memory leaves the view the
+    // one it had, or else the box; the changed flags stay, so a later paint tries again.
     std::unique_ptr<QorGLRenderObject> mesh = std::make_unique<QorGLSurfaceMesh>(system, surface, box_);
-    mesh->Build();
+    try {
+        mesh->Build();
+    } catch (const std::bad_alloc&) {
+        QorMemoryGuard::NoteRanOut();
+        mesh.reset();
+        if (held != nullptr) {
+            id_ = cached;
+            return;
+        }
+        try {
+            mesh = std::make_unique<QorGLSurfaceMesh>(system, surface, true);
+            mesh->Build();
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        system.ReleaseRenderObject(cached);
+        id_ = system.AddRenderObject(mesh);
+        if (id_ < 0)
+            uncached_ = std::move(mesh);
+        surface->SetDisplaySlot(id_);
+        return;
+    }
+    system.ReleaseRenderObject(cached);
     id_ = system.AddRenderObject(mesh);
     if (id_ < 0)
         uncached_ = std::move(mesh);

@@ -45,8 +45,13 @@ protected:
         for (const char* name : {QorCrashFiles::kReportName, QorCrashFiles::kDumpName, QorCrashFiles::kSceneName,
                                  QorCrashFiles::kEventHistoryName, QorCrashFiles::kCommandHistoryName})
             Put(QorCrashFiles::PathOf(name, folder_), name);
-        // The crash's mark that the scene is its own.
+        // The crash's mark that the scene is its own, and those that its report files are whole.
         Put(QorCrashFiles::PathOf(QorCrashCapture::kSceneWrittenFileName, folder_), "");
+        for (const char* name : QorCrashCapture::kMarkedFileNames)
+            Put(Mark(name), "");
+    }
+    std::string Mark(const char* name) const {
+        return QorCrashFiles::PathOf(name, folder_) + QorCrashCapture::kWholeEnding;
     }
     std::string Path(const char* name) const { return QorCrashFiles::PathOf(name, folder_); }
 
@@ -107,7 +112,7 @@ QStringList Texts(const CQorCrashDialog& dialog) {
 }
 
 // The dialog says what this crash wrote: its own scene (marked), an earlier crash's scene kept
-// (none of its own), or no scene; the report, or none (its files empty).
+// (none of its own), or no scene; the report, or none (its files empty and unmarked).
 TEST_F(CQorCrashDialogTest, SaysWhatThisCrashWrote) {
     const QString promise = QStringLiteral("Even thought the \"Vantor\" has crashed an attempt to save the current "
                                            "scene has been made to \"Vantor_crash.yvf\"");
@@ -144,8 +149,13 @@ TEST_F(CQorCrashDialogTest, SaysWhatThisCrashWrote) {
             Put(Path(QorCrashFiles::kSceneName), c.scene);
         else
             std::remove(Path(QorCrashFiles::kSceneName).c_str());
-        for (const char* name : {QorCrashFiles::kReportName, QorCrashFiles::kDumpName})
+        for (const char* name : {QorCrashFiles::kReportName, QorCrashFiles::kDumpName}) {
             Put(Path(name), c.reportWritten ? name : "");
+            if (c.reportWritten)
+                Put(Mark(name), "");
+            else
+                std::remove(Mark(name).c_str());
+        }
         CQorCrashDialog dialog(QString::fromStdString(folder_), QString());
         const QStringList texts = Texts(dialog);
         EXPECT_TRUE(texts.contains(c.sceneText)) << texts.join('|').toStdString();
@@ -157,6 +167,31 @@ TEST_F(CQorCrashDialogTest, SaysWhatThisCrashWrote) {
         EXPECT_TRUE(texts.contains(c.reportWritten ? report : noReport)) << texts.join('|').toStdString();
         EXPECT_FALSE(texts.contains(c.reportWritten ? noReport : report));
     }
+}
+
+// The report is promised only when every file of it that the archive packs is marked whole: a file
+// cut short by a full disk holds bytes but has no mark, and one that is missing is not whole either.
+TEST_F(CQorCrashDialogTest, PromisesTheReportOnlyWhenEveryPackedFileIsMarkedWhole) {
+    const QString report = QStringLiteral("Please tell us about this problem. We have created an error report that "
+                                          "you can send to us.  We will treat this report as confidential and "
+                                          "anonymous.");
+    const QString noReport = QStringLiteral("Please tell us about this problem. The error report could not be "
+                                            "written.  We will treat this report as confidential and anonymous.");
+    EXPECT_TRUE(Texts(CQorCrashDialog(QString::fromStdString(folder_), QString())).contains(report));
+    for (const char* name : QorCrashCapture::kMarkedFileNames) {
+        for (const bool fileGone : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (fileGone ? ": the file missing" : ": the file unmarked"));
+            ASSERT_EQ(std::remove((fileGone ? Path(name) : Mark(name)).c_str()), 0);
+            const QStringList texts = Texts(CQorCrashDialog(QString::fromStdString(folder_), QString()));
+            EXPECT_TRUE(texts.contains(noReport)) << texts.join('|').toStdString();
+            EXPECT_FALSE(texts.contains(report));
+            Put(Path(name), name);
+            Put(Mark(name), "");
+        }
+    }
+    // The user's description is no file of the crash: the dialog writes it later.
+    std::remove(Path(QorCrashFiles::kDescriptionName).c_str());
+    EXPECT_TRUE(Texts(CQorCrashDialog(QString::fromStdString(folder_), QString())).contains(report));
 }
 
 TEST_F(CQorCrashDialogTest, PrepareWritesTheDescriptionAndArchiveThenCloses) {

@@ -5,6 +5,7 @@
 #include "core/QorChunk.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
+#include "platform/QorCrashCapture.h"
 #include "core/QorSceneFile.h"
 #include "core/QorString.h"
 #include "core/QorEventManager.h"
@@ -722,6 +723,7 @@ struct DialogCase {
     const char* name;
     bool earlier; // an earlier crash's scene in the folder
     bool full;    // the disk full when the crash comes
+    off_t room;   // ... but for this many bytes: room for part of the report
 };
 
 void PrintTo(const DialogCase& c, std::ostream* os) {
@@ -734,7 +736,9 @@ class CrashDialogSays : public ::testing::TestWithParam<DialogCase> {};
 // earlier crash's scene there or none: the crash dialog says what this crash wrote. Its own scene
 // whole: the promise of the scene copy, byte for byte, and the report. None: that the current
 // scene could not be saved, that the scene there is the earlier crash's, and that the report could
-// not be written (its files are empty). A crash that wrote nothing leaves no empty scene file.
+// not be written (its files are empty). A crash that wrote nothing leaves no empty scene file. With
+// room for part of the report, the report cut short is not promised: not every file of it is marked
+// whole.
 TEST_P(CrashDialogSays, WhatThisCrashWrote) {
     const DialogCase& c = GetParam();
     if (std::getenv("DISPLAY") == nullptr)
@@ -752,10 +756,16 @@ TEST_P(CrashDialogSays, WhatThisCrashWrote) {
     ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder + "/program.stderr");
     ASSERT_TRUE(Settled(program.Pid()));
     if (c.full) {
-        ASSERT_TRUE(disk.Fill());
+        ASSERT_TRUE(disk.Fill(c.room));
     }
     ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), SIGSEGV), 0);
     EXPECT_EQ(program.EndSignal(kEventMs), SIGSEGV);
+    std::vector<std::string> unmarked;
+    for (const char* name : QorCrashCapture::kMarkedFileNames) {
+        struct stat st {};
+        if (stat((folder + "/" + name + QorCrashCapture::kWholeEnding).c_str(), &st) != 0)
+            unmarked.push_back(name);
+    }
 
     const CQorCrashDialog dialog(QString::fromStdString(folder), QString());
     QStringList texts;
@@ -776,8 +786,14 @@ TEST_P(CrashDialogSays, WhatThisCrashWrote) {
     if (!c.full) {
         EXPECT_TRUE(texts.contains(promise)) << shown;
         EXPECT_TRUE(texts.contains(report)) << shown;
+        EXPECT_EQ(unmarked, std::vector<std::string>{});
         EXPECT_FALSE(scene.empty());
         EXPECT_NE(scene, earlier);
+    } else if (c.room > 0) {
+        EXPECT_GT(vantor_test::ReadBytes(folder + "/Vantor_crash.txt").size(), 0u) << "room for part of the report";
+        EXPECT_NE(unmarked, std::vector<std::string>{});
+        EXPECT_TRUE(texts.contains(noReport)) << shown;
+        EXPECT_FALSE(texts.contains(report)) << shown;
     } else {
         EXPECT_FALSE(texts.contains(promise)) << shown;
         EXPECT_TRUE(texts.contains(c.earlier ? earlierKept : none)) << shown;
@@ -790,9 +806,10 @@ TEST_P(CrashDialogSays, WhatThisCrashWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashDialogSays,
-                         ::testing::Values(DialogCase{"itsOwnScene", true, false},
-                                           DialogCase{"anEarlierSceneKept", true, true},
-                                           DialogCase{"noSceneAtAll", false, true}),
+                         ::testing::Values(DialogCase{"itsOwnScene", true, false, 0},
+                                           DialogCase{"anEarlierSceneKept", true, true, 0},
+                                           DialogCase{"noSceneAtAll", false, true, 0},
+                                           DialogCase{"theReportCutShort", false, true, off_t{64} << 10}),
                          [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 } // namespace

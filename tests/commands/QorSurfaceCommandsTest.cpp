@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace commands_test;
@@ -162,6 +166,49 @@ TEST_F(SurfaceCommandsTest, TheIndexStaysAcrossNodesAndScriptsStartWithAll) {
     RunAll({"runscript -file \"" + path + "\""});
     for (int i = 0; i < kCount; ++i)
         EXPECT_EQ(Record(i).GetSmooth(), 0) << i;
+}
+
+// "srselectname" answers from the list's name index: held to the walk (the last record with the name)
+// after renames by the word, a frozen node's undo and redo (the node's records copied back) and a
+// scene saved and opened again.
+TEST_F(SurfaceCommandsTest, SelectNameAnswersAsTheWalkThroughRenamesUndoAndOpen) {
+    const std::vector<std::string> names = {"Side", "side", "Top", "Front", "Back"};
+    const std::string path = Path("names.yvf");
+    std::mt19937 random(162);
+    const auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+    RunAll({"select Box"});
+    for (int step = 0; step < 200; ++step) {
+        const size_t op = pick(6);
+        std::string done;
+        if (op <= 2) {
+            const size_t index = pick(static_cast<size_t>(Node("Box")->GetSurfaceInfos().GetCount()));
+            const std::string name = names[pick(names.size())];
+            RunAll({"srselectindex " + std::to_string(index), "srrename " + name});
+            done = "renamed " + std::to_string(index) + " " + name;
+        } else if (op == 3) {
+            RunAll({"freezexform", "undo"});
+            done = "frozen and undone";
+        } else if (op == 4) {
+            if (global.GetHistory().GetRedoCount() > 0)
+                RunAll({"redo", "undo"});
+            done = "redone and undone";
+        } else {
+            RunAll({"saveas -file \"" + path + "\"", "open -file \"" + path + "\"", "select Box"});
+            done = "saved and opened";
+        }
+        const QorSurfaceInfoList& list = Node("Box")->GetSurfaceInfos();
+        for (const std::string& name : names) {
+            int32_t walked = -1;
+            for (int i = 0; i < list.GetCount(); ++i) {
+                if (list.GetAt(i)->GetName() == QorString(name.c_str()))
+                    walked = i;
+            }
+            global.GetInterpreter()->SetCurrentSurface(-1);
+            const Outcome outcome = Run("srselectname " + name);
+            ASSERT_EQ(outcome.done, walked >= 0) << "step " << step << ", " << done << ": " << name;
+            ASSERT_EQ(Current(), walked) << "step " << step << ", " << done << ": " << name;
+        }
+    }
 }
 
 TEST_F(SurfaceCommandsTest, TestRunsChangeNothing) {

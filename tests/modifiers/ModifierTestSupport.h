@@ -128,6 +128,9 @@ public:
     }
     void Modify(QorModifierContext& context) override {
         ++runs;
+        // A stage that asks the allocator for more than it can give, as a stage of a huge mesh does.
+        if (demand > 0)
+            working.assign(demand, 0);
         QorModifier::Modify(context);
     }
     QorVector DeformPoint(const QorVector& point) const override {
@@ -200,6 +203,8 @@ public:
     double shift = 1.0;
     int runs = 0;
     int resets = 0;
+    size_t demand = 0;
+    std::vector<char> working;
     bool drawsOutput = false;
     mutable int64_t points = 0;
     std::vector<std::string> calls;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 TEST(QorClock, FormatsTwoDigitParts) {
@@ -13,6 +16,20 @@ TEST(QorClock, FormatsTwoDigitParts) {
         {{9, 5, 3}, "09:05:03"}, {{0, 0, 0}, "00:00:00"}, {{23, 59, 59}, "23:59:59"}, {{12, 34, 56}, "12:34:56"}};
     for (const Case& c : cases)
         EXPECT_EQ(QorClock::FormatTime(c.time), c.text);
+}
+
+// The parts are written digit by digit when each has two; held to the format it replaces for every part
+// from -5 to 130 (one field at a time, the others at two digits).
+TEST(QorClock, FormatsAsThePrintfFormatForAnyPart) {
+    const auto reference = [](const QorLocalTime& time) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%02d:%02d:%02d", time.hour, time.minute, time.second);
+        return std::string(text);
+    };
+    for (int part = -5; part <= 130; ++part) {
+        for (const QorLocalTime time : {QorLocalTime{part, 7, 42}, QorLocalTime{13, part, 8}, QorLocalTime{0, 59, part}})
+            ASSERT_EQ(QorClock::FormatTime(time), reference(time)) << time.hour << " " << time.minute << " " << time.second;
+    }
 }
 
 TEST(QorClock, LocalTimeSourceCanBeReplaced) {

@@ -202,6 +202,10 @@ TEST_P(SignalledProbe, WritesEveryCrashFileAndEndsWithTheSignal) {
                   {"Vantor_crash.dmp", "Vantor_crash.txt", "Vantor_crash.dsc", "Vantor_crash.yeh", "Vantor_crash.ysh",
                    "5 files"});
     EXPECT_FALSE(FileHolds(probe.Path("Vantor_crash.zip"), "Vantor_crash.yvf"));
+    // Each file the crash wrote whole is marked so.
+    for (const char* name : QorCrashCapture::kMarkedFileNames)
+        EXPECT_TRUE(std::filesystem::exists(probe.Path((std::string(name) + QorCrashCapture::kWholeEnding).c_str())))
+            << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,6 +257,10 @@ TEST(CrashCapture, ChildThatCannotUseTheHeapLeavesTheReadyCopies) {
     EXPECT_EQ(Text(probe.Path("Vantor_crash.yeh")), "probe events");
     EXPECT_EQ(Text(probe.Path("Vantor_crash.ysh")), "probe commands");
     EXPECT_TRUE(FileHolds(probe.Path("Vantor_crash.dmp"), "\nMaps:\n"));
+    // The histories written from their copies are whole, and marked so.
+    for (const char* name : QorCrashCapture::kMarkedFileNames)
+        EXPECT_TRUE(std::filesystem::exists(probe.Path((std::string(name) + QorCrashCapture::kWholeEnding).c_str())))
+            << name;
 }
 
 // A report that never ends (its child keeps computing, so the handler would wait out the child's

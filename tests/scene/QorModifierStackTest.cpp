@@ -7,7 +7,11 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include "core/BusRecorder.h"
 #include "core/ChunkTestSupport.h"
+#include "core/QorMemoryGuard.h"
+#include "core/QorMessageIds.h"
+#include "core/QorMessageManager.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +277,45 @@ TEST_F(StackEntries, TimeEvaluatesOnlyWhenAModifierIsAnimated) {
     EXPECT_DOUBLE_EQ(deformer->shift, 4.0) << "disabled modifiers follow the time too";
     EXPECT_EQ(Stack().GetEvaluationCount(), 2);
     EXPECT_TRUE(Stack().HasKeyAtTime(10.2));
+}
+
+// A time change (a frame of playback, the time bar) whose stage runs out of memory keeps the stages
+// it built: the final result is the last stage that produced one, the displayed one too unless the
+// current entry's stage was built; the text stands once per playback, again after a new gesture;
+// with the memory back the whole stack evaluates.
+TEST_F(StackEntries, ATimeChangeThatRunsOutKeepsTheStagesBuilt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
+#endif
+    vantor_test::BusRecorder recorder;
+    QorMessageManager::SetGlobal(recorder.Bus());
+    AddConstructor();
+    RecordingDeformer* first = AddDeformer(1.0);
+    RecordingDeformer* greedy = AddDeformer(2.0);
+    greedy->GetAnimatable().Find("Shift")->InsertKey(QorControllerKey(0.0f, 2.0));
+    greedy->GetAnimatable().Find("Shift")->InsertKey(QorControllerKey(10.0f, 4.0));
+    Stack().Evaluate();
+    EXPECT_DOUBLE_EQ(FirstX(Stack().GetFinalResultId()), 3.0);
+    QorMemoryGuard::BeginGesture();
+    greedy->demand = size_t{1} << 46;
+    for (const bool currentBuilt : {false, true}) {
+        SCOPED_TRACE(currentBuilt ? "the current entry built" : "the current entry not reached");
+        Stack().SetCurrent(currentBuilt ? static_cast<QorModifier*>(first) : greedy);
+        Stack().SetTime(currentBuilt ? 5.0 : 10.0);
+        const int32_t firstResult = Stack().GetEntry(1)->cachedResultId;
+        EXPECT_EQ(Stack().GetFinalResultId(), firstResult);
+        EXPECT_EQ(Stack().GetDisplayedResultId(), firstResult);
+        EXPECT_DOUBLE_EQ(FirstX(Stack().GetFinalResultId()), 1.0);
+    }
+    EXPECT_EQ(recorder.Of(QOR_MESSAGE_STATUS_INFO).size(), 1u) << "once per playback, not per frame";
+    QorMemoryGuard::BeginGesture();
+    Stack().SetTime(7.0);
+    EXPECT_EQ(recorder.Of(QOR_MESSAGE_STATUS_INFO).size(), 2u);
+    greedy->demand = 0;
+    Stack().SetTime(10.0);
+    EXPECT_EQ(Stack().GetFinalResultId(), Stack().GetEntry(2)->cachedResultId);
+    EXPECT_DOUBLE_EQ(FirstX(Stack().GetFinalResultId()), 5.0);
+    QorMessageManager::SetGlobal(nullptr);
 }
 
 TEST_F(StackEntries, DrawingAModifierShowsItsGizmoInputAndOutput) {

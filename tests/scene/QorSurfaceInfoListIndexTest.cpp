@@ -14,8 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
-// FindById answers from the list's id index; these hold it to the plain walk of the list in order
-// (the first record with the id) through every change a list goes through.
+// FindById answers from the list's id index, LastIndexOfName from its name index; these hold both to
+// the plain walk of the list in order (the first record with the id, the last with the name) through
+// every change a list goes through.
 namespace {
 
 int32_t HighestId(const QorSurfaceInfoList& list) {
@@ -23,6 +24,26 @@ int32_t HighestId(const QorSurfaceInfoList& list) {
     for (int i = 0; i < list.GetCount(); ++i)
         highest = std::max(highest, list.GetAt(i)->GetId());
     return highest;
+}
+
+// The names records are given: a few alike but for case, the empty one, the names records start with.
+const char* const kNames[] = {"Added", "Start", "Replacing", "Side", "side", "Top", ""};
+
+// Every name of kNames and every name a record has: the last index by the walk, the same name compared
+// with operator== as the words did before the index.
+void ExpectNameAnswersAsTheWalk(const QorSurfaceInfoList& list, const std::string& where) {
+    std::vector<QorString> names(std::begin(kNames), std::end(kNames));
+    for (int i = 0; i < list.GetCount(); ++i)
+        names.push_back(list.GetAt(i)->GetName());
+    for (const QorString& name : names) {
+        int32_t walked = -1;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            if (list.GetAt(i)->GetName() == name)
+                walked = i;
+        }
+        ASSERT_EQ(list.LastIndexOfName(name), walked) << where << ", last index of name \"" << name.ToStdString()
+                                                      << "\"";
+    }
 }
 
 // Every id the list holds or ever gave, a few beyond and -1. The walk's answers are gathered in one
@@ -42,12 +63,27 @@ void ExpectIndexAnswersAsTheWalk(const QorSurfaceInfoList& list, const std::stri
         ASSERT_EQ(list.LastIndexOfId(id), last != lastIndex.end() ? last->second : -1)
             << where << ", last index of id " << id;
     }
+    ExpectNameAnswersAsTheWalk(list, where);
 }
 
-enum Op { kAdd, kRemove, kRemoveByIds, kTakeAndPutBack, kCopyFrom, kReload, kReplaceInPlace, kRenumber, kOpCount };
+enum Op {
+    kAdd,
+    kRemove,
+    kRemoveByIds,
+    kTakeAndPutBack,
+    kCopyFrom,
+    kReload,
+    kReplaceInPlace,
+    kRenumber,
+    kRename,
+    kRecordCopied,
+    kRecordLoaded,
+    kOpCount
+};
 
-const char* const kOpNames[kOpCount] = {"add",       "remove", "remove by ids",    "take and put back",
-                                        "copy from", "reload", "replace in place", "renumber"};
+const char* const kOpNames[kOpCount] = {"add",      "remove",           "remove by ids", "take and put back",
+                                        "copy from", "reload",          "replace in place", "renumber",
+                                        "rename",   "record copied over", "record loaded"};
 
 struct Case {
     const char* name;
@@ -65,6 +101,10 @@ void PrintTo(const Case& c, std::ostream* os) {
 int32_t SomeId(std::mt19937& random, const QorSurfaceInfoList& list) {
     std::uniform_int_distribution<int32_t> pick(-1, HighestId(list) + 1);
     return pick(random);
+}
+
+QorString SomeName(std::mt19937& random) {
+    return QorString(kNames[random() % std::size(kNames)]);
 }
 
 std::unordered_set<int32_t> SomeIds(std::mt19937& random, const QorSurfaceInfoList& list) {
@@ -129,6 +169,30 @@ void Step(Op op, std::mt19937& random, QorSurfaceInfoList& list, QorSurfaceInfoL
         if (list.GetCount() > 0)
             list.GetAt(index(list.GetCount()))->SetId(SomeId(random, list));
         break;
+    case kRename:
+        if (list.GetCount() > 0)
+            list.GetAt(index(list.GetCount()))->SetName(SomeName(random));
+        break;
+    case kRecordCopied: {
+        // Over a member, from another member or from a record out of the list (as an undo copies a
+        // saved record back), then the id it had given back.
+        if (list.GetCount() == 0)
+            break;
+        QorSurfaceInfo* target = list.GetAt(index(list.GetCount()));
+        const int32_t id = target->GetId();
+        QorSurfaceInfo outside(nullptr, 1, SomeName(random));
+        target->CopyFrom(random() % 2 == 0 ? outside : *list.GetAt(index(list.GetCount())));
+        target->SetId(id);
+        break;
+    }
+    case kRecordLoaded: {
+        if (list.GetCount() == 0)
+            break;
+        const QorSurfaceInfo saved(nullptr, 1, SomeName(random));
+        const std::vector<uint8_t> bytes = chunk_test::SaveBytes(saved);
+        ASSERT_GT(list.GetAt(index(list.GetCount()))->Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0), 0);
+        break;
+    }
     default:
         break;
     }
@@ -164,7 +228,12 @@ INSTANTIATE_TEST_SUITE_P(Changes, SurfaceInfoIndexAgainstTheWalk,
                                            Case{"ReloadsWithDuplicates", 5, {5, 1, 1, 0, 0, 2, 0, 3}},
                                            Case{"ReplacedInPlace", 6, {5, 1, 0, 0, 0, 0, 3, 1}},
                                            Case{"RenumberedBehindTheList", 7, {4, 1, 0, 0, 0, 0, 0, 6}},
-                                           Case{"EverythingMixed", 8, {6, 3, 1, 1, 1, 1, 1, 3}}),
+                                           Case{"EverythingMixed", 8, {6, 3, 1, 1, 1, 1, 1, 3}},
+                                           // Weights go on with rename, record copied over, record loaded.
+                                           Case{"Renames", 9, {4, 1, 0, 0, 0, 0, 0, 0, 8, 0, 0}},
+                                           Case{"RenamesAndRemovals", 10, {4, 2, 1, 1, 0, 0, 1, 0, 6, 0, 0}},
+                                           Case{"RecordsCopiedAndLoaded", 11, {4, 1, 0, 0, 0, 0, 0, 1, 2, 3, 3}},
+                                           Case{"NamesThroughEveryChange", 12, {6, 3, 1, 1, 1, 1, 1, 2, 4, 2, 2}}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The changes the index must not miss, each where it would answer wrongly if it did.

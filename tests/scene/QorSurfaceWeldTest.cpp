@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -57,7 +61,141 @@ std::unique_ptr<QorSurfacePolygonal> RandomSoup(const WeldCase& c, unsigned seed
     return mesh;
 }
 
+
+struct ClusterCase {
+    const char* name;
+    // Points on a circle far smaller than the distance, as a pole's ring of a revolved surface.
+    int pole;
+    // Further tight clusters of 16 to 64 points.
+    int clusters;
+    // A point about half the distance from the pole: the pole is not closed and goes the plain way.
+    bool looseNeighbour;
+    int rings;
+    // Twenty points in one grid cell, in two groups farther apart than the distance: every search
+    // passes them all, but they are not all mutually near.
+    bool crowd;
+};
+
+constexpr ClusterCase kClusterCases[] = {
+    {"a pole", 1500, 0, false, 0, false},
+    {"a pole and clusters", 1200, 40, false, 0, false},
+    {"a pole with a loose neighbour", 1400, 20, true, 0, false},
+    {"a pole and clusters tied before", 1300, 30, false, 60, false},
+    {"a pole and a crowd", 1200, 0, false, 0, true},
+};
+
+// Enough points in one place that the weld looks for clusters, beside a lattice soup.
+std::unique_ptr<QorSurfacePolygonal> ClusterSoup(const ClusterCase& c, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<QorVector> points;
+    auto circle = [&](const QorVector& centre, int count, double radius) {
+        for (int k = 0; k < count; ++k) {
+            const double angle = 2.0 * M_PI * k / count;
+            points.push_back(
+                QorVector(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle), centre.z, 1));
+        }
+    };
+    circle(QorVector(0.5, 0.5, -1.0, 1), c.pole, 1.2e-16);
+    for (int k = 0; k < c.clusters; ++k) {
+        const QorVector centre(8 * unit(random), 8 * unit(random), 8 * unit(random), 1);
+        circle(centre, 16 + static_cast<int>(48 * unit(random)), kDistance * 0.2 * unit(random));
+    }
+    if (c.crowd) {
+        // The lowest point fixes the grid's origin; the cells are 1.01 times the distance wide.
+        points.push_back(QorVector(-1, -1, -1, 1));
+        const double cell = 1.01 * kDistance;
+        std::uniform_real_distribution<double> spread(-0.02 * cell, 0.02 * cell);
+        for (int k = 0; k < 20; ++k) {
+            // Ten at either of two opposite corners of one cell, the corners farther apart than the distance.
+            const double corner = -1 + (k % 2 == 0 ? 49.06 : 49.94) * cell;
+            points.push_back(QorVector(corner + spread(random), corner + spread(random), corner + spread(random), 1));
+        }
+    }
+    if (c.looseNeighbour)
+        points.push_back(QorVector(0.5 + 0.6 * kDistance, 0.5, -1.0, 1));
+    for (int k = 0; k < 600; ++k)
+        points.push_back(QorVector(std::floor(8 * unit(random)), std::floor(8 * unit(random)),
+                                   std::floor(8 * unit(random)) + 0.003 * unit(random), 1));
+    // Shuffled, so a cluster's lowest-numbered member is anywhere in it.
+    std::shuffle(points.begin(), points.end(), random);
+    while (points.size() % 3 != 0)
+        points.push_back(QorVector(20, 20, 20, 1));
+    std::vector<std::array<int32_t, 3>> triangles;
+    for (int32_t t = 0; 3 * t < static_cast<int32_t>(points.size()); ++t)
+        triangles.push_back({3 * t, 3 * t + 1, 3 * t + 2});
+    auto mesh = mesh_test::MakeMesh(points, triangles, {});
+    std::uniform_int_distribution<int32_t> vertex(0, static_cast<int32_t>(points.size()) - 1);
+    for (int r = 0; r < c.rings; ++r)
+        mesh->LinkVertices(vertex(random), vertex(random));
+    return mesh;
+}
+
+// The tree weld's link pass, a search per vertex in the tree's order, with the vertices' rings
+// tracked beside the mesh so that a pair already in one ring is passed without walking it: the
+// same links as WeldVerticesByTree, fast enough for a ring of thousands.
+void LinkByTreeReference(QorSurfacePolygonal& mesh, double distance) {
+    std::vector<QorPolyVertex>& vertices = mesh.GetVertices();
+    const auto count = static_cast<int32_t>(vertices.size());
+    std::vector<int32_t> ring(static_cast<size_t>(count));
+    std::iota(ring.begin(), ring.end(), 0);
+    auto find = [&ring](int32_t v) {
+        while (ring[static_cast<size_t>(v)] != v)
+            v = ring[static_cast<size_t>(v)] = ring[static_cast<size_t>(ring[static_cast<size_t>(v)])];
+        return v;
+    };
+    for (int32_t v = 0; v < count; ++v)
+        if (vertices[static_cast<size_t>(v)].next >= 0)
+            ring[static_cast<size_t>(find(v))] = find(vertices[static_cast<size_t>(v)].next);
+    QorKdTree tree(count);
+    for (int32_t i = 0; i < count; ++i)
+        tree.Add(&vertices[static_cast<size_t>(i)].position, i);
+    tree.Build();
+    std::vector<const QorKdTreeNode*> results(static_cast<size_t>(count));
+    QorKdTreeQuery query;
+    query.results = results.data();
+    query.radiusSquared = distance * distance;
+    for (int32_t i = 0; i < count; ++i) {
+        query.centre = vertices[static_cast<size_t>(i)].position;
+        tree.FindInRadius(query);
+        for (int32_t r = 0; r < query.resultCount; ++r) {
+            const int32_t j = results[static_cast<size_t>(r)]->value;
+            if (j == i || find(j) == find(i))
+                continue;
+            mesh.LinkVertices(i, j);
+            ring[static_cast<size_t>(find(j))] = find(i);
+        }
+    }
+}
+
 } // namespace
+
+// A cluster searched once links the same rings as a search from every member: the same bytes as
+// the tree weld, linked, merged, and after the linked vertices are averaged in ring order.
+TEST(QorSurfaceWeld, ClustersSearchedOnceSaveTheTreeWeldsBytes) {
+    for (const ClusterCase& c : kClusterCases) {
+        SCOPED_TRACE(c.name);
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            for (const bool merge : {false, true}) {
+                const auto reference = ClusterSoup(c, seed);
+                const auto fast = ClusterSoup(c, seed);
+                if (merge)
+                    reference->WeldVerticesByTree(kDistance, true);
+                else
+                    LinkByTreeReference(*reference, kDistance);
+                fast->WeldVertices(kDistance, merge);
+                ASSERT_EQ(mesh_test::SaveBytes(*fast), mesh_test::SaveBytes(*reference))
+                    << "seed " << seed << (merge ? ", merge" : ", link");
+                if (!merge) {
+                    reference->AverageLinkedVertices();
+                    fast->AverageLinkedVertices();
+                    ASSERT_EQ(mesh_test::SaveBytes(*fast), mesh_test::SaveBytes(*reference))
+                        << "seed " << seed << ", averaged";
+                }
+            }
+        }
+    }
+}
 
 // The grid weld gives the k-d tree weld's mesh byte for byte: the same merged numbering, the same
 // rings in the same order, the same flags.
@@ -73,6 +211,20 @@ TEST(QorSurfaceWeld, GridWeldSavesTheTreeWeldsBytes) {
                 ASSERT_EQ(mesh_test::SaveBytes(*fast), mesh_test::SaveBytes(*reference))
                     << "seed " << seed << (merge ? ", merge" : ", link");
             }
+        }
+    }
+}
+
+// The fast reference above links as the tree weld does, rings tied before included.
+TEST(QorSurfaceWeld, ReferenceLinkPassMatchesTheTreeWeld) {
+    for (const WeldCase& c : kWeldCases) {
+        SCOPED_TRACE(c.name);
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            const auto tree = RandomSoup(c, seed);
+            const auto reference = RandomSoup(c, seed);
+            tree->WeldVerticesByTree(kDistance, false);
+            LinkByTreeReference(*reference, kDistance);
+            ASSERT_EQ(mesh_test::SaveBytes(*reference), mesh_test::SaveBytes(*tree)) << "seed " << seed;
         }
     }
 }

@@ -31,8 +31,8 @@ public:
         return mounted_;
     }
     bool Mounted() const { return mounted_; }
-    // Fills it to the last byte, as a full disk is.
-    bool Fill() const {
+    // Fills it to the last byte, as a full disk is, then gives back `room` bytes (a nearly full disk).
+    bool Fill(off_t room = 0) const {
         const int fd = open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
@@ -40,8 +40,10 @@ public:
         for (size_t size = block.size(); size > 0;)
             if (write(fd, block.data(), size) <= 0)
                 size /= 2;
+        const off_t end = lseek(fd, 0, SEEK_END);
+        const bool filled = end >= room && ftruncate(fd, end - room) == 0;
         close(fd);
-        return true;
+        return filled;
     }
 
 private:

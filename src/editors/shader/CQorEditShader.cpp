@@ -2,6 +2,7 @@
 
 #include "editors/material/CQorEditShaderMaterials.h"
 
+#include "core/QorMemoryGuard.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "editors/shader/CQorEditShaderSelector.h"
@@ -251,6 +252,8 @@ void CQorEditShader::OnTimer() {
     }
     if (job.thumbnailsChanged.exchange(false) && selector_ != nullptr)
         selector_->DrawPalette();
+    if (job.outOfMemory.exchange(false))
+        QorMemoryGuard::PostText();
     // Writers paused the thread since the last tick: one resume for the whole burst. Not while a
     // render evaluates its scene: its writes come from its own thread, between two ticks.
     if (host_ == nullptr || host_->GetBusyState() == QorRenderHost::kBusyFree)

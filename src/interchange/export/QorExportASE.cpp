@@ -1,6 +1,5 @@
 #include "interchange/export/QorExportASE.h"
 
-#include "interchange/export/QorSurfaceRecordIndex.h"
 #include "interchange/export/QorTextWriter.h"
 #include "interchange/import/QorImportScene.h"
 
@@ -16,6 +15,7 @@
 #include "scene/QorNodeXForm.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
@@ -249,12 +249,12 @@ void QorExportASE::WriteGeomObject(QorWorldNode* node) {
     // bounded again after each. Polygonal surfaces are read where they are.
     std::vector<std::unique_ptr<QorSurfacePolygonal>> converted;
     std::vector<const QorSurfacePolygonal*> parts;
-    QorSurfaceRecordIndex records;
     for (int s = 0; s < object->GetSurfaceCount(); ++s) {
         const QorSurface* surface = object->GetSurface(s);
         if (surface == nullptr)
             continue;
-        if (const QorSurfaceInfo* record = records.Find(surface->GetSurfaceInfoList(), surface->GetSurfaceInfoId()))
+        const QorSurfaceInfoList* list = surface->GetSurfaceInfoList();
+        if (const QorSurfaceInfo* record = list != nullptr ? list->FindById(surface->GetSurfaceInfoId()) : nullptr)
             if (record->GetMaterialId() != -1)
                 materialId = record->GetMaterialId();
         if (surface->GetKind() == QorSurface::kPolygonal) {

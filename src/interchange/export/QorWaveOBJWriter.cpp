@@ -1,6 +1,5 @@
 // The Wavefront OBJ writer, an operation of the reader's class that shares nothing with reading.
 
-#include "interchange/export/QorSurfaceRecordIndex.h"
 #include "interchange/export/QorTextWriter.h"
 #include "interchange/import/QorImportWaveOBJ.h"
 
@@ -64,12 +63,11 @@ bool QorImportWaveOBJ::ExportObject(QorString path, QorWorldNode* node) const {
     out.EndLine();
 
     int64_t offset = 0;
-    QorSurfaceRecordIndex records;
     for (int s = 0; s < object->GetSurfaceCount(); ++s) {
         const auto* surface = dynamic_cast<const QorSurfacePolygonal*>(object->GetSurface(s));
         if (surface == nullptr)
             continue;
-        const QorSurfaceInfo* record = records.Find(&node->GetSurfaceInfos(), surface->GetSurfaceInfoId());
+        const QorSurfaceInfo* record = node->GetSurfaceInfos().FindById(surface->GetSurfaceInfoId());
         int32_t channel = record != nullptr ? record->GetDisplayChannel() : 0;
         if (channel < 0 || channel >= QorPolyVertex::kChannelCount)
             channel = 0;

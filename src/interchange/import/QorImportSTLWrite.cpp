@@ -1,4 +1,3 @@
-#include "interchange/export/QorSurfaceRecordIndex.h"
 #include "interchange/export/QorTextWriter.h"
 #include "interchange/import/QorImportSTL.h"
 
@@ -64,13 +63,12 @@ bool QorImportSTL::Write(QorString path, QorWorldNode* node, bool binary) const 
     // bounded again after each. Polygonal surfaces are read where they are.
     std::vector<std::unique_ptr<QorSurfacePolygonal>> converted;
     std::vector<const QorSurfacePolygonal*> parts;
-    QorSurfaceRecordIndex records;
     for (int s = 0; s < object->GetSurfaceCount(); ++s) {
         const QorSurface* surface = object->GetSurface(s);
         if (const auto* polygonal = dynamic_cast<const QorSurfacePolygonal*>(surface)) {
             parts.push_back(polygonal);
         } else if (const auto* nurbs = dynamic_cast<const QorSurfaceNURBS*>(surface)) {
-            const QorSurfaceInfo* record = records.Find(&node->GetSurfaceInfos(), surface->GetSurfaceInfoId());
+            const QorSurfaceInfo* record = node->GetSurfaceInfos().FindById(surface->GetSurfaceInfoId());
             converted.emplace_back(
                 nurbs->ToPolygonal(record != nullptr ? record->GetNURBSLevelU() : kDefaultNURBSLevel,
                                    record != nullptr ? record->GetNURBSLevelV() : kDefaultNURBSLevel));

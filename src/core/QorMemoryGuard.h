@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class QorHistoryManager;
+class QorMessageManager;
+
+// A gesture that does not pass through a command line (a view drag, a field of a page or a dialog,
+// an editor's operation, a step of playback) is all-or-nothing when memory runs out: the undo
+// records it pushed are undone, newest first, so the scene is as before it, and the text a
+// refused word gives is shown on the status bar. Main thread only.
+namespace QorMemoryGuard {
+
+// Where a gesture begins, to take back what it pushed after it.
+struct Mark {
+    int32_t sequence = 0;
+};
+Mark MarkNow(const QorHistoryManager& history);
+
+// Takes back what was pushed since mark; a take-back that itself runs out stops there. Then
+// posts the text (bus null: the global bus) unless quiet (the caller says it, through NoteRanOut).
+void Refuse(QorHistoryManager& history, const Mark& mark, QorMessageManager* bus = nullptr, bool quiet = false);
+
+// The text on the status bar, as a failing line shows its answer.
+void PostText(QorMessageManager* bus = nullptr);
+
+// Work that goes on when memory runs out (a frame of playback keeping the stages it built, a view
+// drawing the mesh it had) says so once per gesture or playback, not once per frame: the text is
+// posted unless it was since the user's last gesture began (BeginGesture, which the application
+// calls as each one starts). NoteRanOut answers whether it posted.
+void BeginGesture();
+bool NoteRanOut(QorMessageManager* bus = nullptr);
+
+// Runs gesture; when it throws std::bad_alloc, refuses it as above and answers false. Any other
+// exception goes on to the caller.
+bool Run(QorHistoryManager& history, const std::function<void()>& gesture, QorMessageManager* bus = nullptr);
+
+} // namespace QorMemoryGuard

@@ -1,0 +1,88 @@
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+// app_memory_probe runs the program's own window (its Qt application and event loop) with a plane of
+// two million triangles and chooses a menu entry with the address space limited below what the
+// entry needs; the test reads what the probe wrote.
+namespace {
+
+// Generous: the probe builds the plane and starts a whole window on a machine that may be busy; the
+// wait ends as soon as the probe does.
+constexpr int kProbeEndMs = 240000;
+
+class OutOfMemoryInTheWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
+#endif
+    }
+
+    // The probe's lines after the gesture of the mode, keyed by their first word; empty when it failed.
+    std::map<std::string, std::string> Run(const char* mode) {
+        const std::string folder = vantor_test::MakeTempDir(std::string("memory-probe-") + mode);
+        vantor_test::ChildProcess probe({vantor_test::BuildPath("app_memory_probe"), mode, folder}, {"VANTOR_HOME"},
+                                        {"VANTOR_HOME=" + folder}, folder + "/probe.stderr");
+        const int status = probe.EndStatus(kProbeEndMs, 20);
+        EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << status << "\n"
+            << vantor_test::ReadText(folder + "/probe.stderr");
+        std::map<std::string, std::string> lines;
+        std::istringstream in(vantor_test::ReadText(folder + "/result.txt"));
+        for (std::string line; std::getline(in, line);) {
+            const size_t space = line.find(' ');
+            lines[line.substr(0, space)] = space == std::string::npos ? std::string() : line.substr(space + 1);
+        }
+        return lines;
+    }
+
+    static std::vector<int> Numbers(const std::string& text) {
+        std::vector<int> numbers;
+        std::istringstream in(text);
+        for (int n = 0; in >> n;)
+            numbers.push_back(n);
+        return numbers;
+    }
+};
+
+constexpr const char* kNoMemory = "There is not enough memory to complete the operation.";
+
+// Rendering > Render... whose job runs out of memory on the render thread: the render window's job
+// ends with the text as its last line, the window is closed with its button, the scene saves to the
+// bytes it saved to before, and the main window answers the next gesture.
+TEST_F(OutOfMemoryInTheWindow, ARenderThatRunsOutEndsItsJobWithTheText) {
+    std::map<std::string, std::string> result = Run("render");
+    EXPECT_EQ(result["log"], kNoMemory);
+    EXPECT_EQ(result["ended"], "1");
+    EXPECT_EQ(result["same"], "1") << "the scene saves to other bytes after the render";
+    const std::vector<int> nodes = Numbers(result["nodes"]);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[1], nodes[0]);
+    EXPECT_EQ(nodes[2], nodes[1] + 1) << "the next gesture made no cube";
+}
+
+// Edit > Copy (Duplicate) that runs out of memory is refused, not a crash: the status bar shows the
+// text, no undo step was added, and the window answers the next gesture. (That the copy leaves the
+// scene's bytes as they were is the copy word's own part: it builds its copy aside.)
+TEST_F(OutOfMemoryInTheWindow, AMenuGestureThatRunsOutIsRefusedAndTheWindowAnswersTheNext) {
+    std::map<std::string, std::string> result = Run("copy");
+    EXPECT_EQ(result["status"], kNoMemory);
+    const std::vector<int> undo = Numbers(result["undo"]);
+    ASSERT_EQ(undo.size(), 2u);
+    EXPECT_EQ(undo[1], undo[0]) << "the refused copy left an undo step";
+    const std::vector<int> nodes = Numbers(result["nodes"]);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[2], nodes[1] + 1) << "the next gesture made no cube";
+}
+
+} // namespace
