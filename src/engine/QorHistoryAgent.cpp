@@ -590,8 +590,10 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             g->SetHidden(false);
             selection.SelectOnly(g->GetId());
         } else {
-            Attach(c, p);
+            c->AddRef();
             g->RemoveChildById(c->GetId(), true);
+            Attach(c, p);
+            c->Release();
             Hide(g);
         }
         // The child changed parents: its place in the world, and the nodes that follow it, too.
@@ -654,8 +656,11 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             // The hidden group must not keep listing the node: when its record goes, the group's
             // end would deselect the node and announce it deleted although it lives on under p.
             if (leaf) {
-                AttachAt(m, p, record);
+                // Out of the group first: a node in two lists at once would lose its sibling links.
+                m->AddRef();
                 g->RemoveChildById(m->GetId(), true);
+                AttachAt(m, p, record);
+                m->Release();
             }
             Hide(g);
         } else {

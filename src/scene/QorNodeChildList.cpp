@@ -5,8 +5,7 @@
 #include <algorithm>
 
 QorNodeChildList::~QorNodeChildList() {
-    for (size_t i = 0; i < Size(); ++i)
-        Leave(At(i));
+    TakeAll();
 }
 
 void QorNodeChildList::MoveGap(size_t index) {
@@ -32,12 +31,14 @@ void QorNodeChildList::Join(QorWorldNode* node, size_t index) {
 }
 
 void QorNodeChildList::Leave(QorWorldNode* node) {
+    // Called once the node's slot is taken or gone.
     QorChildPlace& place = node->place_;
     if (--place.lists <= 0) {
         place.lists = 0;
         place.list = nullptr;
-    } else if (place.list == this) {
-        // Which of the others still holds it is not known: the next search walks.
+    } else if (place.list == this && !(place.index < Size() && At(place.index) == node)) {
+        // Which of the others still holds it is not known: the next search walks. A node still at
+        // its place here (two children trading places pass through holding one twice) stays known.
         place.list = nullptr;
     }
 }
@@ -99,8 +100,9 @@ void QorNodeChildList::Set(size_t index, QorWorldNode* node) {
         node->place_.index = index;
         return;
     }
-    Leave(slot);
+    QorWorldNode* old = slot;
     slot = node;
+    Leave(old);
     Join(node, index);
 }
 
