@@ -112,7 +112,7 @@ void QorWorldNode::LinkChild(QorWorldNode* child) {
     if (child == nullptr)
         return;
     // The room first: a link that runs out of memory takes no reference.
-    children_.reserve(children_.size() + 1);
+    children_.Reserve(1);
     child->AddRef();
     QorWorldNode* last = children_.Empty() ? nullptr : children_.Back();
     children_.PushBack(child);
