@@ -41,16 +41,16 @@ using View = QorCurveView;
 constexpr int kKeyed = 300;
 
 // One row as the user sees it.
-struct Row {
+struct ChannelRowText {
     int depth = 0;
     std::string text;
     int image = 0;
     // 0x00BBGGRR for channel rows, -1 for the others.
     int64_t color = -1;
-    bool operator==(const Row&) const = default;
+    bool operator==(const ChannelRowText&) const = default;
 };
 
-void PrintTo(const Row& r, std::ostream* out) {
+void PrintTo(const ChannelRowText& r, std::ostream* out) {
     *out << r.depth << " '" << r.text << "' image " << r.image << " colour " << r.color;
 }
 
@@ -93,16 +93,16 @@ protected:
             QorChannelTreeItem::PackColor(track.GetColor().r, track.GetColor().g, track.GetColor().b));
     }
     // Every row of the tree, open or not, depth first.
-    std::vector<Row> Rows() {
-        std::vector<Row> rows;
+    std::vector<ChannelRowText> Rows() {
+        std::vector<ChannelRowText> rows;
         AppendRows(QModelIndex(), 0, rows);
         return rows;
     }
-    void AppendRows(const QModelIndex& parent, int depth, std::vector<Row>& rows) {
+    void AppendRows(const QModelIndex& parent, int depth, std::vector<ChannelRowText>& rows) {
         for (int r = 0; r < Model().rowCount(parent); ++r) {
             const QModelIndex index = Model().index(r, 0, parent);
-            Row row{depth, index.data(Qt::DisplayRole).toString().toStdString(),
-                    index.data(CQorEditAnimation::kImageRole).toInt()};
+            ChannelRowText row{depth, index.data(Qt::DisplayRole).toString().toStdString(),
+                               index.data(CQorEditAnimation::kImageRole).toInt()};
             const bool channel = row.image == QorChannelTreeItem::kImageChannelOther ||
                                  (row.image >= QorChannelTreeItem::kImageChannelBool &&
                                   row.image <= QorChannelTreeItem::kImageChannelReal);
@@ -115,13 +115,13 @@ protected:
         }
     }
     // The engine's listing of the same channels, as rows.
-    static void AppendListed(const QorChannelTreeItem& item, int depth, std::vector<Row>& rows) {
+    static void AppendListed(const QorChannelTreeItem& item, int depth, std::vector<ChannelRowText>& rows) {
         rows.push_back({depth, item.text, item.image, item.isChannel ? static_cast<int64_t>(item.color) : -1});
         for (const QorChannelTreeItem& child : item.children)
             AppendListed(child, depth + 1, rows);
     }
-    std::vector<Row> Listed(const QorChannelTreeOptions& options = {}) {
-        std::vector<Row> rows;
+    std::vector<ChannelRowText> Listed(const QorChannelTreeOptions& options = {}) {
+        std::vector<ChannelRowText> rows;
         AppendListed(BuildChannelTree(global, options), 0, rows);
         return rows;
     }
@@ -210,7 +210,7 @@ protected:
 };
 
 TEST_F(ChannelTreeAtScale, RowsTextsImagesColoursAndOrderAreTheEnginesListing) {
-    const std::vector<Row> rows = Rows();
+    const std::vector<ChannelRowText> rows = Rows();
     ASSERT_EQ(rows, Listed());
 
     // The keyed nodes in name order under the scene's root, each with its one keyed channel under
