@@ -10,6 +10,7 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QTreeView>
 
@@ -39,6 +40,13 @@ struct Scene {
     QorEngine engine;
     QorGlobal& global;
 };
+
+int CountRows(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
+    int rows = model.rowCount(parent);
+    for (int r = model.rowCount(parent) - 1; r >= 0; --r)
+        rows += CountRows(model, model.index(r, 0, parent));
+    return rows;
+}
 
 // Shown and painted: the events of the show handled, then one paint of the whole window.
 void Paint(QWidget& window) {
@@ -72,7 +80,7 @@ void RebuildTree(benchmark::State& state) {
         editor.RebuildChannelTree();
         Paint(editor);
     }
-    state.counters["rows"] = static_cast<double>(editor.findChild<QTreeView*>("channelTree")->model()->rowCount());
+    state.counters["rows"] = static_cast<double>(CountRows(*editor.findChild<QTreeView*>("channelTree")->model()));
 }
 BENCHMARK(RebuildTree)->Arg(3000)->Arg(9000)->Arg(27000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
