@@ -1,9 +1,13 @@
 // The animation editor's window over a scene of N keyed channels (one keyed track on each of N
 // nodes), at 3,000, 9,000 and 27,000: the editor opened up to its first paint, and its channel tree
-// built again, as every node, modifier and surface message does, up to the next paint.
+// built again, as every node, modifier and surface message does, up to the next paint. Beside it,
+// the same listing put into the item model and shown in a plain tree view of the editor's size,
+// which makes rows only for what is seen.
 
 #include "core/QorController.h"
+#include "commands/QorAnimationChannels.h"
 #include "editors/animation/CQorEditAnimation.h"
+#include "editors/animation/QorChannelTreeModel.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorNodeProperties.h"
@@ -83,5 +87,24 @@ void RebuildTree(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(CountRows(*editor.findChild<QTreeView*>("channelTree")->model()));
 }
 BENCHMARK(RebuildTree)->Arg(3000)->Arg(9000)->Arg(27000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ModelReset(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)));
+    QorChannelTreeModel model([](int32_t) { return QIcon(); });
+    QTreeView view;
+    view.setModel(&model);
+    view.resize(255, 560);
+    view.show();
+    Paint(view);
+    for (auto _ : state) {
+        model.Reset(BuildChannelTree(scene.global, {}));
+        // As the editor opens them: "All" and the world's root.
+        view.expand(model.index(0, 0));
+        view.expand(model.index(0, 0, model.index(0, 0)));
+        Paint(view);
+    }
+    state.counters["rows"] = static_cast<double>(model.GetRowTotal());
+}
+BENCHMARK(ModelReset)->Arg(3000)->Arg(9000)->Arg(27000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
