@@ -1,0 +1,133 @@
+#include "editors/animation/QorChannelTreeModel.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <utility>
+
+size_t qHash(const QorChannelHandle& handle, size_t seed) {
+    return qHashMulti(seed, handle.owner, handle.id, handle.sub, handle.part, handle.track);
+}
+
+QorChannelTreeModel::QorChannelTreeModel(std::function<QIcon(int32_t)> image, QObject* parent)
+    : QAbstractItemModel(parent), image_(std::move(image)) {}
+
+QorChannelTreeModel::~QorChannelTreeModel() = default;
+
+void QorChannelTreeModel::Reset(QorChannelTreeItem root) {
+    beginResetModel();
+    root_ = std::move(root);
+    rows_.clear();
+    channels_.clear();
+    bold_ = -1;
+    rows_.push_back({&root_, -1, 0, 0});
+    // Breadth first: the children of each row are appended together, so a row's children are the
+    // table's places firstChild .. firstChild + count - 1.
+    for (size_t place = 0; place < rows_.size(); ++place) {
+        const QorChannelTreeItem* item = rows_[place].item;
+        rows_[place].firstChild = static_cast<int32_t>(rows_.size());
+        if (item->isChannel)
+            channels_.insert(item->handle, static_cast<int32_t>(place));
+        for (size_t i = 0; i < item->children.size(); ++i)
+            rows_.push_back({&item->children[i], static_cast<int32_t>(place), static_cast<int32_t>(i), 0});
+    }
+    endResetModel();
+}
+
+const QorChannelTreeItem* QorChannelTreeModel::ItemAt(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this || index.internalId() >= rows_.size())
+        return nullptr;
+    return rows_[index.internalId()].item;
+}
+
+QorChannelHandle QorChannelTreeModel::ChannelOf(const QModelIndex& index) const {
+    const QorChannelTreeItem* item = ItemAt(index);
+    return item != nullptr && item->isChannel ? item->handle : QorChannelHandle{};
+}
+
+QModelIndex QorChannelTreeModel::IndexOf(const QorChannelHandle& channel) const {
+    const auto found = channels_.constFind(channel);
+    return found != channels_.constEnd() ? IndexOfRow(found.value()) : QModelIndex();
+}
+
+void QorChannelTreeModel::SetBoldChannel(const QorChannelHandle& channel) {
+    const auto found = channels_.constFind(channel);
+    const int32_t bold = found != channels_.constEnd() ? found.value() : -1;
+    if (bold == bold_)
+        return;
+    const int32_t was = bold_;
+    bold_ = bold;
+    for (int32_t place : {was, bold}) {
+        if (place >= 0) {
+            const QModelIndex at = IndexOfRow(place);
+            emit dataChanged(at, at, {Qt::FontRole});
+        }
+    }
+}
+
+QModelIndex QorChannelTreeModel::IndexOfRow(int32_t place) const {
+    if (place < 0 || static_cast<size_t>(place) >= rows_.size())
+        return {};
+    return createIndex(rows_[static_cast<size_t>(place)].row, 0, static_cast<quintptr>(place));
+}
+
+QModelIndex QorChannelTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0 || rows_.empty())
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? IndexOfRow(0) : QModelIndex();
+    if (parent.model() != this || parent.internalId() >= rows_.size())
+        return {};
+    const Row& owner = rows_[parent.internalId()];
+    if (static_cast<size_t>(row) >= owner.item->children.size())
+        return {};
+    return IndexOfRow(owner.firstChild + row);
+}
+
+QModelIndex QorChannelTreeModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.model() != this || child.internalId() >= rows_.size())
+        return {};
+    return IndexOfRow(rows_[child.internalId()].parent);
+}
+
+int QorChannelTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid())
+        return rows_.empty() ? 0 : 1;
+    if (parent.column() != 0)
+        return 0;
+    const QorChannelTreeItem* item = ItemAt(parent);
+    return item != nullptr ? static_cast<int>(item->children.size()) : 0;
+}
+
+int QorChannelTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+QVariant QorChannelTreeModel::data(const QModelIndex& index, int role) const {
+    const QorChannelTreeItem* item = ItemAt(index);
+    if (item == nullptr)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(item->text);
+    case Qt::DecorationRole:
+        return image_ ? image_(item->image) : QIcon();
+    case kImageRole:
+        return item->image;
+    case Qt::ForegroundRole:
+        // 0x00BBGGRR, black for every row but a channel.
+        return QBrush(QColor(static_cast<int>(item->color & 0xFF), static_cast<int>((item->color >> 8) & 0xFF),
+                             static_cast<int>((item->color >> 16) & 0xFF)));
+    case Qt::FontRole: {
+        if (bold_ < 0 || index.internalId() != static_cast<quintptr>(bold_))
+            return {};
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "commands/QorAnimationChannels.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The animation editor's channel tree as an item model over the engine's channel listing: rows are
+// plain records of the listing, and texts, images, colours and fonts are made only when a view asks
+// for a row it shows. One column. Each row's internal id is its place in a breadth-first table,
+// where the children of a row lie next to each other.
+class QorChannelTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    // The data role holding a row's image index, as the editor's tree items hold it.
+    static constexpr int kImageRole = Qt::UserRole + 10;
+
+    // image: the icon of an image index.
+    explicit QorChannelTreeModel(std::function<QIcon(int32_t)> image, QObject* parent = nullptr);
+    ~QorChannelTreeModel() override;
+
+    // Lists the tree anew; no row is bold afterwards.
+    void Reset(QorChannelTreeItem root);
+    const QorChannelTreeItem* ItemAt(const QModelIndex& index) const;
+    // The channel of a row; kNone for other rows.
+    QorChannelHandle ChannelOf(const QModelIndex& index) const;
+    // The row of a channel, or an invalid index.
+    QModelIndex IndexOf(const QorChannelHandle& channel) const;
+    // The active channel's row is shown bold; an unlisted channel makes none bold.
+    void SetBoldChannel(const QorChannelHandle& channel);
+    // Every row, parents before children, in the listing's order.
+    int GetRowTotal() const { return static_cast<int>(rows_.size()); }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Row {
+        const QorChannelTreeItem* item = nullptr;
+        // Place of the parent in the table (-1 at the top) and of the row among its siblings.
+        int32_t parent = -1;
+        int32_t row = 0;
+        // Place of the first child in the table.
+        int32_t firstChild = 0;
+    };
+
+    QModelIndex IndexOfRow(int32_t place) const;
+
+    std::function<QIcon(int32_t)> image_;
+    QorChannelTreeItem root_;
+    // The top row (the listing's root) is row 0 of the table.
+    std::vector<Row> rows_;
+    QHash<QorChannelHandle, int32_t> channels_;
+    int32_t bold_ = -1;
+};
+
+size_t qHash(const QorChannelHandle& handle, size_t seed = 0);
