@@ -2,6 +2,7 @@
 
 #include "app/CQorEditView.h"
 #include "app/QorViewRenderGuard.h"
+#include "app/QorViewRepaintQueue.h"
 #include "command/QorCommand.h"
 #include "command/QorCommandTable.h"
 #include "command/QorMenuItem.h"
@@ -74,6 +75,7 @@ CMainFrame::~CMainFrame() {
     if (joined_) {
         global_.GetBus().RemoveClient(this);
         global_.GetScriptManager().SetProgressHandler({});
+        global_.GetScriptManager().SetLineScope({});
     }
     // The views leave their states and the bus before the frame is gone.
     delete takeCentralWidget();
@@ -100,6 +102,13 @@ int CMainFrame::Create() {
     global_.GetScriptManager().SetProgressHandler([this] {
         if (QWidget* central = centralWidget(); central != nullptr && central->isVisible())
             central->repaint();
+    });
+    // Whatever a command line sends, each view repaints once, after the line.
+    global_.GetScriptManager().SetLineScope([](bool begins) {
+        if (begins)
+            QorViewRepaintQueue::Get().Hold();
+        else
+            QorViewRepaintQueue::Get().Release();
     });
     if (global_.GetEditingState() != nullptr) {
         global_.GetEditingState()->SetViewFocus(this);

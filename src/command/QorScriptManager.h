@@ -48,6 +48,10 @@ public:
     // Called before each line is carried out (not in test mode): the history closes the step of an
     // edit that a word may change next. Null removes it.
     void SetBeforeLineHook(std::function<void()> hook) { beforeLine_ = std::move(hook); }
+    // Called with true before a command line handed to Execute is carried out and with false once
+    // it has ended, whatever way it ends: the window gathers what the line asks of its views into
+    // one repaint after it. Null removes it.
+    void SetLineScope(std::function<void(bool)> scope) { lineScope_ = std::move(scope); }
 
     // A command whose text is exactly "---" is never recorded.
     void AddHistory(const QorString& command, const QorString& result, int32_t code);
@@ -83,6 +87,7 @@ private:
     QorList<QorScriptHistoryEntry> history_;
     std::function<void()> progress_;
     std::function<void()> beforeLine_;
+    std::function<void(bool)> lineScope_;
     Clock clock_;
     std::chrono::steady_clock::time_point progressShown_{};
 };
