@@ -15,6 +15,8 @@
 #include "app/CQorEditView.h"
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"
 #include "ui/sidebar/CQorWorldTreeCtrl.h"
 
@@ -224,8 +226,10 @@ struct Program : vantor_bench::MainWindowProgram {
     void ChooseEdit(const std::string& name, const QString& entry) {
         QMenu* menu = OpenMenu(*Frame().menuBar(), QStringLiteral("Edit"));
         QAction* item = menu != nullptr ? Entry(*menu, entry) : nullptr;
-        if (item == nullptr) {
-            std::fprintf(stderr, "Edit > %s is missing\n", entry.toStdString().c_str());
+        if (item == nullptr || !item->isEnabled()) {
+            std::fprintf(stderr, "Edit > %s is missing or disabled\n", entry.toStdString().c_str());
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
             return;
         }
         const QPoint at = menu->actionGeometry(item).center();
@@ -242,20 +246,45 @@ struct Program : vantor_bench::MainWindowProgram {
         std::fprintf(stderr, "no tab %s\n", tip.toStdString().c_str());
         return false;
     }
-    // A row of the scene tree in the middle of its top level, scrolled into view, then clicked.
-    void ClickInTree() {
+    // A node's row of the scene tree scrolled into view, then clicked: the middle child of the row
+    // with the most children (the world's nodes), or with `last` the last row of all (the object).
+    void ClickInTree(bool last) {
         auto* tree = Frame().findChild<CQorWorldTreeCtrl*>();
         if (tree == nullptr || !tree->isVisible() || tree->model()->rowCount() == 0) {
             std::fprintf(stderr, "no scene tree shown\n");
             return;
         }
         QAbstractItemModel* model = tree->model();
-        QModelIndex row = model->index(model->rowCount() - 1, 0);
-        // The world's root holds the nodes: the middle of its children.
-        if (model->rowCount(row) == 0)
-            row = model->index(0, 0);
-        const int children = model->rowCount(row);
-        const QModelIndex item = children > 0 ? model->index(children / 2, 0, row) : row;
+        QModelIndex parent;
+        QModelIndex item;
+        std::vector<QModelIndex> walk{QModelIndex()};
+        while (!walk.empty()) {
+            const QModelIndex at = walk.back();
+            walk.pop_back();
+            const int rows = model->rowCount(at);
+            if (rows > 0 && (!parent.isValid() || rows > model->rowCount(parent)))
+                parent = at;
+            for (int r = 0; r < rows; ++r) {
+                walk.push_back(model->index(r, 0, at));
+                item = walk.back();
+            }
+        }
+        if (!last) {
+            item = model->index(model->rowCount(parent) / 2, 0, parent);
+        } else {
+            // The scene's one object, by its name.
+            QString name;
+            for (QorWorldNode* node : Global().GetWorld()->GetNodes(0, false))
+                if (node->GetKind() == QorWorldNode::kKindObject)
+                    name = QString::fromUtf8(node->GetName().ToStdString());
+            const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, name, 1,
+                                                       Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
+            if (found.isEmpty()) {
+                std::fprintf(stderr, "no row for the object %s\n", name.toStdString().c_str());
+                return;
+            }
+            item = found.front();
+        }
         tree->scrollTo(item, QAbstractItemView::PositionAtCenter);
         Settle();
         const QPoint at = tree->visualRect(item).center();
@@ -334,7 +363,7 @@ void BM_Cubes(benchmark::State& state) {
         }
         program.Open(path);
         program.ClickTab("the Nodes page", QStringLiteral("Nodes"));
-        program.ClickInTree();
+        program.ClickInTree(false);
         program.ChooseEdit("Edit > Select All", QStringLiteral("Select All"));
         program.MoveDrag(3);
         program.ChooseEdit("Edit > Undo of the move", QStringLiteral("Undo"));
@@ -359,6 +388,8 @@ void BM_Surfaces(benchmark::State& state) {
             return;
         }
         program.Open(path);
+        program.ClickTab("the Nodes page", QStringLiteral("Nodes"));
+        program.ClickInTree(true);
         program.ClickTab("the Transformations page", QStringLiteral("Transformations"));
         program.ClickTab("the Surfaces page", QStringLiteral("Surfaces"));
         program.ClickTab("the Transformations page again", QStringLiteral("Transformations"));
