@@ -221,7 +221,8 @@ struct Program : vantor_bench::MainWindowProgram {
         Click(pane, QPoint(pane->width() / 2, pane->height() - 8));
         prompts.QueueAnswer(QorPromptAnswer::kYes);
         prompts.QueuePath(path);
-        Time("open -> first paint", [&] { Key(pane, Qt::Key_O, Qt::ControlModifier); }, true);
+        Time(
+            "open -> first paint", [&] { Key(pane, Qt::Key_O, Qt::ControlModifier); }, true);
     }
     void ChooseEdit(const std::string& name, const QString& entry) {
         QMenu* menu = OpenMenu(*Frame().menuBar(), QStringLiteral("Edit"));
@@ -234,13 +235,15 @@ struct Program : vantor_bench::MainWindowProgram {
         }
         const QPoint at = menu->actionGeometry(item).center();
         QTest::mouseMove(WindowOf(menu), WindowPoint(menu, at));
-        Time(name, [&] { Click(menu, at); }, true);
+        Time(
+            name, [&] { Click(menu, at); }, true);
     }
     bool ClickTab(const std::string& name, const QString& tip) {
         for (QTabBar* bar : Frame().findChildren<QTabBar*>())
             for (int i = 0; i < bar->count(); ++i)
                 if (bar->tabToolTip(i) == tip) {
-                    Time(name, [&] { Click(bar, bar->tabRect(i).center()); }, false);
+                    Time(
+                        name, [&] { Click(bar, bar->tabRect(i).center()); }, false);
                     return true;
                 }
         std::fprintf(stderr, "no tab %s\n", tip.toStdString().c_str());
@@ -288,7 +291,8 @@ struct Program : vantor_bench::MainWindowProgram {
         tree->scrollTo(item, QAbstractItemView::PositionAtCenter);
         Settle();
         const QPoint at = tree->visualRect(item).center();
-        Time("click in the scene tree", [&] { Click(tree->viewport(), at); }, true);
+        Time(
+            "click in the scene tree", [&] { Click(tree->viewport(), at); }, true);
     }
     // The Move tool (M), then a drag in the front view in `steps` steps, each one timed.
     void MoveDrag(int steps) {
@@ -298,21 +302,25 @@ struct Program : vantor_bench::MainWindowProgram {
         QWindow* window = WindowOf(pane);
         const QPoint from = WindowPoint(pane, QPoint(pane->width() / 2, pane->height() / 2));
         QTest::mouseMove(window, from);
-        Time("move drag: press", [&] { QTest::mousePress(window, Qt::LeftButton, {}, from); }, false);
+        Time(
+            "move drag: press", [&] { QTest::mousePress(window, Qt::LeftButton, {}, from); }, false);
         QPoint at = from;
         for (int i = 1; i <= steps; ++i) {
             at = from + QPoint(12 * i, 0);
-            Time("move drag: step " + std::to_string(i),
-                 [&] {
-                     qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                                         QEvent::MouseMove, {}, 0);
-                 },
-                 true);
+            Time(
+                "move drag: step " + std::to_string(i),
+                [&] {
+                    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                        QEvent::MouseMove, {}, 0);
+                },
+                true);
         }
-        Time("move drag: release", [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at); }, false);
+        Time(
+            "move drag: release", [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at); }, false);
     }
     void RepaintFour() {
-        Time("repaint of the four views", [&] { PaintAll(); }, true);
+        Time(
+            "repaint of the four views", [&] { PaintAll(); }, true);
     }
     // The Transformations page's list set to Bend, then its Add button clicked.
     void AddBend(const std::string& name) {
@@ -328,7 +336,8 @@ struct Program : vantor_bench::MainWindowProgram {
             std::fprintf(stderr, "the Add button is disabled\n");
             return;
         }
-        Time(name, [&] { Click(add, add->rect().center()); }, true);
+        Time(
+            name, [&] { Click(add, add->rect().center()); }, true);
     }
 
     void Print(const char* scene, int n) {

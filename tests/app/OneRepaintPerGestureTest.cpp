@@ -36,8 +36,8 @@ protected:
             ASSERT_TRUE(user::WaitFor([&] { return view->GetFrameCounter() > 0; }, 5000));
         for (int i = 0; i < kNodes; ++i) {
             ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polycube")));
-            const std::string move = "move <" + std::to_string((i % 20) * 3 - 30) + ", " +
-                                     std::to_string((i / 20) * 3 - 20) + ", 0>";
+            const std::string move =
+                "move <" + std::to_string((i % 20) * 3 - 30) + ", " + std::to_string((i / 20) * 3 - 20) + ", 0>";
             ASSERT_TRUE(Global().GetScriptManager().Execute(QorString(move.c_str())));
         }
         ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("select -none")));
