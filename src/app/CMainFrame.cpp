@@ -3,6 +3,7 @@
 #include "app/CQorEditView.h"
 #include "app/QorViewRenderGuard.h"
 #include "app/QorViewRepaintQueue.h"
+#include "ui/QorModalRunner.h"
 #include "command/QorCommand.h"
 #include "command/QorCommandTable.h"
 #include "command/QorMenuItem.h"
@@ -76,6 +77,7 @@ CMainFrame::~CMainFrame() {
         global_.GetBus().RemoveClient(this);
         global_.GetScriptManager().SetProgressHandler({});
         global_.GetScriptManager().SetLineScope({});
+        QorModalRunner::SetRunScope({});
     }
     // The views leave their states and the bus before the frame is gone.
     delete takeCentralWidget();
@@ -109,6 +111,12 @@ int CMainFrame::Create() {
             QorViewRepaintQueue::Get().Hold();
         else
             QorViewRepaintQueue::Get().Release();
+    });
+    QorModalRunner::SetRunScope([](bool begins) {
+        if (begins)
+            QorViewRepaintQueue::Get().OpenDialog();
+        else
+            QorViewRepaintQueue::Get().CloseDialog();
     });
     if (global_.GetEditingState() != nullptr) {
         global_.GetEditingState()->SetViewFocus(this);

@@ -3,6 +3,7 @@
 #include "app/CQorEditView.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ QorViewRepaintQueue& QorViewRepaintQueue::Get() {
 void QorViewRepaintQueue::Request(CQorEditView& view) {
     if (std::find(pending_.begin(), pending_.end(), &view) == pending_.end())
         pending_.push_back(&view);
-    if (holds_ == 0)
+    if (!IsHeld())
         Post();
 }
 
@@ -26,12 +27,37 @@ bool QorViewRepaintQueue::IsPending(const CQorEditView& view) const {
     return std::find(pending_.begin(), pending_.end(), &view) != pending_.end();
 }
 
+namespace {
+
+int LoopLevel() {
+    return QThread::currentThread()->loopLevel();
+}
+
+} // namespace
+
+bool QorViewRepaintQueue::IsHeld() const {
+    return !holds_.empty() && holds_.back() != kDialog && holds_.back() >= LoopLevel();
+}
+
+void QorViewRepaintQueue::OpenDialog() {
+    holds_.push_back(kDialog);
+    if (!pending_.empty())
+        Post();
+}
+
+void QorViewRepaintQueue::CloseDialog() {
+    Release();
+}
+
 void QorViewRepaintQueue::Hold() {
-    ++holds_;
+    holds_.push_back(LoopLevel());
 }
 
 void QorViewRepaintQueue::Release() {
-    if (holds_ > 0 && --holds_ == 0 && !pending_.empty())
+    if (holds_.empty())
+        return;
+    holds_.pop_back();
+    if (!IsHeld() && !pending_.empty())
         Post();
 }
 
@@ -44,7 +70,7 @@ void QorViewRepaintQueue::Post() {
         [this] {
             posted_ = false;
             // Still inside a handler (an event loop turned within it): its release posts again.
-            if (holds_ == 0)
+            if (!IsHeld())
                 Flush();
         },
         Qt::QueuedConnection);

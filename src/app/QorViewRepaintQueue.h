@@ -8,8 +8,8 @@ class CQorEditView;
 
 // One repaint per view for each gesture. A view asked to redraw is only marked; the marked views
 // are handed to Qt's update once the input event or the command line that asked has been handled
-// (a queued call, held while a command line or a view's input handler runs, so an event loop turned
-// inside one, such as the Escape poll of a long operation, paints nothing half done). However many
+// (a queued call, held while a command line or a view's input handler runs, so events handled inside
+// one, such as by the Escape poll of a long operation, paint nothing half done). However many
 // bus messages a gesture sends, each view paints once, after it.
 class QorViewRepaintQueue : public QObject {
 public:
@@ -23,10 +23,14 @@ public:
     bool IsPending(const CQorEditView& view) const;
 
     // Handlers that may send many messages hold the queue while they run; the outermost release
-    // lets the marked views through.
+    // lets the marked views through. A hold keeps to the event loop it was taken in: a modal
+    // dialog opened inside the handler runs a loop of its own, whose views paint as it goes.
     void Hold();
     void Release();
-    bool IsHeld() const { return holds_ > 0; }
+    bool IsHeld() const;
+    // A modal dialog runs (inside a held handler or not): until it ends, requests go through.
+    void OpenDialog();
+    void CloseDialog();
 
     // Hands every marked view its update now: it paints when the event loop next turns.
     void Flush();
@@ -43,6 +47,8 @@ private:
     void Post();
 
     std::vector<CQorEditView*> pending_;
-    int holds_ = 0;
+    // Each hold taken (its event-loop level) and each dialog running (no level), innermost last.
+    static constexpr int kDialog = -1;
+    std::vector<int> holds_;
     bool posted_ = false;
 };
