@@ -2,6 +2,8 @@
 
 #include "app/CQorEditView.h"
 #include "app/QorViewRenderGuard.h"
+#include "app/QorViewRepaintQueue.h"
+#include "ui/QorModalRunner.h"
 #include "command/QorCommand.h"
 #include "command/QorCommandTable.h"
 #include "command/QorMenuItem.h"
@@ -74,6 +76,8 @@ CMainFrame::~CMainFrame() {
     if (joined_) {
         global_.GetBus().RemoveClient(this);
         global_.GetScriptManager().SetProgressHandler({});
+        global_.GetScriptManager().SetLineScope({});
+        QorModalRunner::SetRunScope({});
     }
     // The views leave their states and the bus before the frame is gone.
     delete takeCentralWidget();
@@ -100,6 +104,19 @@ int CMainFrame::Create() {
     global_.GetScriptManager().SetProgressHandler([this] {
         if (QWidget* central = centralWidget(); central != nullptr && central->isVisible())
             central->repaint();
+    });
+    // Whatever a command line sends, each view repaints once, after the line.
+    global_.GetScriptManager().SetLineScope([](bool begins) {
+        if (begins)
+            QorViewRepaintQueue::Get().Hold();
+        else
+            QorViewRepaintQueue::Get().Release();
+    });
+    QorModalRunner::SetRunScope([](bool begins) {
+        if (begins)
+            QorViewRepaintQueue::Get().OpenDialog();
+        else
+            QorViewRepaintQueue::Get().CloseDialog();
     });
     if (global_.GetEditingState() != nullptr) {
         global_.GetEditingState()->SetViewFocus(this);

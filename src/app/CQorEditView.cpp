@@ -2,6 +2,7 @@
 
 #include "app/CQorViewInputHost.h"
 #include "app/CQorViewNavigator.h"
+#include "app/QorViewRepaintQueue.h"
 
 #include "core/QorConfigColorScheme.h"
 #include "core/QorConfigRecords.h"
@@ -151,6 +152,7 @@ CQorEditView::CQorEditView(QorMessageManager* bus, QWidget* parent)
 }
 
 CQorEditView::~CQorEditView() {
+    QorViewRepaintQueue::Get().Forget(*this);
     if (bus_ != nullptr)
         bus_->RemoveClient(this);
     Bind(nullptr);
@@ -271,6 +273,11 @@ void CQorEditView::PaintView(QWidget& pane, QorDrawingSystem* system) {
     // A minimised pane: nothing to draw, and no maths over an empty client.
     if (width < 1 || height < 1)
         return;
+    // This paint shows what there is now, so a repaint asked before it is done with; not so
+    // inside a command line, whose later statements still change what the views show.
+    QorViewRepaintQueue& queue = QorViewRepaintQueue::Get();
+    if (!queue.IsHeld())
+        queue.Forget(*this);
     const QorViewState& record = Record();
     if (global != nullptr)
         global->GetEventLog().AddEvent(QorEvent(QOR_EVENT_REDRAW, 0,
@@ -366,9 +373,14 @@ void CQorEditView::Redraw(bool force) {
         return;
     renderShown_ = false;
     if (QThread::currentThread() == thread())
-        pane_->update();
+        QorViewRepaintQueue::Get().Request(*this);
     else
-        QMetaObject::invokeMethod(pane_, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { QorViewRepaintQueue::Get().Request(*this); }, Qt::QueuedConnection);
+}
+
+void CQorEditView::UpdatePane() {
+    pane_->update();
 }
 
 // --- Cursors ---
@@ -500,6 +512,7 @@ void CQorEditView::focusOutEvent(QFocusEvent* event) {
 // takes title-button and Alt drags; everything else is the input controller's. Positions are
 // logical pixels.
 void CQorEditView::mousePressEvent(QMouseEvent* event) {
+    const QorViewRepaintQueue::Scope oneRepaint;
     const QPoint p = event->position().toPoint();
     const int32_t flags = CQorViewInputHost::Flags(event->modifiers());
     input_->SetEngine(inputHost_->Engine());
@@ -526,6 +539,7 @@ void CQorEditView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CQorEditView::mouseMoveEvent(QMouseEvent* event) {
+    const QorViewRepaintQueue::Scope oneRepaint;
     if (navigator_->Move(*event))
         return;
     const QPoint p = event->position().toPoint();
@@ -535,6 +549,7 @@ void CQorEditView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CQorEditView::mouseReleaseEvent(QMouseEvent* event) {
+    const QorViewRepaintQueue::Scope oneRepaint;
     if (navigator_->Release(*event))
         return;
     const QPoint p = event->position().toPoint();
@@ -558,6 +573,7 @@ void CQorEditView::mouseReleaseEvent(QMouseEvent* event) {
 
 // The second press of a double click comes as the double click alone.
 void CQorEditView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QorViewRepaintQueue::Scope oneRepaint;
     const QPoint p = event->position().toPoint();
     const int32_t flags = CQorViewInputHost::Flags(event->modifiers());
     input_->SetEngine(inputHost_->Engine());
@@ -578,6 +594,7 @@ void CQorEditView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CQorEditView::keyPressEvent(QKeyEvent* event) {
+    const QorViewRepaintQueue::Scope oneRepaint;
     const int32_t key = QorQtKeyMap::ToVirtualKey(event->key(), event->modifiers());
     if (key < 0) {
         QWidget::keyPressEvent(event);
@@ -588,6 +605,7 @@ void CQorEditView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CQorEditView::keyReleaseEvent(QKeyEvent* event) {
+    const QorViewRepaintQueue::Scope oneRepaint;
     const int32_t key = QorQtKeyMap::ToVirtualKey(event->key(), event->modifiers());
     if (key < 0) {
         QWidget::keyReleaseEvent(event);

@@ -105,8 +105,11 @@ public:
     // --- Paint cycle ---
 
     void PaintView(QWidget& pane, QorDrawingSystem* system) override;
-    // Repaints unless the record is frozen and the redraw is not forced.
+    // Repaints unless the record is frozen and the redraw is not forced: once, after the input
+    // event or command line being handled, however often it is asked (QorViewRepaintQueue).
     void Redraw(bool force) override;
+    // Qt's update of the pane, as the repaint queue hands it out.
+    void UpdatePane();
     int32_t GetFrameCounter() const { return frameCounter_; }
     QString GetTitle() const;
     bool IsActive() const;

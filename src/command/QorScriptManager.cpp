@@ -43,6 +43,18 @@ bool QorScriptManager::Execute(const QorString& line) {
 }
 
 bool QorScriptManager::ExecuteWithResult(const QorString& line, QorString& result) {
+    // Ended on every path out, an exception's too.
+    struct LineScope {
+        explicit LineScope(const std::function<void(bool)>& scope) : scope_(scope) {
+            if (scope_)
+                scope_(true);
+        }
+        ~LineScope() {
+            if (scope_)
+                scope_(false);
+        }
+        const std::function<void(bool)> scope_;
+    } scope(lineScope_);
     bool done = false;
     const uint32_t errorTexts = bus_ != nullptr ? bus_->GetErrorTextCount() : 0;
     try {

@@ -54,6 +54,10 @@ public:
     using TakeBackHook = std::function<void()>;
     using MarkHook = std::function<TakeBackHook()>;
     void SetRefusalHook(MarkHook mark) { mark_ = std::move(mark); }
+    // Called with true before a command line handed to Execute is carried out and with false once
+    // it has ended, whatever way it ends: the window gathers what the line asks of its views into
+    // one repaint after it. Null removes it.
+    void SetLineScope(std::function<void(bool)> scope) { lineScope_ = std::move(scope); }
 
     // A command whose text is exactly "---" is never recorded.
     void AddHistory(const QorString& command, const QorString& result, int32_t code);
@@ -94,6 +98,7 @@ private:
     std::function<void()> progress_;
     std::function<void()> beforeLine_;
     MarkHook mark_;
+    std::function<void(bool)> lineScope_;
     Clock clock_;
     std::chrono::steady_clock::time_point progressShown_{};
 };

@@ -27,4 +27,8 @@ public:
     };
 
     static bool HasHandler();
+
+    // Called with true as a modal run begins and with false when it has ended: the window lets its
+    // views repaint while a dialog runs inside a handler that holds them. Null removes it.
+    static void SetRunScope(std::function<void(bool)> scope);
 };

@@ -225,6 +225,24 @@ TEST_F(ManagerTest, TheBeforeLineHookRunsBeforeEachLineCarriedOut) {
     EXPECT_EQ(handledBefore.size(), 2u);
 }
 
+// The scope opens before the word runs and closes after it, a failed or unknown line included;
+// ExecuteLine (a script's statements) opens none.
+TEST_F(ManagerTest, TheLineScopeBracketsEveryExecutedLine) {
+    std::vector<std::string> calls;
+    manager.SetLineScope([&](bool begins) {
+        calls.push_back(begins ? "begin@" + std::to_string(seen.size()) : "end@" + std::to_string(seen.size()));
+    });
+    manager.Execute(QorString("undo"));
+    manager.Execute(QorString("nosuchword"));
+    TokenizedLine statement("about");
+    QorString result;
+    manager.ExecuteLine(statement.line, false, result, false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin@0", "end@1", "begin@1", "end@1"}));
+    manager.SetLineScope(nullptr);
+    manager.Execute(QorString("undo"));
+    EXPECT_EQ(calls.size(), 4u);
+}
+
 TEST_F(ManagerTest, RunLineWithoutAManagerOnlyTokenises) {
     QorScriptRunner runner;
     QorString result;

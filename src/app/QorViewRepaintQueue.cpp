@@ -1,0 +1,85 @@
+#include "app/QorViewRepaintQueue.h"
+
+#include "app/CQorEditView.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+
+QorViewRepaintQueue& QorViewRepaintQueue::Get() {
+    static QorViewRepaintQueue queue;
+    return queue;
+}
+
+void QorViewRepaintQueue::Request(CQorEditView& view) {
+    if (std::find(pending_.begin(), pending_.end(), &view) == pending_.end())
+        pending_.push_back(&view);
+    if (!IsHeld())
+        Post();
+}
+
+void QorViewRepaintQueue::Forget(const CQorEditView& view) {
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), &view), pending_.end());
+}
+
+bool QorViewRepaintQueue::IsPending(const CQorEditView& view) const {
+    return std::find(pending_.begin(), pending_.end(), &view) != pending_.end();
+}
+
+namespace {
+
+int LoopLevel() {
+    return QThread::currentThread()->loopLevel();
+}
+
+} // namespace
+
+bool QorViewRepaintQueue::IsHeld() const {
+    return !holds_.empty() && holds_.back() != kDialog && holds_.back() >= LoopLevel();
+}
+
+void QorViewRepaintQueue::OpenDialog() {
+    holds_.push_back(kDialog);
+    if (!pending_.empty())
+        Post();
+}
+
+void QorViewRepaintQueue::CloseDialog() {
+    Release();
+}
+
+void QorViewRepaintQueue::Hold() {
+    holds_.push_back(LoopLevel());
+}
+
+void QorViewRepaintQueue::Release() {
+    if (holds_.empty())
+        return;
+    holds_.pop_back();
+    if (!IsHeld() && !pending_.empty())
+        Post();
+}
+
+void QorViewRepaintQueue::Post() {
+    if (posted_ || QCoreApplication::instance() == nullptr)
+        return;
+    posted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            posted_ = false;
+            // Still inside a handler (an event loop turned within it): its release posts again.
+            if (!IsHeld())
+                Flush();
+        },
+        Qt::QueuedConnection);
+}
+
+void QorViewRepaintQueue::Flush() {
+    // The update may come back here (a view forgotten as it goes): work on the list taken.
+    std::vector<CQorEditView*> views;
+    views.swap(pending_);
+    for (CQorEditView* view : views)
+        view->UpdatePane();
+}
