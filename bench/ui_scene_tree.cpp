@@ -210,12 +210,14 @@ void FlatClick(benchmark::State& state) {
     const QPoint second = tree.visualItemRect(tree.ItemOfNode(scene.leaves[2])).center();
     bool flip = false;
     for (auto _ : state) {
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, flip ? first : second);
+        QTest::mouseClick(viewport, Qt::LeftButton, state.range(1) != 0 && flip ? Qt::ShiftModifier : Qt::NoModifier,
+                          flip ? first : second);
         page.repaint();
         flip = !flip;
     }
     scene.global.GetSelection().Clear();
 }
-BENCHMARK(FlatClick)->Arg(9000)->Arg(27000)->Unit(benchmark::kMillisecond);
+// Arguments: the nodes, and whether every other click holds Shift (a run of two rows).
+BENCHMARK(FlatClick)->Args({9000, 0})->Args({27000, 0})->Args({9000, 1})->Args({27000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
