@@ -5,7 +5,8 @@
 // groups closed and open. Then a change of the scene's tree told to the Nodes page while another
 // tab hides it, and the page shown after such a change. Last, the scene a user opens: N and 3N
 // separate nodes straight under the root (9,000 and 27,000), all in sight of the open root; a
-// click on one of them with the engine's selection handed on and mirrored back.
+// click (and a shift-click) on one of them with the engine's selection handed on and mirrored
+// back, and the root closed and opened again.
 
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
@@ -219,5 +220,21 @@ void FlatClick(benchmark::State& state) {
 }
 // Arguments: the nodes, and whether every other click holds Shift (a run of two rows).
 BENCHMARK(FlatClick)->Args({9000, 0})->Args({27000, 0})->Args({9000, 1})->Args({27000, 1})->Unit(benchmark::kMillisecond);
+
+// The root closed and opened again by the user, one node of it selected.
+void FlatCollapse(benchmark::State& state) {
+    FlatScene& scene = Flat(static_cast<int>(state.range(0)));
+    CQorEditSideToolBarXForm page(scene.global, scene.engine.GetCommandTable());
+    page.resize(300, 900);
+    page.show();
+    CQorWorldTreeCtrl& tree = *page.GetTree();
+    for (auto _ : state) {
+        tree.SelectItem(tree.ItemOfNode(scene.leaves[1]));
+        tree.collapseItem(tree.GetRootItem());
+        tree.expandItem(tree.GetRootItem());
+        page.repaint();
+    }
+}
+BENCHMARK(FlatCollapse)->Arg(9000)->Arg(27000)->Unit(benchmark::kMillisecond);
 
 } // namespace
