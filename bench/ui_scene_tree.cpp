@@ -3,7 +3,10 @@
 // side-bar update does (goal 20 ms), and a click that selects one node with the engine's selection
 // rebuilt and both messages answered by the page (goal 50 ms). The second and third run with the
 // groups closed and open. Then a change of the scene's tree told to the Nodes page while another
-// tab hides it, and the page shown after such a change.
+// tab hides it, and the page shown after such a change. Last, the scene a user opens: N and 3N
+// separate nodes straight under the root (9,000 and 27,000), all in sight of the open root; a
+// click (and a shift-click) on one of them with the engine's selection handed on and mirrored
+// back, and the root closed and opened again.
 
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
@@ -21,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,5 +156,85 @@ void ShowAfterChange(benchmark::State& state) {
     }
 }
 BENCHMARK(ShowAfterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// So many leaves straight under the root, one scene per count.
+struct FlatScene {
+    explicit FlatScene(int count) : global(engine.GetGlobal()) {
+        global.CreateDefaultScene();
+        QorWorld* world = global.GetWorld();
+        for (int i = 0; i < count; ++i) {
+            auto* node = new QorWorldNode(world, world->GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                          new QorNodeProperties());
+            node->SetName(QorString(("Cube" + std::to_string(i)).c_str()));
+            world->GetRoot()->AddChild(node);
+            leaves.push_back(node->GetId());
+        }
+    }
+    ~FlatScene() { global.GetHistory().Clear(); }
+
+    QorEngine engine;
+    QorGlobal& global;
+    std::vector<int32_t> leaves;
+};
+
+FlatScene& Flat(int count) {
+    static std::map<int, std::unique_ptr<FlatScene>> scenes;
+    std::unique_ptr<FlatScene>& scene = scenes[count];
+    if (scene == nullptr)
+        scene = std::make_unique<FlatScene>(count);
+    return *scene;
+}
+
+void FlatRebuild(benchmark::State& state) {
+    FlatScene& scene = Flat(static_cast<int>(state.range(0)));
+    CQorEditSideToolBarXForm page(scene.global, scene.engine.GetCommandTable());
+    page.resize(300, 900);
+    page.show();
+    CQorWorldTreeCtrl& tree = *page.GetTree();
+    for (auto _ : state) {
+        tree.Rebuild();
+        // The view lays its rows out on the next paint.
+        page.repaint();
+    }
+}
+BENCHMARK(FlatRebuild)->Arg(9000)->Arg(27000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void FlatClick(benchmark::State& state) {
+    FlatScene& scene = Flat(static_cast<int>(state.range(0)));
+    CQorEditSideToolBarXForm page(scene.global, scene.engine.GetCommandTable());
+    page.resize(300, 900);
+    page.show();
+    CQorWorldTreeCtrl& tree = *page.GetTree();
+    QApplication::processEvents();
+    QWidget* viewport = tree.viewport();
+    const QPoint first = tree.visualItemRect(tree.ItemOfNode(scene.leaves[1])).center();
+    const QPoint second = tree.visualItemRect(tree.ItemOfNode(scene.leaves[2])).center();
+    bool flip = false;
+    for (auto _ : state) {
+        QTest::mouseClick(viewport, Qt::LeftButton, state.range(1) != 0 && flip ? Qt::ShiftModifier : Qt::NoModifier,
+                          flip ? first : second);
+        page.repaint();
+        flip = !flip;
+    }
+    scene.global.GetSelection().Clear();
+}
+// Arguments: the nodes, and whether every other click holds Shift (a run of two rows).
+BENCHMARK(FlatClick)->Args({9000, 0})->Args({27000, 0})->Args({9000, 1})->Args({27000, 1})->Unit(benchmark::kMillisecond);
+
+// The root closed and opened again by the user, one node of it selected.
+void FlatCollapse(benchmark::State& state) {
+    FlatScene& scene = Flat(static_cast<int>(state.range(0)));
+    CQorEditSideToolBarXForm page(scene.global, scene.engine.GetCommandTable());
+    page.resize(300, 900);
+    page.show();
+    CQorWorldTreeCtrl& tree = *page.GetTree();
+    for (auto _ : state) {
+        tree.SelectItem(tree.ItemOfNode(scene.leaves[1]));
+        tree.collapseItem(tree.GetRootItem());
+        tree.expandItem(tree.GetRootItem());
+        page.repaint();
+    }
+}
+BENCHMARK(FlatCollapse)->Arg(9000)->Arg(27000)->Unit(benchmark::kMillisecond);
 
 } // namespace

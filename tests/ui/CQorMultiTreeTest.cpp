@@ -167,6 +167,55 @@ TEST_F(MultiTree, SelectionOperationsWalkVisibleItems) {
     EXPECT_EQ(Selected(), "B ");
 }
 
+// A range from a selection already made: the rows of the run selected, with "only" every other
+// selected row deselected, each change heard in the order a walk from the top meets it; an edge out
+// of sight runs the range to the last row.
+TEST_F(MultiTree, ARangeChangesItsRowsAndTheSelectedOnesInTopDownOrder) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> before;
+        bool collapseA;
+        const char* first;
+        const char* last;
+        bool only;
+        const char* vetoedName;
+        std::string selected;
+        std::string heard;
+    };
+    const Case cases[] = {
+        {"around the run", {"A", "F"}, false, "C", "D", true, nullptr, "C D ", "-A +C +D -F "},
+        {"upwards, an edge selected", {"A1", "E"}, false, "E", "B", true, nullptr, "B C D E ", "-A1 +B +C +D "},
+        {"kept without only", {"A", "F"}, false, "C", "D", false, nullptr, "A C D F ", "+C +D "},
+        {"through an open branch", {"B", "E"}, false, "A", "C", true, nullptr, "A A1 A2 B C ", "+A +A1 +A2 +C -E "},
+        {"an edge out of sight", {"B"}, true, "A1", "D", true, nullptr, "D E F ", "-B +D +E +F "},
+        {"the other edge out of sight", {"F"}, true, "C", "A2", true, nullptr, "C D E F ", "+C +D +E "},
+        {"no edge in sight", {"B", "C"}, true, "A1", "A2", true, nullptr, "", "-B -C "},
+        {"a vetoed row stays", {"A", "F"}, false, "C", "D", true, "F", "C D F ", "-A +C +D "},
+    };
+    std::string heard;
+    QObject::connect(&tree, &CQorMultiTree::Notify, [&heard](int code, QTreeWidgetItem* item, bool selecting, bool*) {
+        if (code == CQorMultiTree::kSelectionChanged)
+            heard += (selecting ? "+" : "-") + item->text(0).toStdString() + " ";
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vetoed = nullptr;
+        tree.expandAll();
+        if (c.collapseA)
+            tree.collapseItem(items["A"]);
+        tree.SelectAll(false);
+        std::vector<QTreeWidgetItem*> before;
+        for (const char* name : c.before)
+            before.push_back(items[name]);
+        tree.SetItemsSelected(before, true);
+        heard.clear();
+        vetoed = c.vetoedName != nullptr ? items[c.vetoedName] : nullptr;
+        tree.SelectRange(items[c.first], items[c.last], c.only);
+        EXPECT_EQ(Selected(), c.selected);
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
 TEST_F(MultiTree, ARubberBandSelectsTheRowsItMeetsAndGivesTheOthersTheirStateFromBefore) {
     // B and D were selected before the band started; the band covers the rows of C and D.
     const QRect band(tree.visualItemRect(items["C"]).topLeft() + QPoint(150, 2),

@@ -16,6 +16,7 @@
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 #include "ui/sidebar/CQorSideBarTabCtrl.h"
 #include "ui/sidebar/CQorWorldTreeCtrl.h"
+#include "ui/sidebar/QorSideBarIcons.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -594,6 +596,64 @@ TEST_F(ListPagesAtScale, TheSceneTreeListsSelectsAndWalksAsTheUserWorksIt) {
     CQorWorldTreeCtrl::SetMenuTracker({});
     EXPECT_EQ(LinesSince(beforeCopy), std::vector<std::string>{"copy"});
     EXPECT_GT(HistoryCount(), lines);
+}
+
+// The scene tree's pictures and open branches at a few hundred nodes: each row shows its node's
+// picture, and a branch the user opens or closes is the node's own flag, kept through the rebuild
+// that a change of the scene makes.
+TEST_F(ListPagesAtScale, TheSceneTreeKeepsPicturesAndOpenBranchesThroughRebuilds) {
+    OpenSideBar();
+    ClickTab(kNodesTab);
+    ImportObjects();
+    ASSERT_TRUE(Run("select -none").done);
+    QApplication::processEvents();
+    std::string group;
+    for (const std::string& row : TreeRows())
+        if (row.find("Import") != std::string::npos)
+            group = row.substr(2);
+    ASSERT_FALSE(group.empty());
+    const auto objectsInSight = [this] {
+        int count = 0;
+        for (const std::string& row : TreeRows())
+            count += row.size() > 3 && row[2] == 'O' && std::isdigit(static_cast<unsigned char>(row[3])) != 0 ? 1 : 0;
+        return count;
+    };
+    ClickNode(group.c_str());
+    Key(Qt::Key_Right);
+    ASSERT_EQ(objectsInSight(), kSurfaces);
+    const QorWorldNode* groupNode = NodeById(Id(group.c_str()));
+    ASSERT_NE(groupNode, nullptr);
+    EXPECT_TRUE(groupNode->IsExpanded());
+
+    // Every row's picture: the root's is the first, every other node's its kind's.
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(18, 15)).toImage(); };
+    int rows = 0;
+    for (QTreeWidgetItem* item = Tree().FirstVisible(); item != nullptr; item = Tree().NextVisible(item), ++rows) {
+        const QorWorldNode* node = Tree().NodeOf(item);
+        ASSERT_NE(node, nullptr) << item->text(0).toStdString();
+        const int code = node->GetRole() == QorWorldNode::kRoleRoot ? 0 : node->GetTypeCode();
+        ASSERT_TRUE(picture(item->icon(0)) == picture(QorSideBarIcons::NodeIcon(code))) << item->text(0).toStdString();
+    }
+    EXPECT_EQ(rows, static_cast<int>(TreeRows().size()));
+
+    // A node made elsewhere rebuilds the tree: the open branch stays open.
+    Words({"create polyCube Late"});
+    QApplication::processEvents();
+    EXPECT_EQ(objectsInSight(), kSurfaces);
+    EXPECT_GE(TreeRowOf("Late"), 0);
+    // Closed by the user, it stays closed through the next rebuild, and opens again as it was.
+    ClickNode(group.c_str());
+    Key(Qt::Key_Left);
+    EXPECT_FALSE(groupNode->IsExpanded());
+    EXPECT_EQ(objectsInSight(), 0);
+    Words({"create polyCube Later"});
+    QApplication::processEvents();
+    EXPECT_EQ(objectsInSight(), 0);
+    EXPECT_GE(TreeRowOf("Later"), 0);
+    ClickNode(group.c_str());
+    Key(Qt::Key_Right);
+    EXPECT_EQ(objectsInSight(), kSurfaces);
+    EXPECT_TRUE(groupNode->IsExpanded());
 }
 
 // The Nodes page hidden while nodes are made, renamed, deleted and selected by command lines, then

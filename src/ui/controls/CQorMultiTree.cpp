@@ -259,28 +259,44 @@ void CQorMultiTree::DeselectAllBut(QTreeWidgetItem* keep) {
     SelectAllIgnore(false, keep);
 }
 
+// Only the rows of the run and the rows selected now can change, visited in the order a walk from
+// the top would meet them: a walk over every row made a shift-click cost the whole tree.
 void CQorMultiTree::SelectRange(QTreeWidgetItem* first, QTreeWidgetItem* last, bool only) {
-    bool inside = false;
-    QTreeWidgetItem* end = nullptr;
-    for (QTreeWidgetItem* item = FirstVisible(); item != nullptr; item = NextVisible(item)) {
-        const bool edge = item == first || item == last;
-        if (!inside && edge) {
-            inside = true;
-            end = item == first ? last : first;
+    const auto shown = [this](QTreeWidgetItem* item) {
+        return item != nullptr && item->treeWidget() == this && IsVisibleItem(item);
+    };
+    QTreeWidgetItem* start = shown(first) ? first : (shown(last) ? last : nullptr);
+    // Without its other edge in sight the run goes on to the last row.
+    QTreeWidgetItem* end = shown(first) && shown(last) ? last : nullptr;
+    if (end != nullptr && PathOf(end) < PathOf(start))
+        std::swap(start, end);
+    const std::vector<QTreeWidgetItem*> selected = only ? GetSelectedList() : std::vector<QTreeWidgetItem*>();
+    size_t next = 0;
+    if (start != nullptr) {
+        const std::vector<int> startPath = PathOf(start);
+        for (; next < selected.size() && PathOf(selected[next]) < startPath; ++next)
+            SetItemSelected(selected[next], false);
+        for (QTreeWidgetItem* item = start; item != nullptr; item = NextVisible(item)) {
             SetItemSelected(item, true);
             if (item == end)
-                inside = false;
-            continue;
+                break;
         }
-        if (inside) {
-            SetItemSelected(item, true);
-            if (item == end)
-                inside = false;
-            continue;
-        }
-        if (only)
-            SetItemSelected(item, false);
+        if (end == nullptr)
+            return;
+        const std::vector<int> endPath = PathOf(end);
+        while (next < selected.size() && !(endPath < PathOf(selected[next])))
+            ++next;
     }
+    for (; next < selected.size(); ++next)
+        SetItemSelected(selected[next], false);
+}
+
+std::vector<int> CQorMultiTree::PathOf(const QTreeWidgetItem* item) const {
+    std::vector<int> path;
+    for (QModelIndex at = indexFromItem(item); at.isValid(); at = at.parent())
+        path.push_back(at.row());
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 void CQorMultiTree::SelectItemsInRect(const QRect& rect, Qt::KeyboardModifiers keys,

@@ -123,6 +123,8 @@ private:
     bool OnExpandButton(QTreeWidgetItem* item, const QPoint& at) const;
     // Whether every ancestor is open.
     bool IsVisibleItem(const QTreeWidgetItem* item) const;
+    // The rows from the top level down: visible order is the order of these paths.
+    std::vector<int> PathOf(const QTreeWidgetItem* item) const;
     void DeselectAllBut(QTreeWidgetItem* keep);
     void Collapsing(QTreeWidgetItem* item);
     void EndTracking();
