@@ -295,6 +295,8 @@ TEST_F(ObjectTest, OwnBoxIsKeptUntilTheGeometryOrTheListChanges) {
              auto wide = MakeCube();
              wide->Transform(MatrixScaling(20, 1, 1));
              wide->SetSurfaceInfoId(first->GetSurfaceInfoId());
+             // The Object takes over the caller's reference.
+             wide->AddRef();
              QorSurface* old = object.ReplaceSurfaceByInfoId(first->GetSurfaceInfoId(), wide.release());
              old->Release();
          }},
