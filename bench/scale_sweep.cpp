@@ -338,6 +338,15 @@ Step RunWritten(const std::string& name) {
     return [name](Session& s, int) { return s.RunWritten(name); };
 }
 
+// "select "Oi"; rename "Ri";" for each of n nodes.
+std::vector<std::string> RenameLines(int n) {
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        lines.push_back("select \"O" + std::to_string(i) + "\"; rename \"R" + std::to_string(i) + "\";");
+    return lines;
+}
+
 Lines NumberedLines(const std::string& head) {
     return [head](int n) { return Numbered(head, n); };
 }
@@ -541,27 +550,10 @@ std::vector<Operation> Operations() {
         {"saveas", "nodes", 3000, nodes, Word("saveas -file " + Out("nodes.yvf"))},
         {"open", "nodes", 3000, And(nodes, [](Session& s, int) { return SavedAndNew(s, "nodes-open"); }),
          [](Session& s, int) { return OpenSaved(s, "nodes-open"); }},
-        {"rename of each (auto-sort)", "nodes", 3000,
-         And(nodes, WriteScript("rename",
-                                [](int n) {
-                                    std::vector<std::string> lines;
-                                    for (int i = 0; i < n; ++i)
-                                        lines.push_back("select \"O" + std::to_string(i) + "\"; rename \"R" +
-                                                        std::to_string(i) + "\";");
-                                    return lines;
-                                })),
+        {"rename of each (auto-sort)", "nodes", 3000, And(nodes, WriteScript("rename", RenameLines)),
          RunWritten("rename")},
         {"rename of each (auto-sort off)", "nodes", 3000,
-         And(And(nodes, Word("sortflags auto -off")),
-             WriteScript("rename",
-                         [](int n) {
-                             std::vector<std::string> lines;
-                             for (int i = 0; i < n; ++i)
-                                 lines.push_back("select \"O" + std::to_string(i) + "\"; rename \"R" +
-                                                 std::to_string(i) + "\";");
-                             return lines;
-                         })),
-         RunWritten("rename")},
+         And(And(nodes, Word("sortflags auto -off")), WriteScript("rename", RenameLines)), RunWritten("rename")},
         {"selectchildname of each", "nodes", 3000,
          And(nodes, EachChildScript("childname",
                                     [](const std::string& name) {

@@ -11,6 +11,7 @@
 #include "scene/QorSelectionManager.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "support/CubeGridScene.h"
 #include "support/EngineChild.h"
 #include "support/MainWindowProgram.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
@@ -28,29 +29,8 @@
 
 namespace {
 
-struct Made {
-    int done = 0;
-};
-
-// N cubes on a square grid in the ground plane, saved as a scene file.
 std::string CubeScene(int64_t cubes) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantor-tree-click";
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / ("cubes" + std::to_string(cubes) + ".yvf")).string();
-    if (std::filesystem::exists(path))
-        return path;
-    const Made made = bench_process::InFreshEngine<Made>([&](QorGlobal& global) {
-        const int64_t side = static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(cubes))));
-        QorScriptManager& script = global.GetScriptManager();
-        for (int64_t i = 0; i < cubes; ++i) {
-            const std::string move = "move <" + std::to_string(3 * (i % side - side / 2)) + ", 0, " +
-                                     std::to_string(3 * (i / side - side / 2)) + ">";
-            if (!script.Execute(QorString("create polyCube")) || !script.Execute(QorString(move.c_str())))
-                return Made{};
-        }
-        return Made{QorSceneFileIO::Save(global, QorString(path.c_str())) == QorSceneFileIO::SaveResult::kOk};
-    });
-    return made.done != 0 ? path : std::string();
+    return CubeGridScene("vantor-tree-click", cubes);
 }
 
 void BM_ClickTreeNode(benchmark::State& state) {
