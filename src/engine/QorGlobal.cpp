@@ -777,6 +777,11 @@ void QorGlobal::WaitAndSetBusyState(int32_t state) {
     int32_t word = busy_.load();
     if (word == state || word == kBusyCrashed)
         return;
+    struct Waiting {
+        std::atomic<int32_t>& count;
+        explicit Waiting(std::atomic<int32_t>& c) : count(c) { ++count; }
+        ~Waiting() { --count; }
+    } waiting(busyWaiters_);
     // Polled rather than waited on: the crash handler stores 3 from a signal handler, where no
     // waiter can be woken, and the wait must still end then.
     for (int polls = 0;; ++polls) {

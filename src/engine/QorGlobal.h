@@ -150,6 +150,8 @@ public:
     void SetBusyState(int32_t state);
     void WaitAndSetBusyState(int32_t state);
     int32_t GetBusyState() const { return busy_.load(); }
+    // Threads waiting in WaitAndSetBusyState now, for a thread that must know another is held.
+    int32_t GetBusyWaiterCount() const { return busyWaiters_.load(); }
 
     std::atomic<uint8_t>& ExitRequested() { return exitRequested_; }
     std::atomic<uint8_t>& RenderStopRequested() { return renderStopRequested_; }
@@ -274,6 +276,7 @@ private:
     QorConfigRecords ConfigRecords();
 
     std::atomic<int32_t> busy_{kBusyFree};
+    std::atomic<int32_t> busyWaiters_{0};
     std::atomic<uint8_t> exitRequested_{0};
     std::atomic<uint8_t> renderStopRequested_{0};
     CCorvaneApp* application_ = nullptr;

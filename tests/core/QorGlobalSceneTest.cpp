@@ -238,7 +238,11 @@ TEST(QorBusyWordTest, AWaiterBlocksUntilFreedAndACrashReleasesIt) {
             global.WaitAndSetBusyState(2);
             done = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Released only once it waits: a thread that comes after a crash does not take the word.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (global.GetBusyWaiterCount() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_EQ(global.GetBusyWaiterCount(), 1);
         EXPECT_FALSE(done.load());
         EXPECT_EQ(global.GetBusyState(), 1);
         global.SetBusyState(release);
