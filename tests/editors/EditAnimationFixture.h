@@ -1,6 +1,6 @@
 #pragma once
 
-// The animation editor open offscreen over the keyed scene, with helpers to reach its tree items,
+// The animation editor open offscreen over the keyed scene, with helpers to reach its tree rows,
 // type into its fields and count its records and messages.
 
 // The engine's history headers name a field "slots", which Qt's headers make a keyword: first.
