@@ -1,8 +1,8 @@
 // The animation editor's window over a scene of N keyed channels (one keyed track on each of N
 // nodes), at 3,000, 9,000 and 27,000: the editor opened up to its first paint, and its channel tree
-// built again, as every node, modifier and surface message does, up to the next paint. Beside it,
-// the same listing put into the item model and shown in a plain tree view of the editor's size,
-// which makes rows only for what is seen.
+// built again, as every node, modifier and surface message does, up to the next paint. The editor
+// shows the listing through its item model, which makes rows only for what is seen; beside it, the
+// same model in a plain tree view of the editor's size, the floor of what the editor can cost.
 
 #include "core/QorController.h"
 #include "commands/QorAnimationChannels.h"

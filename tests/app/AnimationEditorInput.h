@@ -7,7 +7,7 @@
 #include "app/WindowGestures.h"
 #include "editors/animation/CQorEditAnimation.h"
 #include "support/UserInput.h"
-#include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorMultiTreeView.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -25,20 +25,20 @@ inline CQorEditAnimation* OpenAnimationEditor(QMainWindow& frame) {
     return editor;
 }
 
-// The editor's item of the node's channel, its branch opened and scrolled into view.
-inline QTreeWidgetItem* ChannelItem(CQorEditAnimation& editor, const QString& node, const QString& channel) {
-    return TreeItemUnder(*editor.GetTree(), node, channel);
+// The editor's row of the node's channel, its branch opened and scrolled into view.
+inline QModelIndex ChannelItem(CQorEditAnimation& editor, const QString& node, const QString& channel) {
+    return TreeIndexUnder(*editor.GetTree(), node, channel);
 }
 
 // A double click on the channel's item makes it the active channel; false when the tree lists none.
 inline bool ChooseChannel(CQorEditAnimation& editor, const QString& node, const QString& channel) {
     if (!vantor_test::user::Activate(&editor))
         return false;
-    QTreeWidgetItem* item = ChannelItem(editor, node, channel);
-    if (item == nullptr)
+    const QModelIndex item = ChannelItem(editor, node, channel);
+    if (!item.isValid())
         return false;
     vantor_test::user::DoubleClick(editor.GetTree()->viewport(), Qt::LeftButton, {},
-                                   editor.GetTree()->visualItemRect(item).center());
+                                   editor.GetTree()->visualRect(item).center());
     return true;
 }
 

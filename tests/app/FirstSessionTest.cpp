@@ -54,6 +54,7 @@
 #include "ui/controls/CQorPushButton.h"
 #include "ui/controls/QorToolTipHelper.h"
 #include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorMultiTreeView.h"
 #include "ui/controls/CQorParameterEdit.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
@@ -379,7 +380,7 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     ASSERT_TRUE(Choose("Window", {"Animation Editor..."}));
     CQorEditAnimation* animation = nullptr;
     ASSERT_TRUE(user::WaitFor([&] { return (animation = app_test::ShownWindow<CQorEditAnimation>()) != nullptr; }));
-    EXPECT_NE(app_test::TreeItemUnder(*animation->GetTree(), ToQString(cube->GetName()), "Translate X"), nullptr);
+    EXPECT_TRUE(app_test::TreeIndexUnder(*animation->GetTree(), ToQString(cube->GetName()), "Translate X").isValid());
     animation->close();
     QCoreApplication::processEvents();
     EnterTime("30");

@@ -15,6 +15,7 @@
 #include "support/TestFiles.h"
 #include "support/UserInput.h"
 #include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorMultiTreeView.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 #include "ui/sidebar/CQorWorldTreeCtrl.h"
 
@@ -47,10 +48,13 @@ protected:
                 return true;
         return false;
     }
-    static int ChannelItems(const CQorEditAnimation& editor) {
+    static int ChannelItems(const CQorEditAnimation& editor, const QModelIndex& parent = {}) {
+        const QAbstractItemModel& model = *editor.GetTree()->model();
         int count = 0;
-        for (QTreeWidgetItemIterator it(editor.GetTree()); *it != nullptr; ++it)
-            count += editor.ChannelOf(*it) == QorChannelHandle{} ? 0 : 1;
+        for (int r = 0; r < model.rowCount(parent); ++r) {
+            const QModelIndex at = model.index(r, 0, parent);
+            count += (editor.ChannelOf(at) == QorChannelHandle{} ? 0 : 1) + ChannelItems(editor, at);
+        }
         return count;
     }
     static CQorEditAnimation* OpenAnimationEditor() {

@@ -38,6 +38,7 @@
 #include "ui/bars/CQorEditToolBarConstructors.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorMultiTreeView.h"
 #include "ui/sidebar/CQorEditSideToolBarConstrains.h"
 #include "ui/sidebar/CQorEditSideToolBarCurves.h"
 #include "ui/sidebar/CQorEditSideToolBarDependencies.h"
@@ -359,7 +360,7 @@ TEST_F(TeardownSweep, TheWindowsThatFollowTheWorld) {
         Select("Ball");
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* editor = qobject_cast<CQorEditAnimation*>(top); editor != nullptr && editor->isVisible()) {
-                EXPECT_TRUE(user::WaitFor([editor] { return editor->GetTree()->topLevelItemCount() > 0; }));
+                EXPECT_TRUE(user::WaitFor([editor] { return editor->GetTree()->model()->rowCount() > 0; }));
             }
     }
 }

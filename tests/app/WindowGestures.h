@@ -268,4 +268,27 @@ inline QTreeWidgetItem* TreeItemUnder(QTreeWidget& tree, const QString& ancestor
     return nullptr;
 }
 
+// The same for a view over an item model: the row, or an invalid index.
+inline QModelIndex TreeIndexUnder(QTreeView& tree, const QString& ancestor, const QString& text,
+                                  const QModelIndex& parent = {}) {
+    const QAbstractItemModel& model = *tree.model();
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex at = model.index(r, 0, parent);
+        if (at.data().toString() == text) {
+            bool under = false;
+            for (QModelIndex up = at.parent(); up.isValid() && !under; up = up.parent())
+                under = up.data().toString() == ancestor;
+            if (under) {
+                for (QModelIndex up = at.parent(); up.isValid(); up = up.parent())
+                    tree.expand(up);
+                tree.scrollTo(at);
+                return at;
+            }
+        }
+        if (const QModelIndex found = TreeIndexUnder(tree, ancestor, text, at); found.isValid())
+            return found;
+    }
+    return {};
+}
+
 } // namespace app_test

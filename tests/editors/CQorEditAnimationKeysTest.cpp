@@ -22,7 +22,7 @@ class EditKeys : public EditAnimation {
 protected:
     EditKeys() {
         channelItem = XFormChannel();
-        if (channelItem == nullptr)
+        if (!channelItem.isValid())
             return;
         handle = editor->ChannelOf(channelItem);
         Tree().SelectItem(channelItem);
@@ -60,7 +60,7 @@ protected:
     }
     QorControllerKey& Key(int i) { return *XFormTrack()->GetKey(i); }
 
-    QTreeWidgetItem* channelItem = nullptr;
+    QModelIndex channelItem;
     QorChannelHandle handle;
 };
 

@@ -11,7 +11,7 @@
 #include "textures/QorTextureMarble3D.h"
 #include "ui/QorMenuBuilder.h"
 #include "ui/QtTestApp.h"
-#include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorMultiTreeView.h"
 #include "ui/controls/CQorPushButton.h"
 
 #include <gtest/gtest.h>
@@ -217,64 +217,63 @@ TEST_F(EditAnimation, TheWindowWordThroughTheScriptOpensOneEditor) {
 }
 
 TEST_F(EditAnimation, TreeShowsTheSceneWithImagesAndColours) {
-    QTreeWidgetItem* all = Item({"All"});
-    ASSERT_NE(all, nullptr);
-    EXPECT_EQ(all->data(0, CQorEditAnimation::kImageRole).toInt(), 20);
-    EXPECT_TRUE(all->isExpanded());
-    QTreeWidgetItem* box = Item({"All", Root(), "Box"});
-    ASSERT_NE(box, nullptr);
-    EXPECT_FALSE(box->isExpanded());
+    const QModelIndex all = Item({"All"});
+    ASSERT_TRUE(all.isValid());
+    EXPECT_EQ(all.data(CQorEditAnimation::kImageRole).toInt(), 20);
+    EXPECT_TRUE(Tree().isExpanded(all));
+    const QModelIndex box = Item({"All", Root(), "Box"});
+    ASSERT_TRUE(box.isValid());
+    EXPECT_FALSE(Tree().isExpanded(box));
     ExpandByKeys(box);
-    EXPECT_TRUE(box->isExpanded());
-    QTreeWidgetItem* xform = Item({"All", Root(), "Box", "XForm"});
-    ASSERT_NE(xform, nullptr);
-    EXPECT_EQ(xform->data(0, CQorEditAnimation::kImageRole).toInt(), 11);
+    EXPECT_TRUE(Tree().isExpanded(box));
+    const QModelIndex xform = Item({"All", Root(), "Box", "XForm"});
+    ASSERT_TRUE(xform.isValid());
+    EXPECT_EQ(xform.data(CQorEditAnimation::kImageRole).toInt(), 11);
     ExpandByKeys(xform);
-    QTreeWidgetItem* channel = xform->child(0);
-    ASSERT_NE(channel, nullptr);
+    const QModelIndex channel = Child(xform, 0);
+    ASSERT_TRUE(channel.isValid());
     const QorController* track = XFormTrack();
-    EXPECT_EQ(channel->text(0).toStdString(), track->GetName().ToStdString());
+    EXPECT_EQ(channel.data().toString().toStdString(), track->GetName().ToStdString());
     EXPECT_EQ(Tree().GetItemColor(channel), static_cast<int64_t>(QorChannelTreeItem::PackColor(
                                                 track->GetColor().r, track->GetColor().g, track->GetColor().b)));
     EXPECT_EQ(editor->Resolve(editor->ChannelOf(channel)), track);
-    QTreeWidgetItem* waves = Item({"All", "Textures", "Ripples", "2D Waves"});
-    ASSERT_NE(waves, nullptr);
-    ASSERT_EQ(waves->childCount(), 3);
-    EXPECT_EQ(waves->child(2)->text(0).toStdString(), "Wave 2");
+    const QModelIndex waves = Item({"All", "Textures", "Ripples", "2D Waves"});
+    ASSERT_TRUE(waves.isValid());
+    ASSERT_EQ(Model().rowCount(waves), 3);
+    EXPECT_EQ(Child(waves, 2).data().toString().toStdString(), "Wave 2");
 }
 
 TEST_F(EditAnimation, SceneSelectionAndTreeFilters) {
     global.GetSelection().Clear();
     global.GetSelection().Add(box->GetId());
     editor->RebuildChannelTree();
-    QTreeWidgetItem* boxItem = Item({"All", Root(), "Box"});
-    ASSERT_NE(boxItem, nullptr);
+    const QModelIndex boxItem = Item({"All", Root(), "Box"});
+    ASSERT_TRUE(boxItem.isValid());
     EXPECT_TRUE(Tree().IsItemSelected(boxItem));
     EXPECT_EQ(Tree().GetCaret(), boxItem);
     EXPECT_FALSE(Tree().IsItemSelected(Item({"All", Root(), "Lamp"})));
 
     // Selected items only: the lamp, an unselected leaf, goes.
     editor->SetTreeOptions({true, false});
-    QTreeWidgetItem* root = Item({"All", Root()});
-    ASSERT_NE(root, nullptr);
+    const QModelIndex root = Item({"All", Root()});
+    ASSERT_TRUE(root.isValid());
     std::vector<std::string> nodes;
-    for (int i = 0; i < root->childCount(); ++i)
-        nodes.push_back(root->child(i)->text(0).toStdString());
+    for (int i = 0; i < Model().rowCount(root); ++i)
+        nodes.push_back(Child(root, i).data().toString().toStdString());
     EXPECT_NE(std::find(nodes.begin(), nodes.end(), "Box"), nodes.end());
     EXPECT_EQ(std::find(nodes.begin(), nodes.end(), "Lamp"), nodes.end());
 
     // Inactive members: every track of the transform is listed.
     editor->SetTreeOptions({false, true});
-    QTreeWidgetItem* xform = Item({"All", Root(), "Box", "XForm"});
-    ASSERT_NE(xform, nullptr);
-    EXPECT_EQ(xform->childCount(), box->GetTransform().GetCount());
+    const QModelIndex xform = Item({"All", Root(), "Box", "XForm"});
+    ASSERT_TRUE(xform.isValid());
+    EXPECT_EQ(Model().rowCount(xform), box->GetTransform().GetCount());
 }
 
 TEST_F(EditAnimation, SelectedChannelsAreDrawnDoubleClickMakesOneActive) {
-    QTreeWidgetItem* channel = XFormChannel();
-    ASSERT_NE(channel, nullptr);
-    Tree().scrollToItem(channel);
-    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(channel).center());
+    const QModelIndex channel = XFormChannel();
+    ASSERT_TRUE(channel.isValid());
+    ClickRow(channel);
     // Two keys drawn; no handles while nothing is active.
     EXPECT_EQ(Hits(View::kHitKey), 2);
     EXPECT_EQ(Hits(View::kHitInTangent), 0);
@@ -288,17 +287,16 @@ TEST_F(EditAnimation, SelectedChannelsAreDrawnDoubleClickMakesOneActive) {
     EXPECT_EQ(editor->GetValueEdit()->text().toStdString(), "1");
 
     // A double click on an item that is not a channel ends the selection.
-    QTreeWidgetItem* xform = channel->parent();
+    const QModelIndex xform = channel.parent();
     DoubleClick(xform);
     EXPECT_EQ(editor->GetSelectionKind(), View::kSelectNone);
     EXPECT_FALSE(Tree().IsItemBold(channel));
 }
 
 TEST_F(EditAnimation, ClickingAKeyInTheViewSelectsIt) {
-    QTreeWidgetItem* channel = XFormChannel();
-    ASSERT_NE(channel, nullptr);
-    Tree().scrollToItem(channel);
-    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(channel).center());
+    const QModelIndex channel = XFormChannel();
+    ASSERT_TRUE(channel.isValid());
+    ClickRow(channel);
     // The key at time 10, value 3.
     const View& view = editor->GetView();
     double x = 0.0;
@@ -435,8 +433,8 @@ TEST_F(EditAnimation, AChannelMovesAsAWholeWithinItsRange) {
 
     // Values keep every key within the track's range 0 … 1: keys 0.75 and 0.25 move between 0.5 and 1
     // as the first key's value.
-    QTreeWidgetItem* roughness = Item({"All", "Materials", "Gold", "Surface Shader", "Roughness"});
-    ASSERT_NE(roughness, nullptr);
+    const QModelIndex roughness = Item({"All", "Materials", "Gold", "Surface Shader", "Roughness"});
+    ASSERT_TRUE(roughness.isValid());
     QorController* input = editor->Resolve(editor->ChannelOf(roughness));
     ASSERT_NE(input, nullptr);
     input->InsertKey(QorControllerKey(8.0f, 0.25));
@@ -493,9 +491,9 @@ TEST_F(EditAnimation, TimeCommitsNeverMergeTwoKeys) {
     xform->InsertKey(QorControllerKey(1000000.0f, 5.0));
     QorController* effects = light->GetEffects().GetAt(0);
     effects->InsertKey(QorControllerKey(0.01f, 0.5));
-    QTreeWidgetItem* lightFX = Item({"All", Root(), "Lamp", "LightFX"});
-    ASSERT_NE(lightFX, nullptr);
-    ASSERT_EQ(lightFX->childCount(), 1);
+    const QModelIndex lightFX = Item({"All", Root(), "Lamp", "LightFX"});
+    ASSERT_TRUE(lightFX.isValid());
+    ASSERT_EQ(Model().rowCount(lightFX), 1);
     struct Case {
         const char* what;
         QorController* track;
@@ -508,7 +506,7 @@ TEST_F(EditAnimation, TimeCommitsNeverMergeTwoKeys) {
         // 0.0001 inside the neighbour at 1 000 000 rounds onto it.
         {"key", xform, editor->ChannelOf(XFormChannel()), View::kSelectKey, 1, "1000000"},
         // At 900 000 the keys 0.01 apart round to one time.
-        {"channel", effects, editor->ChannelOf(lightFX->child(0)), View::kSelectChannel, -1, "900000"},
+        {"channel", effects, editor->ChannelOf(Child(lightFX, 0)), View::kSelectChannel, -1, "900000"},
     };
     for (const Case& c : cases) {
         const auto times = [&] {
@@ -531,32 +529,34 @@ TEST_F(EditAnimation, TimeCommitsNeverMergeTwoKeys) {
 
 TEST_F(EditAnimation, StructuralMessagesRebuildAndClearOthersRedraw) {
     for (int32_t id : {0x200, 0x201, 0x202, 0x210, 0x211, 0x212, 0x220, 0x221, 0x222}) {
-        QTreeWidgetItem* channel = XFormChannel();
-        ASSERT_NE(channel, nullptr);
+        const QModelIndex channel = XFormChannel();
+        ASSERT_TRUE(channel.isValid());
         Tree().SelectItem(channel);
         editor->Select(View::kSelectChannel, editor->ChannelOf(channel), -1);
         EXPECT_EQ(editor->OnMessage(id, 255, 0), 1) << id;
         EXPECT_EQ(editor->GetSelectionKind(), View::kSelectNone) << id;
-        for (QTreeWidgetItem* item : Tree().GetSelectedList())
+        for (const QModelIndex& item : Tree().GetSelectedList())
             EXPECT_EQ(editor->ChannelOf(item).owner, QorChannelHandle::kNone) << id;
     }
     for (int32_t id : {0xA40, 0x1100, 0x1300}) {
-        QTreeWidgetItem* channel = XFormChannel();
+        const QModelIndex channel = XFormChannel();
+        // A rebuilt tree lets go of every row held before it.
+        const QPersistentModelIndex held(channel);
         editor->Select(View::kSelectChannel, editor->ChannelOf(channel), -1);
         EXPECT_EQ(editor->OnMessage(id, 255, 0), 1) << id;
         EXPECT_EQ(editor->GetSelectionKind(), View::kSelectChannel) << id;
+        EXPECT_TRUE(held.isValid()) << id;
         EXPECT_EQ(XFormChannel(), channel) << id;
     }
     EXPECT_EQ(editor->OnMessage(0x9999, 0, 0), 0);
 }
 
 TEST_F(EditAnimation, HandlesFollowAReplacedDefinitionAndGoInertOnDelete) {
-    QTreeWidgetItem* wave = Item({"All", "Textures", "Ripples", "2D Waves", "Wave 1"});
-    ASSERT_NE(wave, nullptr);
-    for (QTreeWidgetItem* at = wave; at != nullptr; at = at->parent())
-        at->setExpanded(true);
-    QTreeWidgetItem* channel = wave->child(0);
-    ASSERT_NE(channel, nullptr);
+    const QModelIndex wave = Item({"All", "Textures", "Ripples", "2D Waves", "Wave 1"});
+    ASSERT_TRUE(wave.isValid());
+    Open(wave);
+    const QModelIndex channel = Child(wave, 0);
+    ASSERT_TRUE(channel.isValid());
     Tree().SelectItem(channel);
     const QorChannelHandle handle = editor->ChannelOf(channel);
     ASSERT_TRUE(waves->EditDefinition([](QorTextureDefinition& definition) {
@@ -591,16 +591,15 @@ TEST_F(EditAnimation, AMarbleTrackFollowsTheTimeAndGoesInertOnDelete) {
     global.GetResourceManager().Add(stone);
     Key(marble->GetAnimatable().Find(QorString("Vein Size")), {{0, 0.1}, {10, 0.5}});
     editor->RebuildChannelTree();
-    QTreeWidgetItem* type = Item({"All", "Textures", "Stone", "3D Marble"});
-    ASSERT_NE(type, nullptr);
-    QTreeWidgetItem* channel = nullptr;
-    for (int i = 0; i < type->childCount(); ++i) {
-        if (type->child(i)->text(0) == "Vein Size")
-            channel = type->child(i);
+    const QModelIndex type = Item({"All", "Textures", "Stone", "3D Marble"});
+    ASSERT_TRUE(type.isValid());
+    QModelIndex channel;
+    for (int i = 0; i < Model().rowCount(type); ++i) {
+        if (Child(type, i).data().toString() == "Vein Size")
+            channel = Child(type, i);
     }
-    ASSERT_NE(channel, nullptr);
-    for (QTreeWidgetItem* at = channel; at != nullptr; at = at->parent())
-        at->setExpanded(true);
+    ASSERT_TRUE(channel.isValid());
+    Open(channel);
     Tree().SelectItem(channel);
     const QorChannelHandle handle = editor->ChannelOf(channel);
     const std::shared_ptr<QorTextureDefinition> before = stone->GetDefinition();

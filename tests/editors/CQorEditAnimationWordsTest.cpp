@@ -32,7 +32,7 @@ class EditWords : public EditAnimation {
 protected:
     EditWords() {
         channelItem = XFormChannel();
-        if (channelItem == nullptr)
+        if (!channelItem.isValid())
             return;
         handle = editor->ChannelOf(channelItem);
         Tree().SelectItem(channelItem);
@@ -48,7 +48,7 @@ protected:
     // A keyless track of the box's transform, listed once inactive members are shown.
     QorChannelHandle EmptyChannel() {
         editor->SetTreeOptions({false, true});
-        QTreeWidgetItem* item = XFormChannel()->parent()->child(1);
+        const QModelIndex item = Child(XFormChannel().parent(), 1);
         Tree().SelectItem(item);
         return editor->ChannelOf(item);
     }
@@ -57,7 +57,7 @@ protected:
         return scripts.GetHistoryEntry(scripts.GetHistoryCount() - 1)->command.ToStdString();
     }
 
-    QTreeWidgetItem* channelItem = nullptr;
+    QModelIndex channelItem;
     QorChannelHandle handle;
 };
 
@@ -186,7 +186,7 @@ TEST_F(EditWords, DeleteCutCopyPaste) {
     editor->Select(View::kSelectChannel, handle, -1);
     EXPECT_TRUE(Word("cut").done);
     EXPECT_EQ(track->GetKeyCount(), 0);
-    EXPECT_EQ(editor->ItemOf(handle), nullptr);
+    EXPECT_FALSE(editor->IndexOf(handle).isValid());
     EXPECT_EQ(editor->GetClipboard()->GetKeyCount(), 2);
     global.GetHistory().Undo();
     EXPECT_EQ(Keys(track), before);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The animation editor open offscreen over the keyed scene, with helpers to reach its tree items,
+// The animation editor open offscreen over the keyed scene, with helpers to reach its tree rows,
 // type into its fields and count its records and messages.
 
 // The engine's history headers name a field "slots", which Qt's headers make a keyword: first.
@@ -12,9 +12,11 @@
 #include "command/QorScriptProcessor.h"
 #include "editors/animation/CQorEditAnimation.h"
 
+#include "support/UserInput.h"
 #include "ui/QtTestApp.h"
-#include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorMultiTreeView.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -43,45 +45,57 @@ protected:
         editor.reset();
     }
 
-    CQorMultiTree& Tree() { return *editor->GetTree(); }
-    // The item reached by the texts from the top.
-    QTreeWidgetItem* Item(std::vector<std::string> path) {
-        QTreeWidgetItem* item = nullptr;
+    CQorMultiTreeView& Tree() { return *editor->GetTree(); }
+    const QAbstractItemModel& Model() { return *Tree().model(); }
+    // The row reached by the texts from the top.
+    QModelIndex Item(std::vector<std::string> path) {
+        QModelIndex item;
         for (const std::string& text : path) {
-            QTreeWidgetItem* next = nullptr;
-            const int count = item != nullptr ? item->childCount() : Tree().topLevelItemCount();
-            for (int i = 0; i < count && next == nullptr; ++i) {
-                QTreeWidgetItem* child = item != nullptr ? item->child(i) : Tree().topLevelItem(i);
-                if (child->text(0).toStdString() == text)
+            QModelIndex next;
+            const int count = Model().rowCount(item);
+            for (int i = 0; i < count && !next.isValid(); ++i) {
+                const QModelIndex child = Model().index(i, 0, item);
+                if (child.data().toString().toStdString() == text)
                     next = child;
             }
-            EXPECT_NE(next, nullptr) << text;
-            if (next == nullptr)
-                return nullptr;
+            EXPECT_TRUE(next.isValid()) << text;
+            if (!next.isValid())
+                return {};
             item = next;
         }
         return item;
     }
+    QModelIndex Child(const QModelIndex& item, int row) { return Model().index(row, 0, item); }
+    std::string Text(const QModelIndex& item) { return item.data().toString().toStdString(); }
+    // Opens every branch above the row.
+    void Open(const QModelIndex& item) {
+        for (QModelIndex at = item; at.isValid(); at = at.parent())
+            Tree().expand(at);
+    }
     std::string Root() const { return global.GetWorld()->GetRoot()->GetName().ToStdString(); }
     // Opens the branch with the keyboard, as a user would, and returns its first child.
-    void ExpandByKeys(QTreeWidgetItem* item) {
-        Tree().scrollToItem(item);
-        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(item).center());
+    void ExpandByKeys(const QModelIndex& item) {
+        Tree().scrollTo(item);
+        vantor_test::user::Click(Tree().viewport(), Qt::LeftButton, {}, Tree().visualRect(item).center());
         QTest::keyClick(&Tree(), Qt::Key_Right);
     }
-    void DoubleClick(QTreeWidgetItem* item) {
-        Tree().scrollToItem(item);
-        const QPoint at = Tree().visualItemRect(item).center();
-        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(Tree().viewport(), Qt::LeftButton, {}, at);
+    void DoubleClick(const QModelIndex& item) {
+        Tree().scrollTo(item);
+        const QPoint at = Tree().visualRect(item).center();
+        vantor_test::user::Click(Tree().viewport(), Qt::LeftButton, {}, at);
+        vantor_test::user::DoubleClick(Tree().viewport(), Qt::LeftButton, {}, at);
     }
-    QTreeWidgetItem* XFormChannel() {
-        QTreeWidgetItem* xform = Item({"All", Root(), "Box", "XForm"});
-        if (xform == nullptr)
-            return nullptr;
-        for (QTreeWidgetItem* at = xform; at != nullptr; at = at->parent())
-            at->setExpanded(true);
-        return xform->child(0);
+    // The row brought into sight, then clicked at window coordinates.
+    void ClickRow(const QModelIndex& item) {
+        Tree().scrollTo(item);
+        vantor_test::user::Click(Tree().viewport(), Qt::LeftButton, {}, Tree().visualRect(item).center());
+    }
+    QModelIndex XFormChannel() {
+        const QModelIndex xform = Item({"All", Root(), "Box", "XForm"});
+        if (!xform.isValid())
+            return {};
+        Open(xform);
+        return Child(xform, 0);
     }
     QorController* XFormTrack() { return box->GetTransform().GetAt(0); }
     void Type(QLineEdit* edit, const QString& text) {

@@ -14,12 +14,13 @@
 #include "core/QorMessageManager.h"
 #include "core/QorStructAnimation.h"
 #include "editors/animation/CQorCurveViewWidget.h"
+#include "editors/animation/QorChannelTreeModel.h"
 #include "engine/QorGlobal.h"
 #include "ui/QorMenuBuilder.h"
 #include "ui/QorQtKeyMap.h"
 #include "ui/bars/QorToolBarIcons.h"
 #include "ui/QorModalRunner.h"
-#include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorMultiTreeView.h"
 #include "ui/controls/CQorNumericEdit.h"
 #include "ui/controls/CQorPushButton.h"
 
@@ -49,6 +50,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -203,16 +205,18 @@ void CQorEditAnimation::BuildLayout() {
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(body);
-    tree_ = new CQorMultiTree(this);
+    model_ = new QorChannelTreeModel([this](int32_t image) { return TreeImage(images_, image); }, this);
+    tree_ = new CQorMultiTreeView(this);
     tree_->setObjectName("channelTree");
     tree_->setFixedWidth(255);
     tree_->SetAlwaysShowSelection(true);
+    tree_->setModel(model_);
     body->addWidget(tree_);
-    connect(tree_, &CQorMultiTree::Notify, this, [this](int code, QTreeWidgetItem*, bool, bool*) {
-        if (code == CQorMultiTree::kClick)
+    connect(tree_, &CQorMultiTreeView::Notify, this, [this](int code, const QModelIndex&) {
+        if (code == CQorMultiTreeView::kClick)
             Redraw();
     });
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { DoubleClicked(item); });
+    connect(tree_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { DoubleClicked(index); });
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(4, 2, 2, 2);
@@ -313,36 +317,40 @@ void CQorEditAnimation::SetTreeOptions(const QorChannelTreeOptions& options) {
     RebuildChannelTree();
 }
 
-void CQorEditAnimation::AddItems(QTreeWidgetItem* parent, const QorChannelTreeItem& model) {
-    auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-    item->setText(0, QString::fromStdString(model.text));
-    item->setData(0, kImageRole, model.image);
-    item->setIcon(0, TreeImage(images_, model.image));
-    tree_->SetItemObject(item, model.isChannel ? static_cast<quintptr>(model.handle.track + 1) : 0,
-                         static_cast<int64_t>(model.color), model.nodeId >= 0 ? model.sortRank : -1);
-    if (model.isChannel)
-        channels_.insert(item, model.handle);
-    for (const QorChannelTreeItem& child : model.children)
-        AddItems(item, child);
-    if (model.expanded)
-        item->setExpanded(true);
-    if (model.selected) {
-        tree_->SelectItem(item);
-        tree_->FocusItem(item);
-    }
-}
-
 void CQorEditAnimation::RebuildChannelTree() {
     FillChannelTree(BuildChannelTree(global_, options_));
 }
 
-void CQorEditAnimation::FillChannelTree(const QorChannelTreeItem& model) {
-    channels_.clear();
-    tree_->clear();
-    tree_->RemoveAllObjectNames();
-    AddItems(nullptr, model);
+namespace {
+
+// The rows the listing opens and selects, children before their parent: the last selected row
+// met is the caret.
+void CollectOpenAndSelected(const QAbstractItemModel& model, const QorChannelTreeItem& item, const QModelIndex& at,
+                            std::vector<QModelIndex>& expanded, std::vector<QModelIndex>& selected) {
+    for (size_t i = 0; i < item.children.size(); ++i)
+        CollectOpenAndSelected(model, item.children[i], model.index(static_cast<int>(i), 0, at), expanded, selected);
+    if (item.expanded)
+        expanded.push_back(at);
+    if (item.selected)
+        selected.push_back(at);
+}
+
+} // namespace
+
+void CQorEditAnimation::FillChannelTree(QorChannelTreeItem listing) {
+    model_->Reset(std::move(listing));
+    std::vector<QModelIndex> expanded;
+    std::vector<QModelIndex> selected;
+    const QModelIndex top = model_->index(0, 0);
+    if (const QorChannelTreeItem* root = model_->ItemAt(top))
+        CollectOpenAndSelected(*model_, *root, top, expanded, selected);
+    for (const QModelIndex& index : expanded)
+        tree_->expand(index);
+    tree_->SetItemsSelected(selected, true);
+    if (!selected.empty())
+        tree_->FocusItem(selected.back());
     if (selection_.kind != QorCurveView::kSelectNone)
-        tree_->SetItemBold(ItemOf(selection_.channel), true);
+        model_->SetBoldChannel(selection_.channel);
 }
 
 namespace {
@@ -357,19 +365,18 @@ void CollectListedChannels(const QorChannelTreeItem& item, std::vector<QorChanne
 } // namespace
 
 void CQorEditAnimation::FollowChannels() {
-    const QorChannelTreeItem model = BuildChannelTree(global_, options_);
+    QorChannelTreeItem model = BuildChannelTree(global_, options_);
     std::vector<QorChannelHandle> listed;
     CollectListedChannels(model, listed);
-    const QList<QorChannelHandle> shown = channels_.values();
-    bool same = listed.size() == static_cast<size_t>(shown.size());
+    bool same = listed.size() == static_cast<size_t>(model_->GetChannelCount());
     for (size_t i = 0; same && i < listed.size(); ++i)
-        same = shown.contains(listed[i]);
+        same = model_->IndexOf(listed[i]).isValid();
     if (same)
         return;
     if (selection_.kind != QorCurveView::kSelectNone &&
         std::find(listed.begin(), listed.end(), selection_.channel) == listed.end())
         ClearSelection();
-    FillChannelTree(model);
+    FillChannelTree(std::move(model));
     Redraw();
 }
 
@@ -379,23 +386,29 @@ void CQorEditAnimation::ReadSelection() {
         return;
     const QorController* channel = Resolve(kept.channel);
     if (channel == nullptr || (kept.kind != QorCurveView::kSelectChannel && channel->GetKey(kept.key) == nullptr)) {
-        tree_->SetItemBold(ItemOf(kept.channel), false);
+        model_->SetBoldChannel({});
         ClearSelection();
         return;
     }
     Select(kept.kind, kept.channel, kept.key);
 }
 
-QorChannelHandle CQorEditAnimation::ChannelOf(const QTreeWidgetItem* item) const {
-    return channels_.value(item, QorChannelHandle{});
+QorChannelHandle CQorEditAnimation::ChannelOf(const QModelIndex& index) const {
+    return model_->ChannelOf(index);
 }
 
-QTreeWidgetItem* CQorEditAnimation::ItemOf(const QorChannelHandle& channel) const {
-    for (auto it = channels_.cbegin(); it != channels_.cend(); ++it) {
-        if (it.value() == channel)
-            return const_cast<QTreeWidgetItem*>(it.key());
+QModelIndex CQorEditAnimation::IndexOf(const QorChannelHandle& channel) const {
+    return model_->IndexOf(channel);
+}
+
+std::vector<QorChannelHandle> CQorEditAnimation::SelectedChannels() const {
+    std::vector<QorChannelHandle> channels;
+    for (const QModelIndex& index : tree_->GetSelectedList()) {
+        const QorChannelTreeItem* item = model_->ItemAt(index);
+        if (item != nullptr && item->isChannel)
+            channels.push_back(item->handle);
     }
-    return nullptr;
+    return channels;
 }
 
 QorController* CQorEditAnimation::Resolve(const QorChannelHandle& channel) const {
@@ -410,12 +423,8 @@ void CQorEditAnimation::Redraw() {
         ActiveKey() == nullptr)
         ClearSelection();
     std::vector<QorCurveView::Channel> channels;
-    for (QTreeWidgetItem* item = tree_->GetFirstSelectedItem(); item != nullptr;
-         item = tree_->GetNextSelectedItem(item)) {
-        const auto found = channels_.constFind(item);
-        if (found != channels_.constEnd())
-            channels.push_back({found.value(), Resolve(found.value())});
-    }
+    for (const QorChannelHandle& handle : SelectedChannels())
+        channels.push_back({handle, Resolve(handle)});
     const QorCurveView::Grid grid = global_.GetAnimationGrid() != nullptr
                                         ? QorCurveView::Grid::From(*global_.GetAnimationGrid())
                                         : QorCurveView::Grid();
@@ -443,7 +452,7 @@ QorControllerKey* CQorEditAnimation::ActiveKey() const {
 
 void CQorEditAnimation::Select(int32_t kind, const QorChannelHandle& channel, int32_t key) {
     if (selection_.kind != QorCurveView::kSelectNone)
-        tree_->SetItemBold(ItemOf(selection_.channel), false);
+        model_->SetBoldChannel({});
     selection_ = {kind, channel, kind == QorCurveView::kSelectChannel ? -1 : key};
     if (kind == QorCurveView::kSelectNone)
         return;
@@ -489,15 +498,15 @@ void CQorEditAnimation::Select(int32_t kind, const QorChannelHandle& channel, in
         }
     }
     WriteFields();
-    tree_->SetItemBold(ItemOf(channel), true);
+    model_->SetBoldChannel(channel);
 }
 
-void CQorEditAnimation::DoubleClicked(QTreeWidgetItem* item) {
+void CQorEditAnimation::DoubleClicked(const QModelIndex& index) {
+    const QorChannelTreeItem* item = model_->ItemAt(index);
     if (item == nullptr)
         return;
-    const auto found = channels_.constFind(item);
-    if (found != channels_.constEnd())
-        Select(QorCurveView::kSelectChannel, found.value(), -1);
+    if (item->isChannel)
+        Select(QorCurveView::kSelectChannel, item->handle, -1);
     else
         Select(QorCurveView::kSelectNone, {}, -1);
     Redraw();
@@ -862,7 +871,7 @@ void CQorEditAnimation::SetCursorIndex(int32_t index) {
 }
 
 bool CQorEditAnimation::ActiveItemSelected() const {
-    return selection_.kind != QorCurveView::kSelectNone && tree_->IsItemSelected(ItemOf(selection_.channel));
+    return selection_.kind != QorCurveView::kSelectNone && tree_->IsItemSelected(model_->IndexOf(selection_.channel));
 }
 
 double CQorEditAnimation::TimeStep() const {
@@ -1211,11 +1220,7 @@ void CQorEditAnimation::ShowInfinityMarks(const QorController& channel) {
 void CQorEditAnimation::DropChannelItem(const QorChannelHandle& channel) {
     if (options_.showInactiveMembers)
         return;
-    QTreeWidgetItem* item = ItemOf(channel);
-    if (item == nullptr)
-        return;
-    channels_.remove(item);
-    delete item;
+    model_->RemoveChannel(channel);
 }
 
 int CQorEditAnimation::ExecuteCommand(QorScriptContext& context) {
@@ -1288,14 +1293,10 @@ int CQorEditAnimation::ExecuteCommand(QorScriptContext& context) {
         while (!context.IsAtEnd()) {
             std::vector<const QorController*> framed;
             if (context.MatchSymbol("-all")) {
-                if (tree_->GetFirstSelectedItem() == nullptr)
+                if (!tree_->GetFirstSelectedItem().isValid())
                     return 0;
-                for (QTreeWidgetItem* item = tree_->GetFirstSelectedItem(); item != nullptr;
-                     item = tree_->GetNextSelectedItem(item)) {
-                    const auto found = channels_.constFind(item);
-                    if (found != channels_.constEnd())
-                        framed.push_back(Resolve(found.value()));
-                }
+                for (const QorChannelHandle& handle : SelectedChannels())
+                    framed.push_back(Resolve(handle));
             } else if (context.MatchSymbol("-selection")) {
                 if (channel == nullptr)
                     return 0;

@@ -6,7 +6,6 @@
 #include "core/QorMessageClient.h"
 #include "raster/QorCurveView.h"
 
-#include <QHash>
 #include <QCursor>
 #include <QIcon>
 #include <QPoint>
@@ -15,14 +14,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CQorCurveViewWidget;
-class CQorMultiTree;
+class CQorMultiTreeView;
 class CQorPushButton;
 class QLineEdit;
 class QMouseEvent;
 class QMenuBar;
-class QTreeWidgetItem;
+class QModelIndex;
+class QorChannelTreeModel;
 class QorCommandTable;
 class QorController;
 class QorControllerKey;
@@ -31,9 +32,11 @@ class QorScriptContext;
 
 // The animation curve editor: one modeless top-level window listing every animated parameter of
 // the scene as a channel in a tree on its left and drawing the channels selected there as curves
-// over a time/value grid on its right, with the key fields and tool buttons above the view. Items,
-// the active channel and the active key are held as channel handles (and a key index), resolved at
-// each use, never as engine pointers: a handle that no longer resolves is an empty channel.
+// over a time/value grid on its right, with the key fields and tool buttons above the view. The tree
+// shows an item model over the engine's channel listing, whose rows are made only as they are seen.
+// Rows, the active channel and the active key are held as channel handles (and a key index),
+// resolved at each use, never as engine pointers: a handle that no longer resolves is an empty
+// channel.
 class CQorEditAnimation : public QWidget, public QorMessageClient {
     Q_OBJECT
 public:
@@ -60,7 +63,7 @@ public:
     // The time range keys may take, and how far a key stays inside its neighbours.
     static constexpr double kTimeLimit = QorAnimationKeyEdit::kTimeLimit;
     static constexpr double kNeighbourMargin = QorAnimationKeyEdit::kNeighbourMargin;
-    // The data role holding an item's image index.
+    // The data role holding a row's image index.
     static constexpr int kImageRole = Qt::UserRole + 10;
     // Pointer shapes: idle over nothing, a curve, a key, a tangent handle; panning, zooming,
     // dragging keys or a channel, dragging a tangent handle.
@@ -81,7 +84,7 @@ public:
     CQorEditAnimation(QorGlobal& global, const QorCommandTable& commands, QWidget* parent = nullptr);
     ~CQorEditAnimation() override;
 
-    // Deletes and builds the whole channel tree again; no channel item is selected afterwards.
+    // Lists the whole channel tree again; no channel row is selected afterwards.
     void RebuildChannelTree();
     // Renders the curve view again, writes the key fields and repaints at once.
     void Redraw();
@@ -92,7 +95,7 @@ public:
 
     QorCurveView& GetView() { return view_; }
     QorCurveView::Display& GetDisplay() { return display_; }
-    CQorMultiTree* GetTree() const { return tree_; }
+    CQorMultiTreeView* GetTree() const { return tree_; }
     CQorCurveViewWidget* GetCurveWidget() const { return curve_; }
     QLineEdit* GetTimeEdit() const { return timeEdit_; }
     QLineEdit* GetValueEdit() const { return valueEdit_; }
@@ -109,10 +112,10 @@ public:
     bool IsSelectedItemsOnly() const { return options_.selectedItemsOnly; }
     bool IsShowingInactiveMembers() const { return options_.showInactiveMembers; }
     void SetTreeOptions(const QorChannelTreeOptions& options);
-    // The channel of a tree item; kNone for other items.
-    QorChannelHandle ChannelOf(const QTreeWidgetItem* item) const;
-    // The tree item of a channel, or null.
-    QTreeWidgetItem* ItemOf(const QorChannelHandle& channel) const;
+    // The channel of a tree row; kNone for other rows.
+    QorChannelHandle ChannelOf(const QModelIndex& index) const;
+    // The tree row of a channel, or an invalid index.
+    QModelIndex IndexOf(const QorChannelHandle& channel) const;
     // The channel's track as it is now, or null.
     QorController* Resolve(const QorChannelHandle& channel) const;
 
@@ -134,8 +137,7 @@ protected:
 
 private:
     void BuildLayout();
-    void AddItems(QTreeWidgetItem* parent, const QorChannelTreeItem& item);
-    void FillChannelTree(const QorChannelTreeItem& model);
+    void FillChannelTree(QorChannelTreeItem listing);
     // A key set or removed elsewhere can add or take a channel: the tree is built again when the
     // scene's channels are no longer the ones it lists.
     void FollowChannels();
@@ -158,7 +160,7 @@ private:
     void AddKeyAt(const QPoint& pixel);
     bool IsIdle() const;
     void SetCursorIndex(int32_t index);
-    // Whether the active channel's item is selected in the tree: drags and added keys need it.
+    // Whether the active channel's row is selected in the tree: drags and added keys need it.
     bool ActiveItemSelected() const;
     double TimeStep() const;
     double ValueStep() const;
@@ -167,10 +169,12 @@ private:
     void SetMark(int32_t commandId, bool marked);
     void SetJoinIcon(bool joined);
     void ShowInfinityMarks(const QorController& channel);
-    // Deletes the channel's tree item unless keyless channels are listed.
+    // Takes the channel's row out of the tree unless keyless channels are listed.
     void DropChannelItem(const QorChannelHandle& channel);
     int RunGridDialog();
-    void DoubleClicked(QTreeWidgetItem* item);
+    void DoubleClicked(const QModelIndex& index);
+    // The channels of the selected rows in sight, in visible order.
+    std::vector<QorChannelHandle> SelectedChannels() const;
     void CommitTime();
     void CommitValue();
     // Reads both edits into the fields; text that is not a finite number keeps the field.
@@ -192,13 +196,13 @@ private:
     QorCurveView::Display display_;
     QorChannelTreeOptions options_;
     QorCurveView::Selection selection_;
-    CQorMultiTree* tree_ = nullptr;
+    CQorMultiTreeView* tree_ = nullptr;
+    QorChannelTreeModel* model_ = nullptr;
     CQorCurveViewWidget* curve_ = nullptr;
     QLineEdit* timeEdit_ = nullptr;
     QLineEdit* valueEdit_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     std::map<int32_t, CQorPushButton*> buttons_;
-    QHash<const QTreeWidgetItem*, QorChannelHandle> channels_;
     std::unique_ptr<QorScriptClassObject> words_;
     std::unique_ptr<QorController> clipboard_;
     std::map<int32_t, QCursor> cursors_;

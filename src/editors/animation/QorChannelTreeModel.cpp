@@ -22,16 +22,18 @@ void QorChannelTreeModel::Reset(QorChannelTreeItem root) {
     rows_.clear();
     channels_.clear();
     bold_ = -1;
-    rows_.push_back({&root_, -1, 0, 0});
+    removed_ = 0;
+    rows_.push_back({&root_, -1, 0, 0, 0});
     // Breadth first: the children of each row are appended together, so a row's children are the
     // table's places firstChild .. firstChild + count - 1.
     for (size_t place = 0; place < rows_.size(); ++place) {
         const QorChannelTreeItem* item = rows_[place].item;
         rows_[place].firstChild = static_cast<int32_t>(rows_.size());
+        rows_[place].childCount = static_cast<int32_t>(item->children.size());
         if (item->isChannel)
             channels_.insert(item->handle, static_cast<int32_t>(place));
         for (size_t i = 0; i < item->children.size(); ++i)
-            rows_.push_back({&item->children[i], static_cast<int32_t>(place), static_cast<int32_t>(i), 0});
+            rows_.push_back({&item->children[i], static_cast<int32_t>(place), static_cast<int32_t>(i), 0, 0});
     }
     endResetModel();
 }
@@ -67,6 +69,47 @@ void QorChannelTreeModel::SetBoldChannel(const QorChannelHandle& channel) {
     }
 }
 
+bool QorChannelTreeModel::RemoveChannel(const QorChannelHandle& channel) {
+    const auto found = channels_.constFind(channel);
+    if (found == channels_.constEnd() || rows_[static_cast<size_t>(found.value())].parent < 0)
+        return false;
+    const int32_t place = found.value();
+    const int32_t parent = rows_[static_cast<size_t>(place)].parent;
+    const int32_t row = rows_[static_cast<size_t>(place)].row;
+    beginRemoveRows(IndexOfRow(parent), row, row);
+    Forget(place);
+    // The later siblings move up one place, so that the children of a row stay side by side.
+    Row& owner = rows_[static_cast<size_t>(parent)];
+    const int32_t last = owner.firstChild + owner.childCount - 1;
+    for (int32_t at = place; at < last; ++at) {
+        Row& moved = rows_[static_cast<size_t>(at)];
+        moved = rows_[static_cast<size_t>(at) + 1];
+        --moved.row;
+        if (moved.item->isChannel)
+            channels_[moved.item->handle] = at;
+        if (bold_ == at + 1)
+            bold_ = at;
+        for (int32_t child = moved.firstChild; child < moved.firstChild + moved.childCount; ++child)
+            rows_[static_cast<size_t>(child)].parent = at;
+    }
+    rows_[static_cast<size_t>(last)] = Row{};
+    --owner.childCount;
+    endRemoveRows();
+    return true;
+}
+
+void QorChannelTreeModel::Forget(int32_t place) {
+    Row& gone = rows_[static_cast<size_t>(place)];
+    for (int32_t child = gone.firstChild; child < gone.firstChild + gone.childCount; ++child)
+        Forget(child);
+    if (gone.item->isChannel)
+        channels_.remove(gone.item->handle);
+    if (bold_ == place)
+        bold_ = -1;
+    gone = Row{};
+    ++removed_;
+}
+
 QModelIndex QorChannelTreeModel::IndexOfRow(int32_t place) const {
     if (place < 0 || static_cast<size_t>(place) >= rows_.size())
         return {};
@@ -81,7 +124,7 @@ QModelIndex QorChannelTreeModel::index(int row, int column, const QModelIndex& p
     if (parent.model() != this || parent.internalId() >= rows_.size())
         return {};
     const Row& owner = rows_[parent.internalId()];
-    if (static_cast<size_t>(row) >= owner.item->children.size())
+    if (owner.item == nullptr || row >= owner.childCount)
         return {};
     return IndexOfRow(owner.firstChild + row);
 }
@@ -97,8 +140,7 @@ int QorChannelTreeModel::rowCount(const QModelIndex& parent) const {
         return rows_.empty() ? 0 : 1;
     if (parent.column() != 0)
         return 0;
-    const QorChannelTreeItem* item = ItemAt(parent);
-    return item != nullptr ? static_cast<int>(item->children.size()) : 0;
+    return ItemAt(parent) != nullptr ? rows_[parent.internalId()].childCount : 0;
 }
 
 int QorChannelTreeModel::columnCount(const QModelIndex&) const {

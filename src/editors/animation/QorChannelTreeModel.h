@@ -33,8 +33,14 @@ public:
     QModelIndex IndexOf(const QorChannelHandle& channel) const;
     // The active channel's row is shown bold; an unlisted channel makes none bold.
     void SetBoldChannel(const QorChannelHandle& channel);
+    // Takes the channel's row out of the tree, as the editor drops a channel whose keys are all
+    // gone; the other rows keep their places, expanded state and selection. False when the channel
+    // is not listed.
+    bool RemoveChannel(const QorChannelHandle& channel);
+    // How many channels are listed.
+    int GetChannelCount() const { return static_cast<int>(channels_.size()); }
     // Every row, parents before children, in the listing's order.
-    int GetRowTotal() const { return static_cast<int>(rows_.size()); }
+    int GetRowTotal() const { return static_cast<int>(rows_.size()) - removed_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -48,9 +54,13 @@ private:
         // Place of the parent in the table (-1 at the top) and of the row among its siblings.
         int32_t parent = -1;
         int32_t row = 0;
-        // Place of the first child in the table.
+        // Place of the first child in the table, and how many children are listed.
         int32_t firstChild = 0;
+        int32_t childCount = 0;
     };
+
+    // The row and the rows inside it leave the table; their places stay empty.
+    void Forget(int32_t place);
 
     QModelIndex IndexOfRow(int32_t place) const;
 
@@ -60,6 +70,8 @@ private:
     std::vector<Row> rows_;
     QHash<QorChannelHandle, int32_t> channels_;
     int32_t bold_ = -1;
+    // Places emptied by RemoveChannel.
+    int32_t removed_ = 0;
 };
 
 size_t qHash(const QorChannelHandle& handle, size_t seed = 0);
