@@ -89,6 +89,13 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
     // Memory that runs out in a word refuses the word, whatever it had reached: the answer, the
     // history and the status bar are those of any failure, and the scene is as it was.
     TakeBackHook takeBack;
+    const size_t putBacks = takeBacks_.size();
+    // The put-backs of the lines inside it stay until the outermost line has ended.
+    struct Depth {
+        explicit Depth(int32_t& depth) : depth_(depth) { ++depth_; }
+        ~Depth() { --depth_; }
+        int32_t& depth_;
+    } depth(lineDepth_);
     try {
         if (!test && mark_)
             takeBack = mark_();
@@ -97,12 +104,14 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
         result = context.GetText();
     } catch (const std::bad_alloc&) {
         TakeBack(takeBack);
+        PutBackSince(putBacks);
         code = -1;
         result = QorMemoryRoom::kNoMemory;
     } catch (const std::length_error& error) {
         // A size past what a container can hold is a fault somewhere, not only memory: the event
         // log says where, so that it is not taken for a full machine alone.
         TakeBack(takeBack);
+        PutBackSince(putBacks);
         LogFault(error.what(), line.Text());
         code = -1;
         result = QorMemoryRoom::kNoMemory;
@@ -113,12 +122,16 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
         } catch (const std::bad_alloc&) {
             // No room to record the line: a word that was done is refused and taken back, so
             // that the history never misses a change.
-            if (code == 1)
+            if (code == 1) {
                 TakeBack(takeBack);
+                PutBackSince(putBacks);
+            }
             code = -1;
             result = QorMemoryRoom::kNoMemory;
         }
     }
+    if (lineDepth_ == 1)
+        takeBacks_.clear();
     if (code == 0) {
         result = "Command has not been processed.";
         return false;
@@ -133,6 +146,13 @@ void QorScriptManager::TakeBack(const TakeBackHook& takeBack) {
         takeBack();
     } catch (const std::exception&) {
         // What could not be taken back stays; the refusal is still answered.
+    }
+}
+
+void QorScriptManager::PutBackSince(size_t from) {
+    while (takeBacks_.size() > from) {
+        TakeBack(takeBacks_.back());
+        takeBacks_.pop_back();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 // One command as the history keeps it.
 struct QorScriptHistoryEntry {
@@ -54,6 +55,10 @@ public:
     using TakeBackHook = std::function<void()>;
     using MarkHook = std::function<TakeBackHook()>;
     void SetRefusalHook(MarkHook mark) { mark_ = std::move(mark); }
+    // What a word changes outside the undo history (a surface record's flag), said before it
+    // changes it: how to put it back. Run, newest first, when the line is refused; dropped once the
+    // outermost line has ended otherwise.
+    void AddTakeBack(TakeBackHook putBack) { takeBacks_.push_back(std::move(putBack)); }
     // Called with true before a command line handed to Execute is carried out and with false once
     // it has ended, whatever way it ends: the window gathers what the line asks of its views into
     // one repaint after it. Null removes it.
@@ -87,6 +92,8 @@ private:
     void PostStatus(const QorString& text, int32_t kind);
     // A take-back that runs out itself leaves the rest as it is.
     static void TakeBack(const TakeBackHook& takeBack);
+    // Runs the put-backs said since there were `from` of them, newest first, and drops them.
+    void PutBackSince(size_t from);
     // The "Error" entry of a length the program refused to reach: where it was refused.
     void LogFault(const char* where, const QorString& line);
     std::chrono::steady_clock::time_point Now() const;
@@ -98,6 +105,8 @@ private:
     std::function<void()> progress_;
     std::function<void()> beforeLine_;
     MarkHook mark_;
+    std::vector<TakeBackHook> takeBacks_;
+    int32_t lineDepth_ = 0;
     std::function<void(bool)> lineScope_;
     Clock clock_;
     std::chrono::steady_clock::time_point progressShown_{};

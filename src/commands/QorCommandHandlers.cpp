@@ -7,6 +7,7 @@
 #include "engine/QorGlobal.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorSelectionManager.h"
+#include "scene/QorStructGlobal.h"
 #include "scene/QorWorld.h"
 
 #include <utility>
@@ -30,7 +31,7 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     }
     // A word refused for memory is taken back through the steps it recorded, their evaluations
     // keeping what they can build rather than being refused in turn; the node and resource ids
-    // it used are given out again.
+    // it used are given out again, and so are the numbers of the names it generated.
     global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::TakeBackHook {
         const QorWorld* world = global_.GetWorld();
         const QorResourceManager* resources = world != nullptr ? world->GetResourceManager() : nullptr;
@@ -38,13 +39,17 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
         const int32_t persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
         const int32_t mark = global_.GetHistory().Mark();
         std::vector<int32_t> selected = global_.GetSelection().GetIds();
-        return [this, nextNodeId, persistentHigh, mark, selected = std::move(selected)] {
+        const QorStructGlobal* editing = global_.GetEditingState();
+        const auto counters = editing != nullptr ? editing->nameCounters : decltype(editing->nameCounters){};
+        return [this, nextNodeId, persistentHigh, mark, selected = std::move(selected), counters] {
             QorModifierStack::KeepGoingOutOfMemory keepGoing;
             // Ids are given back only when no step of the word is left to hold them.
             const bool whole = global_.GetHistory().TakeBackSince(mark);
             global_.GetSelection().PutBack(selected);
             if (!whole)
                 return;
+            if (QorStructGlobal* state = global_.GetEditingState())
+                state->nameCounters = counters;
             if (QorWorld* world = global_.GetWorld()) {
                 world->GiveBackIds(nextNodeId);
                 if (QorResourceManager* resources = world->GetResourceManager())

@@ -54,6 +54,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -148,17 +149,28 @@ int QorCreateCommand::ExecuteCreateCommand(QorScriptContext& context, int32_t id
     QorWorldNode* node = Build(*word, name);
     if (node == nullptr)
         return context.SetError(QorString("Unknown object type."));
-    if (hasName)
-        node->SetName(given);
-
-    node->SetParentMatrix(MatrixIdentity());
-    node->GetStack().Evaluate();
-    world->GetRoot()->AddChild(node);
-    global_.GetSelection().SelectOnly(node->GetId());
-
-    auto* record = new QorHistoryRecord(kUndoKind, QorString("Create ") + node->GetName());
-    record->SetNode(0, node);
-    global_.GetHistory().PushUndo(record);
+    // Built beside the tree and recorded as it goes in: a node that runs out of memory on the
+    // way leaves the world with its id.
+    QorWorldNode* root = world->GetRoot();
+    // Held while it goes in: the record dropped on the way must not take it with it.
+    node->AddRef();
+    try {
+        if (hasName)
+            node->SetName(given);
+        node->SetParentMatrix(MatrixIdentity());
+        node->GetStack().Evaluate();
+        auto record = std::make_unique<QorHistoryRecord>(kUndoKind, QorString("Create ") + node->GetName());
+        record->SetNode(0, node);
+        root->AddChild(node);
+        global_.GetSelection().SelectOnly(node->GetId());
+        global_.GetHistory().PushUndo(record.release());
+    } catch (...) {
+        if (root->FindChildById(node->GetId()) == node)
+            root->RemoveChildById(node->GetId(), true);
+        node->Release();
+        throw;
+    }
+    node->Release();
 
     Send(QOR_MESSAGE_UI_WORLD_TREE_UPDATE, QorNotice::kParam, 0);
     Send(QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QorNotice::kParam, 0);
@@ -174,6 +186,20 @@ QorWorldNode* QorCreateCommand::Build(const QorCreateWord& word, const QorString
     const NodeShape shape = ShapeOf(word.node);
     auto* node = new QorWorldNode(world, world->GetRoot(), shape.kind, QorWorldNode::kRoleLeaf, shape.typeCode,
                                   QorNodeProperties::CreateForTag(shape.propertiesTag));
+    try {
+        return BuildInto(word, name, *node);
+    } catch (...) {
+        // Out of memory before it joined the tree: a counted release destroys it and its subtree.
+        node->AddRef();
+        node->Release();
+        throw;
+    }
+}
+
+QorWorldNode* QorCreateCommand::BuildInto(const QorCreateWord& word, const QorString& name, QorWorldNode& built) {
+    QorWorld* world = global_.GetWorld();
+    const NodeShape shape = ShapeOf(word.node);
+    QorWorldNode* node = &built;
     node->SetName(name);
     if (word.extra == QorCreateWord::kTarget) {
         auto* target = new QorWorldNode(world, node, shape.kind, QorWorldNode::kRoleLeaf, kTargetTypeCode,

@@ -33,6 +33,8 @@ public:
 private:
     // The node of the row (and its target), its constructor built and named; null when the
     // constructor cannot be made (nothing is left behind then).
+    // A node that runs out of memory while it is built is destroyed before the exception goes on.
     QorWorldNode* Build(const QorCreateWord& word, const QorString& name);
+    QorWorldNode* BuildInto(const QorCreateWord& word, const QorString& name, QorWorldNode& built);
     bool AppendConstructor(const QorCreateWord& word, QorWorldNode& node);
 };

@@ -463,6 +463,9 @@ int QorNodeCommands::Collapse(QorScriptContext& context) {
     record->SetNode(0, group);
     record->SetNode(1, parent);
     record->SetNode(2, group->GetChild(0));
+    // The group leaves the selection before anything moves: telling the views may run out of
+    // memory, and the tree is then as it was.
+    global_.GetSelection().Remove(group->GetId());
     Push(global_, record);
     QorNodeHierarchy::Dissolve(*group);
     SendAll({QorNotice::kTree, QorNotice::kSide, QorNotice::kView});

@@ -1,6 +1,7 @@
 #include "commands/QorSurfaceCommands.h"
 
 #include "command/QorScriptContext.h"
+#include "command/QorScriptManager.h"
 #include "command/QorScriptProcessor.h"
 #include "core/QorMessageIds.h"
 #include "core/QorResource.h"
@@ -31,6 +32,41 @@ void ForEach(QorSurfaceInfoList& list, QorSurfaceInfo* record, const std::functi
     }
 }
 
+// The record, or every record when none is current.
+std::vector<QorSurfaceInfo*> Records(QorSurfaceInfoList& list, QorSurfaceInfo* record) {
+    std::vector<QorSurfaceInfo*> records;
+    ForEach(list, record, [&records](QorSurfaceInfo& each) { records.push_back(&each); });
+    return records;
+}
+
+// The field of a record that a flag word sets.
+uint8_t GetFlag(const QorSurfaceInfo& info, int32_t id) {
+    if (id == QorSurfaceCommands::kSmooth)
+        return info.IsSmooth() ? 1 : 0;
+    if (id == QorSurfaceCommands::kFlipNormals)
+        return info.IsFlipNormals() ? 1 : 0;
+    if (id == QorSurfaceCommands::kDoubleSided)
+        return info.IsDoubleSided() ? 1 : 0;
+    return info.IsDisplayAsBox() ? 1 : 0;
+}
+
+void SetFlag(QorSurfaceInfo& info, int32_t id, bool on) {
+    if (id == QorSurfaceCommands::kSmooth)
+        info.SetSmooth(on);
+    else if (id == QorSurfaceCommands::kFlipNormals)
+        info.SetFlipNormals(on);
+    else if (id == QorSurfaceCommands::kDoubleSided)
+        info.SetDoubleSided(on);
+    else
+        info.SetDisplayAsBox(on);
+}
+
+// A reference to the node for as long as a put-back may reach its records.
+std::shared_ptr<QorWorldNode> Hold(QorWorldNode& node) {
+    node.AddRef();
+    return std::shared_ptr<QorWorldNode>(&node, [](QorWorldNode* held) { held->Release(); });
+}
+
 } // namespace
 
 int QorSurfaceCommands::ExecuteSurfaceCommand(QorScriptContext& context, int32_t id) {
@@ -56,11 +92,11 @@ int QorSurfaceCommands::ExecuteSurfaceCommand(QorScriptContext& context, int32_t
     case kRename:
         return Rename(context, list);
     case kMaterial:
-        return Material(context, list);
+        return Material(context, *node, list);
     case kUVWAdjust:
-        return UVWAdjust(context, list);
+        return UVWAdjust(context, *node, list);
     default:
-        return Flag(context, list, id);
+        return Flag(context, *node, list, id);
     }
 }
 
@@ -133,7 +169,7 @@ int QorSurfaceCommands::Rename(QorScriptContext& context, QorSurfaceInfoList& li
     return 1;
 }
 
-int QorSurfaceCommands::Material(QorScriptContext& context, QorSurfaceInfoList& list) {
+int QorSurfaceCommands::Material(QorScriptContext& context, QorWorldNode& node, QorSurfaceInfoList& list) {
     QorString name;
     if (!context.GetString(name, QorString("Material name expected.")))
         return -1;
@@ -148,12 +184,24 @@ int QorSurfaceCommands::Material(QorScriptContext& context, QorSurfaceInfoList& 
     if (context.IsTestMode())
         return 1;
     const int32_t materialId = material->GetId();
-    ForEach(list, record, [materialId](QorSurfaceInfo& each) { each.SetMaterialId(materialId); });
+    // The words of the surfaces keep no undo step: what they set is put back when the line is
+    // refused, so that a refused word changes nothing.
+    const std::vector<QorSurfaceInfo*> records = Records(list, record);
+    std::vector<int32_t> before;
+    before.reserve(records.size());
+    for (const QorSurfaceInfo* each : records)
+        before.push_back(each->GetMaterialId());
+    global_.GetScriptManager().AddTakeBack([held = Hold(node), records, before] {
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i]->SetMaterialId(before[i]);
+    });
+    for (QorSurfaceInfo* each : records)
+        each->SetMaterialId(materialId);
     Changed(list, record);
     return 1;
 }
 
-int QorSurfaceCommands::Flag(QorScriptContext& context, QorSurfaceInfoList& list, int32_t id) {
+int QorSurfaceCommands::Flag(QorScriptContext& context, QorWorldNode& node, QorSurfaceInfoList& list, int32_t id) {
     bool on = false;
     if (!context.GetBool(on, QorString("Boolean parameter missing")))
         return -1;
@@ -162,26 +210,48 @@ int QorSurfaceCommands::Flag(QorScriptContext& context, QorSurfaceInfoList& list
         return context.SetError(QorString(kSurfaceNotFound));
     if (context.IsTestMode())
         return 1;
-    ForEach(list, record, [id, on](QorSurfaceInfo& each) {
-        if (id == kSmooth)
-            each.SetSmooth(on);
-        else if (id == kFlipNormals)
-            each.SetFlipNormals(on);
-        else if (id == kDoubleSided)
-            each.SetDoubleSided(on);
-        else
-            each.SetDisplayAsBox(on);
+    // As with the material: what was set goes back when the line is refused.
+    const std::vector<QorSurfaceInfo*> records = Records(list, record);
+    std::vector<uint8_t> before;
+    before.reserve(records.size());
+    for (const QorSurfaceInfo* each : records)
+        before.push_back(GetFlag(*each, id));
+    global_.GetScriptManager().AddTakeBack([held = Hold(node), records, before, id] {
+        for (size_t i = 0; i < records.size(); ++i)
+            SetFlag(*records[i], id, before[i] != 0);
     });
+    for (QorSurfaceInfo* each : records)
+        SetFlag(*each, id, on);
     Changed(list, record);
     return 1;
 }
 
-int QorSurfaceCommands::UVWAdjust(QorScriptContext& context, QorSurfaceInfoList& list) {
+int QorSurfaceCommands::UVWAdjust(QorScriptContext& context, QorWorldNode& node, QorSurfaceInfoList& list) {
     QorSurfaceInfo* record = nullptr;
     if (!CurrentRecord(list, record))
         return context.SetError(QorString(kSurfaceNotFound));
     if (!context.ExpectOperator(QorString("'.' was expected after class name.")))
         return -1;
+    // Each record's placement as it was: a line that is refused (memory that ran out at a later
+    // record, or while telling the views) puts every one back, so that it changes nothing.
+    const std::vector<QorSurfaceInfo*> records = Records(list, record);
+    if (context.ShouldExecute()) {
+        auto before = std::make_shared<std::vector<std::unique_ptr<QorSurfaceMapping>>>();
+        before->reserve(records.size());
+        for (const QorSurfaceInfo* each : records) {
+            before->push_back(std::make_unique<QorSurfaceMapping>());
+            before->back()->CopyFrom(each->GetMapping());
+        }
+        global_.GetScriptManager().AddTakeBack([held = Hold(node), records, before] {
+            for (size_t i = 0; i < before->size(); ++i)
+                records[i]->GetMapping().CopyFrom(*(*before)[i]);
+        });
+    }
+    return ApplyMapping(context, records, record != nullptr);
+}
+
+int QorSurfaceCommands::ApplyMapping(QorScriptContext& context, const std::vector<QorSurfaceInfo*>& records,
+                                     bool single) {
     // The views' caches keep a surface's texture placement until its record says it changed.
     std::vector<QorSurfaceInfo*> changed;
     const auto finish = [&] {
@@ -191,20 +261,17 @@ int QorSurfaceCommands::UVWAdjust(QorScriptContext& context, QorSurfaceInfoList&
             each->SetChanged(true);
         Send(QOR_MESSAGE_SURFACE_CHANGED, 1, 0);
     };
-    if (record != nullptr) {
-        const int result = record->GetMapping().SetParameterFromScript(context);
+    if (single) {
+        const int result = records.front()->GetMapping().SetParameterFromScript(context);
         if (result == 1)
-            changed.push_back(record);
+            changed.push_back(records.front());
         finish();
         return result;
     }
     // Each record reads the same remaining tokens from a copy of its own.
     int result = 0;
     QorString error;
-    for (int i = 0; i < list.GetCount(); ++i) {
-        QorSurfaceInfo* each = list.GetAt(i);
-        if (each == nullptr)
-            continue;
+    for (QorSurfaceInfo* each : records) {
         std::unique_ptr<QorScriptContext> copy(context.Clone());
         result = each->GetMapping().SetParameterFromScript(*copy);
         error = copy->GetText();

@@ -3,10 +3,12 @@
 #include "commands/QorCommandHandler.h"
 
 #include <cstdint>
+#include <vector>
 
 class QorScriptContext;
 class QorSurfaceInfo;
 class QorSurfaceInfoList;
+class QorWorldNode;
 
 // The surface words (ids 123 to 133): they choose one surface record of the selected node, or all
 // of them, and set its name, material, flags and mapping. The current record is the interpreter's
@@ -42,9 +44,13 @@ private:
 
     int Select(QorScriptContext& context, QorSurfaceInfoList& list, int32_t id);
     int Rename(QorScriptContext& context, QorSurfaceInfoList& list);
-    int Material(QorScriptContext& context, QorSurfaceInfoList& list);
-    int Flag(QorScriptContext& context, QorSurfaceInfoList& list, int32_t id);
-    int UVWAdjust(QorScriptContext& context, QorSurfaceInfoList& list);
+    // The words that set a record's fields say first how to put them back (QorScriptManager::
+    // AddTakeBack): a refused line changes nothing.
+    int Material(QorScriptContext& context, QorWorldNode& node, QorSurfaceInfoList& list);
+    int Flag(QorScriptContext& context, QorWorldNode& node, QorSurfaceInfoList& list, int32_t id);
+    int UVWAdjust(QorScriptContext& context, QorWorldNode& node, QorSurfaceInfoList& list);
+    // The placement word on the records (single: the current one alone).
+    int ApplyMapping(QorScriptContext& context, const std::vector<QorSurfaceInfo*>& records, bool single);
     // Marks each changed record for the views and tells the bus.
     void Changed(QorSurfaceInfoList& list, QorSurfaceInfo* record) const;
 };

@@ -583,9 +583,14 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             opposite->SetInt(0, index);
         Push(record, opposite);
         if (!redo) {
-            p->RemoveChildById(c->GetId(), true);
-            AttachAt(g, p, record);
-            Attach(c, g);
+            // A collapse taken back because memory ran out part way may have left the group in
+            // its place or the child in the group: what is already back stays.
+            if (IndexIn(c, p) >= 0)
+                p->RemoveChildById(c->GetId(), true);
+            if (IndexIn(g, p) < 0)
+                AttachAt(g, p, record);
+            if (IndexIn(c, g) < 0)
+                Attach(c, g);
             g->ActivateLinks();
             g->SetHidden(false);
             selection.SelectOnly(g->GetId());

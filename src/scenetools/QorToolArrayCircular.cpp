@@ -7,6 +7,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <cmath>
+#include <new>
 #include <string>
 
 QorToolArrayCircular::QorToolArrayCircular(const QorSceneToolContext& context)
@@ -26,21 +27,36 @@ bool QorToolArrayCircular::CanRun() {
 }
 
 void QorToolArrayCircular::Compute() {
-    Place();
+    try {
+        Place();
+    } catch (const std::bad_alloc&) {
+        PlaceAgain();
+        throw;
+    }
     if (copies_.IsFinite()) {
         placed_ = Values{count, radius, amplitude, frequency, axis};
         placedCopies_ = true;
         return;
     }
+    PlaceAgain();
+}
+
+void QorToolArrayCircular::PlaceAgain() {
     count = placed_.count;
     radius = placed_.radius;
     amplitude = placed_.amplitude;
     frequency = placed_.frequency;
     axis = placed_.axis;
-    if (placedCopies_)
-        Place();
-    else
+    try {
+        if (placedCopies_)
+            Place();
+        else
+            copies_.Clear();
+    } catch (const std::bad_alloc&) {
+        // No room even for what was placed before: no copies rather than part of them.
         copies_.Clear();
+        placedCopies_ = false;
+    }
 }
 
 void QorToolArrayCircular::Place() {

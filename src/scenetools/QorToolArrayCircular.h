@@ -18,7 +18,8 @@ public:
     bool CanRun() override;
     // A placement that is not finite for any copy (a source near the range of a double) is refused:
     // the values placed last come back with their copies (the values the tool began with and no copies
-    // before the first placement).
+    // before the first placement). So is one that runs out of memory, which then throws
+    // std::bad_alloc.
     void Compute() override;
     void Revert() override;
     void Reset() override;
@@ -42,6 +43,8 @@ private:
         int32_t axis;
     };
     void Place();
+    // The values placed last and their copies back.
+    void PlaceAgain();
 
     QorWorldNode* source_;
     // The values of the last placement taken, and whether it made copies (none before the first).

@@ -6,6 +6,7 @@
 #include "core/QorPolySolver.h"
 #include "scene/QorWorldNode.h"
 
+#include <new>
 #include <string>
 
 QorToolArrayCubic::QorToolArrayCubic(const QorSceneToolContext& context)
@@ -38,17 +39,32 @@ double QorToolArrayCubic::Jitter(int64_t copy, int slot, double p) const {
 }
 
 void QorToolArrayCubic::Compute() {
-    Place();
+    try {
+        Place();
+    } catch (const std::bad_alloc&) {
+        PlaceAgain();
+        throw;
+    }
     if (copies_.IsFinite()) {
         placed_ = GetValues();
         placedCopies_ = true;
         return;
     }
+    PlaceAgain();
+}
+
+void QorToolArrayCubic::PlaceAgain() {
     SetValues(placed_);
-    if (placedCopies_)
-        Place();
-    else
+    try {
+        if (placedCopies_)
+            Place();
+        else
+            copies_.Clear();
+    } catch (const std::bad_alloc&) {
+        // No room even for what was placed before: no copies rather than part of them.
         copies_.Clear();
+        placedCopies_ = false;
+    }
 }
 
 QorToolArrayCubic::Values QorToolArrayCubic::GetValues() const {

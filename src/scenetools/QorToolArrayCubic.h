@@ -24,7 +24,8 @@ public:
     bool CanRun() override;
     // A placement that is not finite for any copy (a source near the range of a double) is refused:
     // the values placed last come back with their copies (the values the tool began with and no copies
-    // before the first placement).
+    // before the first placement). So is one that runs out of memory, which then throws
+    // std::bad_alloc.
     void Compute() override;
     void Revert() override;
     void Reset() override;
@@ -64,6 +65,8 @@ private:
     Values GetValues() const;
     void SetValues(const Values& values);
     void Place();
+    // The values placed last and their copies back.
+    void PlaceAgain();
 
     // 2p(table[slot of the copy] - p): zero for p = 0, centred on zero for p = 0.5.
     double Jitter(int64_t copy, int slot, double p) const;

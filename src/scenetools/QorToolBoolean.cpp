@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -81,28 +82,41 @@ void QorToolBoolean::SetOperandB(int32_t nodeId) {
 
 void QorToolBoolean::SetOperand(QorWorldNode*& operand, int32_t nodeId, bool first) {
     QorWorldNode* node = context_.world != nullptr ? context_.world->FindNode(nodeId, false) : nullptr;
-    if (node != nullptr)
-        node->AddRef();
-    if (operand != nullptr)
-        operand->Release();
-    operand = node;
-    RestoreVisibility(false);
+    // The operand's mesh and the pair's cut are built aside and taken whole: memory that runs out
+    // leaves the operands, their cut and their counts as they were.
     std::unique_ptr<QorBooleanMesh> mesh;
     if (node != nullptr)
         mesh = QorBooleanSurfaces::CreateMesh(ResultObject(*node), node->GetWorldMatrix());
     const int32_t vertices = mesh != nullptr ? mesh->GetVertexCount(true) : 0;
     const int32_t triangles = mesh != nullptr ? mesh->GetTriangleCount(true) : 0;
+    const int32_t id = node != nullptr ? node->GetId() : -1;
+    const QorBooleanMesh* kept = first ? operationMeshes_.GetOperandB() : operationMeshes_.GetOperandA();
+    std::unique_ptr<QorBooleanMesh> other = kept != nullptr ? std::make_unique<QorBooleanMesh>(*kept) : nullptr;
+    QorBooleanOperation next;
     // The classification's rays follow the two nodes: the same pair gives the same result.
-    operationMeshes_.SetSeed(QorBooleanOperation::MakeSeed(GetOperandA(), static_cast<double>(GetOperandB())));
+    next.SetSeed(
+        QorBooleanOperation::MakeSeed(first ? id : GetOperandA(), static_cast<double>(first ? GetOperandB() : id)));
     if (first) {
-        operationMeshes_.SetOperandA(std::move(mesh));
+        next.SetOperandB(std::move(other));
+        next.SetOperandA(std::move(mesh));
+    } else {
+        next.SetOperandA(std::move(other));
+        next.SetOperandB(std::move(mesh));
+    }
+    operationMeshes_ = std::move(next);
+    if (node != nullptr)
+        node->AddRef();
+    if (operand != nullptr)
+        operand->Release();
+    operand = node;
+    if (first) {
         vertexCountA = vertices;
         triangleCountA = triangles;
     } else {
-        operationMeshes_.SetOperandB(std::move(mesh));
         vertexCountB = vertices;
         triangleCountB = triangles;
     }
+    RestoreVisibility(false);
 }
 
 int32_t QorToolBoolean::GetOperandA() const {
@@ -161,38 +175,62 @@ QorWorldNode* QorToolBoolean::BuildResult() {
     if (cutA == nullptr || cutB == nullptr || world == nullptr)
         return nullptr;
     QorWorldNode* root = world->GetRoot();
+    const int32_t firstId = world->GetNextId();
     auto* node = new QorWorldNode(world, root, QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, kObjectTypeCode,
                                   QorNodeProperties::CreateForTag(QorNodeProperties::kTagObject));
-    QorModifierStack& stack = node->GetStack();
-    const QorModifierDescriptor* descriptor =
-        QorModifierStack::GetRegistry().FindByClassId(QorModifierCtrCollapsed::kClassId);
-    auto* constructor = static_cast<QorModifierCtrCollapsed*>(descriptor->Create(&stack, 0));
-    stack.Append(constructor, descriptor, -1);
-    QorSurfaceInfoList* records = &node->GetSurfaceInfos();
-    const int32_t recordA = records->Add(new QorSurfaceInfo(records, QorSurface::kPolygonal, kRecordName));
-    const int32_t recordB = records->Add(new QorSurfaceInfo(records, QorSurface::kPolygonal, kRecordName));
-    auto* object = new QorObject(world, node->GetId());
-    const double scaled = std::isfinite(threshold) && threshold > 0.0 ? threshold * 0.001 : 0.0;
-    QorBooleanSurfaces::AddResult(*object, *cutA, *cutB, {operation, outputMode, optimise != 0, scaled}, records,
-                                  recordA, recordB);
-    if (QorResourceManager* manager = stack.GetResourceManager()) {
-        manager->Add(object);
-        object->LinkSurfacesToNode();
+    // Built beside the tree: a result that runs out of memory leaves no node, no Object and no id
+    // used.
+    node->AddRef();
+    QorObject* object = nullptr;
+    try {
+        QorModifierStack& stack = node->GetStack();
+        const QorModifierDescriptor* descriptor =
+            QorModifierStack::GetRegistry().FindByClassId(QorModifierCtrCollapsed::kClassId);
+        auto* constructor = static_cast<QorModifierCtrCollapsed*>(descriptor->Create(&stack, 0));
+        stack.Append(constructor, descriptor, -1);
+        QorSurfaceInfoList* records = &node->GetSurfaceInfos();
+        const int32_t recordA = records->Add(new QorSurfaceInfo(records, QorSurface::kPolygonal, kRecordName));
+        const int32_t recordB = records->Add(new QorSurfaceInfo(records, QorSurface::kPolygonal, kRecordName));
+        object = new QorObject(world, node->GetId());
+        object->AddRef();
+        const double scaled = std::isfinite(threshold) && threshold > 0.0 ? threshold * 0.001 : 0.0;
+        QorBooleanSurfaces::AddResult(*object, *cutA, *cutB, {operation, outputMode, optimise != 0, scaled}, records,
+                                      recordA, recordB);
+        QorResourceManager* manager = stack.GetResourceManager();
+        if (manager != nullptr)
+            manager->Add(object);
+        try {
+            if (manager != nullptr)
+                object->LinkSurfacesToNode();
+            constructor->SetResource(object);
+            stack.Evaluate();
+        } catch (...) {
+            if (manager != nullptr)
+                manager->Remove(object->GetId());
+            throw;
+        }
+    } catch (...) {
+        if (object != nullptr)
+            object->Release();
+        node->Release();
+        world->GiveBackIds(firstId);
+        throw;
     }
-    constructor->SetResource(object);
-    stack.Evaluate();
+    object->Release();
     return node;
 }
 
 void QorToolBoolean::Compute() {
-    RemoveResult();
     // A node combined with itself is nothing the user asked for: no result until B differs.
-    if (a_ != nullptr && a_ == b_)
+    if (a_ != nullptr && a_ == b_) {
+        RemoveResult();
         return;
+    }
+    // The new result is built before the one shown goes: one that runs out of memory leaves it.
     QorWorldNode* node = BuildResult();
+    RemoveResult();
     if (node == nullptr)
         return;
-    node->AddRef();
     result_ = node;
     if (const QorObject* object = ResultObject(*node)) {
         resultVertexCount = object->GetVertexCount();

@@ -35,20 +35,39 @@ bool QorToolCopySet::Resize(int64_t count) {
             return false;
         confirmed_ = true;
     }
-    Clear();
-    if (source_ == nullptr || world_ == nullptr)
+    if (source_ == nullptr || world_ == nullptr) {
+        Clear();
         return count == 0;
-    QorWorldNode* root = world_->GetRoot();
-    copies_.reserve(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) {
-        QorWorldNode* copy = source_->Clone();
-        // The clone keeps the source's parent; the copy lives under the root, and undo detaches it
-        // from there.
-        copy->SetParent(root);
-        root->AddChild(copy);
-        copy->AddRef();
-        copies_.push_back(copy);
     }
+    QorWorldNode* root = world_->GetRoot();
+    const int32_t firstId = world_->GetNextId();
+    // The new copies are made beside the tree and put in whole: memory that runs out part way
+    // leaves the copies shown before as they were, and no id used.
+    std::vector<QorWorldNode*> made;
+    try {
+        made.reserve(static_cast<size_t>(count));
+        for (int64_t i = 0; i < count; ++i) {
+            QorWorldNode* copy = source_->Clone();
+            copy->AddRef();
+            made.push_back(copy);
+        }
+        for (QorWorldNode* copy : made) {
+            // The clone keeps the source's parent; the copy lives under the root, and undo detaches
+            // it from there.
+            copy->SetParent(root);
+            root->AddChild(copy);
+        }
+    } catch (...) {
+        for (QorWorldNode* copy : made) {
+            if (root->FindChildById(copy->GetId()) == copy)
+                root->RemoveChildById(copy->GetId(), true);
+            copy->Release();
+        }
+        world_->GiveBackIds(firstId);
+        throw;
+    }
+    Clear();
+    copies_ = std::move(made);
     return true;
 }
 

@@ -26,7 +26,8 @@ public:
 
     // Makes the set hold count copies (below 0 counts as 0). A new count above kAskAbove asks
     // "This makes N copies of the node. Continue?" until the user once said Yes; No keeps the copies
-    // as they were and returns false.
+    // as they were and returns false. The new copies are made aside and replace the old ones whole:
+    // memory that runs out throws std::bad_alloc with the copies as they were.
     bool Resize(int64_t count);
     // Removes every copy from the scene (announced, leaving the selection).
     void Clear();

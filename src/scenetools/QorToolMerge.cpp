@@ -15,6 +15,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -63,32 +64,24 @@ QorWorldNode* QorToolMerge::GetSource(int index) const {
     return index >= 0 && index < GetSourceCount() ? sources_[static_cast<size_t>(index)] : nullptr;
 }
 
-QorWorldNode* QorToolMerge::Execute() {
-    if (sources_.size() < 2 || context_.world == nullptr)
-        return nullptr;
-    QorWorldNode* first = sources_[0];
-    QorWorldNode* parent = first->GetParent() != nullptr ? first->GetParent() : context_.world->GetRoot();
-    QorWorldNode* merged = first->Clone();
-    merged->SetName(name);
-    QorObject* object = merged->GetStack().Collapse(nullptr) ? CollapsedObject(*merged) : nullptr;
-    if (object == nullptr) {
-        // Nothing was recorded or shown: the clone goes as it came.
-        merged->Destroy();
-        return nullptr;
-    }
+bool QorToolMerge::Build(QorWorldNode& merged) const {
+    merged.SetName(name);
+    QorObject* object = merged.GetStack().Collapse(nullptr) ? CollapsedObject(merged) : nullptr;
+    if (object == nullptr)
+        return false;
     const bool bake = transformSources != 0;
     if (bake) {
-        object->Transform(merged->GetWorldMatrix());
-        QorNodeXForm& transform = merged->GetTransform();
+        object->Transform(merged.GetWorldMatrix());
+        QorNodeXForm& transform = merged.GetTransform();
         // The copy of a keyed node would go back to its keys, moving the baked geometry again.
         transform.ClearPlacementKeys();
         transform.SetPivot(0.0, 0.0, 0.0, 1.0);
         transform.SetScale(1.0, 1.0, 1.0, 0.0);
         transform.SetRotate(0.0, 0.0, 0.0, 0.0);
         transform.SetTranslate(0.0, 0.0, 0.0, 1.0);
-        merged->UpdateTransform();
+        merged.UpdateTransform();
     }
-    QorSurfaceInfoList& infos = merged->GetSurfaceInfos();
+    QorSurfaceInfoList& infos = merged.GetSurfaceInfos();
     for (size_t i = 1; i < sources_.size(); ++i) {
         QorWorldNode* node = sources_[i];
         // A node whose stack does not end in an Object has nothing to give.
@@ -109,12 +102,44 @@ QorWorldNode* QorToolMerge::Execute() {
         }
     }
     object->LinkSurfacesToNode();
-    merged->GetStack().Evaluate();
-    merged->SetParent(parent);
-    parent->AddChild(merged);
-    auto* record = new QorHistoryRecord(QorHistoryKind::kToolMerge, "Tool Merge Objects");
-    record->SetNode(0, merged);
-    Push(record);
+    merged.GetStack().Evaluate();
+    return true;
+}
+
+QorWorldNode* QorToolMerge::Execute() {
+    if (sources_.size() < 2 || context_.world == nullptr)
+        return nullptr;
+    QorWorldNode* first = sources_[0];
+    QorWorldNode* parent = first->GetParent() != nullptr ? first->GetParent() : context_.world->GetRoot();
+    const int32_t firstId = context_.world->GetNextId();
+    QorResourceManager* resources = context_.world->GetResourceManager();
+    const int32_t persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
+    QorWorldNode* merged = first->Clone();
+    // Built whole beside the tree and recorded as it goes in: a merge that runs out of memory
+    // leaves no node and no node or resource id used. Held while it goes in: a record dropped on the way must not
+    // take it with it.
+    merged->AddRef();
+    try {
+        if (!Build(*merged)) {
+            // Nothing was recorded or shown: the clone goes as it came.
+            merged->Release();
+            return nullptr;
+        }
+        merged->SetParent(parent);
+        auto record = std::make_unique<QorHistoryRecord>(QorHistoryKind::kToolMerge, "Tool Merge Objects");
+        record->SetNode(0, merged);
+        parent->AddChild(merged);
+        Push(record.release());
+    } catch (...) {
+        if (parent->FindChildById(merged->GetId()) == merged)
+            parent->RemoveChildById(merged->GetId(), true);
+        merged->Release();
+        context_.world->GiveBackIds(firstId);
+        if (resources != nullptr)
+            resources->GiveBackPersistentHigh(persistentHigh);
+        throw;
+    }
+    merged->Release();
     if (context_.selection != nullptr)
         context_.selection->SelectOnly(merged->GetId());
     Send(QOR_MESSAGE_UI_WORLD_TREE_UPDATE);

@@ -33,12 +33,17 @@ public:
 
     // Builds the merged node under the first node's parent, selects it and records one undo step;
     // null (and nothing changed) with fewer than two nodes or when the first node's stack cannot be
-    // collapsed into an Object.
+    // collapsed into an Object. A merge that runs out of memory throws std::bad_alloc with nothing
+    // changed.
     QorWorldNode* Execute();
 
     uint8_t transformSources = 1;
     QorString name{kDefaultName};
 
 private:
+    // The clone of the first node made the merged node: its stack collapsed, the geometry baked when
+    // asked, the other nodes' surfaces added. False when the stack gives no Object.
+    bool Build(QorWorldNode& merged) const;
+
     std::vector<QorWorldNode*> sources_;
 };

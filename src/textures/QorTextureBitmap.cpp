@@ -3,6 +3,7 @@
 #include "command/QorScriptContext.h"
 #include "core/QorChunkTags.h"
 #include "core/QorConfigRecords.h"
+#include "platform/QorMemoryRoom.h"
 #include "platform/QorPaths.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorImageLoadFailure.h"
@@ -160,8 +161,13 @@ int QorTextureBitmap::ScriptSet(QorScriptContext& context) {
         if (!context.GetInt(width, QorScriptContext::kIntExpected) ||
             !context.GetInt(height, QorScriptContext::kIntExpected))
             return -1;
-        if (context.ShouldExecute())
-            Resample(width, height);
+        if (context.ShouldExecute()) {
+            // Without pixels or at a size the resampler refuses the word changes nothing, as ever; a
+            // size it takes that still fails lacked the memory, and the word is refused with that.
+            const bool possible = HasPixels() && QorPictureSizeAllowed(width, height);
+            if (!Resample(width, height) && possible)
+                return context.SetError(QorMemoryRoom::kNoMemory);
+        }
         return 1;
     }
     if (context.MatchOption("soften")) {

@@ -3,6 +3,7 @@
 #include "command/QorScriptContext.h"
 #include "core/QorChunk.h"
 #include "core/QorConfigRecords.h"
+#include "platform/QorMemoryRoom.h"
 #include "platform/QorPaths.h"
 #include "scene/QorStructGlobal.h"
 #include "textures/QorImageAreaFilter.h"
@@ -166,8 +167,12 @@ int QorTextureHDR::ScriptSet(QorScriptContext& context) {
         // The picture keeps at least one pixel.
         if (width < 1 || height < 1)
             return context.SetError(kInvalidSize);
-        if (context.ShouldExecute())
-            Resample(width, height);
+        if (context.ShouldExecute()) {
+            // A size the resampler takes that still fails lacked the memory: the word says so.
+            const bool possible = HasPixels() && QorPictureSizeAllowed(width, height);
+            if (!Resample(width, height) && possible)
+                return context.SetError(QorMemoryRoom::kNoMemory);
+        }
         return 1;
     }
     if (context.MatchOption("soften")) {

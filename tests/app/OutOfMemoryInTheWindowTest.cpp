@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 // app_memory_probe runs the program's own window (its Qt application and event loop) with a plane of
@@ -84,5 +86,50 @@ TEST_F(OutOfMemoryInTheWindow, AMenuGestureThatRunsOutIsRefusedAndTheWindowAnswe
     ASSERT_EQ(nodes.size(), 3u);
     EXPECT_EQ(nodes[2], nodes[1] + 1) << "the next gesture made no cube";
 }
+
+struct ToolGesture {
+    const char* mode;
+    const char* what;
+};
+
+void PrintTo(const ToolGesture& gesture, std::ostream* out) {
+    *out << gesture.mode;
+}
+
+class ToolOutOfMemoryInTheWindow : public OutOfMemoryInTheWindow, public testing::WithParamInterface<ToolGesture> {};
+
+// A scene tool that runs out of memory, in its menu entry (the tool refused before its dialog shows)
+// or in a gesture inside its dialog, is refused: the status bar shows the text, no undo step and no
+// node was added, the scene saves to the bytes it saved to before, and the window answers the next
+// gesture. The tools build aside and put their result in whole, so nothing of a part is left.
+TEST_P(ToolOutOfMemoryInTheWindow, IsRefusedAndLeavesTheSceneAsItWas) {
+    const ToolGesture& gesture = GetParam();
+    std::map<std::string, std::string> result = Run(gesture.mode);
+    EXPECT_EQ(result["status"], kNoMemory) << gesture.what;
+    EXPECT_EQ(result["same"], "1") << "the scene saves to other bytes after " << gesture.what;
+    const std::vector<int> undo = Numbers(result["undo"]);
+    ASSERT_EQ(undo.size(), 3u);
+    EXPECT_EQ(undo[1], undo[0]) << gesture.what << " left an undo step";
+    const std::vector<int> nodes = Numbers(result["nodes"]);
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nodes[1], nodes[0]) << gesture.what << " left nodes in the scene";
+    EXPECT_EQ(nodes[3], nodes[2] + 1) << "the next gesture made no cube";
+    if (std::string(gesture.mode) == "array") {
+        // The dialog answers the next count: with memory its one copy is made, and "OK" keeps it
+        // as one step.
+        EXPECT_EQ(Numbers(result["retried"]), std::vector<int>{nodes[0] + 1});
+        EXPECT_EQ(undo[2], undo[0] + 1);
+    } else {
+        EXPECT_EQ(undo[2], undo[0]);
+        EXPECT_EQ(nodes[2], nodes[0]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolOutOfMemoryInTheWindow,
+                         testing::Values(ToolGesture{"array", "a count typed into the cubic array dialog"},
+                                         ToolGesture{"circular", "Tools > Array Tool (Circular)..."},
+                                         ToolGesture{"merge", "OK of the merge dialog"},
+                                         ToolGesture{"boolean", "Tools > Objects Boolean Tool..."}),
+                         [](const testing::TestParamInfo<ToolGesture>& info) { return std::string(info.param.mode); });
 
 } // namespace

@@ -78,6 +78,9 @@ struct InjectionRow {
     const char* name;
     std::vector<std::string> setup; // after "new"
     std::string word;
+    // False for a word that takes away what it works on (collapse dissolves its group): once
+    // done, it answers again on the scene made anew.
+    bool repeats = true;
 };
 
 void PrintTo(const InjectionRow& row, std::ostream* out) {
@@ -98,6 +101,15 @@ const InjectionRow kRows[] = {
     {"tradd", With(kPlane, {"trcollapse", "select \"P\""}), "tradd subdivide"},
     {"exportase", With(kPlane, {"trcollapse", "select \"P\""}), "exportase -file \"%\""},
     {"group", With(kPlane, {"trcollapse", "select \"P\""}), "group \"G\""},
+    {"csgadd", With(kPlane, {"trcollapse", "select \"P\""}), "csgadd \"C\""},
+    {"csgsub", With(kPlane, {"trcollapse", "select \"P\""}), "csgsub \"C\""},
+    {"csgand", With(kPlane, {"trcollapse", "select \"P\""}), "csgand \"C\""},
+    {"collapse", With(kPlane, {"trcollapse", "select \"P\"", "group \"G\""}), "collapse", false},
+    {"create_boolean", With(kPlane, {"trcollapse", "select \"P\""}), "create boolean \"B\""},
+    {"srsmooth", With(kPlane, {"trcollapse", "select \"P\""}), "srsmooth false"},
+    {"srflipnormals", With(kPlane, {"trcollapse", "select \"P\""}), "srflipnormals true"},
+    {"srdoublesided", With(kPlane, {"trcollapse", "select \"P\""}), "srdoublesided true"},
+    {"sruvwadjust", With(kPlane, {"trcollapse", "select \"P\""}), "sruvwadjust.scaleu 0 4"},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond.
@@ -172,6 +184,8 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
                                             std::to_string(before.size()));
                 Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
             }
+            if (outcome.done && !row.repeats)
+                Expect(Prepare(row), "the scene is made again");
             const Outcome again = Run(line);
             Expect(again.done, "the word answers again: \"" + again.text + "\" after \"" + outcome.text + "\"");
             if (!ok_)

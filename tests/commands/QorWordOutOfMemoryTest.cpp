@@ -6,14 +6,21 @@
 #include "commands/CommandsTestSupport.h"
 #include "command/QorScriptKeywords.h"
 #include "command/QorScriptProcessor.h"
+#include "constructors/QorModifierCtrBoolean.h"
 #include "core/QorEvent.h"
 #include "core/QorEventManager.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "platform/QorMemoryRoom.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
+#include "textures/QorImageIO.h"
+#include "textures/QorPicture.h"
+#include "textures/QorTexture.h"
+#include "textures/QorTextureBitmap.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -38,9 +45,27 @@ constexpr rlim_t kMB = rlim_t{1} << 20;
 struct WordRow {
     const char* name;
     std::vector<std::string> setup; // after a collapsed plane "P" was made and selected
-    std::string word;               // "%" stands for the test's folder
+    std::string word;               // "%" stands for the test's folder, in the setup too
     bool collapsed = true;          // false: the plane keeps its constructor
+    const char* texture = nullptr;  // a texture the word must leave as it was (its pixels are not saved)
+    // After the setup: what no word sets (a boolean's operands, which a view's pick sets).
+    void (*prepare)(QorGlobal&) = nullptr;
 };
+
+// The boolean "B" takes the plane "P" and the cube "C" as its operands, as two picks in a view
+// would, and is built.
+void PickBooleanOperands(QorGlobal& global) {
+    QorWorld& world = *global.GetWorld();
+    QorWorldNode* node = world.FindNodeByName(QorString("B"), false);
+    auto* boolean = dynamic_cast<QorModifierCtrBoolean*>(node->GetStack().GetEntry(0)->modifier);
+    boolean->SetSourceNode(QorModifierCtrBoolean::kOperandA, world.FindNodeByName(QorString("P"), false)->GetId());
+    boolean->SetSourceNode(QorModifierCtrBoolean::kOperandB, world.FindNodeByName(QorString("C"), false)->GetId());
+    node->GetStack().Evaluate();
+}
+
+// A cube that crosses the plane inside its edges, and a boolean of the two, selected.
+const std::vector<std::string> kBoolean = {"create polycube \"C\"", "scale <0.5, 0.5, 0.5> local",
+                                           "create boolean \"B\""};
 
 void PrintTo(const WordRow& row, std::ostream* out) {
     *out << row.name;
@@ -60,6 +85,13 @@ const WordRow kWords[] = {
     {"group_then_copy", {"group \"G\""}, "copy"},
     {"exportase", {}, "exportase -file \"%/p.ase\""},
     {"exportstl", {}, "exportstl -binary -file \"%/p.stl\""},
+    {"textures_resample",
+     {"textures.create T", "textures.type 2dbitmap", "textures.setvalue load \"%/picture/t.png\""},
+     "textures.setvalue resample 8000 8000",
+     true,
+     "T"},
+    {"boolean_trupdate", kBoolean, "trupdate", true, nullptr, PickBooleanOperands},
+    {"boolean_trcollapse", kBoolean, "trcollapse", true, nullptr, PickBooleanOperands},
 };
 
 // Rooms above what the process maps, smallest first: the first ones too small for the word.
@@ -91,6 +123,18 @@ protected:
             line.replace(at, 1, folder);
         return line;
     }
+    // The texture's definition and its picture's size, as the word must leave them.
+    std::string TextureState(const char* name) {
+        const auto* texture =
+            dynamic_cast<const QorTexture*>(global.GetResourceManager().FindByName(QorString(name), false));
+        if (texture == nullptr)
+            return "none";
+        const auto definition = texture->GetDefinition();
+        const auto* bitmap = dynamic_cast<const QorTextureBitmap*>(definition.get());
+        return std::to_string(reinterpret_cast<uintptr_t>(definition.get())) + " " +
+               (bitmap != nullptr ? std::to_string(bitmap->GetWidth()) + "x" + std::to_string(bitmap->GetHeight())
+                                  : std::string("-"));
+    }
     std::vector<std::string> Steps() const {
         std::vector<std::string> steps;
         const QorHistoryManager& history = global.GetHistory();
@@ -111,8 +155,17 @@ TEST_P(QorWordOutOfMemoryDeathTest, AWordShortOfMemoryIsRefusedAndChangesNothing
     const auto run = [&] {
         stage_ = "the scene";
         Expect(MakePlane(200, row.collapsed), "the plane is made");
-        for (const std::string& line : row.setup)
-            Expect(Run(line).done, "\"" + line + "\" answers");
+        if (row.texture != nullptr) {
+            // A picture in a folder of its own: an export's folder holds only its file.
+            QorPicture picture;
+            std::filesystem::create_directories(folder + "/picture");
+            Expect(picture.Allocate(64, 48) && QorImageIO::SaveImage(folder + "/picture/t.png", picture),
+                   "the picture is written");
+        }
+        for (const std::string& setup : row.setup)
+            Expect(Run(Line(setup)).done, "\"" + setup + "\" answers");
+        if (row.prepare != nullptr)
+            row.prepare(global);
         const std::string line = Line(row.word);
         const std::string file = row.word.find('%') != std::string::npos
                                      ? line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1)
@@ -125,6 +178,7 @@ TEST_P(QorWordOutOfMemoryDeathTest, AWordShortOfMemoryIsRefusedAndChangesNothing
             stage_ = row.word + " with " + std::to_string(room / 1024) + " KiB of room";
             const std::vector<uint8_t> before = Scene();
             const std::vector<std::string> steps = Steps();
+            const std::string texture = row.texture != nullptr ? TextureState(row.texture) : std::string();
             SetAddressLimit(AddressSpace() + room);
             const Outcome outcome = Run(line);
             LiftAddressLimit();
@@ -137,6 +191,9 @@ TEST_P(QorWordOutOfMemoryDeathTest, AWordShortOfMemoryIsRefusedAndChangesNothing
                                         std::to_string(engine_test::FirstDifference(before, after)) + " of " +
                                         std::to_string(before.size()));
             Expect(Steps() == steps, "the history holds the same steps");
+            if (row.texture != nullptr)
+                Expect(TextureState(row.texture) == texture,
+                       "the texture is as it was: " + texture + " became " + TextureState(row.texture));
             const auto& history = global.GetScriptManager();
             const QorScriptHistoryEntry* last = history.GetHistoryEntry(history.GetHistoryCount() - 1);
             Expect(last != nullptr && last->code == -1 && last->result.ToStdString() == QorMemoryRoom::kNoMemory,
@@ -154,7 +211,10 @@ TEST_P(QorWordOutOfMemoryDeathTest, AWordShortOfMemoryIsRefusedAndChangesNothing
         }
         Expect(refusals > 0, "the word is refused at some room");
         stage_ = row.word + " with memory";
+        const std::string texture = row.texture != nullptr ? TextureState(row.texture) : std::string();
         Expect(Run(line).done, "the word answers with memory");
+        if (row.texture != nullptr)
+            Expect(TextureState(row.texture) != texture, "the word with memory changes the texture");
         if (!file.empty())
             Expect(FilesIn(folder) == 1, "no partial file is left beside the export");
         vantor_test::RemoveTestRoot();

@@ -5,14 +5,27 @@
 //   render  chooses Rendering > Render...: the render cannot build the plane's render meshes; the
 //           render window's job ends, the probe reads its log and closes it with "Close";
 //   copy    chooses Edit > Copy (Duplicate): the copy of the plane cannot get its memory.
+//   circular chooses Tools > Array Tool (Circular)...: the dialog's first array (7 copies) cannot
+//           get its memory, so the tool is refused before its dialog shows;
+//   boolean chooses Tools > Objects Boolean Tool... with the plane and a cube selected: the cut of
+//           the two cannot get its memory, so the tool is refused before its dialog shows.
+// The tool dialogs below open with the limit lifted and are answered as a user does; the limit is
+// set around one gesture in the dialog:
+//   array   Tools > Array Tool (Cubic)...: the first count typed as 3 and Enter pressed; the two
+//           copies cannot get their memory. With the limit lifted the count is typed as 2, and the
+//           dialog closed with "OK" keeps its one copy;
+//   merge   Tools > Objects Merge Tool... with the plane and a cube selected: "OK" cannot get the
+//           merged node's memory and leaves the dialog open, which "Cancel" then closes.
 // Then it lifts the limit, saves the scene again and chooses Create > Polygonal Objects > Cube.
 // It writes to <folder>/result.txt, one per line:
 //   log <the render window's last log line> (render)
 //   ended <1 when the render window's job had ended> (render)
 //   status <the status bar's text after the gesture>
-//   undo <undo steps before> <after the gesture>
+//   undo <undo steps before> <after the gesture> [<after the menu's work ended> (tools)]
 //   same <1 when the scene saved to the same bytes after the gesture, else 0>
-//   nodes <objects before> <after the gesture> <after the next gesture>
+//   nodes <objects before> <after the gesture> <after the next gesture>; for the tools
+//         <objects before> <after the gesture> <after the menu's work ended> <after the next gesture>
+//   retried <objects after the gesture made again with memory> (array)
 // and exits with 0 once all of that was done, with 2 on a usage error, 3 when a step could not
 // be taken (said on the error output).
 #include "app/CCorvaneApp.h"
@@ -22,17 +35,21 @@
 #include "command/QorScriptManager.h"
 #include "commands/QorSceneFileIO.h"
 #include "dialogs/CQorEditRendering.h"
+#include "dialogs/scenetools/CQorEditToolDialog.h"
 #include "engine/QorEngine.h"
 #include "core/QorHistoryManager.h"
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
 #include "ui/CQorEditStatusBar.h"
 #include "ui/QorModalRunner.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -48,6 +65,57 @@ namespace {
 constexpr rlim_t kRenderHeadroom = rlim_t{256} << 20;
 constexpr rlim_t kCopyHeadroom = rlim_t{48} << 20;
 
+// The cubic array dialog's first count, and the tool dialogs' buttons.
+constexpr int32_t kFirstCount = 1468;
+
+// The tool modes: the menu entry, and whether the gesture is made inside the shown dialog.
+struct ToolMode {
+    const char* mode;
+    const char* entry;
+    bool inDialog;
+};
+constexpr ToolMode kToolModes[] = {
+    {"array", "Array Tool (Cubic)...", true},
+    {"circular", "Array Tool (Circular)...", false},
+    {"merge", "Objects Merge Tool...", true},
+    {"boolean", "Objects Boolean Tool...", false},
+};
+
+const ToolMode* FindToolMode(const std::string& mode) {
+    for (const ToolMode& tool : kToolModes)
+        if (mode == tool.mode)
+            return &tool;
+    return nullptr;
+}
+
+template <typename T> T* ControlOf(QWidget& dialog, int32_t id) {
+    for (T* child : dialog.findChildren<T*>())
+        if (child->property("controlId").toInt() == id)
+            return child;
+    return nullptr;
+}
+
+// Clicks into the field, selects what it holds, types the text and presses Enter, all through the
+// dialog's window.
+bool TypeAndEnter(QWidget& dialog, int32_t id, const QString& text) {
+    QLineEdit* edit = ControlOf<QLineEdit>(dialog, id);
+    if (edit == nullptr || !vantor_test::user::Reachable(edit))
+        return false;
+    vantor_test::user::Click(edit);
+    vantor_test::user::Key(edit, Qt::Key_A, Qt::ControlModifier);
+    vantor_test::user::Type(edit, text);
+    vantor_test::user::Key(edit, Qt::Key_Return);
+    return true;
+}
+
+bool ClickButton(QWidget& dialog, int32_t id) {
+    QAbstractButton* button = ControlOf<QAbstractButton>(dialog, id);
+    if (button == nullptr || !vantor_test::user::Reachable(button))
+        return false;
+    vantor_test::user::Click(button);
+    return true;
+}
+
 std::vector<uint8_t> SavedBytes(QorGlobal& global, const std::string& path) {
     if (QorSceneFileIO::Save(global, QorString(path.c_str())) != QorSceneFileIO::SaveResult::kOk)
         return {};
@@ -59,7 +127,99 @@ int Fail(const char* step) {
     return 3;
 }
 
+std::string NodeCount(QorGlobal& global) {
+    return std::to_string(global.GetWorld()->GetNodeCount(true));
+}
+
+// A scene tool's menu entry, or a gesture in its dialog, with the address space limited.
+int ToolScenario(CCorvaneApp& app, QorEngine& engine, const ToolMode& tool, const std::string& folder) {
+    QorGlobal& global = engine.GetGlobal();
+    CMainFrame& frame = *app.GetMainFrame();
+    if (!vantor_test::user::Activate(&frame))
+        return Fail("the main window did not show");
+    const std::vector<uint8_t> before = SavedBytes(global, folder + "/before.yvf");
+    if (before.empty())
+        return Fail("the scene could not be saved before the gesture");
+    const std::string nodesBefore = NodeCount(global);
+    const int32_t undoBefore = global.GetHistory().GetUndoCount();
+    std::string status;
+    std::string undo;
+    std::string nodesAfter;
+    std::string retried;
+    bool same = false;
+    const char* failed = nullptr;
+    // What the gesture left, read before anything else is done.
+    const auto readBack = [&] {
+        QApplication::processEvents();
+        status = frame.GetStatusBar()->GetText().toStdString();
+        undo = std::to_string(undoBefore) + " " + std::to_string(global.GetHistory().GetUndoCount());
+        nodesAfter = NodeCount(global);
+        same = SavedBytes(global, folder + "/after.yvf") == before;
+    };
+    bool shown = false;
+    {
+        QorModalRunner::ScopedHandler handler([&](QDialog& dialog) {
+            shown = true;
+            dialog.show();
+            if (!vantor_test::user::Activate(&dialog)) {
+                failed = "the tool dialog did not show";
+                return static_cast<int>(QDialog::Rejected);
+            }
+            if (tool.mode == std::string("array")) {
+                vantor_test::LimitAddressHeadroom(kCopyHeadroom);
+                const bool typed = TypeAndEnter(dialog, kFirstCount, QStringLiteral("3"));
+                vantor_test::LiftAddressLimit();
+                readBack();
+                if (!typed || !TypeAndEnter(dialog, kFirstCount, QStringLiteral("2")))
+                    failed = "the count could not be typed";
+                retried = NodeCount(global);
+                if (!ClickButton(dialog, CQorEditToolDialog::kOkId))
+                    failed = "OK could not be clicked";
+            } else {
+                vantor_test::LimitAddressHeadroom(kCopyHeadroom);
+                const bool clicked = ClickButton(dialog, CQorEditToolDialog::kOkId);
+                vantor_test::LiftAddressLimit();
+                readBack();
+                if (!clicked || !dialog.isVisible() || !ClickButton(dialog, CQorEditToolDialog::kCancelId))
+                    failed = "the merge dialog was not answered as expected";
+            }
+            vantor_test::user::WaitFor([&] { return !dialog.isVisible(); }, 10000);
+            return dialog.result();
+        });
+        if (!tool.inDialog)
+            vantor_test::LimitAddressHeadroom(kCopyHeadroom);
+        const bool chosen = app_test::ChooseFromMenuBar(*frame.menuBar(), "Tools", tool.entry);
+        vantor_test::LiftAddressLimit();
+        if (!chosen)
+            return Fail("the menu entry could not be chosen");
+        if (failed != nullptr)
+            return Fail(failed);
+        if (tool.inDialog != shown)
+            return Fail(shown ? "the tool's dialog showed" : "the tool's dialog did not show");
+        if (!tool.inDialog)
+            readBack();
+    }
+    const std::string undoClosed = std::to_string(global.GetHistory().GetUndoCount());
+
+    // The window answers the next gesture.
+    const int32_t nodesClosed = global.GetWorld()->GetNodeCount(true);
+    if (!app_test::ChooseFromMenuBar(*frame.menuBar(), "Create", {"Polygonal Objects", "Cube"}))
+        return Fail("Create > Polygonal Objects > Cube could not be chosen");
+    const int32_t nodesNext = global.GetWorld()->GetNodeCount(true);
+
+    std::string result = "status " + status + "\nundo " + undo + " " + undoClosed + "\nsame " + (same ? "1" : "0") +
+                         "\nnodes " + nodesBefore + " " + nodesAfter + " " + std::to_string(nodesClosed) + " " +
+                         std::to_string(nodesNext) + "\n";
+    if (!retried.empty())
+        result += "retried " + retried + "\n";
+    if (!vantor_test::WriteBytes(folder + "/result.txt", std::vector<uint8_t>(result.begin(), result.end())))
+        return Fail("the result could not be written");
+    return 0;
+}
+
 int Scenario(CCorvaneApp& app, QorEngine& engine, const std::string& mode, const std::string& folder) {
+    if (const ToolMode* tool = FindToolMode(mode))
+        return ToolScenario(app, engine, *tool, folder);
     QorGlobal& global = engine.GetGlobal();
     CMainFrame& frame = *app.GetMainFrame();
     if (!vantor_test::user::Activate(&frame))
@@ -123,8 +283,8 @@ int Scenario(CCorvaneApp& app, QorEngine& engine, const std::string& mode, const
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
-    if (mode != "render" && mode != "copy") {
-        std::fprintf(stderr, "usage: app_memory_probe render|copy <folder>\n");
+    if (mode != "render" && mode != "copy" && FindToolMode(mode) == nullptr) {
+        std::fprintf(stderr, "usage: app_memory_probe render|copy|array|circular|merge|boolean <folder>\n");
         return 2;
     }
     const std::string folder = argv[2];
@@ -141,6 +301,14 @@ int main(int argc, char** argv) {
                                  "trsetvalue depthsegments 1000", "trupdate"})
             if (!scripts.Execute(QorString(line)))
                 std::fprintf(stderr, "app_memory_probe: \"%s\" failed\n", line);
+        // The merge and the boolean take the plane and a cube.
+        if (mode == "merge" || mode == "boolean") {
+            for (const char* line : {"create polycube \"C\"", "select \"P\""})
+                if (!scripts.Execute(QorString(line)))
+                    std::fprintf(stderr, "app_memory_probe: \"%s\" failed\n", line);
+            QorWorld& world = *engine.GetGlobal().GetWorld();
+            engine.GetGlobal().GetSelection().Add(world.FindNodeByName(QorString("C"), false)->GetId());
+        }
         QTimer::singleShot(0, [&] {
             result = Scenario(app, engine, mode, folder);
             QApplication::exit(0);

@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+#include <new>
+
 CQorEditToolDialog::CQorEditToolDialog(QorSceneTool& tool, const char* caption, int32_t templateId,
                                        const char* senderName, QWidget* parent)
     : QDialog(parent), tool_(tool), senderName_(senderName) {
@@ -44,10 +46,18 @@ void CQorEditToolDialog::ApplyTool() {
     if (closing_ || applying_)
         return;
     applying_ = true;
-    ReadControls();
-    CopyHeldChoices();
-    PrepareCompute();
-    ComputeTool();
+    try {
+        ReadControls();
+        CopyHeldChoices();
+        PrepareCompute();
+        ComputeTool();
+    } catch (const std::bad_alloc&) {
+        // The tool kept what it showed before: the fields show its values again, the dialog hears
+        // the next change, and the gesture is refused where it began.
+        applying_ = false;
+        ShowValues();
+        throw;
+    }
     ShowValues();
     Broadcast();
     applying_ = false;
