@@ -1,5 +1,5 @@
-// The channel tree's item model against the editor's tree of today, on the scene with a keyed track
-// on each kind of owner: the same rows, texts, images and colours, with and without keyless
+// The channel tree's item model against the engine's listing and the editor's own tree, on the scene
+// with a keyed track on each kind of owner: the same rows, texts, images and colours, with and without keyless
 // channels; every channel found by its handle and back; the active channel's row alone bold; a
 // channel's row taken out with the rows, expansion and selection of the others kept; and Qt's own
 // checks of a model's answers.
@@ -122,6 +122,9 @@ TEST_F(ChannelTreeModel, ListsTheRowsOfTheEditorsTree) {
         editor->SetTreeOptions(options);
         model.Reset(BuildChannelTree(global, options));
         const std::vector<ModelRow> rows = ModelRows(model);
+        std::vector<ModelRow> listed;
+        AppendListedRows(BuildChannelTree(global, options), 0, listed);
+        EXPECT_EQ(rows, listed) << options.selectedItemsOnly << options.showInactiveMembers;
         EXPECT_EQ(rows, ModelRows(Today())) << options.selectedItemsOnly << options.showInactiveMembers;
         EXPECT_EQ(model.GetRowTotal(), static_cast<int>(rows.size()));
     }
