@@ -29,6 +29,7 @@
 #include "textures/QorTexture.h"
 #include "ui/QorQtStrings.h"
 #include "ui/controls/CQorPushButton.h"
+#include "ui/controls/QorComboRowsModel.h"
 #include "ui/controls/QorToolTipHelper.h"
 
 #include <QButtonGroup>
@@ -126,6 +127,9 @@ void CQorEditShaderSelector::Build() {
     auto* material = new QGroupBox(QStringLiteral("Material"), this);
     auto* materialLayout = new QGridLayout(material);
     materials_ = new QComboBox(material);
+    // Thousands of materials: rows the popup reads as it draws them, no item each.
+    materialRows_ = new QorComboRowsModel(materials_);
+    materials_->setModel(materialRows_);
     materials_->setToolTip(QStringLiteral("Select material."));
     controls_[kMaterialList] = materials_;
     name_ = new QLineEdit(material);
@@ -315,9 +319,11 @@ std::vector<int32_t> CQorEditShaderSelector::MaterialIds() const {
 void CQorEditShaderSelector::FillMaterialList() {
     filling_ = true;
     materials_->clear();
+    std::vector<QorComboRowsModel::Item> items;
     for (int32_t id : MaterialIds())
         if (QorMaterial* m = FindMaterial(id))
-            materials_->addItem(ToQString(m->GetName()), id);
+            items.emplace_back(ToQString(m->GetName()), QVariant(id));
+    materialRows_->InsertItems(0, std::move(items));
     materials_->setCurrentIndex(materials_->findData(currentId_));
     filling_ = false;
 }

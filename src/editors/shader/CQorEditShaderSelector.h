@@ -18,6 +18,7 @@ class QListWidget;
 class QScrollBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QorComboRowsModel;
 class QorMaterial;
 class QorSurfaceInfo;
 class QorToolTipHelper;
@@ -136,6 +137,7 @@ private:
     CQorEditShader& host_;
     std::map<int32_t, QWidget*> controls_;
     QComboBox* materials_ = nullptr;
+    QorComboRowsModel* materialRows_ = nullptr;
     QLineEdit* name_ = nullptr;
     QComboBox* shaders_ = nullptr;
     QListWidget* textures_ = nullptr;
