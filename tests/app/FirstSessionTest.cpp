@@ -329,11 +329,11 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     for (int32_t i = 0; i < cube->GetSurfaceInfos().GetCount(); ++i) {
         const QorSurfaceInfo& info = *cube->GetSurfaceInfos().GetAt(i);
         EXPECT_EQ(info.GetMaterialId(), material->GetId()) << i;
-        const QTreeWidgetItem* row = selector.FindSurfaceRow(cube->GetId(), info.GetId());
-        ASSERT_NE(row, nullptr);
+        const QModelIndex row = selector.FindSurfaceRow(cube->GetId(), info.GetId());
+        ASSERT_TRUE(row.isValid());
         bool named = false;
-        for (int c = 0; c < row->columnCount(); ++c)
-            named = named || row->text(c) == ToQString(material->GetName());
+        for (int c = 0; c < row.model()->columnCount(row.parent()); ++c)
+            named = named || row.siblingAtColumn(c).data().toString() == ToQString(material->GetName());
         EXPECT_TRUE(named) << "the surface's row does not name the material";
     }
 

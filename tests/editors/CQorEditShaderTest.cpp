@@ -42,7 +42,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWheelEvent>
 
 #include <memory>
@@ -115,18 +115,22 @@ protected:
         QTabBar* bar = editor->GetTabs()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
-    QTreeWidgetItem* NodeRow(const std::string& name) {
-        QTreeWidget* tree = Page().GetTree();
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->topLevelItem(i)->text(0).toStdString() == name)
-                return tree->topLevelItem(i);
-        return nullptr;
+    // Column 0 of the node's row, or an invalid index.
+    QModelIndex NodeRow(const std::string& name) {
+        const QAbstractItemModel& rows = *Page().GetTree()->model();
+        for (int i = 0; i < rows.rowCount(); ++i)
+            if (rows.index(i, 0).data().toString().toStdString() == name)
+                return rows.index(i, 0);
+        return {};
     }
-    void ClickRow(QTreeWidgetItem* row, Qt::KeyboardModifiers modifiers = {}) {
-        QTreeWidget* tree = Page().GetTree();
-        tree->scrollToItem(row);
+    static std::string Text(const QModelIndex& row, int column) {
+        return row.siblingAtColumn(column).data().toString().toStdString();
+    }
+    void ClickRow(const QModelIndex& row, Qt::KeyboardModifiers modifiers = {}) {
+        QTreeView* tree = Page().GetTree();
+        tree->scrollTo(row);
         QApplication::processEvents();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualItemRect(row).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualRect(row).center());
     }
     void ClickButton(int32_t id) { QTest::mouseClick(Control(id), Qt::LeftButton); }
     // A material with one float input on its surface slot, "fValue", made by the words.
@@ -415,22 +419,23 @@ TEST_F(ShaderEditor, NodeRowsSelectTheirSurfacesAndMappingNeedsOne) {
     ASSERT_TRUE(Run("create polycube \"Box\"").done);
     ASSERT_TRUE(Run("create polysphere \"Ball\"").done);
     Open();
-    QTreeWidgetItem* box = NodeRow("Box");
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(NodeRow("Ball"), nullptr);
-    EXPECT_EQ(box->childCount(), Node("Box")->GetSurfaceInfos().GetCount());
-    EXPECT_EQ(box->data(0, Selector::kNodeRole).toInt(), Node("Box")->GetId());
-    EXPECT_EQ(box->text(1).toStdString(), "---");
+    const QModelIndex box = NodeRow("Box");
+    ASSERT_TRUE(box.isValid());
+    ASSERT_TRUE(NodeRow("Ball").isValid());
+    const QAbstractItemModel& rows = *Page().GetTree()->model();
+    EXPECT_EQ(rows.rowCount(box), Node("Box")->GetSurfaceInfos().GetCount());
+    EXPECT_EQ(box.data(Selector::kNodeRole).toInt(), Node("Box")->GetId());
+    EXPECT_EQ(Text(box, 1), "---");
     EXPECT_FALSE(Control(Selector::kAssignMaterial)->isEnabled());
 
     ClickRow(box);
-    EXPECT_EQ(static_cast<int>(Page().GetSelectedSurfaces().size()), box->childCount());
+    EXPECT_EQ(static_cast<int>(Page().GetSelectedSurfaces().size()), rows.rowCount(box));
     EXPECT_TRUE(Control(Selector::kAssignMaterial)->isEnabled());
     EXPECT_TRUE(Control(Selector::kAcquireMaterial)->isEnabled());
     EXPECT_FALSE(Control(Selector::kAdjustMapping)->isEnabled());
 
-    box->setExpanded(true);
-    ClickRow(box->child(0));
+    Page().GetTree()->expand(box);
+    ClickRow(rows.index(0, 0, box));
     ASSERT_EQ(Page().GetSelectedSurfaces().size(), 1u);
     EXPECT_TRUE(Control(Selector::kAdjustMapping)->isEnabled());
     // Letting go of a node row with Ctrl clears the selection.
@@ -441,7 +446,7 @@ TEST_F(ShaderEditor, NodeRowsSelectTheirSurfacesAndMappingNeedsOne) {
 
     // A node without surface records has no row.
     ASSERT_TRUE(Run("create lightpoint \"Lamp\"").done);
-    EXPECT_EQ(NodeRow("Lamp"), nullptr);
+    EXPECT_FALSE(NodeRow("Lamp").isValid());
     // The tree was filled again: the selection went with its rows.
     EXPECT_TRUE(Page().GetSelectedSurfaces().empty());
 }
@@ -457,9 +462,9 @@ TEST_F(ShaderEditor, AssignIsOneUndoStepGivingEachSurfaceItsOwnMaterialBack) {
     ball->SetMaterialId(red->GetId());
     orb->SetMaterialId(green->GetId());
     Open();
-    QTreeWidgetItem* ballRow = NodeRow("Ball");
-    ASSERT_NE(ballRow, nullptr);
-    EXPECT_EQ(Page().FindSurfaceRow(Node("Ball")->GetId(), ball->GetId())->text(1).toStdString(), "Red");
+    const QModelIndex ballRow = NodeRow("Ball");
+    ASSERT_TRUE(ballRow.isValid());
+    EXPECT_EQ(Text(Page().FindSurfaceRow(Node("Ball")->GetId(), ball->GetId()), 1), "Red");
 
     Control<QComboBox>(Selector::kMaterialList)->setFocus();
     const int blueIndex = Control<QComboBox>(Selector::kMaterialList)->findData(blue->GetId());
@@ -481,7 +486,7 @@ TEST_F(ShaderEditor, AssignIsOneUndoStepGivingEachSurfaceItsOwnMaterialBack) {
     EXPECT_TRUE(ball->IsChanged());
     EXPECT_EQ(global.GetHistory().GetUndoCount(), undoBefore + 1);
     EXPECT_EQ(global.GetHistory().GetUndoAt(0)->GetDescription().ToStdString(), "Surface(s) Material Change");
-    EXPECT_EQ(Page().FindSurfaceRow(Node("Orb")->GetId(), orb->GetId())->text(1).toStdString(), "Blue");
+    EXPECT_EQ(Text(Page().FindSurfaceRow(Node("Orb")->GetId(), orb->GetId()), 1), "Blue");
     bool announced = false;
     for (const auto& m : listener->messages)
         announced = announced || (m.id == QOR_MESSAGE_UNDOREDO_MATERIAL_ASSIGNMENT_SURFACE_TOOL && m.param == 255);
@@ -492,7 +497,7 @@ TEST_F(ShaderEditor, AssignIsOneUndoStepGivingEachSurfaceItsOwnMaterialBack) {
     EXPECT_EQ(ball->GetMaterialId(), red->GetId());
     EXPECT_EQ(orb->GetMaterialId(), green->GetId());
     // The agent's message refilled the tree.
-    EXPECT_EQ(Page().FindSurfaceRow(Node("Orb")->GetId(), orb->GetId())->text(1).toStdString(), "Green");
+    EXPECT_EQ(Text(Page().FindSurfaceRow(Node("Orb")->GetId(), orb->GetId()), 1), "Green");
 
     // Acquire takes the first selected surface's material.
     ClickRow(NodeRow("Orb"));
@@ -533,12 +538,12 @@ TEST_F(ShaderEditor, BusMessagesRefillWhatTheyConcern) {
     };
     for (const Case& c : cases) {
         // A marker row that only a refill removes.
-        new QTreeWidgetItem(Page().GetTree(), QStringList{QStringLiteral("marker")});
+        Page().GetTreeRows()->Fill({{-1, QStringLiteral("marker"), {}}});
         EXPECT_EQ(Page().OnMessage(c.id, 255, 0), 1) << c.id;
         // Refilled once the burst is over.
-        EXPECT_NE(NodeRow("marker"), nullptr) << c.id;
+        EXPECT_TRUE(NodeRow("marker").isValid()) << c.id;
         Settle();
-        EXPECT_EQ(NodeRow("marker") == nullptr, c.treeRefilled) << c.id;
+        EXPECT_EQ(!NodeRow("marker").isValid(), c.treeRefilled) << c.id;
         Page().FillTree();
     }
     gold->SetPreviewState(2);

@@ -109,8 +109,38 @@ protected:
         ASSERT_TRUE(user::WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     }
 
+    // Opens the list's popup with a click, types the text and takes the row its search found.
+    void ChooseByTyping(QComboBox& list, const char* text) {
+        user::Click(&list);
+        ASSERT_TRUE(user::WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        user::Type(editor.get(), QString::fromUtf8(text));
+        QApplication::processEvents();
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(user::WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+    // The row the list's search by typing finds: the first from the one after the current row,
+    // round past the end, whose text starts with the typed one.
+    static size_t Found(const std::vector<ListRow>& rows, size_t current, const std::string& typed) {
+        for (size_t step = 1; step <= rows.size(); ++step) {
+            const size_t row = (current + step) % rows.size();
+            if (rows[row].text.compare(0, typed.size(), typed) == 0)
+                return row;
+        }
+        return current;
+    }
+
     IdlePreview preview;
     std::unique_ptr<CQorEditShader> editor;
+};
+
+// Keys typed slower than the search's own interval start a new search; a loaded machine may. Each
+// list is searched once: what was typed into it stays its search for the whole interval.
+struct SlowTypist {
+    SlowTypist() { QApplication::setKeyboardInputInterval(60000); }
+    ~SlowTypist() { QApplication::setKeyboardInputInterval(interval); }
+    SlowTypist(const SlowTypist&) = delete;
+    SlowTypist& operator=(const SlowTypist&) = delete;
+    int interval = QApplication::keyboardInputInterval();
 };
 
 TEST_F(MaterialListsAtScale, ThePagesListShowsEveryMaterialInTextOrderAndKeysChooseOne) {
@@ -146,6 +176,30 @@ TEST_F(MaterialListsAtScale, TheSelectorsListShowsEveryMaterialInResourceOrderAn
     Key(Qt::Key_Down);
     EXPECT_EQ(editor->GetSelector()->GetCurrentMaterialId(), materials[1].id);
     EXPECT_EQ(SelectorList().currentText().toStdString(), materials[1].text);
+}
+
+TEST_F(MaterialListsAtScale, ANameTypedIntoEitherOpenListChoosesTheMaterialItFinds) {
+    const SlowTypist typist;
+    editor->SelectPage(CQorEditShader::kPageMaterials);
+    QApplication::processEvents();
+    std::vector<ListRow> sorted = Materials();
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ListRow& a, const ListRow& b) { return a.text < b.text; });
+    ChooseByKey(PageList(), Qt::Key_Home);
+    ChooseByTyping(PageList(), "Mat 15");
+    ASSERT_NE(editor->GetMaterials()->GetCurrentMaterial(), nullptr);
+    EXPECT_EQ(editor->GetMaterials()->GetCurrentMaterial()->GetId(), sorted[150].id);
+    EXPECT_EQ(PageList().currentText().toStdString(), "Mat 150");
+
+    editor->SelectPage(CQorEditShader::kPageSelector);
+    QApplication::processEvents();
+    const std::vector<ListRow> materials = Materials();
+    ChooseByKey(SelectorList(), Qt::Key_Home);
+    ASSERT_EQ(editor->GetSelector()->GetCurrentMaterialId(), materials.front().id);
+    const size_t found = Found(materials, 0, "Mat 15");
+    ASSERT_NE(found, 0u);
+    ChooseByTyping(SelectorList(), "Mat 15");
+    EXPECT_EQ(SelectorList().currentText().toStdString(), materials[found].text);
+    EXPECT_EQ(editor->GetSelector()->GetCurrentMaterialId(), materials[found].id);
 }
 
 } // namespace

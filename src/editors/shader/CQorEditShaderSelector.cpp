@@ -29,6 +29,7 @@
 #include "textures/QorTexture.h"
 #include "ui/QorQtStrings.h"
 #include "ui/controls/CQorPushButton.h"
+#include "ui/controls/QorComboRowsModel.h"
 #include "ui/controls/QorToolTipHelper.h"
 
 #include <QButtonGroup>
@@ -42,12 +43,13 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -126,6 +128,9 @@ void CQorEditShaderSelector::Build() {
     auto* material = new QGroupBox(QStringLiteral("Material"), this);
     auto* materialLayout = new QGridLayout(material);
     materials_ = new QComboBox(material);
+    // Thousands of materials: rows the popup reads as it draws them, no item each.
+    materialRows_ = new QorComboRowsModel(materials_);
+    materials_->setModel(materialRows_);
     materials_->setToolTip(QStringLiteral("Select material."));
     controls_[kMaterialList] = materials_;
     name_ = new QLineEdit(material);
@@ -191,11 +196,10 @@ void CQorEditShaderSelector::Build() {
 
     auto* surfaces = new QGroupBox(QStringLiteral("Surfaces' Materials"), this);
     auto* surfacesLayout = new QVBoxLayout(surfaces);
-    tree_ = new QTreeWidget(surfaces);
-    tree_->setColumnCount(5);
-    tree_->setHeaderLabels({QStringLiteral("Node/Surface Name"), QStringLiteral("Material"),
-                            QStringLiteral("Displacement Shader"), QStringLiteral("Surface Shader"),
-                            QStringLiteral("Media Shader")});
+    tree_ = new QTreeView(surfaces);
+    // Thousands of surfaces: rows the view reads as it draws them, no item each.
+    treeRows_ = new QorSurfaceMaterialsModel(QString::fromUtf8(kNone), tree_);
+    tree_->setModel(treeRows_);
     tree_->setColumnWidth(0, 160);
     for (int c = 1; c < 5; ++c)
         tree_->setColumnWidth(c, 125);
@@ -253,10 +257,10 @@ void CQorEditShaderSelector::Build() {
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
                 if (filling_)
                     return;
-                std::vector<QTreeWidgetItem*> nodes;
+                std::vector<QModelIndex> nodes;
                 for (const QModelIndex& index : selected.indexes())
                     if (index.column() == 0 && !index.parent().isValid())
-                        nodes.push_back(tree_->topLevelItem(index.row()));
+                        nodes.push_back(index);
                 // A node row let go alone clears the selection; a change that also selects or lets
                 // go of surface rows (a click on one of them) moves the selection there instead.
                 bool nodeDeselected = false;
@@ -315,9 +319,11 @@ std::vector<int32_t> CQorEditShaderSelector::MaterialIds() const {
 void CQorEditShaderSelector::FillMaterialList() {
     filling_ = true;
     materials_->clear();
+    std::vector<QorComboRowsModel::Item> items;
     for (int32_t id : MaterialIds())
         if (QorMaterial* m = FindMaterial(id))
-            materials_->addItem(ToQString(m->GetName()), id);
+            items.emplace_back(ToQString(m->GetName()), QVariant(id));
+    materialRows_->InsertItems(0, std::move(items));
     materials_->setCurrentIndex(materials_->findData(currentId_));
     filling_ = false;
 }
@@ -519,74 +525,65 @@ QorSurfaceInfo* CQorEditShaderSelector::FindSurface(int32_t nodeId, int32_t surf
     return node != nullptr ? node->GetSurfaceInfos().FindById(surfaceId) : nullptr;
 }
 
-void CQorEditShaderSelector::FillSurfaceRow(QTreeWidgetItem& row, const QorSurfaceInfo& info) const {
+QorSurfaceMaterialsModel::Shown CQorEditShaderSelector::SurfaceColumns(const QorSurfaceInfo& info) const {
+    QorSurfaceMaterialsModel::Shown shown;
     QorMaterial* material = FindMaterial(info.GetMaterialId());
     if (material == nullptr) {
-        for (int c = 1; c < 5; ++c)
-            row.setText(c, QString::fromUtf8(kNone));
-        return;
+        shown.fill(QString::fromUtf8(kNone));
+        return shown;
     }
-    row.setText(1, ToQString(material->GetName()));
+    shown[0] = ToQString(material->GetName());
     QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
     for (int32_t slot = 0; slot < 3; ++slot) {
         auto* shader = dynamic_cast<QorShader*>(resources.Find(material->GetData()->GetShaderId(slot), false));
-        row.setText(2 + slot, shader != nullptr ? ToQString(shader->GetName()) : QString::fromUtf8(kNone));
+        shown[static_cast<size_t>(1 + slot)] =
+            shader != nullptr ? ToQString(shader->GetName()) : QString::fromUtf8(kNone);
     }
+    return shown;
 }
 
 void CQorEditShaderSelector::FillTree() {
     filling_ = true;
-    tree_->clear();
     // The rows held the selection; it goes with them.
     selected_.clear();
+    std::vector<QorSurfaceMaterialsModel::Node> rows;
     QorWorld* world = host_.GetGlobal().GetWorld();
     if (world != nullptr) {
         for (QorWorldNode* node : world->GetNodes(1, false)) {
             QorSurfaceInfoList& records = node->GetSurfaceInfos();
             if (node == world->GetRoot() || records.GetCount() == 0)
                 continue;
-            auto* row = new QTreeWidgetItem(tree_);
-            row->setText(0, ToQString(node->GetName()));
-            row->setData(0, kNodeRole, node->GetId());
-            row->setData(0, kSurfaceRole, -1);
-            for (int c = 1; c < 5; ++c)
-                row->setText(c, QString::fromUtf8(kNone));
+            QorSurfaceMaterialsModel::Node& row = rows.emplace_back();
+            row.id = node->GetId();
+            row.name = ToQString(node->GetName());
+            row.surfaces.reserve(static_cast<size_t>(records.GetCount()));
             for (int32_t i = 0; i < records.GetCount(); ++i) {
                 QorSurfaceInfo* info = records.GetAt(i);
                 if (info == nullptr)
                     continue;
-                auto* surface = new QTreeWidgetItem(row);
-                surface->setText(0, ToQString(info->GetName()));
-                surface->setData(0, kNodeRole, node->GetId());
-                surface->setData(0, kSurfaceRole, info->GetId());
-                FillSurfaceRow(*surface, *info);
+                row.surfaces.push_back({info->GetId(), ToQString(info->GetName()), SurfaceColumns(*info)});
             }
         }
     }
+    treeRows_->Fill(std::move(rows));
     filling_ = false;
     UpdateSurfaceButtons();
 }
 
-QTreeWidgetItem* CQorEditShaderSelector::FindSurfaceRow(int32_t nodeId, int32_t surfaceId) const {
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tree_->topLevelItem(i);
-        if (node->data(0, kNodeRole).toInt() != nodeId)
-            continue;
-        for (int j = 0; j < node->childCount(); ++j)
-            if (node->child(j)->data(0, kSurfaceRole).toInt() == surfaceId)
-                return node->child(j);
-    }
-    return nullptr;
+QModelIndex CQorEditShaderSelector::FindSurfaceRow(int32_t nodeId, int32_t surfaceId) const {
+    return treeRows_->FindSurface(nodeId, surfaceId);
 }
 
-void CQorEditShaderSelector::OnTreeSelection(const std::vector<QTreeWidgetItem*>& selectedNodes, bool nodeDeselected) {
+void CQorEditShaderSelector::OnTreeSelection(const std::vector<QModelIndex>& selectedNodes, bool nodeDeselected) {
     filling_ = true;
     if (nodeDeselected) {
         tree_->clearSelection();
     } else {
-        for (QTreeWidgetItem* node : selectedNodes)
-            for (int j = 0; node != nullptr && j < node->childCount(); ++j)
-                node->child(j)->setSelected(true);
+        // Row by row, as a click on each would select it: the selection keeps the order it always had.
+        for (const QModelIndex& node : selectedNodes)
+            for (int j = 0; j < treeRows_->rowCount(node); ++j)
+                tree_->selectionModel()->select(treeRows_->index(j, 0, node),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     filling_ = false;
     UpdateSelectedSurfaces();
@@ -594,10 +591,15 @@ void CQorEditShaderSelector::OnTreeSelection(const std::vector<QTreeWidgetItem*>
 
 void CQorEditShaderSelector::UpdateSelectedSurfaces() {
     selected_.clear();
-    for (QTreeWidgetItem* item : tree_->selectedItems()) {
-        const int32_t surfaceId = item->data(0, kSurfaceRole).toInt();
-        if (item->parent() != nullptr && surfaceId >= 0)
-            selected_.push_back({item->data(0, kNodeRole).toInt(), surfaceId});
+    // Each selected row once, where the selection first names it.
+    std::set<std::pair<quintptr, int>> seen;
+    for (const QModelIndex& index : tree_->selectionModel()->selectedIndexes()) {
+        if (!seen.insert({index.internalId(), index.row()}).second)
+            continue;
+        const QModelIndex row = index.siblingAtColumn(0);
+        const int32_t surfaceId = row.data(kSurfaceRole).toInt();
+        if (row.parent().isValid() && surfaceId >= 0)
+            selected_.push_back({row.data(kNodeRole).toInt(), surfaceId});
     }
     UpdateSurfaceButtons();
 }
@@ -616,14 +618,14 @@ void CQorEditShaderSelector::SelectMaterialSurfaces() {
         return;
     filling_ = true;
     tree_->clearSelection();
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tree_->topLevelItem(i);
-        for (int j = 0; j < node->childCount(); ++j) {
-            QTreeWidgetItem* row = node->child(j);
-            QorSurfaceInfo* info = FindSurface(row->data(0, kNodeRole).toInt(), row->data(0, kSurfaceRole).toInt());
+    for (int i = 0; i < treeRows_->rowCount(); ++i) {
+        const QModelIndex node = treeRows_->index(i, 0);
+        for (int j = 0; j < treeRows_->rowCount(node); ++j) {
+            const QModelIndex row = treeRows_->index(j, 0, node);
+            QorSurfaceInfo* info = FindSurface(row.data(kNodeRole).toInt(), row.data(kSurfaceRole).toInt());
             if (info != nullptr && info->GetMaterialId() == currentId_) {
-                row->setSelected(true);
-                node->setExpanded(true);
+                tree_->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                tree_->expand(node);
             }
         }
     }
@@ -633,11 +635,12 @@ void CQorEditShaderSelector::SelectMaterialSurfaces() {
 
 void CQorEditShaderSelector::SelectAllSurfaces() {
     filling_ = true;
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tree_->topLevelItem(i);
-        for (int j = 0; j < node->childCount(); ++j)
-            node->child(j)->setSelected(true);
-        node->setExpanded(true);
+    for (int i = 0; i < treeRows_->rowCount(); ++i) {
+        const QModelIndex node = treeRows_->index(i, 0);
+        for (int j = 0; j < treeRows_->rowCount(node); ++j)
+            tree_->selectionModel()->select(treeRows_->index(j, 0, node),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        tree_->expand(node);
     }
     filling_ = false;
     UpdateSelectedSurfaces();
@@ -674,8 +677,8 @@ void CQorEditShaderSelector::AssignMaterial() {
             continue;
         info->SetMaterialId(currentId_);
         info->SetChanged(true);
-        if (QTreeWidgetItem* row = FindSurfaceRow(nodeId, surfaceId))
-            FillSurfaceRow(*row, *info);
+        if (const QModelIndex row = FindSurfaceRow(nodeId, surfaceId); row.isValid())
+            treeRows_->Show(row, SurfaceColumns(*info));
     }
     Send(QOR_MESSAGE_UNDOREDO_MATERIAL_ASSIGNMENT_SURFACE_TOOL, QorGlobal::kBroadcastParam, 0);
 }
@@ -696,7 +699,7 @@ int CQorEditShaderSelector::OnMessage(int32_t id, int32_t, intptr_t data) {
         // The tree walks the world: not while it is freed. Filled from the new scene once it stands.
         sceneGoing_ = data == QorGlobal::kResetStarting;
         if (sceneGoing_) {
-            tree_->clear();
+            treeRows_->Clear();
             selected_.clear();
             return 0;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QorMessageClient.h"
+#include "editors/shader/QorSurfaceMaterialsModel.h"
 
 #include <QWidget>
 
@@ -16,8 +17,9 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QScrollBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
+class QorComboRowsModel;
 class QorMaterial;
 class QorSurfaceInfo;
 class QorToolTipHelper;
@@ -60,8 +62,8 @@ public:
     };
     static constexpr int32_t kObjectRadios[8] = {1183, 1184, 1185, 1186, 2872, 2873, 2874, 2875};
     // Tree rows: the node id, and the surface record's id (-1 on a node row).
-    static constexpr int kNodeRole = Qt::UserRole;
-    static constexpr int kSurfaceRole = Qt::UserRole + 1;
+    static constexpr int kNodeRole = QorSurfaceMaterialsModel::kNodeRole;
+    static constexpr int kSurfaceRole = QorSurfaceMaterialsModel::kSurfaceRole;
     // The changed materials a catch-up looks up one by one; more fill the list again.
     static constexpr size_t kMostRenamed = 16;
 
@@ -103,7 +105,8 @@ public:
 
     // --- State, for the tests ---
     QWidget* GetControl(int32_t id) const;
-    QTreeWidget* GetTree() const { return tree_; }
+    QTreeView* GetTree() const { return tree_; }
+    QorSurfaceMaterialsModel* GetTreeRows() const { return treeRows_; }
     CQorMaterialPaletteView* GetPaletteView() const { return palette_; }
     QScrollBar* GetScrollBar() const { return scroll_; }
     QorToolTipHelper* GetPaletteTips() const { return tips_; }
@@ -116,19 +119,19 @@ public:
     int32_t GetPaletteOffset() const { return offset_; }
     int32_t GetScrollRange() const { return range_; }
     int32_t GetPageSize() const { return page_; }
-    // The item of the surface row, or null.
-    QTreeWidgetItem* FindSurfaceRow(int32_t nodeId, int32_t surfaceId) const;
+    // Column 0 of the surface row, or an invalid index.
+    QModelIndex FindSurfaceRow(int32_t nodeId, int32_t surfaceId) const;
 
 private:
     void Build();
-    void FillSurfaceRow(QTreeWidgetItem& row, const QorSurfaceInfo& info) const;
+    QorSurfaceMaterialsModel::Shown SurfaceColumns(const QorSurfaceInfo& info) const;
     QorMaterial* FindMaterial(int32_t id) const;
     QorSurfaceInfo* FindSurface(int32_t nodeId, int32_t surfaceId) const;
     std::vector<int32_t> MaterialIds() const;
     // A material changed in the burst: its name is shown again at the catch-up.
     void NoteChanged(int32_t materialId);
     void ShowNames();
-    void OnTreeSelection(const std::vector<QTreeWidgetItem*>& selectedNodes, bool nodeDeselected);
+    void OnTreeSelection(const std::vector<QModelIndex>& selectedNodes, bool nodeDeselected);
     void OnPaletteMove(int x, int y);
     void OnPaletteClick();
     void OnScrollAction(int action);
@@ -136,12 +139,14 @@ private:
     CQorEditShader& host_;
     std::map<int32_t, QWidget*> controls_;
     QComboBox* materials_ = nullptr;
+    QorComboRowsModel* materialRows_ = nullptr;
     QLineEdit* name_ = nullptr;
     QComboBox* shaders_ = nullptr;
     QListWidget* textures_ = nullptr;
     CQorMaterialPaletteView* palette_ = nullptr;
     QScrollBar* scroll_ = nullptr;
-    QTreeWidget* tree_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    QorSurfaceMaterialsModel* treeRows_ = nullptr;
     QorToolTipHelper* tips_ = nullptr;
     // The material of each palette tip, by tip index.
     std::vector<int32_t> tipMaterials_;
