@@ -49,6 +49,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,6 +65,34 @@ namespace {
 // render meshes of the plane do not; the menu's own work fits, a copy of the plane does not.
 constexpr rlim_t kRenderHeadroom = rlim_t{256} << 20;
 constexpr rlim_t kCopyHeadroom = rlim_t{48} << 20;
+
+// The software OpenGL driver does not survive an allocation of its own that fails: a repaint (the views
+// drawn through it, the window's composition) runs with the address limit lifted, and the same room is
+// left again after it. The window paints only once a gesture's handler has returned, so the gesture's
+// own work still meets the limit; a repaint still pending from before the gesture is covered as well.
+class RepaintsUnlimited : public QObject {
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (inside_ || (type != QEvent::UpdateRequest && type != QEvent::Paint && type != QEvent::Expose))
+            return false;
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        if (limit.rlim_cur == limit.rlim_max)
+            return false;
+        const rlim_t mapped = vantor_test::AddressSpace();
+        const rlim_t room = limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
+        inside_ = true;
+        vantor_test::LiftAddressLimit();
+        target->event(event);
+        vantor_test::LimitAddressHeadroom(room);
+        inside_ = false;
+        return true;
+    }
+
+private:
+    bool inside_ = false;
+};
 
 // The cubic array dialog's first count, and the tool dialogs' buttons.
 constexpr int32_t kFirstCount = 1468;
@@ -293,9 +322,13 @@ int main(int argc, char** argv) {
     QorPromptsScope promptsScope(&prompts);
 
     int result = 3;
+    RepaintsUnlimited repaints;
     QorProgramRun::Options options;
     options.showSplash = false;
     options.started = [&](CCorvaneApp& app, QorEngine& engine) {
+        // Not around the render: its job runs out on its own thread while the render window repaints.
+        if (mode != "render")
+            QApplication::instance()->installEventFilter(&repaints);
         QorScriptManager& scripts = engine.GetGlobal().GetScriptManager();
         for (const char* line : {"create polyplane \"P\"", "trselectctr", "trsetvalue widthsegments 1000",
                                  "trsetvalue depthsegments 1000", "trupdate"})
