@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -65,6 +66,21 @@ void SetFlag(QorSurfaceInfo& info, int32_t id, bool on) {
 std::shared_ptr<QorWorldNode> Hold(QorWorldNode& node) {
     node.AddRef();
     return std::shared_ptr<QorWorldNode>(&node, [](QorWorldNode* held) { held->Release(); });
+}
+
+// The words of the surfaces keep no undo step: each record's value as `get` reads it now is put
+// back with `set` when the line is refused, so that a refused word changes nothing.
+template <class Get, class Set>
+void PutBackWhenRefused(QorScriptManager& scripts, QorWorldNode& node, const std::vector<QorSurfaceInfo*>& records,
+                        Get get, Set set) {
+    std::vector<std::decay_t<decltype(get(*records.front()))>> before;
+    before.reserve(records.size());
+    for (const QorSurfaceInfo* each : records)
+        before.push_back(get(*each));
+    scripts.AddTakeBack([held = Hold(node), records, before = std::move(before), set] {
+        for (size_t i = 0; i < records.size(); ++i)
+            set(*records[i], before[i]);
+    });
 }
 
 } // namespace
@@ -184,17 +200,10 @@ int QorSurfaceCommands::Material(QorScriptContext& context, QorWorldNode& node, 
     if (context.IsTestMode())
         return 1;
     const int32_t materialId = material->GetId();
-    // The words of the surfaces keep no undo step: what they set is put back when the line is
-    // refused, so that a refused word changes nothing.
     const std::vector<QorSurfaceInfo*> records = Records(list, record);
-    std::vector<int32_t> before;
-    before.reserve(records.size());
-    for (const QorSurfaceInfo* each : records)
-        before.push_back(each->GetMaterialId());
-    global_.GetScriptManager().AddTakeBack([held = Hold(node), records, before] {
-        for (size_t i = 0; i < records.size(); ++i)
-            records[i]->SetMaterialId(before[i]);
-    });
+    PutBackWhenRefused(
+        global_.GetScriptManager(), node, records, [](const QorSurfaceInfo& each) { return each.GetMaterialId(); },
+        [](QorSurfaceInfo& each, int32_t was) { each.SetMaterialId(was); });
     for (QorSurfaceInfo* each : records)
         each->SetMaterialId(materialId);
     Changed(list, record);
@@ -210,16 +219,10 @@ int QorSurfaceCommands::Flag(QorScriptContext& context, QorWorldNode& node, QorS
         return context.SetError(QorString(kSurfaceNotFound));
     if (context.IsTestMode())
         return 1;
-    // As with the material: what was set goes back when the line is refused.
     const std::vector<QorSurfaceInfo*> records = Records(list, record);
-    std::vector<uint8_t> before;
-    before.reserve(records.size());
-    for (const QorSurfaceInfo* each : records)
-        before.push_back(GetFlag(*each, id));
-    global_.GetScriptManager().AddTakeBack([held = Hold(node), records, before, id] {
-        for (size_t i = 0; i < records.size(); ++i)
-            SetFlag(*records[i], id, before[i] != 0);
-    });
+    PutBackWhenRefused(
+        global_.GetScriptManager(), node, records, [id](const QorSurfaceInfo& each) { return GetFlag(each, id); },
+        [id](QorSurfaceInfo& each, uint8_t was) { SetFlag(each, id, was != 0); });
     for (QorSurfaceInfo* each : records)
         SetFlag(*each, id, on);
     Changed(list, record);

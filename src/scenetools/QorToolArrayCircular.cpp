@@ -47,16 +47,7 @@ void QorToolArrayCircular::PlaceAgain() {
     amplitude = placed_.amplitude;
     frequency = placed_.frequency;
     axis = placed_.axis;
-    try {
-        if (placedCopies_)
-            Place();
-        else
-            copies_.Clear();
-    } catch (const std::bad_alloc&) {
-        // No room even for what was placed before: no copies rather than part of them.
-        copies_.Clear();
-        placedCopies_ = false;
-    }
+    placedCopies_ = copies_.PlaceAgain(placedCopies_, [this] { Place(); });
 }
 
 void QorToolArrayCircular::Place() {

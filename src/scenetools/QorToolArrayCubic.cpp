@@ -55,16 +55,7 @@ void QorToolArrayCubic::Compute() {
 
 void QorToolArrayCubic::PlaceAgain() {
     SetValues(placed_);
-    try {
-        if (placedCopies_)
-            Place();
-        else
-            copies_.Clear();
-    } catch (const std::bad_alloc&) {
-        // No room even for what was placed before: no copies rather than part of them.
-        copies_.Clear();
-        placedCopies_ = false;
-    }
+    placedCopies_ = copies_.PlaceAgain(placedCopies_, [this] { Place(); });
 }
 
 QorToolArrayCubic::Values QorToolArrayCubic::GetValues() const {

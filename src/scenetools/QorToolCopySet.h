@@ -3,6 +3,7 @@
 #include "core/QorString.h"
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 class QorNodeXForm;
@@ -31,6 +32,21 @@ public:
     bool Resize(int64_t count);
     // Removes every copy from the scene (announced, leaving the selection).
     void Clear();
+    // Lays the copies out again with `place` when they were placed, else removes them; memory that
+    // runs out leaves no copies rather than part of them. Returns whether copies stand.
+    template <class Place> bool PlaceAgain(bool placed, Place&& place) {
+        try {
+            if (!placed) {
+                Clear();
+                return false;
+            }
+            place();
+            return true;
+        } catch (const std::bad_alloc&) {
+            Clear();
+            return false;
+        }
+    }
     int32_t GetCount() const { return static_cast<int32_t>(copies_.size()); }
     // Whether every copy's placement holds finite numbers only (QorTransformFinite::IsSubtreeFinite).
     bool IsFinite() const;

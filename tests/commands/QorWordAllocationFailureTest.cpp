@@ -106,6 +106,7 @@ const InjectionRow kRows[] = {
     {"csgand", With(kPlane, {"trcollapse", "select \"P\""}), "csgand \"C\""},
     {"collapse", With(kPlane, {"trcollapse", "select \"P\"", "group \"G\""}), "collapse", false},
     {"create_boolean", With(kPlane, {"trcollapse", "select \"P\""}), "create boolean \"B\""},
+    {"srmaterial", With(kPlane, {"trcollapse", "materials.create \"M\"", "select \"P\""}), "srmaterial \"M\""},
     {"srsmooth", With(kPlane, {"trcollapse", "select \"P\""}), "srsmooth false"},
     {"srflipnormals", With(kPlane, {"trcollapse", "select \"P\""}), "srflipnormals true"},
     {"srdoublesided", With(kPlane, {"trcollapse", "select \"P\""}), "srdoublesided true"},
