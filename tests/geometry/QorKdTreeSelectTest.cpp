@@ -65,8 +65,13 @@ const SelectUnderTest kSelectsUnderTest[] = {
             l, r, k, [&a](int32_t p) { return a[static_cast<size_t>(p)].first; },
             [&a](int32_t x, int32_t y) { std::swap(a[static_cast<size_t>(x)], a[static_cast<size_t>(y)]); });
     },
+    [](std::vector<std::pair<double, int>>& a, int32_t l, int32_t r, int32_t k) {
+        QorKdTreeSelectGuided(
+            l, r, k, [&a](int32_t p) { return a[static_cast<size_t>(p)].first; },
+            [&a](int32_t x, int32_t y) { std::swap(a[static_cast<size_t>(x)], a[static_cast<size_t>(y)]); });
+    },
 };
-const char* const kSelectUnderTestNames[] = {"select"};
+const char* const kSelectUnderTestNames[] = {"select", "guided select"};
 
 struct SelectPattern {
     const char* name;
