@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numeric>
@@ -156,6 +157,45 @@ void OracleLink(QorSurfacePolygonal& mesh, double distance) {
     }
 }
 
+// The averaging of the rings as first written: from each vertex not yet averaged, in index order,
+// the mean over as many members along its ring as the count allows (a sixteenth of the vertices
+// for a pole's long ring), read from the records as earlier windows left them.
+void OracleAverage(QorSurfacePolygonal& mesh) {
+    std::vector<QorPolyVertex>& vertices = mesh.GetVertices();
+    const auto count = static_cast<int32_t>(vertices.size());
+    const int32_t limit = std::max(128, count / 16 + 1);
+    std::vector<uint8_t> done(vertices.size(), 0);
+    for (int32_t i = 0; i < count; ++i) {
+        if (done[static_cast<size_t>(i)] != 0)
+            continue;
+        int32_t n = 1;
+        for (int32_t m = vertices[static_cast<size_t>(i)].next; m >= 0 && m != i && n < limit;
+             m = vertices[static_cast<size_t>(m)].next)
+            ++n;
+        QorVector position(0.0, 0.0, 0.0, 0.0);
+        QorVector normal(0.0, 0.0, 0.0, 0.0);
+        int32_t member = i;
+        for (int32_t k = 0; k < n; ++k) {
+            position.AddTo(vertices[static_cast<size_t>(member)].position);
+            normal.AddTo(vertices[static_cast<size_t>(member)].normal);
+            member = vertices[static_cast<size_t>(member)].next;
+        }
+        position = QorVector::Divide(position, n);
+        position.w = 1.0;
+        normal = normal.Normalized();
+        normal.w = 0.0;
+        member = i;
+        for (int32_t k = 0; k < n; ++k) {
+            QorPolyVertex& vertex = vertices[static_cast<size_t>(member)];
+            if (n > 1)
+                vertex.position = position;
+            vertex.normal = normal;
+            done[static_cast<size_t>(member)] = 1;
+            member = vertex.next;
+        }
+    }
+}
+
 // The merge weld's numbering: each vertex not yet merged takes the next number and gives it to
 // every vertex its search finds.
 std::vector<int32_t> OracleMergeNumbers(const std::vector<QorPolyVertex>& vertices, double distance) {
@@ -213,6 +253,8 @@ const OracleCase kOracleCases[] = {
     {"sphere of 700 segments and 9 rows", Cloud::Sphere, 700, 9, 1e-14, 0},
     {"lattice of coincident points", Cloud::Lattice, 3000, 0, 0.01, 0},
     {"lattice with rings tied before", Cloud::Lattice, 3000, 0, 0.01, 50},
+    // Past the count's bound: the ring is averaged in windows.
+    {"lattice with a long ring tied before", Cloud::Lattice, 3000, 0, 0.01, 2500},
     {"clusters near the radius", Cloud::NearTheRadius, 3000, 0, 0.01, 0},
     {"points at the radius", Cloud::AtTheRadius, 3000, 0, 0.5, 0},
     {"a pole among a lattice", Cloud::PoleAndLattice, 6000, 0, 0.01, 0},
@@ -289,7 +331,7 @@ TEST(QorSurfaceWeldOracle, LinkedRingsAreTheOraclesByteForByte) {
             OracleLink(*reference, c.distance);
             fast->WeldVertices(c.distance, false);
             ASSERT_EQ(mesh_test::SaveBytes(*fast), mesh_test::SaveBytes(*reference)) << "seed " << seed;
-            reference->AverageLinkedVertices();
+            OracleAverage(*reference);
             fast->AverageLinkedVertices();
             ASSERT_EQ(mesh_test::SaveBytes(*fast), mesh_test::SaveBytes(*reference)) << "seed " << seed << ", averaged";
         }
