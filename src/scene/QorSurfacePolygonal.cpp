@@ -266,6 +266,11 @@ bool RingsAreCycles(const std::vector<QorPolyVertex>& vertices) {
     return true;
 }
 
+// The most members GetLinkedVertexCount counts, and so the most a ring is averaged over at once.
+int32_t LinkedCountLimit(size_t vertices) {
+    return std::max(128, static_cast<int32_t>(vertices) / 16 + 1);
+}
+
 } // namespace
 
 int QorSurfacePolygonal::ReadMesh(const QorLoadBuffer& chunk, int next) {
@@ -795,7 +800,7 @@ bool QorSurfacePolygonal::AreVerticesLinked(int32_t a, int32_t b) const {
 int32_t QorSurfacePolygonal::GetLinkedVertexCount(int32_t v) const {
     if (!IsVertex(v))
         return 0;
-    const int32_t limit = std::max(128, GetVertexCount() / 16 + 1);
+    const int32_t limit = LinkedCountLimit(vertices_.size());
     int32_t count = 1;
     int32_t current = vertices_[static_cast<size_t>(v)].next;
     while (IsVertex(current) && current != v && count < limit) {
@@ -818,33 +823,109 @@ int32_t QorSurfacePolygonal::GetLinkedVertex(int32_t v, int32_t n) const {
 }
 
 void QorSurfacePolygonal::AverageLinkedVertices() {
-    // Each ring is averaged once, from its first member, so that all its members take exactly the
-    // same values.
+    if (!RingsAreCycles(vertices_)) {
+        // Links that are not plain cycles (a hand-made mesh): walked as they lead.
+        // Each ring is averaged once, from its first member, so that all its members take exactly the
+        // same values.
+        std::vector<uint8_t> done(vertices_.size(), 0);
+        for (int32_t i = 0; i < GetVertexCount(); ++i) {
+            if (done[static_cast<size_t>(i)] != 0)
+                continue;
+            const int32_t n = GetLinkedVertexCount(i);
+            QorVector position(0.0, 0.0, 0.0, 0.0);
+            QorVector normal(0.0, 0.0, 0.0, 0.0);
+            int32_t member = i;
+            for (int32_t k = 0; k < n; ++k) {
+                position.AddTo(vertices_[static_cast<size_t>(member)].position);
+                normal.AddTo(vertices_[static_cast<size_t>(member)].normal);
+                member = vertices_[static_cast<size_t>(member)].next;
+            }
+            position = QorVector::Divide(position, n);
+            position.w = 1.0;
+            normal = normal.Normalized();
+            normal.w = 0.0;
+            member = i;
+            for (int32_t k = 0; k < n; ++k) {
+                QorPolyVertex& vertex = vertices_[static_cast<size_t>(member)];
+                if (n > 1)
+                    vertex.position = position;
+                vertex.normal = normal;
+                done[static_cast<size_t>(member)] = 1;
+                member = vertex.next;
+            }
+        }
+        return;
+    }
+    // The walk below, ring by ring on a copy of each ring's members in ring order: a pole's ring
+    // of a million members is averaged in windows of a sixteenth of the vertices, each window read
+    // from scattered records before.
+    const int32_t count = GetVertexCount();
+    const int32_t limit = LinkedCountLimit(vertices_.size());
     std::vector<uint8_t> done(vertices_.size(), 0);
-    for (int32_t i = 0; i < GetVertexCount(); ++i) {
+    std::vector<int32_t> members;
+    std::vector<int32_t> byIndex;
+    std::vector<QorVector> positions;
+    std::vector<QorVector> normals;
+    std::vector<int32_t> slot(vertices_.size(), 0);
+    for (int32_t i = 0; i < count; ++i) {
         if (done[static_cast<size_t>(i)] != 0)
             continue;
-        const int32_t n = GetLinkedVertexCount(i);
-        QorVector position(0.0, 0.0, 0.0, 0.0);
-        QorVector normal(0.0, 0.0, 0.0, 0.0);
-        int32_t member = i;
-        for (int32_t k = 0; k < n; ++k) {
-            position.AddTo(vertices_[static_cast<size_t>(member)].position);
-            normal.AddTo(vertices_[static_cast<size_t>(member)].normal);
-            member = vertices_[static_cast<size_t>(member)].next;
+        QorPolyVertex& first = vertices_[static_cast<size_t>(i)];
+        if (first.next == -1) {
+            QorVector normal(0.0, 0.0, 0.0, 0.0);
+            normal.AddTo(first.normal);
+            normal = normal.Normalized();
+            normal.w = 0.0;
+            first.normal = normal;
+            done[static_cast<size_t>(i)] = 1;
+            continue;
         }
-        position = QorVector::Divide(position, n);
-        position.w = 1.0;
-        normal = normal.Normalized();
-        normal.w = 0.0;
-        member = i;
-        for (int32_t k = 0; k < n; ++k) {
-            QorPolyVertex& vertex = vertices_[static_cast<size_t>(member)];
-            if (n > 1)
-                vertex.position = position;
-            vertex.normal = normal;
-            done[static_cast<size_t>(member)] = 1;
-            member = vertex.next;
+        // i is the ring's lowest member: no window of it has been averaged yet.
+        members.clear();
+        positions.clear();
+        normals.clear();
+        int32_t member = i;
+        do {
+            slot[static_cast<size_t>(member)] = static_cast<int32_t>(members.size());
+            members.push_back(member);
+            positions.push_back(vertices_[static_cast<size_t>(member)].position);
+            normals.push_back(vertices_[static_cast<size_t>(member)].normal);
+            member = vertices_[static_cast<size_t>(member)].next;
+        } while (member != i);
+        const auto size = static_cast<int32_t>(members.size());
+        const int32_t n = std::min(size, limit);
+        // The windows start at the members not yet averaged, in index order.
+        byIndex = members;
+        std::sort(byIndex.begin(), byIndex.end());
+        for (const int32_t start : byIndex) {
+            if (done[static_cast<size_t>(start)] != 0)
+                continue;
+            QorVector position(0.0, 0.0, 0.0, 0.0);
+            QorVector normal(0.0, 0.0, 0.0, 0.0);
+            const int32_t from = slot[static_cast<size_t>(start)];
+            int32_t s = from;
+            for (int32_t k = 0; k < n; ++k) {
+                position.AddTo(positions[static_cast<size_t>(s)]);
+                normal.AddTo(normals[static_cast<size_t>(s)]);
+                s = s + 1 == size ? 0 : s + 1;
+            }
+            position = QorVector::Divide(position, n);
+            position.w = 1.0;
+            normal = normal.Normalized();
+            normal.w = 0.0;
+            s = from;
+            for (int32_t k = 0; k < n; ++k) {
+                if (n > 1)
+                    positions[static_cast<size_t>(s)] = position;
+                normals[static_cast<size_t>(s)] = normal;
+                done[static_cast<size_t>(members[static_cast<size_t>(s)])] = 1;
+                s = s + 1 == size ? 0 : s + 1;
+            }
+        }
+        for (int32_t k = 0; k < size; ++k) {
+            QorPolyVertex& vertex = vertices_[static_cast<size_t>(members[static_cast<size_t>(k)])];
+            vertex.position = positions[static_cast<size_t>(k)];
+            vertex.normal = normals[static_cast<size_t>(k)];
         }
     }
 }
