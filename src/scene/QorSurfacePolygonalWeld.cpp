@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -54,33 +55,45 @@ bool IsFinitePoint(const QorVector& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+// A coordinate's bits for hashing, the two zeros (which compare equal) as one.
+uint64_t CoordinateBits(double c) {
+    const double same = c == 0.0 ? 0.0 : c;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &same, sizeof bits);
+    return bits;
+}
+
 // For each vertex, whether a vertex of lower index lies at the very same finite point: the two
-// find the same neighbours, each the other among them.
+// find the same neighbours, each the other among them. Each point's first vertex is kept in a
+// hash table: a million vertices of one pole sorted by position cost more than the weld's search.
 std::vector<uint8_t> MarkRepeatedPositions(const QorPointSpan& positions) {
     const int32_t count = positions.size();
-    std::vector<int32_t> order;
-    order.reserve(static_cast<size_t>(count));
-    for (int32_t v = 0; v < count; ++v)
-        if (IsFinitePoint(positions[v]))
-            order.push_back(v);
-    auto less = [&positions](int32_t a, int32_t b) {
-        const QorVector& p = positions[a];
-        const QorVector& q = positions[b];
-        if (p.x != q.x)
-            return p.x < q.x;
-        if (p.y != q.y)
-            return p.y < q.y;
-        if (p.z != q.z)
-            return p.z < q.z;
-        return a < b;
-    };
-    std::sort(order.begin(), order.end(), less);
     std::vector<uint8_t> repeated(static_cast<size_t>(count), 0);
-    for (size_t k = 1; k < order.size(); ++k) {
-        const QorVector& p = positions[order[k - 1]];
-        const QorVector& q = positions[order[k]];
-        if (p.x == q.x && p.y == q.y && p.z == q.z)
-            repeated[static_cast<size_t>(order[k])] = 1;
+    size_t slots = 16;
+    while (slots < 2 * static_cast<size_t>(count))
+        slots *= 2;
+    std::vector<int32_t> first(slots, -1);
+    for (int32_t v = 0; v < count; ++v) {
+        const QorVector& p = positions[v];
+        if (!IsFinitePoint(p))
+            continue;
+        uint64_t hash = CoordinateBits(p.x) * 0x9E3779B97F4A7C15ull;
+        hash = (hash ^ (hash >> 29) ^ CoordinateBits(p.y)) * 0xBF58476D1CE4E5B9ull;
+        hash = (hash ^ (hash >> 31) ^ CoordinateBits(p.z)) * 0x94D049BB133111EBull;
+        size_t slot = static_cast<size_t>(hash ^ (hash >> 32)) & (slots - 1);
+        for (;;) {
+            const int32_t u = first[slot];
+            if (u == -1) {
+                first[slot] = v;
+                break;
+            }
+            const QorVector& q = positions[u];
+            if (p.x == q.x && p.y == q.y && p.z == q.z) {
+                repeated[static_cast<size_t>(v)] = 1;
+                break;
+            }
+            slot = (slot + 1) & (slots - 1);
+        }
     }
     return repeated;
 }
