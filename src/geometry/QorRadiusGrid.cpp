@@ -91,7 +91,8 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     }
     SortByKey(entries);
 
-    points_.resize(static_cast<size_t>(count));
+    // Filled in order rather than resized first: a million points' records are not written twice.
+    points_.reserve(static_cast<size_t>(count));
     placeOf_.resize(static_cast<size_t>(count));
     cellOf_.resize(static_cast<size_t>(count));
     std::vector<uint64_t> keys;
@@ -103,7 +104,7 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
             starts.push_back(s);
         }
         const QorVector& p = points[e.value];
-        points_[static_cast<size_t>(s)] = Point{p.x, p.y, p.z, e.value};
+        points_.push_back(Point{p.x, p.y, p.z, e.value});
         placeOf_[static_cast<size_t>(e.value)] = s;
         cellOf_[static_cast<size_t>(e.value)] = static_cast<int32_t>(keys.size()) - 1;
     }
@@ -111,24 +112,31 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     starts.push_back(count);
 
     // The neighbour ranges by one moving pointer per column: a column's first key grows with the
-    // cell's own.
-    cells_.resize(cellCount);
+    // cell's own. Cell by cell, so that each record is written once.
+    cells_.reserve(cellCount);
+    int64_t offsets[kColumns];
+    size_t firsts[kColumns];
     for (int column = 0; column < kColumns; ++column) {
         const int64_t dz = column / 3 - 1;
         const int64_t dy = column % 3 - 1;
-        const int64_t offset = dz * (int64_t{1} << (2 * kFieldBits)) + dy * (int64_t{1} << kFieldBits);
-        size_t first = 0;
-        for (size_t c = 0; c < cellCount; ++c) {
-            const uint64_t lowest = static_cast<uint64_t>(static_cast<int64_t>(keys[c]) + offset - 1);
+        offsets[column] = dz * (int64_t{1} << (2 * kFieldBits)) + dy * (int64_t{1} << kFieldBits);
+        firsts[column] = 0;
+    }
+    for (size_t c = 0; c < cellCount; ++c) {
+        Cell cell;
+        for (int column = 0; column < kColumns; ++column) {
+            const uint64_t lowest = static_cast<uint64_t>(static_cast<int64_t>(keys[c]) + offsets[column] - 1);
             const uint64_t highest = lowest + 2;
+            size_t& first = firsts[column];
             while (first < cellCount && keys[first] < lowest)
                 ++first;
             size_t last = first;
             while (last < cellCount && keys[last] <= highest)
                 ++last;
-            cells_[c].columnBegin[column] = starts[first];
-            cells_[c].columnEnd[column] = starts[last];
+            cell.columnBegin[column] = starts[first];
+            cell.columnEnd[column] = starts[last];
         }
+        cells_.push_back(cell);
     }
     radiusSquared_ = distance * distance;
     return true;
