@@ -18,10 +18,12 @@ constexpr int kSplitLevels = 6;
 
 void QorKdTreeLayout::Build(QorPointSpan points) {
     const int32_t count = points.size();
-    points_.resize(static_cast<size_t>(count));
+    // Filled in order rather than resized first: a million points' records are not written twice.
+    points_.clear();
+    points_.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         const QorVector& p = points[i];
-        points_[static_cast<size_t>(i)] = Point{{p.x, p.y, p.z}, i};
+        points_.push_back(Point{{p.x, p.y, p.z}, i});
     }
     if (count < 2 * kGrain || QorParallel::ThreadCount() < 2) {
         Arrange(0, count, 0);
