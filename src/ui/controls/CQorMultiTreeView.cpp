@@ -340,9 +340,13 @@ void CQorMultiTreeView::mouseMoveEvent(QMouseEvent* event) {
     if (std::abs(delta.x()) <= threshold && std::abs(delta.y()) <= threshold)
         return;
     const QModelIndex index = pressed_;
+    const bool right = pressButton_ == Qt::RightButton;
     EndTracking();
     SetItemSelected(index, true);
     FocusItem(index);
+    // Qt's own drag machinery stays out: the owner hears the start and tracks the drag itself.
+    if (index.isValid() && (dragDropMode() != QAbstractItemView::NoDragDrop || dragEnabled()))
+        emit Notify(right ? kBeginRightDrag : kBeginDrag, index);
 }
 
 void CQorMultiTreeView::mouseReleaseEvent(QMouseEvent* event) {
