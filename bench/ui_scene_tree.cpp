@@ -111,8 +111,8 @@ void ClickSelectsOneNode(benchmark::State& state) {
     page.show();
     CQorWorldTreeCtrl& tree = *page.GetTree();
     QWidget* viewport = tree.viewport();
-    const QPoint first = tree.visualItemRect(tree.ItemOfNode(scene.groups[1])).center();
-    const QPoint second = tree.visualItemRect(tree.ItemOfNode(scene.groups[2])).center();
+    const QPoint first = tree.visualRect(tree.ItemOfNode(scene.groups[1])).center();
+    const QPoint second = tree.visualRect(tree.ItemOfNode(scene.groups[2])).center();
     bool flip = false;
     for (auto _ : state) {
         QTest::mouseClick(viewport, Qt::LeftButton, {}, flip ? first : second);
@@ -163,8 +163,8 @@ struct FlatScene {
         global.CreateDefaultScene();
         QorWorld* world = global.GetWorld();
         for (int i = 0; i < count; ++i) {
-            auto* node = new QorWorldNode(world, world->GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
-                                          new QorNodeProperties());
+            auto* node = new QorWorldNode(world, world->GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf,
+                                          3, new QorNodeProperties());
             node->SetName(QorString(("Cube" + std::to_string(i)).c_str()));
             world->GetRoot()->AddChild(node);
             leaves.push_back(node->GetId());
@@ -207,8 +207,8 @@ void FlatClick(benchmark::State& state) {
     CQorWorldTreeCtrl& tree = *page.GetTree();
     QApplication::processEvents();
     QWidget* viewport = tree.viewport();
-    const QPoint first = tree.visualItemRect(tree.ItemOfNode(scene.leaves[1])).center();
-    const QPoint second = tree.visualItemRect(tree.ItemOfNode(scene.leaves[2])).center();
+    const QPoint first = tree.visualRect(tree.ItemOfNode(scene.leaves[1])).center();
+    const QPoint second = tree.visualRect(tree.ItemOfNode(scene.leaves[2])).center();
     bool flip = false;
     for (auto _ : state) {
         QTest::mouseClick(viewport, Qt::LeftButton, state.range(1) != 0 && flip ? Qt::ShiftModifier : Qt::NoModifier,
@@ -219,7 +219,12 @@ void FlatClick(benchmark::State& state) {
     scene.global.GetSelection().Clear();
 }
 // Arguments: the nodes, and whether every other click holds Shift (a run of two rows).
-BENCHMARK(FlatClick)->Args({9000, 0})->Args({27000, 0})->Args({9000, 1})->Args({27000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(FlatClick)
+    ->Args({9000, 0})
+    ->Args({27000, 0})
+    ->Args({9000, 1})
+    ->Args({27000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The root closed and opened again by the user, one node of it selected.
 void FlatCollapse(benchmark::State& state) {
@@ -230,8 +235,8 @@ void FlatCollapse(benchmark::State& state) {
     CQorWorldTreeCtrl& tree = *page.GetTree();
     for (auto _ : state) {
         tree.SelectItem(tree.ItemOfNode(scene.leaves[1]));
-        tree.collapseItem(tree.GetRootItem());
-        tree.expandItem(tree.GetRootItem());
+        tree.collapse(tree.GetRootItem());
+        tree.expand(tree.GetRootItem());
         page.repaint();
     }
 }

@@ -62,15 +62,15 @@ void BM_ClickTreeNode(benchmark::State& state) {
         return;
     }
     // The second and third rows below the root.
-    QTreeWidgetItem* one = tree->NextVisible(tree->NextVisible(tree->FirstVisible()));
-    QTreeWidgetItem* two = tree->NextVisible(one);
-    if (one == nullptr || two == nullptr) {
+    const QModelIndex one = tree->NextVisible(tree->NextVisible(tree->FirstVisible()));
+    const QModelIndex two = tree->NextVisible(one);
+    if (!one.isValid() || !two.isValid()) {
         state.SkipWithError("no rows in the scene tree");
         return;
     }
     const int32_t ids[] = {CQorWorldTreeCtrl::NodeIdOf(one), CQorWorldTreeCtrl::NodeIdOf(two)};
-    const QPoint first = tree->visualItemRect(one).center();
-    const QPoint second = tree->visualItemRect(two).center();
+    const QPoint first = tree->visualRect(one).center();
+    const QPoint second = tree->visualRect(two).center();
     bool flip = false;
     double treeMs = 0.0;
     double clickMs = 0.0;
@@ -79,8 +79,7 @@ void BM_ClickTreeNode(benchmark::State& state) {
         clock.start();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, flip ? first : second);
         treeMs += static_cast<double>(clock.nsecsElapsed()) * 1e-6;
-        if (global.GetSelection().GetCount() != 1 ||
-            global.GetSelection().GetAt(0) != ids[flip ? 0 : 1]) {
+        if (global.GetSelection().GetCount() != 1 || global.GetSelection().GetAt(0) != ids[flip ? 0 : 1]) {
             state.SkipWithError("the click did not select the node");
             return;
         }

@@ -53,7 +53,6 @@
 #include "ui/codeedit/CQorColorEditControl.h"
 #include "ui/controls/CQorPushButton.h"
 #include "ui/controls/QorToolTipHelper.h"
-#include "ui/controls/CQorMultiTree.h"
 #include "ui/controls/CQorMultiTreeView.h"
 #include "ui/controls/CQorParameterEdit.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"

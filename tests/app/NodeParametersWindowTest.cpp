@@ -3,6 +3,7 @@
 
 #include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
+#include "app/WindowGestures.h"
 
 #include "command/QorScriptManager.h"
 #include "dialogs/scene/CQorEditProperties.h"
@@ -14,7 +15,6 @@
 
 #include <QMenu>
 #include <QTimer>
-#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -30,15 +30,15 @@ TEST_F(NodeParametersWindowTest, OpensInFrontOfTheMainWindowAndActive) {
     auto* page = Frame().findChild<CQorEditSideToolBarXForm*>();
     ASSERT_NE(page, nullptr);
     CQorWorldTreeCtrl* tree = page->GetTree();
-    QTreeWidgetItem* item = nullptr;
+    QModelIndex item;
     ASSERT_TRUE(user::WaitFor([&] {
-        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
-            if ((*it)->text(0) == QStringLiteral("Shown"))
-                item = *it;
-        return item != nullptr && tree->isVisible();
+        for (const QModelIndex& row : app_test::AllRows(*tree->model()))
+            if (row.data().toString() == QStringLiteral("Shown"))
+                item = row;
+        return item.isValid() && tree->isVisible();
     }));
-    tree->scrollToItem(item);
-    const QPoint at = tree->visualItemRect(item).center();
+    tree->scrollTo(item);
+    const QPoint at = tree->visualRect(item).center();
 
     // The tree's menu runs its own loop: its entry is chosen once it shows.
     bool chosen = false;

@@ -13,7 +13,7 @@
 #include "ui/controls/CQorEditDialogScrollable.h"
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
-#include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorMultiTreeView.h"
 #include "ui/controls/CQorRollupControl.h"
 
 #include "core/QorAnimatable.h"
@@ -96,7 +96,7 @@ public:
                dynamic_cast<const CQorGliderControl*>(&widget) != nullptr ||
                dynamic_cast<const CQorColorField*>(&widget) != nullptr ||
                dynamic_cast<const CQorImagePreview*>(&widget) != nullptr ||
-               dynamic_cast<const CQorMultiTree*>(&widget) != nullptr;
+               dynamic_cast<const CQorMultiTreeView*>(&widget) != nullptr;
     }
 
     // The parent that hides the point of the widget (null when it shows), and whether it hides it

@@ -3,6 +3,7 @@
 
 #include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
+#include "app/WindowGestures.h"
 
 #include "command/QorScriptManager.h"
 #include "dialogs/scenetools/CQorEditToolAlign.h"
@@ -21,7 +22,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTreeWidgetItemIterator>
 
 #include <functional>
 #include <string>
@@ -123,8 +123,8 @@ protected:
             shown.views.push_back(view->GetPixels());
         auto* page = Frame().findChild<CQorEditSideToolBarXForm*>();
         if (page != nullptr) {
-            for (QTreeWidgetItemIterator it(page->GetTree()); *it != nullptr; ++it)
-                shown.tree.append((*it)->text(0));
+            for (const QModelIndex& row : app_test::AllRows(*page->GetTree()->model()))
+                shown.tree.append(row.data().toString());
             for (int row = 0; row < CQorEditSideToolBarXForm::kRowCount; ++row)
                 if (CQorParameterEdit* edit = page->GetEdit(row))
                     shown.fields.append(edit->text());

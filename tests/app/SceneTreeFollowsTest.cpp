@@ -3,6 +3,7 @@
 
 #include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
+#include "app/WindowGestures.h"
 
 #include "app/MenuBarInput.h"
 #include "command/QorScriptManager.h"
@@ -14,14 +15,12 @@
 #include "scene/QorWorldNode.h"
 #include "support/TestFiles.h"
 #include "support/UserInput.h"
-#include "ui/controls/CQorMultiTree.h"
 #include "ui/controls/CQorMultiTreeView.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 #include "ui/sidebar/CQorWorldTreeCtrl.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTreeWidgetItemIterator>
 
 #include <string>
 #include <vector>
@@ -41,10 +40,10 @@ protected:
         return QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs);
     }
     CQorEditSideToolBarXForm* NodesPage() { return Frame().findChild<CQorEditSideToolBarXForm*>(); }
-    // Whether the tree has an item of the text.
-    static bool Lists(QTreeWidget& tree, const QString& text) {
-        for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it)
-            if ((*it)->text(0) == text)
+    // Whether the tree has a row of the text.
+    static bool Lists(QTreeView& tree, const QString& text) {
+        for (const QModelIndex& row : app_test::AllRows(*tree.model()))
+            if (row.data().toString() == text)
                 return true;
         return false;
     }
@@ -93,9 +92,9 @@ TEST_F(SceneTreeFollowsTest, AfterSavingAndOpeningTheTreeListsTheSameLightTarget
         ASSERT_TRUE(Global().GetScriptManager().Execute(QorString(("create " + std::string(word)).c_str()))) << word;
     const auto listedTargets = [page] {
         std::vector<std::string> listed;
-        for (QTreeWidgetItemIterator it(page->GetTree()); *it != nullptr; ++it)
-            if ((*it)->text(0).endsWith(QStringLiteral(".Target")))
-                listed.push_back((*it)->text(0).toStdString());
+        for (const QModelIndex& row : app_test::AllRows(*page->GetTree()->model()))
+            if (row.data().toString().endsWith(QStringLiteral(".Target")))
+                listed.push_back(row.data().toString().toStdString());
         return listed;
     };
     QApplication::processEvents();

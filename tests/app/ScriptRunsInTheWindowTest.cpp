@@ -4,6 +4,7 @@
 
 #include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
+#include "app/WindowGestures.h"
 
 #include "command/QorScriptManager.h"
 #include "scene/QorWorld.h"
@@ -13,7 +14,6 @@
 #include "ui/sidebar/CQorWorldTreeCtrl.h"
 
 #include <QElapsedTimer>
-#include <QTreeWidgetItemIterator>
 
 #include <array>
 #include <string>
@@ -31,10 +31,10 @@ protected:
             paints += view->GetFrameCounter();
         return paints;
     }
-    static int Listed(QTreeWidget& tree, const QString& prefix) {
+    static int Listed(QTreeView& tree, const QString& prefix) {
         int count = 0;
-        for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it)
-            count += (*it)->text(0).startsWith(prefix) ? 1 : 0;
+        for (const QModelIndex& row : app_test::AllRows(*tree.model()))
+            count += row.data().toString().startsWith(prefix) ? 1 : 0;
         return count;
     }
 };

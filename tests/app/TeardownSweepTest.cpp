@@ -37,7 +37,6 @@
 #include "ui/QorModalRunner.h"
 #include "ui/bars/CQorEditToolBarConstructors.h"
 #include "ui/controls/CQorImagePreview.h"
-#include "ui/controls/CQorMultiTree.h"
 #include "ui/controls/CQorMultiTreeView.h"
 #include "ui/sidebar/CQorEditSideToolBarConstrains.h"
 #include "ui/sidebar/CQorEditSideToolBarCurves.h"

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace app_test {
 
@@ -289,6 +290,17 @@ inline QModelIndex TreeIndexUnder(QTreeView& tree, const QString& ancestor, cons
             return found;
     }
     return {};
+}
+
+// Every row of the model, each before the rows under it, whether its branch is open or not.
+inline std::vector<QModelIndex> AllRows(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
+    std::vector<QModelIndex> rows;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        rows.push_back(model.index(r, 0, parent));
+        for (const QModelIndex& below : AllRows(model, rows.back()))
+            rows.push_back(below);
+    }
+    return rows;
 }
 
 } // namespace app_test

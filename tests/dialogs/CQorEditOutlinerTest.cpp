@@ -43,14 +43,14 @@ protected:
 
 TEST_F(CQorEditOutlinerTest, TitleAndTheWholeSceneAsATree) {
     EXPECT_EQ(outliner->windowTitle().toStdString(), "Outliner");
-    ASSERT_NE(Tree().GetRootItem(), nullptr);
-    EXPECT_TRUE(Tree().GetRootItem()->isExpanded());
-    EXPECT_NE(Tree().ItemOfNode(Id("Grp")), nullptr);
-    EXPECT_NE(Tree().ItemOfNode(firstBox), nullptr);
-    EXPECT_NE(Tree().ItemOfNode(secondBox), nullptr);
+    ASSERT_TRUE(Tree().GetRootItem().isValid());
+    EXPECT_TRUE(Tree().isExpanded(Tree().GetRootItem()));
+    EXPECT_TRUE(Tree().ItemOfNode(Id("Grp")).isValid());
+    EXPECT_TRUE(Tree().ItemOfNode(firstBox).isValid());
+    EXPECT_TRUE(Tree().ItemOfNode(secondBox).isValid());
     // Hidden from the tree with its subtree.
-    EXPECT_EQ(Tree().ItemOfNode(Id("Secret")), nullptr);
-    EXPECT_EQ(Tree().ItemOfNode(Id("Hidden1")), nullptr);
+    EXPECT_FALSE(Tree().ItemOfNode(Id("Secret")).isValid());
+    EXPECT_FALSE(Tree().ItemOfNode(Id("Hidden1")).isValid());
 }
 
 TEST_F(CQorEditOutlinerTest, TheNameFieldFollowsTheSelection) {
@@ -75,8 +75,8 @@ TEST_F(CQorEditOutlinerTest, TheNameFieldFollowsTheSelection) {
         EXPECT_EQ(Name().text().toStdString(), c.shown);
         EXPECT_EQ(Name().isEnabled(), c.enabled);
         std::vector<int32_t> selected;
-        for (QTreeWidgetItem* item : Tree().GetSelectedList())
-            selected.push_back(CQorWorldTreeCtrl::NodeIdOf(item));
+        for (const QModelIndex& index : Tree().GetSelectedList())
+            selected.push_back(CQorWorldTreeCtrl::NodeIdOf(index));
         if (ids.empty())
             ids.push_back(CQorWorldTreeCtrl::NodeIdOf(Tree().GetRootItem()));
         EXPECT_EQ(std::set<int32_t>(selected.begin(), selected.end()), std::set<int32_t>(ids.begin(), ids.end()));
@@ -94,8 +94,8 @@ TEST_F(CQorEditOutlinerTest, ANameWithABlankIsSentQuotedAndTheTreeFollows) {
     Leave(&Name());
     EXPECT_EQ(LinesSince(count), (std::vector<std::string>{"rename \"my box\""}));
     EXPECT_EQ(NodeById(firstBox)->GetName().ToStdString(), "my box");
-    ASSERT_NE(Tree().ItemOfNode(firstBox), nullptr);
-    EXPECT_EQ(Tree().ItemOfNode(firstBox)->text(0).toStdString(), "my box");
+    ASSERT_TRUE(Tree().ItemOfNode(firstBox).isValid());
+    EXPECT_EQ(Tree().ItemOfNode(firstBox).data().toString().toStdString(), "my box");
     // Left again unchanged: nothing more.
     Leave(&Name());
     EXPECT_EQ(HistoryCount(), count + 1);
@@ -114,7 +114,7 @@ TEST_F(CQorEditOutlinerTest, WithAutomaticSortingANewNodeSortsAndRebuildsTheTree
     ASSERT_TRUE(Run("create polyCube Early").done);
     // Sorting is off: no sort line.
     EXPECT_EQ(LinesSince(count), (std::vector<std::string>{"create polyCube Early"}));
-    EXPECT_NE(Tree().ItemOfNode(Id("Early")), nullptr);
+    EXPECT_TRUE(Tree().ItemOfNode(Id("Early")).isValid());
 
     global.GetEditingState()->treeSortFlags[QorStructGlobal::kSortAutomatic] = 1;
     const int32_t later = HistoryCount();
@@ -122,7 +122,7 @@ TEST_F(CQorEditOutlinerTest, WithAutomaticSortingANewNodeSortsAndRebuildsTheTree
     const std::vector<std::string> lines = LinesSince(later);
     // The sort runs inside the creation, so it is logged first.
     EXPECT_EQ(lines, (std::vector<std::string>{"sort", "create polyCube Late"}));
-    EXPECT_NE(Tree().ItemOfNode(Id("Late")), nullptr);
+    EXPECT_TRUE(Tree().ItemOfNode(Id("Late")).isValid());
 }
 
 TEST_F(CQorEditOutlinerTest, AnEmptySceneGivesTheRootAlone) {
@@ -130,8 +130,8 @@ TEST_F(CQorEditOutlinerTest, AnEmptySceneGivesTheRootAlone) {
     global.GetSelection().Clear();
     global.Reset();
     global.GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_REFRESH, 255, 0);
-    ASSERT_EQ(Tree().topLevelItemCount(), 1);
-    EXPECT_EQ(Tree().GetRootItem()->childCount(), 0);
+    ASSERT_EQ(Tree().model()->rowCount(), 1);
+    EXPECT_EQ(Tree().model()->rowCount(Tree().GetRootItem()), 0);
     EXPECT_TRUE(Name().text().isEmpty());
     EXPECT_FALSE(Name().isEnabled());
 }

@@ -196,7 +196,10 @@ TEST_F(ConstrainsPage, RemovingTheLastConstraintTakesTheStarFromTheTree) {
     CQorEditSideToolBarXForm nodes(global, engine.GetCommandTable());
     Show({Id("Chained")});
     const auto starred = [&] {
-        return !nodes.GetTree()->findItems(QStringLiteral("Chained*"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+        const QAbstractItemModel& rows = *nodes.GetTree()->model();
+        return !rows.match(rows.index(0, 0), Qt::DisplayRole, QStringLiteral("Chained*"), 1,
+                           Qt::MatchExactly | Qt::MatchRecursive)
+                    .isEmpty();
     };
     EXPECT_TRUE(starred());
     const int32_t mark = Mark();

@@ -110,7 +110,7 @@ TEST_F(NodesPage, NoneSelectsTheRootItemAndClearsAndDisablesTheControls) {
 TEST_F(NodesPage, TwoSelectedAreBothShownAndTheControlsDisabled) {
     Show({Id("Child1"), Id("Spot")});
     EXPECT_EQ(page->GetNodeId(), -1);
-    EXPECT_EQ(tree().GetSelectedCount(), 2);
+    EXPECT_EQ(tree().GetSelectedList().size(), 2u);
     EXPECT_TRUE(tree().IsItemSelected(tree().ItemOfNode(Id("Child1"))));
     EXPECT_TRUE(tree().IsItemSelected(tree().ItemOfNode(Id("Spot"))));
     EXPECT_FALSE(AnyEditingControlEnabled());
@@ -273,7 +273,7 @@ TEST_F(NodesPage, AWorldTreeUpdateSortsFirstOnlyWithAutomaticSort) {
     global.GetEditingState()->treeSortFlags[QorStructGlobal::kSortAutomatic] = 1;
     global.GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_WORLD_TREE_UPDATE, 255, 0);
     EXPECT_EQ(LinesSince(count), (std::vector<std::string>{"sort"}));
-    EXPECT_NE(tree().GetRootItem(), nullptr);
+    EXPECT_TRUE(tree().GetRootItem().isValid());
 }
 
 TEST_F(NodesPage, EnterGivesTheFocusToTheView) {

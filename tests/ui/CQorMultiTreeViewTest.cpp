@@ -22,7 +22,7 @@ namespace {
 
 namespace user = vantor_test::user;
 
-enum class Gesture { Click, DoubleClick, Key, ClickEmpty };
+enum class Gesture { Click, DoubleClick, Key, ClickEmpty, Drag };
 
 struct Step {
     Gesture gesture;
@@ -40,6 +40,10 @@ Step RightClick(const char* row, Qt::KeyboardModifiers modifiers = {}) {
 }
 Step DoubleClick(const char* row) {
     return {Gesture::DoubleClick, row};
+}
+// From the row's centre to 40 pixels below it, past the drag distance.
+Step Drag(const char* row, Qt::MouseButton button = Qt::LeftButton) {
+    return {Gesture::Drag, row, {}, button};
 }
 Step Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     return {Gesture::Key, nullptr, modifiers, Qt::LeftButton, key};
@@ -71,7 +75,8 @@ protected:
             each->show();
         }
         QObject::connect(&tree, &CQorMultiTree::Notify, [this](int code, QTreeWidgetItem* item, bool, bool*) {
-            if (code == CQorMultiTree::kClick || code == CQorMultiTree::kRightClick)
+            if (code == CQorMultiTree::kClick || code == CQorMultiTree::kRightClick ||
+                code == CQorMultiTree::kBeginDrag || code == CQorMultiTree::kBeginRightDrag)
                 treeHeard.push_back(std::to_string(code) + " " + item->text(0).toStdString());
         });
         QObject::connect(&tree, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* item, int) {
@@ -83,6 +88,30 @@ protected:
         QObject::connect(&view, &QAbstractItemView::doubleClicked, [this](const QModelIndex& index) {
             viewHeard.push_back("double " + index.data().toString().toStdString());
         });
+    }
+
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    // Each case from no selection and every branch open, step by step on both.
+    void RunCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            for (QTreeView* each : std::initializer_list<QTreeView*>{&tree, &view}) {
+                each->expandAll();
+                each->selectionModel()->clearSelection();
+                each->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            }
+            treeHeard.clear();
+            viewHeard.clear();
+            for (size_t i = 0; i < c.steps.size(); ++i) {
+                Run(tree, c.steps[i]);
+                Run(view, c.steps[i]);
+                EXPECT_EQ(ViewState(), TreeState()) << c.name << ", step " << i;
+            }
+            EXPECT_FALSE(treeHeard.empty()) << c.name;
+            EXPECT_EQ(viewHeard, treeHeard) << c.name;
+        }
     }
 
     QModelIndex Index(const char* name) { return model.indexFromItem(rows[name]); }
@@ -98,6 +127,9 @@ protected:
         case Gesture::DoubleClick:
             user::Click(on.viewport(), Qt::LeftButton, {}, at);
             user::DoubleClick(on.viewport(), Qt::LeftButton, {}, at);
+            break;
+        case Gesture::Drag:
+            user::Drag(on.viewport(), at, at + QPoint(0, 40), step.button);
             break;
         case Gesture::ClickEmpty:
             user::Click(on.viewport(), Qt::LeftButton, {}, QPoint(100, 390));
@@ -138,11 +170,7 @@ protected:
 };
 
 TEST_F(MultiTreeView, GesturesLeaveWhatTheTreeLeaves) {
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"shift and ctrl+shift ranges",
          {Click("B"), Click("D", Qt::ShiftModifier), Click("F", Qt::ControlModifier | Qt::ShiftModifier), Click("E"),
           Click("A1", Qt::ShiftModifier)}},
@@ -163,22 +191,22 @@ TEST_F(MultiTreeView, GesturesLeaveWhatTheTreeLeaves) {
          {Click("A"), Click("A1", Qt::ControlModifier), Click("E", Qt::ControlModifier), DoubleClick("A")}},
         {"double clicks", {DoubleClick("C"), DoubleClick("A"), DoubleClick("A")}},
     };
-    for (const Case& c : cases) {
-        for (QTreeView* each : std::initializer_list<QTreeView*>{&tree, &view}) {
-            each->expandAll();
-            each->selectionModel()->clearSelection();
-            each->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-        }
-        treeHeard.clear();
-        viewHeard.clear();
-        for (size_t i = 0; i < c.steps.size(); ++i) {
-            Run(tree, c.steps[i]);
-            Run(view, c.steps[i]);
-            EXPECT_EQ(ViewState(), TreeState()) << c.name << ", step " << i;
-        }
-        EXPECT_FALSE(treeHeard.empty()) << c.name;
-        EXPECT_EQ(viewHeard, treeHeard) << c.name;
-    }
+    RunCases(cases);
+}
+
+// With drags enabled, a press that moves past the drag distance is announced as the start of a drag
+// (left or right button); the selection stays as the press left it. Without, no start is heard.
+TEST_F(MultiTreeView, ADragStartIsHeardAsTheTreeHearsIt) {
+    tree.setDragEnabled(true);
+    view.setDragEnabled(true);
+    RunCases({
+        {"from a selected row", {Click("B"), Click("D", Qt::ShiftModifier), Drag("C")}},
+        {"from a row not selected", {Click("B"), Drag("E")}},
+        {"with the right button", {Click("B"), Drag("A1", Qt::RightButton)}},
+    });
+    tree.setDragEnabled(false);
+    view.setDragEnabled(false);
+    RunCases({{"drags off", {Click("B"), Drag("E"), Click("C")}}});
 }
 
 // What the editor calls: rows selected and the caret set after a fill, everything deselected, a

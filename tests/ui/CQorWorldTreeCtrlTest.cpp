@@ -1,4 +1,4 @@
-// The scene tree on the Nodes page: what its items show, the selection handed to the engine and
+// The scene tree on the Nodes page: what its rows show, the selection handed to the engine and
 // mirrored back, drags that re-parent, and the context menu's rules and its chosen entry.
 
 #include "SideBarTestSupport.h"
@@ -7,6 +7,7 @@
 #include "command/QorMenuItem.h"
 #include "ui/QorMenuBuilder.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
+#include "ui/sidebar/QorWorldTreeModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,8 +34,9 @@ protected:
     ~WorldTree() override { CQorWorldTreeCtrl::SetMenuTracker({}); }
 
     CQorWorldTreeCtrl& tree() { return *page->GetTree(); }
-    QTreeWidgetItem* Item(int32_t id) { return tree().ItemOfNode(id); }
-    QPoint At(int32_t id) { return tree().visualItemRect(Item(id)).center(); }
+    QModelIndex Item(int32_t id) { return tree().ItemOfNode(id); }
+    std::string Text(int32_t id) { return Item(id).data().toString().toStdString(); }
+    QPoint At(int32_t id) { return tree().visualRect(Item(id)).center(); }
     void Click(int32_t id, Qt::KeyboardModifiers mods = {}) {
         QTest::mouseClick(tree().viewport(), Qt::LeftButton, mods, At(id));
     }
@@ -53,8 +55,8 @@ protected:
     }
     std::vector<int32_t> TreeSelection() {
         std::vector<int32_t> ids;
-        for (QTreeWidgetItem* item : tree().GetSelectedList())
-            ids.push_back(CQorWorldTreeCtrl::NodeIdOf(item));
+        for (const QModelIndex& index : tree().GetSelectedList())
+            ids.push_back(CQorWorldTreeCtrl::NodeIdOf(index));
         return ids;
     }
     QPoint Empty() { return QPoint(150, tree().viewport()->height() - 3); }
@@ -62,40 +64,40 @@ protected:
     std::unique_ptr<CQorEditSideToolBarXForm> page;
 };
 
-TEST_F(WorldTree, ItemsShowNamesConstraintsAndLeaveHiddenSubtreesOut) {
-    QTreeWidgetItem* root = tree().GetRootItem();
-    ASSERT_NE(root, nullptr);
+TEST_F(WorldTree, RowsShowNamesConstraintsAndLeaveHiddenSubtreesOut) {
+    const QModelIndex root = tree().GetRootItem();
+    ASSERT_TRUE(root.isValid());
     EXPECT_EQ(CQorWorldTreeCtrl::NodeIdOf(root), global.GetWorld()->GetRoot()->GetId());
     EXPECT_EQ(tree().GetItemColor(root), 0);
-    ASSERT_NE(Item(Id("Chained")), nullptr);
-    EXPECT_EQ(Item(Id("Chained"))->text(0).toStdString(), "Chained*");
+    ASSERT_TRUE(Item(Id("Chained")).isValid());
+    EXPECT_EQ(Text(Id("Chained")), "Chained*");
     EXPECT_EQ(tree().GetItemColor(Item(Id("Chained"))), 0x000080);
-    EXPECT_EQ(Item(Id("Chained"))->foreground(0).color(), QColor(128, 0, 0));
-    EXPECT_EQ(Item(Id("Child1"))->text(0).toStdString(), "Child1");
+    EXPECT_EQ(Item(Id("Chained")).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 0, 0));
+    EXPECT_EQ(Text(Id("Child1")), "Child1");
     EXPECT_EQ(tree().GetItemColor(Item(Id("Child1"))), 0);
-    EXPECT_EQ(Item(Id("Grp"))->childCount(), 2);
-    EXPECT_EQ(Item(Id("Secret")), nullptr);
-    EXPECT_EQ(Item(Id("Hidden1")), nullptr);
-    // Two nodes of one name each have their own item.
-    ASSERT_NE(Item(firstBox), nullptr);
-    ASSERT_NE(Item(secondBox), nullptr);
+    EXPECT_EQ(tree().model()->rowCount(Item(Id("Grp"))), 2);
+    EXPECT_FALSE(Item(Id("Secret")).isValid());
+    EXPECT_FALSE(Item(Id("Hidden1")).isValid());
+    // Two nodes of one name each have their own row.
+    ASSERT_TRUE(Item(firstBox).isValid());
+    ASSERT_TRUE(Item(secondBox).isValid());
     EXPECT_NE(Item(firstBox), Item(secondBox));
     // The last constraint gone, the next rebuild shows the node plain.
     Node("Chained")->GetConstraints().RemoveAll();
     tree().Rebuild();
-    EXPECT_EQ(Item(Id("Chained"))->text(0).toStdString(), "Chained");
+    EXPECT_EQ(Text(Id("Chained")), "Chained");
     EXPECT_EQ(tree().GetItemColor(Item(Id("Chained"))), 0);
 }
 
 TEST_F(WorldTree, ExpandedFlagsAreWrittenAndRestoredByARebuild) {
-    tree().collapseItem(Item(Id("Grp")));
+    tree().collapse(Item(Id("Grp")));
     EXPECT_FALSE(Node("Grp")->IsExpanded());
     tree().Rebuild();
-    EXPECT_FALSE(Item(Id("Grp"))->isExpanded());
-    tree().expandItem(Item(Id("Grp")));
+    EXPECT_FALSE(tree().isExpanded(Item(Id("Grp"))));
+    tree().expand(Item(Id("Grp")));
     EXPECT_TRUE(Node("Grp")->IsExpanded());
     tree().Rebuild();
-    EXPECT_TRUE(Item(Id("Grp"))->isExpanded());
+    EXPECT_TRUE(tree().isExpanded(Item(Id("Grp"))));
 }
 
 TEST_F(WorldTree, CtrlClicksAddTheNodesInVisibleOrder) {
@@ -130,13 +132,13 @@ TEST_F(WorldTree, TheRootClearsTheEngineSelectionAndEmptySpaceChangesNothing) {
     ASSERT_EQ(Selection().size(), 1u);
     QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, Empty());
     EXPECT_EQ(Selection(), (std::vector<int32_t>{Id("Child1")}));
-    QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, tree().visualItemRect(tree().GetRootItem()).center());
+    QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, tree().visualRect(tree().GetRootItem()).center());
     EXPECT_TRUE(Selection().empty());
     EXPECT_TRUE(tree().IsItemSelected(tree().GetRootItem()));
     EXPECT_EQ(page->GetNodeId(), -1);
 }
 
-TEST_F(WorldTree, SelectingTheSecondOfTwoNamesakesShowsItsOwnItem) {
+TEST_F(WorldTree, SelectingTheSecondOfTwoNamesakesShowsItsOwnRow) {
     SelectOnly({secondBox});
     global.GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_SIDE_BAR_UPDATE, 255, 0);
     EXPECT_EQ(TreeSelection(), (std::vector<int32_t>{secondBox}));
@@ -146,7 +148,7 @@ TEST_F(WorldTree, SelectingTheSecondOfTwoNamesakesShowsItsOwnItem) {
     EXPECT_EQ(Selection(), (std::vector<int32_t>{secondBox}));
 }
 
-TEST_F(WorldTree, ADoubleClickOnANamesakeKeepsItsOwnItemSelected) {
+TEST_F(WorldTree, ADoubleClickOnANamesakeKeepsItsOwnRowSelected) {
     const int focused = focus.count;
     QTest::mouseDClick(tree().viewport(), Qt::LeftButton, {}, At(secondBox));
     EXPECT_EQ(Selection(), (std::vector<int32_t>{secondBox}));
@@ -158,7 +160,7 @@ TEST_F(WorldTree, ADoubleClickOnANamesakeKeepsItsOwnItemSelected) {
 struct DropCase {
     const char* name;
     const char* from;
-    const char* to; // null: empty space; "self": the dragged item
+    const char* to; // null: empty space; "self": the dragged row
     std::vector<std::string> lines;
     bool dragging; // whether the press turned into a drag of the tree
 };
@@ -180,7 +182,7 @@ TEST_F(WorldTree, DropsSendExactlyTheirParentLine) {
             for (int i = 0; i < Node("Spot")->GetChildCount(); ++i)
                 from = Node("Spot")->GetChild(i)->GetId();
         }
-        ASSERT_NE(Item(from), nullptr);
+        ASSERT_TRUE(Item(from).isValid());
         QPoint to = Empty();
         if (c.to != nullptr)
             to = std::string(c.to) == "self" ? At(from) + QPoint(0, 1) : At(Id(c.to));
@@ -196,10 +198,16 @@ TEST_F(WorldTree, DropsSendExactlyTheirParentLine) {
         if (c.dragging) {
             EXPECT_TRUE(tree().GetDragImage()->isVisible());
             EXPECT_EQ(tree().GetDragImage()->pos(), tree().viewport()->mapToGlobal(to) + QPoint(15, 15));
+            EXPECT_EQ(tree().GetDragItem(), Item(from));
+            // The row under the pointer is the drop target, drawn on the highlight's background.
+            EXPECT_EQ(tree().GetDropTarget(), tree().indexAt(to));
+            EXPECT_EQ(tree().GetDropTarget().data(Qt::BackgroundRole).isValid(), c.to != nullptr);
         }
         Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
         EXPECT_FALSE(tree().IsDragging());
         EXPECT_EQ(tree().GetDragImage(), nullptr);
+        EXPECT_FALSE(tree().GetDropTarget().isValid());
+        EXPECT_FALSE(tree().GetModel().GetHighlight().isValid());
         EXPECT_EQ(LinesSince(count), c.lines);
     }
     EXPECT_EQ(Node("Chained")->GetParent(), Node("Grp"));

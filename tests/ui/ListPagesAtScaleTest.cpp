@@ -225,12 +225,12 @@ protected:
     std::vector<std::string> TreeRows() {
         std::vector<std::string> rows;
         CQorWorldTreeCtrl& tree = Tree();
-        for (QTreeWidgetItem* item = tree.FirstVisible(); item != nullptr; item = tree.NextVisible(item))
-            rows.push_back((tree.IsItemSelected(item) ? "+" : " ") + std::string(item == tree.GetCaret() ? ">" : " ") +
-                           item->text(0).toStdString());
+        for (QModelIndex index = tree.FirstVisible(); index.isValid(); index = tree.NextVisible(index))
+            rows.push_back((tree.IsItemSelected(index) ? "+" : " ") +
+                           std::string(index == tree.GetCaret() ? ">" : " ") + index.data().toString().toStdString());
         return rows;
     }
-    // The visible row of the node's item, -1 when it has none or is not in sight.
+    // The visible row of the node, -1 when it has none or is not in sight.
     int TreeRowOf(const char* name) {
         const std::vector<std::string> rows = TreeRows();
         for (size_t i = 0; i < rows.size(); ++i)
@@ -238,13 +238,13 @@ protected:
                 return static_cast<int>(i);
         return -1;
     }
-    QTreeWidgetItem* TreeItemOf(const char* name) { return Tree().ItemOfNode(Id(name)); }
+    QModelIndex TreeItemOf(const char* name) { return Tree().ItemOfNode(Id(name)); }
     void ClickNode(const char* name, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton) {
-        QTreeWidgetItem* item = TreeItemOf(name);
-        ASSERT_NE(item, nullptr) << name;
-        Tree().scrollToItem(item);
+        const QModelIndex index = TreeItemOf(name);
+        ASSERT_TRUE(index.isValid()) << name;
+        Tree().scrollTo(index);
         QApplication::processEvents();
-        user::Click(Tree().viewport(), button, modifiers, Tree().visualItemRect(item).center());
+        user::Click(Tree().viewport(), button, modifiers, Tree().visualRect(index).center());
         QApplication::processEvents();
     }
     std::vector<std::string> SelectedNames() {
@@ -569,8 +569,8 @@ TEST_F(ListPagesAtScale, TheSceneTreeListsSelectsAndWalksAsTheUserWorksIt) {
                 selected.push_back(row.substr(2));
         std::sort(selected.begin(), selected.end());
         EXPECT_EQ(selected, walk.selected);
-        ASSERT_NE(Tree().GetCaret(), nullptr);
-        EXPECT_EQ(Tree().GetCaret()->text(0).toStdString(), walk.caret);
+        ASSERT_TRUE(Tree().GetCaret().isValid());
+        EXPECT_EQ(Tree().GetCaret().data().toString().toStdString(), walk.caret);
     }
     const std::vector<std::string> walked = SelectedNames();
 
@@ -628,11 +628,13 @@ TEST_F(ListPagesAtScale, TheSceneTreeKeepsPicturesAndOpenBranchesThroughRebuilds
     // Every row's picture: the root's is the first, every other node's its kind's.
     const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(18, 15)).toImage(); };
     int rows = 0;
-    for (QTreeWidgetItem* item = Tree().FirstVisible(); item != nullptr; item = Tree().NextVisible(item), ++rows) {
-        const QorWorldNode* node = Tree().NodeOf(item);
-        ASSERT_NE(node, nullptr) << item->text(0).toStdString();
+    for (QModelIndex index = Tree().FirstVisible(); index.isValid(); index = Tree().NextVisible(index), ++rows) {
+        const QorWorldNode* node = Tree().NodeOf(index);
+        const std::string text = index.data().toString().toStdString();
+        ASSERT_NE(node, nullptr) << text;
         const int code = node->GetRole() == QorWorldNode::kRoleRoot ? 0 : node->GetTypeCode();
-        ASSERT_TRUE(picture(item->icon(0)) == picture(QorSideBarIcons::NodeIcon(code))) << item->text(0).toStdString();
+        ASSERT_TRUE(picture(index.data(Qt::DecorationRole).value<QIcon>()) == picture(QorSideBarIcons::NodeIcon(code)))
+            << text;
     }
     EXPECT_EQ(rows, static_cast<int>(TreeRows().size()));
 
@@ -692,6 +694,91 @@ TEST_F(ListPagesAtScale, AHiddenNodesPageShowsWhatAPageShownThroughoutShows) {
     EXPECT_FALSE(has(shown[1], "O10"));
     const std::vector<std::vector<std::string>> hidden = scenario(true);
     EXPECT_EQ(hidden, shown);
+}
+
+// The same with nested groups made, a node put under another, the engine's selection of several
+// nodes and a branch opened while the page is hidden: the rows at their depths, their order and open
+// branches, the selection and caret, and the tree's pixels are those of a page shown throughout.
+TEST_F(ListPagesAtScale, AHiddenNodesPageKeepsDepthsOpenBranchesAndPixelsOfAPageShownThroughout) {
+    struct Seen {
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> selected;
+        QImage pixels;
+    };
+    // The visible rows, each indented by its depth and marked when its branch is open.
+    const auto shape = [this] {
+        std::vector<std::string> rows;
+        CQorWorldTreeCtrl& tree = Tree();
+        for (QModelIndex index = tree.FirstVisible(); index.isValid(); index = tree.NextVisible(index)) {
+            std::string depth;
+            for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+                depth += "  ";
+            rows.push_back(depth + index.data().toString().toStdString() + (tree.isExpanded(index) ? " [open]" : ""));
+        }
+        return rows;
+    };
+    const auto scenario = [&](bool hide) {
+        Seen seen;
+        Words({"new"});
+        OpenSideBar();
+        ClickTab(kNodesTab);
+        ImportObjects();
+        Words({"select -none"});
+        QApplication::processEvents();
+        std::string group;
+        for (const std::string& row : TreeRows())
+            if (row.find("Import") != std::string::npos)
+                group = row.substr(2);
+        EXPECT_FALSE(group.empty());
+        ClickNode(group.c_str());
+        Key(Qt::Key_Right);
+        ClickNode("O10");
+        ClickNode("O12", Qt::ControlModifier);
+        seen.rows.push_back(TreeRows());
+        if (hide)
+            ClickTab(kSurfacesTab);
+        Words({"select \"O40\"", "group Inner", "select \"O41\"", "parent \"Inner\"", "select \"O50\"",
+               "rename \"A50\"", "select \"O60\"", "delete", "select \"O61\"", "delete", "undo"});
+        // The new group opened elsewhere: the next rebuild shows it open.
+        if (QorWorldNode* inner = Node("Inner"))
+            inner->SetExpanded(true);
+        Words({"create polyCube Late"});
+        SelectOnly({Id("O70"), Id("A50"), Id("O41")});
+        global.GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_SIDE_BAR_UPDATE, 255, 0);
+        QApplication::processEvents();
+        if (hide)
+            ClickTab(kNodesTab);
+        seen.rows.push_back(TreeRows());
+        seen.rows.push_back(shape());
+        seen.selected = SelectedNames();
+        // A hidden tree gave its focus away: both read with the focus in the tree, so the caret's frame
+        // shows in each.
+        Tree().setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        seen.pixels = user::Grab(Tree().viewport());
+        bar.reset();
+        return seen;
+    };
+    const Seen shown = scenario(false);
+    ASSERT_EQ(shown.rows.size(), 3u);
+    EXPECT_EQ(shown.selected, (std::vector<std::string>{"A50", "O41", "O70"}));
+    const std::vector<std::string>& depths = shown.rows[2];
+    const auto at = [&](const std::string& row) {
+        return std::find(depths.begin(), depths.end(), row) - depths.begin();
+    };
+    // Inner under the import's group and open, with its two objects under it in the order they came.
+    ASSERT_LT(at("    Inner [open]"), static_cast<long>(depths.size())) << ::testing::PrintToString(depths);
+    EXPECT_EQ(at("      O40"), at("    Inner [open]") + 1);
+    EXPECT_EQ(at("      O41"), at("    Inner [open]") + 2);
+    EXPECT_LT(at("    A50"), static_cast<long>(depths.size()));
+    EXPECT_EQ(at("    O60"), static_cast<long>(depths.size()));
+    EXPECT_LT(at("    O61"), static_cast<long>(depths.size()));
+    EXPECT_LT(at("  Late"), static_cast<long>(depths.size()));
+    const Seen hidden = scenario(true);
+    EXPECT_EQ(hidden.rows, shown.rows);
+    EXPECT_EQ(hidden.selected, shown.selected);
+    EXPECT_FALSE(shown.pixels.isNull());
+    EXPECT_TRUE(hidden.pixels == shown.pixels);
 }
 
 } // namespace

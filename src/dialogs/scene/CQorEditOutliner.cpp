@@ -69,7 +69,7 @@ void CQorEditOutliner::MirrorSelection() {
             ids.push_back(id);
     }
     tree_->MirrorSelection(ids);
-    if (ids.empty() && tree_->GetRootItem() != nullptr)
+    if (ids.empty() && tree_->GetRootItem().isValid())
         tree_->SelectItem(tree_->GetRootItem());
     const QorWorldNode* node = ids.size() == 1 ? world->FindNode(ids.front()) : nullptr;
     nodeId_ = node != nullptr ? node->GetId() : -1;

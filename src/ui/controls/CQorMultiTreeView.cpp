@@ -99,8 +99,11 @@ void CQorMultiTreeView::SetItemsSelected(const std::vector<QModelIndex>& indexes
     // selection before and after, which grows with the square of a large selection.
     QItemSelection selection;
     QSet<QModelIndex> seen;
+    // Looked up in a set: the selection model's own test walks every selected range, once per row.
+    const QModelIndexList now = selectionModel()->selectedIndexes();
+    const QSet<QModelIndex> on(now.begin(), now.end());
     for (const QModelIndex& index : indexes) {
-        if (!index.isValid() || IsItemSelected(index) == selected || seen.contains(index))
+        if (!index.isValid() || on.contains(index) == selected || seen.contains(index))
             continue;
         seen.insert(index);
         selection.select(index, index);
@@ -110,7 +113,7 @@ void CQorMultiTreeView::SetItemsSelected(const std::vector<QModelIndex>& indexes
         return;
     gateOpen_ = true;
     // Deselecting every selected row is a plain clear.
-    if (!selected && changing == selectionModel()->selectedIndexes().size())
+    if (!selected && changing == now.size())
         selectionModel()->clearSelection();
     else
         selectionModel()->select(selection, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
@@ -340,9 +343,13 @@ void CQorMultiTreeView::mouseMoveEvent(QMouseEvent* event) {
     if (std::abs(delta.x()) <= threshold && std::abs(delta.y()) <= threshold)
         return;
     const QModelIndex index = pressed_;
+    const bool right = pressButton_ == Qt::RightButton;
     EndTracking();
     SetItemSelected(index, true);
     FocusItem(index);
+    // Qt's own drag machinery stays out: the owner hears the start and tracks the drag itself.
+    if (index.isValid() && (dragDropMode() != QAbstractItemView::NoDragDrop || dragEnabled()))
+        emit Notify(right ? kBeginRightDrag : kBeginDrag, index);
 }
 
 void CQorMultiTreeView::mouseReleaseEvent(QMouseEvent* event) {

@@ -18,6 +18,8 @@ public:
     // Notification codes, as CQorMultiTree gives them.
     static constexpr int kClick = -2;
     static constexpr int kRightClick = -5;
+    static constexpr int kBeginDrag = -407;
+    static constexpr int kBeginRightDrag = -408;
 
     explicit CQorMultiTreeView(QWidget* parent = nullptr);
     ~CQorMultiTreeView() override;
@@ -56,7 +58,8 @@ public:
     QModelIndex NextVisible(const QModelIndex& index) const;
 
 signals:
-    // code: kClick or kRightClick, on the row pressed.
+    // code: kClick or kRightClick, on the row pressed; kBeginDrag or kBeginRightDrag when the pointer
+    // moved past the drag distance with the button down on a row, if drags are enabled.
     void Notify(int code, const QModelIndex& index);
 
 protected:

@@ -234,7 +234,7 @@ void CQorEditSideToolBarXForm::SettleTree() {
         mirrorOwed_ = false;
         const std::vector<int32_t> ids = SelectedNodes();
         tree_->MirrorSelection(ids);
-        if (ids.empty() && tree_->GetRootItem() != nullptr)
+        if (ids.empty() && tree_->GetRootItem().isValid())
             tree_->SelectItem(tree_->GetRootItem());
     }
 }

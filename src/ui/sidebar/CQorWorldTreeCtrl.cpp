@@ -16,7 +16,7 @@
 #include "ui/QorMenuBuilder.h"
 #include "ui/controls/QorActiveViewFocus.h"
 #include "ui/sidebar/QorNodeNameLine.h"
-#include "ui/sidebar/QorSideBarIcons.h"
+#include "ui/sidebar/QorWorldTreeModel.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -26,8 +26,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int64_t kConstrainedColor = 0x000080;
 
 CQorWorldTreeCtrl::MenuTracker& Tracker() {
     static CQorWorldTreeCtrl::MenuTracker tracker;
@@ -45,22 +43,18 @@ bool IsTargetFree(const QorWorldNode& node) {
 } // namespace
 
 CQorWorldTreeCtrl::CQorWorldTreeCtrl(QorGlobal& global, const QorCommandTable& commands, QWidget* parent)
-    : CQorMultiTree(parent), global_(global), commands_(commands) {
+    : CQorMultiTreeView(parent), global_(global), commands_(commands), model_(new QorWorldTreeModel(global, this)) {
     setObjectName(QStringLiteral("CQorWorldTreeCtrl"));
     setIconSize(QSize(18, 15));
+    setModel(model_);
     // Drags are tracked here: the base announces their start, nothing of Qt's drag machinery runs.
     setDragEnabled(true);
     setMouseTracking(false);
-    notify_ = connect(this, &CQorMultiTree::Notify, this,
-            [this](int code, QTreeWidgetItem* item, bool, bool*) { OnNotify(code, item); });
-    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Expanded(item, true); });
-    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { Expanded(item, false); });
-    modelReset_ = connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        dragItem_ = nullptr;
-        dropTarget_ = nullptr;
-        dragging_ = false;
-        dragImage_.reset();
-    });
+    notify_ = connect(this, &CQorMultiTreeView::Notify, this,
+                      [this](int code, const QModelIndex& index) { OnNotify(code, index); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { Expanded(index, true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) { Expanded(index, false); });
+    modelReset_ = connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ForgetDrag(); });
 }
 
 CQorWorldTreeCtrl::~CQorWorldTreeCtrl() {
@@ -74,15 +68,21 @@ void CQorWorldTreeCtrl::SetMenuTracker(MenuTracker tracker) {
 
 // --- Filling ---
 
-int32_t CQorWorldTreeCtrl::NodeIdOf(const QTreeWidgetItem* item) {
-    if (item == nullptr)
-        return -1;
-    const QVariant id = item->data(0, kObjectRole);
+QModelIndex CQorWorldTreeCtrl::GetRootItem() const {
+    return model_->RootIndex();
+}
+
+QModelIndex CQorWorldTreeCtrl::ItemOfNode(int32_t id) const {
+    return model_->IndexOfNode(id);
+}
+
+int32_t CQorWorldTreeCtrl::NodeIdOf(const QModelIndex& index) {
+    const QVariant id = index.isValid() ? index.data(QorWorldTreeModel::kNodeIdRole) : QVariant();
     return id.isValid() ? static_cast<int32_t>(id.toLongLong()) : -1;
 }
 
-QorWorldNode* CQorWorldTreeCtrl::NodeOf(const QTreeWidgetItem* item) const {
-    const int32_t id = NodeIdOf(item);
+QorWorldNode* CQorWorldTreeCtrl::NodeOf(const QModelIndex& index) const {
+    const int32_t id = NodeIdOf(index);
     QorWorld* world = global_.GetWorld();
     if (id < 0 || world == nullptr)
         return nullptr;
@@ -90,84 +90,50 @@ QorWorldNode* CQorWorldTreeCtrl::NodeOf(const QTreeWidgetItem* item) const {
 }
 
 QorWorldNode* CQorWorldTreeCtrl::GetNodeAt(const QPoint& point) const {
-    return NodeOf(itemAt(point));
+    return NodeOf(indexAt(point));
 }
 
 QorWorldNode* CQorWorldTreeCtrl::GetNodeAtCursor() const {
     return GetNodeAt(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
-QTreeWidgetItem* CQorWorldTreeCtrl::MakeItem(const QorWorldNode& node, bool root) {
-    const bool constrained = !root && node.GetConstraints().GetCount() > 0;
-    QString text = NameOf(node);
-    if (constrained)
-        text += QLatin1Char('*');
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, text);
-    item->setIcon(0, QorSideBarIcons::NodeIcon(root ? 0 : node.GetTypeCode()));
-    item->setData(0, kObjectRole, QVariant::fromValue<qlonglong>(node.GetId()));
-    item->setData(0, kSortRankRole, node.GetSortRank());
-    SetItemColor(item, constrained ? kConstrainedColor : 0);
-    AddObjectName(NameOf(node), static_cast<quintptr>(node.GetId()));
-    const auto id = static_cast<size_t>(node.GetId());
-    if (id >= items_.size())
-        items_.resize(id + 1, nullptr);
-    items_[id] = item;
-    return item;
-}
-
-void CQorWorldTreeCtrl::FillChildren(QTreeWidgetItem* parentItem, const QorWorldNode& node,
-                                     std::vector<QTreeWidgetItem*>& expand, std::vector<QTreeWidgetItem*>& select) {
-    const QorSelectionManager& selection = global_.GetSelection();
-    for (int i = 0; i < node.GetChildCount(); ++i) {
-        const QorWorldNode* child = node.GetChild(i);
-        if (child == nullptr || child->IsNotListed() || child->IsHidden())
-            continue;
-        QTreeWidgetItem* item = MakeItem(*child, false);
-        parentItem->addChild(item);
-        FillChildren(item, *child, expand, select);
-        if (selection.IsSelected(child->GetId()))
-            select.push_back(item);
-    }
-    if (node.IsExpanded())
-        expand.push_back(parentItem);
+void CQorWorldTreeCtrl::ForgetDrag() {
+    if (dragging_)
+        viewport()->unsetCursor();
+    dragging_ = false;
+    dragItem_ = QPersistentModelIndex();
+    dropTarget_ = QPersistentModelIndex();
+    dragImage_.reset();
 }
 
 void CQorWorldTreeCtrl::Rebuild() {
     filling_ = true;
-    clear();
-    RemoveAllObjectNames();
-    items_.clear();
-    root_ = nullptr;
-    dragging_ = false;
-    dragItem_ = nullptr;
-    dropTarget_ = nullptr;
-    dragImage_.reset();
-    QorWorld* world = global_.GetWorld();
-    if (world == nullptr || world->GetRoot() == nullptr) {
+    // One reset of the model: the view forgets its rows, their open state and the selection, and
+    // lays out again only what it shows on its next paint.
+    model_->Rebuild();
+    if (!GetRootItem().isValid()) {
         filling_ = false;
         return;
     }
-    // Built apart from the view and inserted in one step: a hundred thousand single insertions
-    // would each update the view.
-    std::vector<QTreeWidgetItem*> expand;
-    std::vector<QTreeWidgetItem*> select;
-    items_.assign(static_cast<size_t>(std::max(world->GetNextId(), 0)), nullptr);
-    ReserveObjectNames(world->GetNodeCount(false));
-    root_ = MakeItem(*world->GetRoot(), true);
-    FillChildren(root_, *world->GetRoot(), expand, select);
-    addTopLevelItem(root_);
-    for (QTreeWidgetItem* item : expand)
-        item->setExpanded(true);
-    root_->setExpanded(true);
+    const QorSelectionManager& selection = global_.GetSelection();
+    std::vector<QModelIndex> select;
+    const QModelIndex root = GetRootItem();
+    model_->ForEachRow([&](const QModelIndex& index, const QorWorldNode& node) {
+        // Before the next layout the view only notes what is open.
+        if (node.IsExpanded() && model_->rowCount(index) > 0)
+            expand(index);
+        if (index != root && selection.IsSelected(node.GetId()))
+            select.push_back(index);
+    });
+    expand(root);
     SetItemsSelected(select, true);
     filling_ = false;
 }
 
-void CQorWorldTreeCtrl::Expanded(QTreeWidgetItem* item, bool expanded) {
+void CQorWorldTreeCtrl::Expanded(const QModelIndex& index, bool expanded) {
     if (filling_)
         return;
-    if (QorWorldNode* node = NodeOf(item))
+    if (QorWorldNode* node = NodeOf(index))
         node->SetExpanded(expanded);
 }
 
@@ -175,21 +141,21 @@ void CQorWorldTreeCtrl::Expanded(QTreeWidgetItem* item, bool expanded) {
 
 void CQorWorldTreeCtrl::MirrorSelection(const std::vector<int32_t>& ids) {
     SelectAll(false);
-    std::vector<QTreeWidgetItem*> items;
-    items.reserve(ids.size());
+    std::vector<QModelIndex> rows;
+    rows.reserve(ids.size());
     for (const int32_t id : ids)
-        if (QTreeWidgetItem* item = ItemOfNode(id))
-            items.push_back(item);
-    SetItemsSelected(items, true);
-    if (!items.empty())
-        FocusItem(items.back());
+        if (const QModelIndex row = ItemOfNode(id); row.isValid())
+            rows.push_back(row);
+    SetItemsSelected(rows, true);
+    if (!rows.empty())
+        FocusItem(rows.back());
 }
 
 void CQorWorldTreeCtrl::PushSelection() {
     QorSelectionManager& selection = global_.GetSelection();
     selection.Clear();
-    for (QTreeWidgetItem* item : GetSelectedList()) {
-        const QorWorldNode* node = NodeOf(item);
+    for (const QModelIndex& index : GetSelectedList()) {
+        const QorWorldNode* node = NodeOf(index);
         if (node != nullptr && node->GetRole() != QorWorldNode::kRoleRoot)
             selection.Add(node->GetId());
     }
@@ -203,11 +169,11 @@ void CQorWorldTreeCtrl::Send(int32_t id) {
     global_.GetBus().Send(QorString(kClientName), id, QorGlobal::kBroadcastParam, 0);
 }
 
-void CQorWorldTreeCtrl::OnNotify(int code, QTreeWidgetItem* item) {
+void CQorWorldTreeCtrl::OnNotify(int code, const QModelIndex& index) {
     if (code == kClick) {
         PushSelection();
     } else if (code == kBeginDrag) {
-        BeginDrag(item);
+        BeginDrag(index);
         PushSelection();
     }
 }
@@ -223,24 +189,24 @@ void CQorWorldTreeCtrl::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() != Qt::LeftButton) {
-        CQorMultiTree::mousePressEvent(event);
+        CQorMultiTreeView::mousePressEvent(event);
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    QTreeWidgetItem* item = itemAt(at);
-    CQorMultiTree::mousePressEvent(event);
-    // A press on an item ends as a click or a drag, each of which hands the selection on.
-    if (item == nullptr)
+    const QModelIndex index = indexAt(at);
+    CQorMultiTreeView::mousePressEvent(event);
+    // A press on a row ends as a click or a drag, each of which hands the selection on.
+    if (!index.isValid())
         QorFocusActiveView();
 }
 
 void CQorWorldTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging_) {
-        CQorMultiTree::mouseMoveEvent(event);
+        CQorMultiTreeView::mouseMoveEvent(event);
         return;
     }
     MoveDragImage(event->globalPosition().toPoint());
-    SetDropTarget(itemAt(event->position().toPoint()));
+    SetDropTarget(indexAt(event->position().toPoint()));
     event->accept();
 }
 
@@ -260,23 +226,25 @@ void CQorWorldTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
         Drop();
         return;
     }
-    CQorMultiTree::mouseReleaseEvent(event);
+    CQorMultiTreeView::mouseReleaseEvent(event);
 }
 
 void CQorWorldTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        CQorMultiTree::mouseDoubleClickEvent(event);
+        CQorMultiTreeView::mouseDoubleClickEvent(event);
         return;
     }
-    QTreeWidgetItem* item = itemAt(event->position().toPoint());
-    const int32_t id = NodeIdOf(item);
-    CQorMultiTree::mouseDoubleClickEvent(event);
+    const QPersistentModelIndex index(indexAt(event->position().toPoint()));
+    const int32_t id = NodeIdOf(index);
+    CQorMultiTreeView::mouseDoubleClickEvent(event);
     setFocus(Qt::MouseFocusReason);
-    // As a plain press: the item alone is selected and handed on.
-    if (item != nullptr) {
-        SelectAllIgnore(false, item);
-        SelectItem(item);
-        FocusItem(item);
+    // As a plain press: the row alone is selected and handed on.
+    if (index.isValid()) {
+        std::vector<QModelIndex> others = GetSelectedList();
+        others.erase(std::remove(others.begin(), others.end(), QModelIndex(index)), others.end());
+        SetItemsSelected(others, false);
+        SelectItem(index);
+        FocusItem(index);
         PushSelection();
     }
     if (QorWorld* world = global_.GetWorld(); world != nullptr && world->FindNode(id) != nullptr)
@@ -286,12 +254,12 @@ void CQorWorldTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // --- Drag and drop ---
 
-void CQorWorldTreeCtrl::BeginDrag(QTreeWidgetItem* item) {
-    const QorWorldNode* node = NodeOf(item);
+void CQorWorldTreeCtrl::BeginDrag(const QModelIndex& index) {
+    const QorWorldNode* node = NodeOf(index);
     if (node == nullptr || node->GetTargetMode() == QorWorldNode::kTargetTarget)
         return;
     // The row as drawn now; no drag without its image.
-    const QPixmap image = viewport()->grab(visualItemRect(item));
+    const QPixmap image = viewport()->grab(visualRect(index));
     if (image.isNull())
         return;
     dragImage_ = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
@@ -301,8 +269,8 @@ void CQorWorldTreeCtrl::BeginDrag(QTreeWidgetItem* item) {
     dragImage_->resize(image.size() / image.devicePixelRatio());
     MoveDragImage(QCursor::pos());
     dragImage_->show();
-    dragItem_ = item;
-    dropTarget_ = nullptr;
+    dragItem_ = index;
+    dropTarget_ = QPersistentModelIndex();
     dragging_ = true;
     viewport()->setCursor(Qt::DragMoveCursor);
 }
@@ -312,27 +280,22 @@ void CQorWorldTreeCtrl::MoveDragImage(const QPoint& global) {
         dragImage_->move(global - QPoint(kDragHotSpot, kDragHotSpot));
 }
 
-void CQorWorldTreeCtrl::SetDropTarget(QTreeWidgetItem* item) {
-    if (item == dropTarget_)
+void CQorWorldTreeCtrl::SetDropTarget(const QModelIndex& index) {
+    if (QModelIndex(dropTarget_) == index)
         return;
-    if (dropTarget_ != nullptr)
-        dropTarget_->setData(0, Qt::BackgroundRole, QVariant());
-    dropTarget_ = item;
-    if (dropTarget_ != nullptr)
-        dropTarget_->setBackground(0, palette().color(QPalette::Highlight).lighter(150));
+    dropTarget_ = index;
+    model_->SetHighlight(index, palette().color(QPalette::Highlight).lighter(150));
 }
 
 void CQorWorldTreeCtrl::Drop() {
-    QTreeWidgetItem* target = dropTarget_;
-    QTreeWidgetItem* dragged = dragItem_;
-    SetDropTarget(nullptr);
+    const QModelIndex target = dropTarget_;
+    const QModelIndex dragged = dragItem_;
+    const QorWorldNode* node = target.isValid() && target != dragged ? NodeOf(target) : nullptr;
+    SetDropTarget(QModelIndex());
     dragging_ = false;
-    dragItem_ = nullptr;
+    dragItem_ = QPersistentModelIndex();
     dragImage_.reset();
     viewport()->unsetCursor();
-    if (target == nullptr || target == dragged)
-        return;
-    const QorWorldNode* node = NodeOf(target);
     QorWorld* world = global_.GetWorld();
     if (node == nullptr || world == nullptr)
         return;
@@ -359,9 +322,9 @@ bool CQorWorldTreeCtrl::CanSwap(const QorWorldNode& node) const {
         if (node.GetRole() == QorWorldNode::kRoleRoot || node.GetParent() == nullptr ||
             node.GetParent()->GetChildCount() < 2)
             return false;
-        const QTreeWidgetItem* item = ItemOfNode(node.GetId());
-        const QTreeWidgetItem* parent = item != nullptr ? item->parent() : nullptr;
-        return parent != nullptr && parent->indexOfChild(const_cast<QTreeWidgetItem*>(item)) + 1 < parent->childCount();
+        const QModelIndex row = ItemOfNode(node.GetId());
+        const QModelIndex parent = row.parent();
+        return parent.isValid() && row.row() + 1 < model_->rowCount(parent);
     }
     if (count == 2) {
         QorWorld* world = global_.GetWorld();

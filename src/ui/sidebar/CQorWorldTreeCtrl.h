@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorMultiTreeView.h"
 
 #include <QLabel>
 #include <QPoint>
@@ -15,16 +15,17 @@ class QorCommandTable;
 class QorGlobal;
 class QorMenuItem;
 class QorWorldNode;
+class QorWorldTreeModel;
 
 // The scene's node hierarchy as a tree: it fills itself from the world, keeps its selection in
 // step with the engine's, re-parents nodes by dragging one onto another and offers the node
 // commands in the "Outliner (Nodes) Menu". Every change it makes to the scene goes out as a
 // command line.
 //
-// Items hold node ids, never node pointers: a node deleted before the next rebuild is simply not
-// found. Items are found again by id through a hash, so two nodes of one name each keep their own
-// item.
-class CQorWorldTreeCtrl : public CQorMultiTree {
+// The rows come from an item model over the world (QorWorldTreeModel): rows hold node ids, never
+// node pointers, so a node deleted before the next rebuild is simply not found. Rows are found
+// again by id through a table, so two nodes of one name each keep their own row.
+class CQorWorldTreeCtrl : public CQorMultiTreeView {
     Q_OBJECT
 public:
     static constexpr const char* kClientName = "CQorWorldTreeCtrl";
@@ -38,32 +39,32 @@ public:
     CQorWorldTreeCtrl(QorGlobal& global, const QorCommandTable& commands, QWidget* parent = nullptr);
     ~CQorWorldTreeCtrl() override;
 
-    // Every item anew from the world: the root item, then the listed nodes below it; the
-    // engine's selected nodes are selected and the nodes' expanded flags restored.
+    // Every row anew from the world (one reset of the model): the root row, then the listed nodes
+    // below it; the engine's selected nodes are selected and the nodes' expanded flags restored.
     void Rebuild();
-    QTreeWidgetItem* GetRootItem() const { return root_; }
-    // Null when the node has no item.
-    QTreeWidgetItem* ItemOfNode(int32_t id) const {
-        return id >= 0 && id < static_cast<int32_t>(items_.size()) ? items_[static_cast<size_t>(id)] : nullptr;
-    }
-    // -1 for no item.
-    static int32_t NodeIdOf(const QTreeWidgetItem* item);
-    // The node of the item as the world has it now; null when it is gone.
-    QorWorldNode* NodeOf(const QTreeWidgetItem* item) const;
+    QorWorldTreeModel& GetModel() const { return *model_; }
+    // Invalid without a world.
+    QModelIndex GetRootItem() const;
+    // Invalid when the node has no row.
+    QModelIndex ItemOfNode(int32_t id) const;
+    // -1 for no row.
+    static int32_t NodeIdOf(const QModelIndex& index);
+    // The node of the row as the world has it now; null when it is gone.
+    QorWorldNode* NodeOf(const QModelIndex& index) const;
     QorWorldNode* GetNodeAt(const QPoint& point) const;
     QorWorldNode* GetNodeAtCursor() const;
 
     // Shows the engine's selection: the ids in selection order (newest first), the last one
-    // also the caret; ids without an item are passed over. Nothing is sent.
+    // also the caret; ids without a row are passed over. Nothing is sent.
     void MirrorSelection(const std::vector<int32_t>& ids);
     // The tree's selected nodes become the engine's selection (the root left out), then the
     // side bar and the views are told and the focus goes back to the view.
     void PushSelection();
 
-    // The drag in progress: the dragged item and the item under the pointer (either may be null).
+    // The drag in progress: the dragged row and the row under the pointer (either may be invalid).
     bool IsDragging() const { return dragging_; }
-    QTreeWidgetItem* GetDragItem() const { return dragItem_; }
-    QTreeWidgetItem* GetDropTarget() const { return dropTarget_; }
+    QModelIndex GetDragItem() const { return dragItem_; }
+    QModelIndex GetDropTarget() const { return dropTarget_; }
     // The image of the dragged row that follows the pointer during a drag; null otherwise.
     const QWidget* GetDragImage() const { return dragImage_.get(); }
     // Where the pointer holds the image, in the image's own coordinates.
@@ -89,32 +90,28 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void FillChildren(QTreeWidgetItem* parentItem, const QorWorldNode& node, std::vector<QTreeWidgetItem*>& expand,
-                      std::vector<QTreeWidgetItem*>& select);
-    QTreeWidgetItem* MakeItem(const QorWorldNode& node, bool root);
-    void OnNotify(int code, QTreeWidgetItem* item);
-    void BeginDrag(QTreeWidgetItem* item);
-    void SetDropTarget(QTreeWidgetItem* item);
+    void OnNotify(int code, const QModelIndex& index);
+    void BeginDrag(const QModelIndex& index);
+    void SetDropTarget(const QModelIndex& index);
     void Drop();
     void MoveDragImage(const QPoint& global);
-    void Expanded(QTreeWidgetItem* item, bool expanded);
+    void Expanded(const QModelIndex& index, bool expanded);
+    void ForgetDrag();
     bool CanSwap(const QorWorldNode& node) const;
     void Send(int32_t id);
 
     QorGlobal& global_;
     const QorCommandTable& commands_;
-    QTreeWidgetItem* root_ = nullptr;
-    // By node id: the world hands out ids counting up from 0, so a table is the cheapest hash.
-    std::vector<QTreeWidgetItem*> items_;
+    QorWorldTreeModel* model_;
     bool filling_ = false;
 
     bool dragging_ = false;
-    // Cut in the destructor: the base classes reset the model and announce their selection while
-    // they tear down, when no handler of this part of the object may run.
+    // Cut in the destructor: the base classes may still announce while they tear down, when no
+    // handler of this part of the object may run.
     QMetaObject::Connection notify_;
     QMetaObject::Connection modelReset_;
-    QTreeWidgetItem* dragItem_ = nullptr;
-    QTreeWidgetItem* dropTarget_ = nullptr;
+    QPersistentModelIndex dragItem_;
+    QPersistentModelIndex dropTarget_;
     std::unique_ptr<QLabel> dragImage_;
     QPoint rightPressAt_;
     bool rightPressed_ = false;
