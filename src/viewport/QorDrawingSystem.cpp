@@ -90,6 +90,8 @@ QorDrawingSystem::~QorDrawingSystem() {
     // their destructors, which touch no GL then.
     gl_ = QOpenGLContext::currentContext() != nullptr ? gl_ : nullptr;
     cache_.ReleaseAllRenderObjects();
+    for (QorGLVertexArena& arena : arenas_)
+        arena.Release(*this);
     ReleaseStreams();
     if (gl_ != nullptr)
         program_.Destroy(*gl_);

@@ -7,9 +7,11 @@
 #include "raster/QorRenderObjectCache.h"
 #include "viewport/QorGLDeviceState.h"
 #include "viewport/QorGLProgram.h"
+#include "viewport/QorGLVertexArena.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -164,6 +166,8 @@ public:
     };
     static constexpr int kLayouts = 3;
     LayoutArray& GetLayoutArray(int32_t layout);
+    // The buffer that the small display meshes of a vertex layout share.
+    QorGLVertexArena& GetArena(int32_t layout) { return arenas_[std::clamp(layout, 0, kLayouts - 1)]; }
     // Draws vertices of position and colour from memory, through a buffer this context keeps for it.
     void DrawScratchVertices(unsigned primitive, const QorColorVertex* vertices, int32_t count);
     // A colour of the scheme, with its default when no engine is running.
@@ -215,6 +219,7 @@ private:
     void ReleaseStreams();
     void Upload(ColorStream& stream, const QorColorVertex* vertices, int32_t count);
     std::map<uint32_t, ContextStreams> streams_;
+    QorGLVertexArena arenas_[kLayouts];
     std::vector<QorColorVertex> frameVertices_;
     // How many of the frame's vertices the context holds.
     int32_t frameUploaded_ = 0;

@@ -21,7 +21,24 @@ int32_t QorGLVertexBuffer::Stride(Layout layout) {
 }
 
 QorGLVertexBuffer::~QorGLVertexBuffer() {
-    system_.QueueBufferDeletion(owner_, buffer_);
+    Free();
+}
+
+void QorGLVertexBuffer::Free() {
+    if (placed_ >= 0)
+        system_.GetArena(layout_).Free(generation_, placed_, count_);
+    else
+        system_.QueueBufferDeletion(owner_, buffer_);
+    placed_ = -1;
+    buffer_ = 0;
+    count_ = 0;
+}
+
+unsigned QorGLVertexBuffer::Buffer() const {
+    if (placed_ < 0)
+        return buffer_;
+    const QorGLVertexArena& arena = system_.GetArena(layout_);
+    return arena.GetGeneration() == generation_ ? arena.GetBuffer() : 0;
 }
 
 int64_t QorGLVertexBuffer::GetByteSize() const {
@@ -32,6 +49,15 @@ bool QorGLVertexBuffer::Upload(const void* vertices, int32_t count, std::vector<
     QOpenGLFunctions_3_3_Core* gl = system_.GL();
     if (gl == nullptr || count <= 0)
         return false;
+    Free();
+    QorGLVertexArena& arena = system_.GetArena(layout_);
+    placed_ = arena.Place(system_, vertices, count, Stride(layout_));
+    if (placed_ >= 0) {
+        generation_ = arena.GetGeneration();
+        count_ = count;
+        ranges_ = std::move(ranges);
+        return true;
+    }
     while (gl->glGetError() != GL_NO_ERROR) {
     }
     gl->glGenBuffers(1, &buffer_);
@@ -53,11 +79,13 @@ bool QorGLVertexBuffer::Upload(const void* vertices, int32_t count, std::vector<
 
 bool QorGLVertexBuffer::UpdateRange(const void* vertices, int32_t first, int32_t count) {
     QOpenGLFunctions_3_3_Core* gl = system_.GL();
-    if (gl == nullptr || buffer_ == 0 || first < 0 || count <= 0 || first > count_ - count)
+    const unsigned buffer = Buffer();
+    if (gl == nullptr || buffer == 0 || first < 0 || count <= 0 || first > count_ - count)
         return false;
     const GLsizeiptr stride = Stride(layout_);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    gl->glBufferSubData(GL_ARRAY_BUFFER, first * stride, count * stride, vertices);
+    const GLintptr base = placed_ >= 0 ? static_cast<GLintptr>(placed_) : 0;
+    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl->glBufferSubData(GL_ARRAY_BUFFER, (base + first) * stride, count * stride, vertices);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     return true;
 }
@@ -69,9 +97,10 @@ bool QorGLVertexBuffer::Bind() {
     if (made)
         gl.glGenVertexArrays(1, &shared.array);
     system_.BindVertexArray(shared.array);
-    if (!made && shared.pointed == buffer_)
+    const unsigned buffer = Buffer();
+    if (!made && shared.pointed == buffer)
         return true;
-    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
     const GLsizei stride = Stride(layout_);
     auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
     gl.glEnableVertexAttribArray(QorGLProgram::kPosition);
@@ -90,7 +119,7 @@ bool QorGLVertexBuffer::Bind() {
                                  at(layout_ == kLine ? 24 : 12));
     }
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    shared.pointed = buffer_;
+    shared.pointed = buffer;
     return true;
 }
 
@@ -99,7 +128,7 @@ void QorGLVertexBuffer::DrawRun(unsigned primitive, int32_t first, int32_t count
     // The state also gives the attributes a layout lacks their constants.
     system_.ApplyState(layout_ != kFace);
     Bind();
-    gl.glDrawArrays(primitive, first, count);
+    gl.glDrawArrays(primitive, static_cast<GLint>(placed_ >= 0 ? placed_ + first : first), count);
 }
 
 void QorGLVertexBuffer::DrawFromMemory(QorDrawingSystem& system, unsigned primitive, const QorColorVertex* vertices,
@@ -108,7 +137,7 @@ void QorGLVertexBuffer::DrawFromMemory(QorDrawingSystem& system, unsigned primit
 }
 
 void QorGLVertexBuffer::Draw(unsigned primitive, bool forceSmooth, bool useRanges) {
-    if (buffer_ == 0 || system_.GL() == nullptr || system_.GetContextKey() == 0)
+    if (Buffer() == 0 || system_.GL() == nullptr || system_.GetContextKey() == 0)
         return;
     if (!useRanges) {
         DrawRun(primitive, 0, count_);

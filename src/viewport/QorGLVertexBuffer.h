@@ -8,10 +8,12 @@
 
 class QorDrawingSystem;
 
-// One vertex stream of a display mesh on the GPU: one buffer object however long the stream (no
-// split, no cap) and its ranges. It draws through the vertex array that every stream of its layout
+// One vertex stream of a display mesh on the GPU and its ranges: a run of the buffer that the small
+// streams of its layout share (QorGLVertexArena), or one buffer object of its own however long the
+// stream (no split, no cap). It draws through the vertex array that every stream of its layout
 // shares in the context (vertex arrays are not shared between contexts), pointed at its buffer: a
-// mesh costs no vertex array of its own in each of the four views.
+// mesh costs no vertex array of its own in each of the four views, and the small ones no
+// re-pointing either.
 class QorGLVertexBuffer {
 public:
     enum Layout : int32_t { kLine = 0, kFace = 1, kColor = 2 };
@@ -43,16 +45,25 @@ public:
 
     int32_t GetVertexCount() const { return count_; }
     int64_t GetByteSize() const;
-    bool IsUploaded() const { return buffer_ != 0; }
+    bool IsUploaded() const { return Buffer() != 0; }
+    // Whether the stream lies in its layout's shared buffer.
+    bool IsPlaced() const { return placed_ >= 0; }
     static int32_t Stride(Layout layout);
 
 private:
     bool Bind();
     void DrawRun(unsigned primitive, int32_t first, int32_t count);
+    // The buffer the stream is in now (the shared one grows into a new name); 0 for none.
+    unsigned Buffer() const;
+    void Free();
 
     QorDrawingSystem& system_;
     Layout layout_;
     unsigned buffer_ = 0;
+    // The first vertex of the run in the shared buffer, and the shared buffer's generation; -1 when
+    // the stream has a buffer of its own.
+    int64_t placed_ = -1;
+    uint32_t generation_ = 0;
     // The context that made the buffer: only it deletes it (see QorDrawingSystem::QueueBufferDeletion).
     uint32_t owner_ = 0;
     int32_t count_ = 0;

@@ -3,6 +3,7 @@
 #include "scene/MeshTestSupport.h"
 #include "viewport/QorGLDrawCommands.h"
 #include "viewport/QorGLStateGuard.h"
+#include "viewport/QorGLVertexBuffer.h"
 
 #include <QOpenGLWidget>
 
@@ -293,4 +294,45 @@ TEST_F(QorDrawingSystemGLSampled, SupersampledCaptureAveragesAlongEdges) {
     };
     EXPECT_EQ(blended(false), 0);
     EXPECT_GE(blended(true), 8) << "the diagonal edge is averaged";
+}
+
+// Small display meshes share one buffer per vertex layout; a mesh placed before the buffer grew
+// draws the same pixels from the grown one, and a long stream keeps a buffer of its own.
+TEST_F(QorDrawingSystemGL, AMeshPlacedBeforeTheSharedBufferGrewDrawsTheSame) {
+    QorSurfacePolygonal* cube = Own(mesh_test::MakeCube());
+    cube->GetSurfaceInfo()->SetSmooth(false);
+    for (const int32_t flags : {0, 1})
+        DrawRed(cube, flags);
+    const auto before = Capture();
+    ASSERT_EQ(AtWorld(before, 0.5, 0.5), (Pixel{255, 0, 0}));
+    QorGLVertexArena& faces = system_->GetArena(QorGLVertexBuffer::kFace);
+    const unsigned firstBuffer = faces.GetBuffer();
+    const int64_t firstCapacity = faces.GetCapacity();
+    ASSERT_NE(firstBuffer, 0u);
+
+    // Far off to the side: drawn, they would change no pixel of the capture.
+    std::vector<QorFaceVertex> far(static_cast<size_t>(QorGLVertexArena::kLargestPlaced),
+                                   QorFaceVertex{1000.0f, 1000.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f});
+    std::vector<std::unique_ptr<QorGLVertexBuffer>> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(std::make_unique<QorGLVertexBuffer>(*system_, QorGLVertexBuffer::kFace));
+        ASSERT_TRUE(fillers.back()->Upload(far.data(), static_cast<int32_t>(far.size()), {}));
+        EXPECT_TRUE(fillers.back()->IsPlaced()) << i;
+    }
+    EXPECT_GT(faces.GetCapacity(), firstCapacity);
+    EXPECT_NE(faces.GetBuffer(), firstBuffer) << "a grown buffer has a new name";
+    far.push_back(far.back());
+    QorGLVertexBuffer own(*system_, QorGLVertexBuffer::kFace);
+    ASSERT_TRUE(own.Upload(far.data(), static_cast<int32_t>(far.size()), {}));
+    EXPECT_FALSE(own.IsPlaced()) << "a stream past the largest placed one";
+
+    for (const int32_t flags : {0, 1})
+        DrawRed(cube, flags);
+    EXPECT_EQ(Capture(), before);
+    EXPECT_EQ(system_->GetMeshBuildCount(), 1) << "the mesh was not built again";
+
+    // Freed runs come back to the buffer whole.
+    const int64_t freeBefore = faces.GetFreeVertices();
+    fillers.clear();
+    EXPECT_EQ(faces.GetFreeVertices(), freeBefore + 3 * int64_t{QorGLVertexArena::kLargestPlaced});
 }
