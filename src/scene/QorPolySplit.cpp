@@ -464,7 +464,11 @@ QorSurfacePolygonal* AddAsNewSurface(QorObject& object, const QorSurfacePolygona
         object.AddSurface(part.get());
     } catch (...) {
         // Out of memory halfway: the list and the Object are as they were, the part goes.
-        if (copy != nullptr && list->FindById(copy->GetId()) == copy.get())
+        // An add that ran out after taking the record in holds it, whether or not its index does.
+        bool held = false;
+        if (copy != nullptr)
+            list->ForEach([&](const QorSurfaceInfo* record) { held = held || record == copy.get(); });
+        if (held)
             entered = copy.release();
         if (entered != nullptr)
             list->Remove(entered);

@@ -23,6 +23,7 @@
 #include "scene/QorEditorHistory.h"
 #include "scene/QorPolyDragMath.h"
 #include "support/AddressLimit.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -141,12 +142,6 @@ public:
         Expect(h.undo(), "with memory, undo answers");
         {
             const std::vector<uint8_t> undone = h.scene();
-            if (undone != before && std::getenv("SWEEP_DUMP") != nullptr) {
-                const long at = engine_test::FirstDifference(before, undone);
-                for (long i = std::max(0L, at - 64); i < at + 32 && i < static_cast<long>(before.size()); ++i)
-                    std::fprintf(stderr, "%ld %02x %02x %c\n", i, before[i], undone[i],
-                                 before[i] >= 32 && before[i] < 127 ? before[i] : '.');
-            }
             Expect(undone == before,
                    "with memory, undo brings the scene before the operation back; first difference at " +
                        std::to_string(engine_test::FirstDifference(before, undone)) + " of " +
@@ -194,6 +189,7 @@ public:
                 break;
         }
         Expect(refusals > 0, "some failing allocation refuses the operation");
+        vantor_test::RemoveTestRoot();
         return ok_ ? 0 : 1;
     }
 };
