@@ -4,8 +4,9 @@
 // gives with memory, or is refused: the scene saves to the bytes it saved before, the history
 // holds the same steps, and the same operation then answers, undoes and redoes as it does with
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
-// or chosen from their menus. In a copy of this test, since the program's operator new is replaced
-// here for the whole test program (it passes every call through while no test arms it).
+// or, for the face tools, pressed and dragged in a view. The editors are not script words: they
+// run under the gesture guard alone. In a copy of this test, since the program's operator new is
+// replaced here for the whole test program (it passes every call through while no test arms it).
 
 #include "NurbsEditorFixture.h"
 #include "PolyEditorFixture.h"
@@ -17,9 +18,12 @@
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalEdges.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalGroups.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalMirror.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalSubdivision.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
+#include "scene/MeshTestSupport.h"
+#include "scene/PolySplitMeshes.h"
 #include "scene/QorEditorHistory.h"
 #include "scene/QorPolyDragMath.h"
 #include "support/AddressLimit.h"
@@ -196,7 +200,7 @@ public:
 
 // --- The polygon editor ---
 
-enum class Mesh { kCube, kTwoQuads, kBentQuads, kNearPair };
+enum class Mesh { kCube, kTwoQuads, kBentQuads, kNearPair, kTube };
 
 struct PolyRow {
     const char* name;
@@ -209,7 +213,16 @@ struct PolyRow {
     int32_t tool = 0;
     // The steps of the subdivision preview set before, as the page's + sets them.
     int32_t steps = 0;
+    // Or a selection of its own.
+    void (*select)(QorSurfacePolygonal&) = nullptr;
 };
+
+// The ring of face edges around the tube's middle, closed across its seam (13 lies on 7).
+void SelectMiddleRing(QorSurfacePolygonal& surface) {
+    for (int32_t c = 0; c < 6; ++c)
+        surface.GetFaceEdges()[static_cast<size_t>(mesh_test::FaceEdge(surface, 7 + c, 8 + c))].flags |=
+            PSel::kSelected;
+}
 
 void PrintTo(const PolyRow& row, std::ostream* out) {
     *out << row.name;
@@ -231,6 +244,7 @@ using Faces = CQorEditEditorPolygonalFaces;
 using Edges = CQorEditEditorPolygonalEdges;
 using Vertices = CQorEditEditorPolygonalVertices;
 using Mirror = CQorEditEditorPolygonalMirror;
+using Groups = CQorEditEditorPolygonalGroups;
 using Subdivision = CQorEditEditorPolygonalSubdivision;
 using Editor = CQorEditEditorPolygonal;
 
@@ -254,6 +268,11 @@ const PolyRow kPolyRows[] = {
      {0, 1},
      [](Editor& e) { return Press(e.GetFacesPage(), Faces::kFlatten); }},
     {"faces_group", Mesh::kCube, PSel::kFaces, {0}, [](Editor& e) { return e.SetSelectedFacesGroup(5); }},
+    {"group_select_faces",
+     Mesh::kCube,
+     PSel::kFaces,
+     {0},
+     [](Editor& e) { return Press(e.GetGroupsPage(), Groups::kSelectFaces); }},
     {"delete_faces", Mesh::kCube, PSel::kFaces, {0}, [](Editor& e) { return Press(e.GetFacesPage(), Faces::kDelete); }},
     {"delete_triangles", Mesh::kCube, PSel::kTriangles, {0, 3}, [](Editor& e) { return e.DeleteSelectedFaces(); }},
     {"split_faces",
@@ -267,6 +286,14 @@ const PolyRow kPolyRows[] = {
      {0},
      [](Editor& e) { return Press(e.GetFacesPage(), Faces::kExtract); }},
     {"delete_edges", Mesh::kCube, PSel::kEdges, {0}, [](Editor& e) { return Press(e.GetEdgesPage(), Edges::kDelete); }},
+    {"loop_cut",
+     Mesh::kTube,
+     PSel::kEdges,
+     {},
+     [](Editor& e) { return Press(e.GetEdgesPage(), Edges::kLoopCut); },
+     0,
+     0,
+     SelectMiddleRing},
     {"delete_vertices",
      Mesh::kCube,
      PSel::kVertices,
@@ -315,6 +342,17 @@ protected:
             Surface()->GetVertices()[5].position.z = 30.0;
             editor->UpdateAfterEdit(Editor::kTopologyChanged);
             break;
+        case Mesh::kTube: {
+            const auto tube = mesh_test::MakeCylinder(6, 3, true);
+            QorSurfacePolygonal& surface = *Surface();
+            surface.GetVertices() = tube->GetVertices();
+            surface.GetTriangles() = tube->GetTriangles();
+            surface.GetFaces() = tube->GetFaces();
+            surface.GetTriangleEdges() = tube->GetTriangleEdges();
+            surface.GetFaceEdges() = tube->GetFaceEdges();
+            editor->UpdateAfterEdit(Editor::kTopologyChanged);
+            break;
+        }
         case Mesh::kNearPair:
             // Vertex 4 moved to within the weld radius of vertex 1.
             UseTwoQuads(1.0);
@@ -326,6 +364,8 @@ protected:
         bridge->selectionOperation = PSel::kAdd;
         for (const int32_t i : row.picked)
             PSel::ApplyToElement(*Surface(), row.mode, i, PSel::kAdd);
+        if (row.select != nullptr)
+            row.select(*Surface());
         editor->UpdateAfterEdit(Editor::kSelectionChanged);
         if (row.tool != 0)
             global.GetEditingState()->SetTool(row.tool);
