@@ -22,6 +22,7 @@
 #include "modelling/polygonal/CQorEditEditorPolygonalMirror.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalSubdivision.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
+#include "platform/QorMemoryRoom.h"
 #include "scene/MeshTestSupport.h"
 #include "scene/PolySplitMeshes.h"
 #include "scene/QorEditorHistory.h"
@@ -126,6 +127,7 @@ public:
         std::function<bool()> redo;
         std::function<size_t()> performed; // how many records the history has performed so far
         std::function<void()> refresh;     // what the side bar does after the history performed a record
+        std::function<bool()> told;        // whether the status line was given the memory text
         QorHistoryManager* history = nullptr;
     };
 
@@ -177,6 +179,7 @@ public:
                 Expect(h.scene() == done, "the operation that went on gives the bytes it gives with memory");
             } else {
                 ++refusals;
+                Expect(h.told(), "the status line says memory ran out");
                 if (h.performed() != performed)
                     h.refresh();
                 const std::vector<uint8_t> after = h.scene();
@@ -197,6 +200,12 @@ public:
         return ok_ ? 0 : 1;
     }
 };
+
+bool Told(const commands_test::Listener& listener) {
+    return std::any_of(listener.messages.begin(), listener.messages.end(), [](const auto& m) {
+        return m.id == QOR_MESSAGE_STATUS_INFO && m.text == QorMemoryRoom::kNoMemory;
+    });
+}
 
 // --- The polygon editor ---
 
@@ -442,6 +451,7 @@ protected:
         };
         h.performed = [this] { return Performed(); };
         h.refresh = [this] { Refresh(); };
+        h.told = [this] { return Told(*listener); };
         h.history = &global.GetHistory();
         return h;
     }
@@ -579,6 +589,7 @@ protected:
         };
         h.performed = [this] { return Performed(); };
         h.refresh = [this] { RefreshAfterHistory(); };
+        h.told = [this] { return Told(*listener); };
         h.history = &global.GetHistory();
         return h;
     }
