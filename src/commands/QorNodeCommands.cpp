@@ -270,6 +270,8 @@ int QorNodeCommands::Parent(QorScriptContext& context) {
     if (context.IsTestMode())
         return 1;
 
+    // The new parent's room before the step is recorded: the move cannot then run out halfway.
+    parent->ReserveChildren(1);
     auto* record = new QorHistoryRecord(QorHistoryKind::kNodeMove,
                                         QorString("Move ") + node->GetName() + " to " + parent->GetName());
     record->SetNode(0, node);
@@ -318,6 +320,9 @@ int QorNodeCommands::Group(QorScriptContext& context, int32_t id) {
         QorNodeHierarchy::AddGroup(World(), *parent, word->role, word->typeCode, word->csgOperation, name);
     record->SetNode(0, group);
     try {
+        // The group's room for the leaf before the step is recorded: the move cannot then run out.
+        if (leaf)
+            group->ReserveChildren(1);
         Push(global_, record.release());
     } catch (...) {
         // Not recorded: the group leaves the tree and, with its last reference, the world.

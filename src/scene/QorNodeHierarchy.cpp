@@ -96,6 +96,8 @@ void QorNodeHierarchy::MoveTo(QorWorldNode& node, QorWorldNode& parent) {
     if (old == &parent)
         return;
     Hold hold(node);
+    // The new parent's room first: a move that runs out leaves the node where it was.
+    parent.ReserveChildren(1);
     if (old != nullptr)
         old->RemoveChildById(node.GetId(), true);
     node.SetParent(&parent);

@@ -102,6 +102,25 @@ void QorPolyFaceNormals::Clear() {
 
 void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved,
                                const std::vector<int32_t>& turned) {
+    try {
+        BeginKept(surface, moved, turned);
+    } catch (...) {
+        // A table or marks left half made would be taken as fitting by the next edit.
+        Drop();
+        throw;
+    }
+}
+
+void QorPolyFaceNormals::Drop() {
+    Clear();
+    std::vector<uint8_t>().swap(marks_);
+    tableCorners_.clear();
+    offsets_.clear();
+    incidence_.clear();
+}
+
+void QorPolyFaceNormals::BeginKept(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved,
+                                   const std::vector<int32_t>& turned) {
     Clear();
     const auto& vertices = surface.GetVertices();
     const auto& triangles = surface.GetTriangles();

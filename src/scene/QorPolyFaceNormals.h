@@ -35,6 +35,10 @@ public:
     const std::vector<int32_t>& GetMovedRings() const { return movedRings_; }
 
 private:
+    void BeginKept(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved,
+                   const std::vector<int32_t>& turned);
+    // Every kept array let go, so that the next Begin builds them anew.
+    void Drop();
     // The table again from the mesh's triangles.
     void BuildTable(const QorSurfacePolygonal& surface);
 

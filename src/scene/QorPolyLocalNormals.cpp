@@ -251,6 +251,23 @@ bool Rewrite(QorVector& target, const QorVector& normal) {
 } // namespace
 
 void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved) {
+    try {
+        BeginKept(surface, moved);
+    } catch (...) {
+        // Scratch left marked would be taken as clean by the next drag.
+        Drop();
+        throw;
+    }
+}
+
+void QorPolyLocalNormals::Drop() {
+    Clear();
+    std::vector<uint8_t>().swap(marks_);
+    std::vector<int32_t>().swap(slot_);
+    dirty_.clear();
+}
+
+void QorPolyLocalNormals::BeginKept(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved) {
     Clear();
     const auto& vertices = surface.GetVertices();
     const auto& triangles = surface.GetTriangles();

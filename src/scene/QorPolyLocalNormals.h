@@ -79,6 +79,9 @@ public:
     };
 
 private:
+    void BeginKept(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved);
+    // Every list and the scratch let go, so that the next Begin lays them out anew.
+    void Drop();
     // The normals of triangles_ from the corners' positions in places (per entry of vertices_);
     // into sources (when given) too.
     void WriteTriangleNormals(const QorVector* places, std::vector<QorPolyTriangle>& triangles,

@@ -449,15 +449,34 @@ QorSurfacePolygonal* AddAsNewSurface(QorObject& object, const QorSurfacePolygona
         return nullptr;
     QorSurfaceInfoList* list = edited.GetSurfaceInfoList();
     const QorSurfaceInfo* info = edited.GetSurfaceInfo();
-    if (list != nullptr && info != nullptr) {
-        QorSurfaceInfo* copy = info->Clone(list);
-        copy->SetName(info->GetName() + suffix);
-        part->SetSurfaceInfoId(list->Add(copy));
+    const int32_t nextId = list != nullptr ? list->GetNextId() : 0;
+    std::unique_ptr<QorSurfaceInfo> copy;
+    QorSurfaceInfo* entered = nullptr;
+    try {
+        if (list != nullptr && info != nullptr) {
+            copy.reset(info->Clone(list));
+            copy->SetName(info->GetName() + suffix);
+            const int32_t id = list->Add(copy.get());
+            entered = copy.release();
+            part->SetSurfaceInfoId(id);
+        }
+        part->SetSurfaceInfoList(list);
+        object.AddSurface(part.get());
+    } catch (...) {
+        // Out of memory halfway: the list and the Object are as they were, the part goes.
+        // An add that ran out after taking the record in holds it, whether or not its index does.
+        bool held = false;
+        if (copy != nullptr)
+            list->ForEach([&](const QorSurfaceInfo* record) { held = held || record == copy.get(); });
+        if (held)
+            entered = copy.release();
+        if (entered != nullptr)
+            list->Remove(entered);
+        if (list != nullptr)
+            list->GiveBackIds(nextId);
+        throw;
     }
-    part->SetSurfaceInfoList(list);
-    QorSurfacePolygonal* added = part.release();
-    object.AddSurface(added);
-    return added;
+    return part.release();
 }
 
 } // namespace QorPolySplit

@@ -255,6 +255,16 @@ QorSurfaceInfo* QorSurfaceInfoList::SetAt(int index, QorSurfaceInfo* record) {
     return old;
 }
 
+void QorSurfaceInfoList::GiveBackIds(int32_t nextId) {
+    if (nextId < 1 || nextId >= nextId_ || loading_ != 0)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    bool held = false;
+    records_.ForEach([&](QorSurfaceInfo* record) { held = held || record->GetId() >= nextId; });
+    if (!held)
+        nextId_ = nextId;
+}
+
 void QorSurfaceInfoList::Remove(QorSurfaceInfo* record) {
     if (record == nullptr)
         return;

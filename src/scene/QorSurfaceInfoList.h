@@ -77,6 +77,10 @@ public:
     void InsertTaken(const std::vector<std::pair<int32_t, QorSurfaceInfo*>>& taken);
 
     int32_t GetNextId() const { return nextId_; }
+    // The ids from `nextId` on, given to records that were taken out again (an undone split, a
+    // refused one), are given out again, so that the scene saves as before. Nothing when a
+    // record still holds one.
+    void GiveBackIds(int32_t nextId);
     bool IsLoading() const { return loading_ != 0; }
 
     // Deletes the records, takes the owner, the other's next and forced ids, and appends clones of

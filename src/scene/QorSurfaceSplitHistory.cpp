@@ -41,6 +41,8 @@ void Perform(const QorHistoryRecord& record, QorHistoryRecord& counter) {
             copy->SetOwnedByRecord(true);
             counter.SetSurfaceInfo(kInfoSlot, copy);
             list->Remove(live);
+            // As an undone add does: the scene saves as before the split.
+            list->GiveBackIds(id);
         }
         // The records keep the part alive while it is out of the Object.
         object->RemoveSurfacesByInfoId(id);
@@ -50,7 +52,7 @@ void Perform(const QorHistoryRecord& record, QorHistoryRecord& counter) {
         QorSurfaceInfo* copy = saved->Clone(list);
         copy->SetOwnedByRecord(false);
         list->Add(copy);
-        // Back under its own id: the list's next id is past it already.
+        // Back under its own id, which the list gives out again when it took it back.
         copy->SetId(id);
     }
     part->SetHidden(false);

@@ -73,6 +73,8 @@ public:
     // Takes a reference to the child, appends it, hands it this node's world matrix and updates its
     // transform. The child's parent pointer is not changed: a caller that moves a node sets it.
     void AddChild(QorWorldNode* child);
+    // Room for that many more children, so that a move takes its memory before it changes anything.
+    void ReserveChildren(size_t more) { children_.Reserve(more); }
     // AddChild without the transform update: a list with room for one more allocates nothing.
     void LinkChild(QorWorldNode* child);
     // AddChild at the index (0 .. count; beyond the end appends): the children from there on move

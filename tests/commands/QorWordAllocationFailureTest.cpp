@@ -101,6 +101,8 @@ const InjectionRow kRows[] = {
     {"tradd", With(kPlane, {"trcollapse", "select \"P\""}), "tradd subdivide"},
     {"exportase", With(kPlane, {"trcollapse", "select \"P\""}), "exportase -file \"%\""},
     {"group", With(kPlane, {"trcollapse", "select \"P\""}), "group \"G\""},
+    {"parent", With(kPlane, {"trcollapse", "group \"G\"", "create polycube \"C\"", "select \"C\""}), "parent \"G\"",
+     false},
     {"csgadd", With(kPlane, {"trcollapse", "select \"P\""}), "csgadd \"C\""},
     {"csgsub", With(kPlane, {"trcollapse", "select \"P\""}), "csgsub \"C\""},
     {"csgand", With(kPlane, {"trcollapse", "select \"P\""}), "csgand \"C\""},

@@ -305,6 +305,11 @@ private:
     bool OpenSelectionRecord(const char* action);
     // Moves the marked part into a new surface named with the suffix, recorded under the action.
     bool SplitOffMarkedPart(const QorPolySplit::Parts& parts, const char* action, const char* suffix);
+    // A part split off and added that its record could not take: out of the Object and its
+    // surface record out of the list, its id given back.
+    static void TakeOutPart(QorObject& object, QorSurfacePolygonal& part);
+    // The Mirror and Subdivision pages show the values again, unless memory has run out.
+    void ShowValuesIfRoom();
     // The side bar's Editors page lists the Object's surfaces again, when it hosts this editor.
     void RefillSurfaceList();
     // The page of the kind, or null when the page is not built.

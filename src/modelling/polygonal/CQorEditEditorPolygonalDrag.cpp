@@ -89,6 +89,13 @@ std::vector<uint32_t> FaceSelection(const QorSurfacePolygonal& surface) {
     return bits;
 }
 
+// The selected faces' flags as FaceSelection gave them.
+void RestoreFaceSelection(QorSurfacePolygonal& surface, const std::vector<uint32_t>& bits) {
+    auto& faces = surface.GetFaces();
+    for (size_t f = 0; f < faces.size() && f < bits.size(); ++f)
+        faces[f].flags = (faces[f].flags & ~static_cast<uint32_t>(PS::kSelected)) | bits[f];
+}
+
 } // namespace
 
 // --- Face operations ---
@@ -190,10 +197,18 @@ bool CQorEditEditorPolygonal::Press(QorEditorView* view, const QorViewEvent& eve
             // One record for the click, the operation and the drag that follows: Undo gives back
             // the surface as it was before the press.
             const std::vector<uint32_t> before = FaceSelection(*surface);
-            PickPoint(view, event.x, event.y, false, false);
-            const bool selectionChanged = FaceSelection(*surface) != before;
+            bool selectionChanged = false;
+            bool opened = false;
             const bool region = editor_view::ShiftDown();
-            const bool opened = OpenFaceOperationRecord(mode, region, before);
+            try {
+                PickPoint(view, event.x, event.y, false, false);
+                selectionChanged = FaceSelection(*surface) != before;
+                opened = OpenFaceOperationRecord(mode, region, before);
+            } catch (...) {
+                // No record holds the click's selection yet: it goes back by hand.
+                RestoreFaceSelection(*surface, before);
+                throw;
+            }
             const bool grown = GrowFaces(mode, region);
             if (!grown && !selectionChanged) {
                 if (opened)

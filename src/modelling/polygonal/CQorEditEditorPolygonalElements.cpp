@@ -16,6 +16,7 @@
 #include "scene/QorPolySelectionUndo.h"
 #include "scene/QorSurfacePolygonal.h"
 
+#include <new>
 #include <utility>
 
 namespace {
@@ -117,14 +118,23 @@ bool CQorEditEditorPolygonal::CreateMirrorSurface() {
     std::unique_ptr<QorSurfacePolygonal> result = BuildMirrorSurface();
     if (result == nullptr)
         return false;
+    const bool preview = mirrorValues_.preview;
     mirrorValues_.preview = false;
-    const bool done = RunRecorded(
-        "Mirror",
-        [&](QorSurfacePolygonal& surface) {
-            TakeElements(surface, *result);
-            return true;
-        },
-        kTopologyChanged);
+    bool done = false;
+    try {
+        done = RunRecorded(
+            "Mirror",
+            [&](QorSurfacePolygonal& surface) {
+                TakeElements(surface, *result);
+                return true;
+            },
+            kTopologyChanged);
+    } catch (...) {
+        // Refused: the preview switch as it was, for the refresh after the take-back.
+        mirrorValues_.preview = preview;
+        ShowValuesIfRoom();
+        throw;
+    }
     if (mirror_ != nullptr)
         mirror_->ShowValues();
     return done;
@@ -133,22 +143,50 @@ bool CQorEditEditorPolygonal::CreateMirrorSurface() {
 bool CQorEditEditorPolygonal::SubdivideSurface() {
     if (subdivision_ == nullptr)
         return false;
+    // Refused, the preview, its steps and the mirror's switch are as they were; once the surface
+    // has taken the preview's elements, the refresh after the take-back builds it again.
+    const SubdivisionValues values = subdivisionValues_;
+    const bool mirrorPreview = mirrorValues_.preview;
     std::unique_ptr<QorSurfacePolygonal> preview = std::move(subdivision_);
-    subdivisionWorld_.reset();
-    preview->ComputeTriangleNormals();
-    subdivisionValues_.iterations = 0;
-    mirrorValues_.preview = false;
-    if (mirror_ != nullptr)
-        mirror_->ShowValues();
-    if (subdivisionPage_ != nullptr)
-        subdivisionPage_->ShowValues();
-    return RunRecorded(
-        "Subdivide",
-        [&](QorSurfacePolygonal& surface) {
-            TakeElements(surface, *preview);
-            return true;
-        },
-        kTopologyChanged);
+    std::unique_ptr<QorSurfacePolygonal> world = std::move(subdivisionWorld_);
+    bool taken = false;
+    try {
+        preview->ComputeTriangleNormals();
+        subdivisionValues_.iterations = 0;
+        mirrorValues_.preview = false;
+        if (mirror_ != nullptr)
+            mirror_->ShowValues();
+        if (subdivisionPage_ != nullptr)
+            subdivisionPage_->ShowValues();
+        return RunRecorded(
+            "Subdivide",
+            [&](QorSurfacePolygonal& surface) {
+                taken = true;
+                TakeElements(surface, *preview);
+                return true;
+            },
+            kTopologyChanged);
+    } catch (...) {
+        subdivisionValues_ = values;
+        mirrorValues_.preview = mirrorPreview;
+        if (!taken) {
+            subdivision_ = std::move(preview);
+            subdivisionWorld_ = std::move(world);
+        }
+        ShowValuesIfRoom();
+        throw;
+    }
+}
+
+void CQorEditEditorPolygonal::ShowValuesIfRoom() {
+    try {
+        if (mirror_ != nullptr)
+            mirror_->ShowValues();
+        if (subdivisionPage_ != nullptr)
+            subdivisionPage_->ShowValues();
+    } catch (const std::bad_alloc&) {
+        // The pages show their values again with the next refresh.
+    }
 }
 
 int CQorEditEditorPolygonal::OnElementMessage(int32_t id) {

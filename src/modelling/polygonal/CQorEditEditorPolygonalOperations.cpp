@@ -13,6 +13,7 @@
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceEdits.h"
 #include "scene/QorPolySplit.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorSurfaceSplitHistory.h"
 #include "scene/QorWorldNode.h"
@@ -134,13 +135,31 @@ bool CQorEditEditorPolygonal::SplitOffMarkedPart(const QorPolySplit::Parts& part
         QorPolySplit::AddAsNewSurface(*object, *surface, QorPolySplit::SplitOffMarkedPart(*surface, parts), suffix);
     // The record brings the new surface and its surface record out and back with the edited one.
     QorHistoryManager* history = QorSurface::GetHistoryManager();
-    if (recorded && part != nullptr && history != nullptr)
-        if (QorHistoryRecord* record = history->GetUndoAt(0))
-            QorSurfaceSplitHistory::Attach(*record, *object, *part);
+    if (recorded && part != nullptr && history != nullptr) {
+        if (QorHistoryRecord* record = history->GetUndoAt(0)) {
+            try {
+                QorSurfaceSplitHistory::Attach(*record, *object, *part);
+            } catch (...) {
+                // A part the record does not hold would stay when the record is taken back.
+                TakeOutPart(*object, *part);
+                throw;
+            }
+        }
+    }
     RefillSurfaceList();
     node->GetStack().Evaluate();
     UpdateAfterEdit(kTopologyChanged);
     return true;
+}
+
+void CQorEditEditorPolygonal::TakeOutPart(QorObject& object, QorSurfacePolygonal& part) {
+    const int32_t id = part.GetSurfaceInfoId();
+    QorSurfaceInfoList* list = part.GetSurfaceInfoList();
+    object.RemoveSurfacesByInfoId(id);
+    if (list != nullptr) {
+        list->Remove(list->FindById(id));
+        list->GiveBackIds(id);
+    }
 }
 
 void CQorEditEditorPolygonal::RefillSurfaceList() {

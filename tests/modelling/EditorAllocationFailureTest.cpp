@@ -1,0 +1,610 @@
+// Every allocation of an editor's operation may be the one that fails: the k-th allocation of the
+// operation is made to throw std::bad_alloc, for every k of a small run and a seeded sample of a
+// larger one, inside the guard a gesture runs in. The operation either is done, to the bytes it
+// gives with memory, or is refused: the scene saves to the bytes it saved before, the history
+// holds the same steps, and the same operation then answers, undoes and redoes as it does with
+// memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
+// or, for the face tools, pressed and dragged in a view. The editors are not script words: they
+// run under the gesture guard alone. In a copy of this test, since the program's operator new is
+// replaced here for the whole test program (it passes every call through while no test arms it).
+
+#include "NurbsEditorFixture.h"
+#include "PolyEditorFixture.h"
+#include "PolyEditorView.h"
+
+#include "core/QorMemoryGuard.h"
+#include "core/QorMessageIds.h"
+#include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
+#include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalEdges.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalGroups.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalMirror.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalSubdivision.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
+#include "platform/QorMemoryRoom.h"
+#include "scene/MeshTestSupport.h"
+#include "scene/PolySplitMeshes.h"
+#include "scene/QorEditorHistory.h"
+#include "scene/QorPolyDragMath.h"
+#include "support/AddressLimit.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VANTOR_FAIL_ALLOCATIONS 1
+#endif
+
+namespace editor_allocation_failure {
+
+// Armed on the thread that runs the operation only.
+thread_local bool gArmed = false;
+thread_local int64_t gCount = 0;
+thread_local int64_t gFailAt = 0;
+
+// Counts the allocations of what runs inside, failing the fail-at-th (0: none).
+class Armed {
+public:
+    explicit Armed(int64_t failAt) {
+        gCount = 0;
+        gFailAt = failAt;
+        gArmed = true;
+    }
+    ~Armed() { gArmed = false; }
+    Armed(const Armed&) = delete;
+    Armed& operator=(const Armed&) = delete;
+    static int64_t Count() { return gCount; }
+};
+
+} // namespace editor_allocation_failure
+
+#if defined(VANTOR_FAIL_ALLOCATIONS)
+// The linker's bounds of the program's text, which holds the engine and the interface.
+extern "C" char __executable_start;
+extern "C" char etext;
+
+namespace editor_allocation_failure {
+
+// Only what the program's own code asks for is counted and may fail. Qt's libraries do not
+// survive a failed allocation of their own (a combo box cleared halfway keeps rows it no longer
+// holds), and no operation of ours can take that back.
+bool FromOwnCode(const void* caller) {
+    return caller >= &__executable_start && caller < &etext;
+}
+
+void* Allocate(std::size_t size, const void* caller) {
+    if (gArmed && FromOwnCode(caller) && ++gCount == gFailAt)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size != 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace editor_allocation_failure
+
+// The default operator delete frees with free(): these need no delete of their own.
+void* operator new(std::size_t size) {
+    return editor_allocation_failure::Allocate(size, __builtin_return_address(0));
+}
+void* operator new[](std::size_t size) {
+    return editor_allocation_failure::Allocate(size, __builtin_return_address(0));
+}
+#endif
+
+namespace editor_allocation_failure {
+
+using namespace modelling_test;
+namespace PSel = QorPolyEditSelection;
+namespace NSel = QorNurbsEditSelection;
+
+// Every k up to this many allocations, a seeded sample of this many beyond.
+constexpr int64_t kEveryUpTo = 200;
+constexpr int64_t kSampled = 60;
+
+// The sweep over one operation, whichever editor it belongs to.
+class Sweep : protected vantor_test::ChildChecks {
+public:
+    struct Hooks {
+        std::function<void()> make;    // a fresh scene with the editor open and the selection set
+        std::function<bool()> operate; // the gesture; whether it did something
+        std::function<bool()> guarded; // the gesture as the application guards it (none: guarded as a click)
+        std::function<std::vector<uint8_t>()> scene;
+        std::function<int()> undos;
+        std::function<int()> redos;
+        std::function<bool()> undo; // the history steps, each followed by the editor's refresh
+        std::function<bool()> redo;
+        std::function<size_t()> performed; // how many records the history has performed so far
+        std::function<void()> refresh;     // what the side bar does after the history performed a record
+        std::function<bool()> told;        // whether the status line was given the memory text
+        QorHistoryManager* history = nullptr;
+    };
+
+    int Run(const std::string& name, const Hooks& h) {
+        stage_ = name + ", the run counted";
+        h.make();
+        const std::vector<uint8_t> before = h.scene();
+        bool answered = false;
+        {
+            const Armed armed(0);
+            answered = h.operate();
+        }
+        const int64_t total = Armed::Count();
+        Expect(answered, "the operation is done with memory");
+        Expect(total > 0, "the operation allocates");
+        const std::vector<uint8_t> done = h.scene();
+        Expect(done != before, "the operation changes the scene");
+        Expect(h.undo(), "with memory, undo answers");
+        {
+            const std::vector<uint8_t> undone = h.scene();
+            Expect(undone == before,
+                   "with memory, undo brings the scene before the operation back; first difference at " +
+                       std::to_string(engine_test::FirstDifference(before, undone)) + " of " +
+                       std::to_string(before.size()) + " / " + std::to_string(undone.size()));
+        }
+        Expect(h.redo() && h.scene() == done, "with memory, redo does the operation again");
+        std::vector<int64_t> ks;
+        for (int64_t k = 1; k <= std::min(total, kEveryUpTo); ++k)
+            ks.push_back(k);
+        if (total > kEveryUpTo) {
+            std::mt19937_64 random(20261217);
+            std::uniform_int_distribution<int64_t> pick(kEveryUpTo + 1, total);
+            for (int64_t i = 0; i < kSampled; ++i)
+                ks.push_back(pick(random));
+        }
+        int refusals = 0;
+        for (const int64_t k : ks) {
+            stage_ = name + ", allocation " + std::to_string(k) + " of " + std::to_string(total) + " failing";
+            h.make();
+            const int undos = h.undos();
+            const int redos = h.redos();
+            const size_t performed = h.performed();
+            bool ran = false;
+            {
+                const Armed armed(k);
+                ran = h.guarded ? h.guarded() : QorMemoryGuard::Run(*h.history, [&] { h.operate(); });
+            }
+            if (ran) {
+                Expect(h.scene() == done, "the operation that went on gives the bytes it gives with memory");
+            } else {
+                ++refusals;
+                Expect(h.told(), "the status line says memory ran out");
+                if (h.performed() != performed)
+                    h.refresh();
+                const std::vector<uint8_t> after = h.scene();
+                Expect(after == before, "the scene saves as before the operation; first difference at " +
+                                            std::to_string(engine_test::FirstDifference(before, after)) + " of " +
+                                            std::to_string(before.size()));
+                Expect(h.undos() == undos && h.redos() == redos, "the history holds the same steps");
+                Expect(h.operate(), "the operation is done again");
+                Expect(h.scene() == done, "done again, it gives the bytes it gives with memory");
+            }
+            Expect(h.undo() && h.scene() == before, "undo brings the scene before the operation back");
+            Expect(h.redo() && h.scene() == done, "redo does the operation again");
+            if (!ok_)
+                break;
+        }
+        Expect(refusals > 0, "some failing allocation refuses the operation");
+        vantor_test::RemoveTestRoot();
+        return ok_ ? 0 : 1;
+    }
+};
+
+bool Told(const commands_test::Listener& listener) {
+    return std::any_of(listener.messages.begin(), listener.messages.end(), [](const auto& m) {
+        return m.id == QOR_MESSAGE_STATUS_INFO && m.text == QorMemoryRoom::kNoMemory;
+    });
+}
+
+// --- The polygon editor ---
+
+enum class Mesh { kCube, kTwoQuads, kBentQuads, kNearPair, kTube };
+
+struct PolyRow {
+    const char* name;
+    Mesh mesh;
+    int32_t mode;                // the element kind selected
+    std::vector<int32_t> picked; // its elements selected
+    bool (*operate)(CQorEditEditorPolygonal&) = nullptr;
+    // Or a press in a view at the left quad's middle with this tool, and a drag; the press adds
+    // the face under it to the selection and grows the selected faces.
+    int32_t tool = 0;
+    // The steps of the subdivision preview set before, as the page's + sets them.
+    int32_t steps = 0;
+    // Or a selection of its own.
+    void (*select)(QorSurfacePolygonal&) = nullptr;
+};
+
+// The ring of face edges around the tube's middle, closed across its seam (13 lies on 7).
+void SelectMiddleRing(QorSurfacePolygonal& surface) {
+    for (int32_t c = 0; c < 6; ++c)
+        surface.GetFaceEdges()[static_cast<size_t>(mesh_test::FaceEdge(surface, 7 + c, 8 + c))].flags |=
+            PSel::kSelected;
+}
+
+void PrintTo(const PolyRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+bool RecordPushed(const std::function<void()>& gesture) {
+    QorHistoryManager& history = *QorSurface::GetHistoryManager();
+    const int before = history.GetUndoCount();
+    gesture();
+    return history.GetUndoCount() > before;
+}
+
+// A page's button pressed: whether it pushed a record.
+bool Press(CQorEditEditorPolygonalPage* page, int32_t id) {
+    return RecordPushed([&] { page->GetButton(id)->click(); });
+}
+
+using Faces = CQorEditEditorPolygonalFaces;
+using Edges = CQorEditEditorPolygonalEdges;
+using Vertices = CQorEditEditorPolygonalVertices;
+using Mirror = CQorEditEditorPolygonalMirror;
+using Groups = CQorEditEditorPolygonalGroups;
+using Subdivision = CQorEditEditorPolygonalSubdivision;
+using Editor = CQorEditEditorPolygonal;
+
+// The tool modes of the Extrude, Inset and Bevel entries.
+constexpr int32_t kExtrudeTool = 10;
+constexpr int32_t kInsetTool = 11;
+constexpr int32_t kBevelTool = 12;
+
+const PolyRow kPolyRows[] = {
+    {"extrude", Mesh::kTwoQuads, PSel::kFaces, {1}, nullptr, kExtrudeTool},
+    {"inset", Mesh::kTwoQuads, PSel::kFaces, {1}, nullptr, kInsetTool},
+    {"bevel", Mesh::kTwoQuads, PSel::kFaces, {1}, nullptr, kBevelTool},
+    {"flip_faces",
+     Mesh::kCube,
+     PSel::kFaces,
+     {0},
+     [](Editor& e) { return Press(e.GetFacesPage(), Faces::kFlipNormals); }},
+    {"flatten_faces",
+     Mesh::kBentQuads,
+     PSel::kFaces,
+     {0, 1},
+     [](Editor& e) { return Press(e.GetFacesPage(), Faces::kFlatten); }},
+    {"faces_group", Mesh::kCube, PSel::kFaces, {0}, [](Editor& e) { return e.SetSelectedFacesGroup(5); }},
+    {"group_select_faces",
+     Mesh::kCube,
+     PSel::kFaces,
+     {0},
+     [](Editor& e) { return Press(e.GetGroupsPage(), Groups::kSelectFaces); }},
+    {"delete_faces", Mesh::kCube, PSel::kFaces, {0}, [](Editor& e) { return Press(e.GetFacesPage(), Faces::kDelete); }},
+    {"delete_triangles", Mesh::kCube, PSel::kTriangles, {0, 3}, [](Editor& e) { return e.DeleteSelectedFaces(); }},
+    {"split_faces",
+     Mesh::kCube,
+     PSel::kFaces,
+     {0},
+     [](Editor& e) { return Press(e.GetFacesPage(), Faces::kSplitFaces); }},
+    {"extract_faces",
+     Mesh::kCube,
+     PSel::kFaces,
+     {0},
+     [](Editor& e) { return Press(e.GetFacesPage(), Faces::kExtract); }},
+    {"delete_edges", Mesh::kCube, PSel::kEdges, {0}, [](Editor& e) { return Press(e.GetEdgesPage(), Edges::kDelete); }},
+    {"loop_cut",
+     Mesh::kTube,
+     PSel::kEdges,
+     {},
+     [](Editor& e) { return Press(e.GetEdgesPage(), Edges::kLoopCut); },
+     0,
+     0,
+     SelectMiddleRing},
+    {"delete_vertices",
+     Mesh::kCube,
+     PSel::kVertices,
+     {0},
+     [](Editor& e) { return Press(e.GetVerticesPage(), Vertices::kDelete); }},
+    {"weld_vertices",
+     Mesh::kNearPair,
+     PSel::kVertices,
+     {1, 4},
+     [](Editor& e) { return Press(e.GetVerticesPage(), Vertices::kWeld); }},
+    {"mirror", Mesh::kCube, PSel::kFaces, {0}, [](Editor& e) { return Press(e.GetMirrorPage(), Mirror::kMirror); }},
+    {"subdivide",
+     Mesh::kCube,
+     PSel::kFaces,
+     {0},
+     [](Editor& e) { return Press(e.GetSubdivisionPage(), Subdivision::kSubdivide); },
+     0,
+     1},
+    {"select_all_faces",
+     Mesh::kCube,
+     PSel::kFaces,
+     {0},
+     [](Editor& e) { return RecordPushed([&] { e.SelectAllFaces(); }); }},
+};
+
+class QorPolyEditorAllocationFailureDeathTest : public PolyEditor, public testing::WithParamInterface<PolyRow> {
+protected:
+    // A fresh scene, the editor open on the row's mesh with its elements selected.
+    void Make(const PolyRow& row) {
+        Close();
+        Run("new");
+        for (const char* line : {"create polyCube Box", "trcollapseall"})
+            Run(line);
+        global.GetHistory().Clear();
+        Open();
+        switch (row.mesh) {
+        case Mesh::kCube:
+            UseCube();
+            break;
+        case Mesh::kTwoQuads:
+            UseTwoQuads();
+            break;
+        case Mesh::kBentQuads:
+            // The right quad's far corner lifted: the two no longer lie in one plane.
+            UseTwoQuads();
+            Surface()->GetVertices()[5].position.z = 30.0;
+            editor->UpdateAfterEdit(Editor::kTopologyChanged);
+            break;
+        case Mesh::kTube: {
+            const auto tube = mesh_test::MakeCylinder(6, 3, true);
+            QorSurfacePolygonal& surface = *Surface();
+            surface.GetVertices() = tube->GetVertices();
+            surface.GetTriangles() = tube->GetTriangles();
+            surface.GetFaces() = tube->GetFaces();
+            surface.GetTriangleEdges() = tube->GetTriangleEdges();
+            surface.GetFaceEdges() = tube->GetFaceEdges();
+            editor->UpdateAfterEdit(Editor::kTopologyChanged);
+            break;
+        }
+        case Mesh::kNearPair:
+            // Vertex 4 moved to within the weld radius of vertex 1.
+            UseTwoQuads(1.0);
+            Surface()->GetVertices()[4].position = QorVector(1.0005, 0, 0, 1);
+            editor->UpdateAfterEdit(Editor::kTopologyChanged);
+            break;
+        }
+        bridge->elementMode = row.mode;
+        bridge->selectionOperation = PSel::kAdd;
+        for (const int32_t i : row.picked)
+            PSel::ApplyToElement(*Surface(), row.mode, i, PSel::kAdd);
+        if (row.select != nullptr)
+            row.select(*Surface());
+        editor->UpdateAfterEdit(Editor::kSelectionChanged);
+        if (row.tool != 0)
+            global.GetEditingState()->SetTool(row.tool);
+        for (int32_t i = 0; i < row.steps; ++i)
+            editor->OnMessage(QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_INC, 1, 0);
+        listener->messages.clear();
+    }
+    // The press, the drag and the release, as the view hands them on.
+    template <typename Deliver> bool Gesture(Deliver&& deliver) {
+        QorViewEvent press;
+        press.x = 50;
+        press.y = 50;
+        const int32_t tool = GetParam().tool;
+        bool drags = false;
+        deliver([&] { drags = !editor->ViewLButtonDown(&view, press); }, false);
+        if (drags)
+            deliver(
+                [&] {
+                    editor->BeginDrag(&view, tool);
+                    view.dragState = QorPolyDragMath::DragStateOf(tool);
+                    editor->ViewMouseMove(&view, press, 4, 0, 4, 0);
+                },
+                false);
+        view.dragState = 0;
+        deliver([&] { editor->ViewLButtonUp(&view, press); }, true);
+        return drags;
+    }
+    // As the application guards a drag: an event that runs out ends the drag's moves, the release
+    // still reaches the editor, and then what the drag pushed is taken back.
+    bool GuardedGesture() {
+        const QorMemoryGuard::Mark mark = QorMemoryGuard::MarkNow(global.GetHistory());
+        bool refused = false;
+        Gesture([&](auto&& event, bool release) {
+            if (refused && !release)
+                return;
+            try {
+                event();
+            } catch (const std::bad_alloc&) {
+                refused = true;
+            }
+        });
+        if (refused)
+            QorMemoryGuard::Refuse(global.GetHistory(), mark);
+        return !refused;
+    }
+    void Refresh() { editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(QorEditorHistory::kPolygonal)); }
+    size_t Performed() const {
+        return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
+                                                 [](const auto& m) { return m.id == QOR_MESSAGE_UNDOREDO; }));
+    }
+    Sweep::Hooks Hooks(const PolyRow& row) {
+        Sweep::Hooks h;
+        h.make = [this, &row] { Make(row); };
+        if (row.tool != 0) {
+            h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedGesture(); };
+        } else {
+            h.operate = [this, &row] { return row.operate(*editor); };
+        }
+        h.scene = [this] { return Scene(); };
+        h.undos = [this] { return global.GetHistory().GetUndoCount(); };
+        h.redos = [this] { return global.GetHistory().GetRedoCount(); };
+        h.undo = [this] {
+            const int before = global.GetHistory().GetUndoCount();
+            global.GetHistory().Undo();
+            Refresh();
+            return global.GetHistory().GetUndoCount() != before;
+        };
+        h.redo = [this] {
+            const int before = global.GetHistory().GetUndoCount();
+            global.GetHistory().Redo();
+            Refresh();
+            return global.GetHistory().GetUndoCount() != before;
+        };
+        h.performed = [this] { return Performed(); };
+        h.refresh = [this] { Refresh(); };
+        h.told = [this] { return Told(*listener); };
+        h.history = &global.GetHistory();
+        return h;
+    }
+
+    PolyEditorView view;
+};
+
+TEST_P(QorPolyEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheOperationOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const PolyRow& row = GetParam();
+    EXPECT_EXIT(std::_Exit(Sweep().Run(row.name, Hooks(row))), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, QorPolyEditorAllocationFailureDeathTest, testing::ValuesIn(kPolyRows),
+                         [](const testing::TestParamInfo<PolyRow>& info) { return std::string(info.param.name); });
+
+// --- The NURBS editor ---
+
+struct NurbsRow {
+    const char* name;
+    int32_t mode;             // NSel::kControlPoints or kPatches
+    std::set<int32_t> picked; // selected on the two-patch sheet
+    bool (*operate)(CQorEditEditorNURBS&);
+};
+
+void PrintTo(const NurbsRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+template <typename Page> bool PressOn(Page* page, int32_t id) {
+    QorHistoryManager& history = *QorSurface::GetHistoryManager();
+    const int before = history.GetUndoCount();
+    page->GetButton(id)->click();
+    return history.GetUndoCount() > before;
+}
+
+using Patches = CQorEditEditorNURBSPatches;
+using Points = CQorEditEditorNURBSPoints;
+
+const NurbsRow kNurbsRows[] = {
+    {"knot_type",
+     NSel::kPatches,
+     {0},
+     [](CQorEditEditorNURBS& e) {
+         QorHistoryManager& history = *QorSurface::GetHistoryManager();
+         const int before = history.GetUndoCount();
+         e.GetPatchesPage()->GetRadio(Patches::kUClosed)->click();
+         return history.GetUndoCount() > before;
+     }},
+    {"degree_up",
+     NSel::kPatches,
+     {0},
+     [](CQorEditEditorNURBS& e) { return PressOn(e.GetPatchesPage(), Patches::kDegreeUUp); }},
+    {"degree_down",
+     NSel::kPatches,
+     {1},
+     [](CQorEditEditorNURBS& e) { return PressOn(e.GetPatchesPage(), Patches::kDegreeVDown); }},
+    {"flip_normals",
+     NSel::kPatches,
+     {0},
+     [](CQorEditEditorNURBS& e) { return PressOn(e.GetPatchesPage(), Patches::kFlipNormals); }},
+    {"reverse_u",
+     NSel::kPatches,
+     {1},
+     [](CQorEditEditorNURBS& e) { return PressOn(e.GetPatchesPage(), Patches::kReverseU); }},
+    {"delete_patch",
+     NSel::kPatches,
+     {0},
+     [](CQorEditEditorNURBS& e) { return PressOn(e.GetPatchesPage(), Patches::kDelete); }},
+    {"patch_index",
+     NSel::kPatches,
+     {0},
+     [](CQorEditEditorNURBS& e) { return PressOn(e.GetPatchesPage(), Patches::kPatchUp); }},
+    {"point_weight",
+     NSel::kControlPoints,
+     {7},
+     [](CQorEditEditorNURBS& e) { return PressOn(e.GetPointsPage(), Points::kWeightUp); }},
+    {"point_index",
+     NSel::kControlPoints,
+     {7},
+     [](CQorEditEditorNURBS& e) { return PressOn(e.GetPointsPage(), Points::kIndexUp); }},
+    {"select_all_points",
+     NSel::kControlPoints,
+     {7},
+     [](CQorEditEditorNURBS& e) {
+         const int before = QorSurface::GetHistoryManager()->GetUndoCount();
+         e.SelectAllControlPoints();
+         return QorSurface::GetHistoryManager()->GetUndoCount() > before;
+     }},
+};
+
+class QorNurbsEditorAllocationFailureDeathTest : public NurbsEditor, public testing::WithParamInterface<NurbsRow> {
+protected:
+    // A fresh scene, the editor open on the two-patch sheet with the row's elements selected.
+    void Make(const NurbsRow& row) {
+        Close();
+        Run("new");
+        for (const char* line : {"create polyCube Box", "trcollapseall"})
+            Run(line);
+        QorWorldNode* node = Node();
+        auto* sheet = new QorSurfaceNURBS(&node->GetSurfaceInfos());
+        BuildTwoPatches(*sheet);
+        sheet->SetSurfaceInfoId(node->GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, QorSurface::kNURBS, "Sheet")));
+        Object()->AddSurface(sheet);
+        global.GetHistory().Clear();
+        Open();
+        bridge->elementMode = row.mode;
+        Preselect(row.mode, row.picked);
+    }
+    size_t Performed() const {
+        return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
+                                                 [](const auto& m) { return m.id == QOR_MESSAGE_UNDOREDO; }));
+    }
+    Sweep::Hooks Hooks(const NurbsRow& row) {
+        Sweep::Hooks h;
+        h.make = [this, &row] { Make(row); };
+        h.operate = [this, &row] { return row.operate(*editor); };
+        h.scene = [this] { return Scene(); };
+        h.undos = [this] { return global.GetHistory().GetUndoCount(); };
+        h.redos = [this] { return global.GetHistory().GetRedoCount(); };
+        h.undo = [this] {
+            const int before = global.GetHistory().GetUndoCount();
+            global.GetHistory().Undo();
+            RefreshAfterHistory();
+            return global.GetHistory().GetUndoCount() != before;
+        };
+        h.redo = [this] {
+            const int before = global.GetHistory().GetUndoCount();
+            global.GetHistory().Redo();
+            RefreshAfterHistory();
+            return global.GetHistory().GetUndoCount() != before;
+        };
+        h.performed = [this] { return Performed(); };
+        h.refresh = [this] { RefreshAfterHistory(); };
+        h.told = [this] { return Told(*listener); };
+        h.history = &global.GetHistory();
+        return h;
+    }
+};
+
+TEST_P(QorNurbsEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheOperationOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const NurbsRow& row = GetParam();
+    EXPECT_EXIT(std::_Exit(Sweep().Run(row.name, Hooks(row))), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, QorNurbsEditorAllocationFailureDeathTest, testing::ValuesIn(kNurbsRows),
+                         [](const testing::TestParamInfo<NurbsRow>& info) { return std::string(info.param.name); });
+
+} // namespace editor_allocation_failure
