@@ -114,13 +114,14 @@ void DrawBoundingBox(QorViewPrimitives& out, const QorBoundingBox& box, const Qo
 // A surface or object (element: its generic surface) shown as its box, not enlarged; selected ones get
 // their selection box too.
 void DrawSurfaceBox(QorViewPrimitives& out, const QorOverlayScene& scene, const QorSurface* element,
-                    const QorBoundingBox& box, const QorMatrix& m, const QorColor& color, int32_t s) {
+                    const QorSurfaceInfo* info, const QorBoundingBox& box, const QorMatrix& m, const QorColor& color,
+                    int32_t s) {
     if (s == QorOverlayPass::kSelected || s == kSurfacePageSelected)
         DrawBoundingBox(out, box, m, SchemeColor(scene, kSelectedItem));
     if (out.IsCommandPath()) {
         if (element != nullptr) {
             out.AppendColorMaterial(color);
-            out.AppendSurface(*element, s, true);
+            out.AppendSurface(*element, info, s, true);
         }
         return;
     }
@@ -133,7 +134,7 @@ void DrawSurfaceBox(QorViewPrimitives& out, const QorOverlayScene& scene, const 
 void AppendShadedSurface(QorViewPrimitives& out, int32_t nodeId, const QorSurface& surface, const QorSurfaceInfo* info,
                          int32_t s) {
     out.AppendMaterial(nodeId, info != nullptr ? info->GetMaterialId() : -1);
-    out.AppendSurface(surface, s, false);
+    out.AppendSurface(surface, info, s, false);
 }
 
 QorBoundingBox SurfaceBox(const QorSurface& surface) {
@@ -307,7 +308,10 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
         return;
     // The box in the object's own frame is kept with the object until its geometry changes.
     if (displayType == QorNodePropertiesObject::kDisplayObjectBox) {
-        DrawSurfaceBox(out, scene, object.GetGenericSurface(), object.GetOwnBoundingBox(), m, nodeColor, highlight);
+        const QorSurface* generic = object.GetGenericSurface();
+        DrawSurfaceBox(out, scene, generic,
+                       out.IsCommandPath() && generic != nullptr ? generic->GetSurfaceInfo() : nullptr,
+                       object.GetOwnBoundingBox(), m, nodeColor, highlight);
         return;
     }
     const bool edited = surfaceEditor && !EditsOtherNode(iso, id);
@@ -334,7 +338,7 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
             out.AppendTransform(m);
         if (displayType == QorNodePropertiesObject::kDisplaySurfaceBoxes ||
             (info != nullptr && info->IsDisplayAsBox())) {
-            DrawSurfaceBox(out, scene, surface, SurfaceBox(*surface), m, nodeColor, highlight);
+            DrawSurfaceBox(out, scene, surface, info, SurfaceBox(*surface), m, nodeColor, highlight);
             continue;
         }
         // A surface picked on the surfaces page shows highlighted whatever its node's state.

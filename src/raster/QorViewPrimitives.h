@@ -10,6 +10,7 @@
 
 class QorCurves;
 class QorSurface;
+class QorSurfaceInfo;
 
 // What every overlay of a 3D view draws through: points and lines, in normalised view coordinates or in
 // the world, going either to the OpenGL drawing system as commands or into the view's software picture,
@@ -52,8 +53,9 @@ public:
     virtual void AppendColorMaterial(const QorColor& color) {}
     // Command path only: an object's surface through its cached display mesh, in the current transform
     // and material; highlight colours its edges (the overlay pass's states, 4 picked on the surfaces
-    // page); asBox draws its box outline instead.
-    virtual void AppendSurface(const QorSurface& surface, int32_t highlight, bool asBox) {}
+    // page); asBox draws its box outline instead. info is the surface's record as the caller found it
+    // (null when it has none), so that it is looked up once per surface per frame.
+    virtual void AppendSurface(const QorSurface& surface, const QorSurfaceInfo* info, int32_t highlight, bool asBox) {}
 
     // A text for the status bar, through the view's bus client.
     virtual void PostStatus(const QorString& text, int32_t kind) = 0;

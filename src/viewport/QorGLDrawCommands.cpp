@@ -95,12 +95,16 @@ bool QorGLDrawEditedCurves::Execute() {
 }
 
 QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, int32_t flags, int32_t buildMode)
+    : QorGLDrawSurface(system, surface, surface != nullptr ? surface->GetSurfaceInfo() : nullptr, flags, buildMode) {}
+
+QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, QorSurfaceInfo* foundRecord,
+                                   int32_t flags, int32_t buildMode)
     : QorGLDrawCommand(system), surface_(surface), flags_(flags) {
     if (surface == nullptr)
         return;
     const bool generic = surface->GetKind() == QorSurface::kGeneric;
     box_ = generic || buildMode == 1;
-    QorSurfaceInfo* record = generic ? nullptr : surface->GetSurfaceInfo();
+    QorSurfaceInfo* record = generic ? nullptr : foundRecord;
     const int32_t cached = surface->GetDisplaySlot();
     const QorGLRenderObject* found = system.FindRenderObject(cached);
     const auto* held = found != nullptr && found->GetKind() == QorGLRenderObject::kSurfaceMesh

@@ -38,6 +38,9 @@ class QorGLDrawSurface : public QorGLDrawCommand {
 public:
     // Build mode 1 draws the box outline ("as box").
     QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, int32_t flags, int32_t buildMode = 0);
+    // With the surface's record as the caller found it this frame, rather than looked up again.
+    QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, QorSurfaceInfo* record, int32_t flags,
+                     int32_t buildMode);
     ~QorGLDrawSurface() override;
     int32_t GetKind() const override { return kSurface; }
     bool Execute() override;
