@@ -40,6 +40,9 @@ public:
     }
     void AppendEditedSurface(QorSurface* surface, int32_t mode) override { target_.AppendEditedSurface(surface, mode); }
     void AppendMaterial(int32_t nodeId, int32_t materialId) override { target_.AppendMaterial(nodeId, materialId); }
+    void AppendNodeMaterial(const QorWorldNode& node, int32_t materialId) override {
+        target_.AppendNodeMaterial(node, materialId);
+    }
     void AppendColorMaterial(const QorColor& color) override { target_.AppendColorMaterial(color); }
     void AppendSurface(const QorSurface& surface, const QorSurfaceInfo* info, int32_t highlight, bool asBox) override {
         target_.AppendSurface(surface, info, highlight, asBox);

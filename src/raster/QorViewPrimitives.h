@@ -4,6 +4,7 @@
 #include "core/QorMatrix.h"
 #include "core/QorString.h"
 #include "core/QorVector.h"
+#include "scene/QorWorldNode.h"
 
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,10 @@ public:
     // Command path only: the material of the surfaces that follow, from a node's surface: the material's
     // display appearance, or the node's colour when there is none, it is gone or the node asks for it.
     virtual void AppendMaterial(int32_t nodeId, int32_t materialId) {}
+    // The same for the node being drawn, which the command path need not look up again.
+    virtual void AppendNodeMaterial(const QorWorldNode& node, int32_t materialId) {
+        AppendMaterial(node.GetId(), materialId);
+    }
     // Command path only: a plain colour as the material of the surfaces that follow.
     virtual void AppendColorMaterial(const QorColor& color) {}
     // Command path only: an object's surface through its cached display mesh, in the current transform

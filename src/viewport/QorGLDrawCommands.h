@@ -180,6 +180,8 @@ private:
 class QorGLDrawMaterial : public QorGLDrawCommand {
 public:
     QorGLDrawMaterial(QorDrawingSystem& system, int32_t nodeId, int32_t materialId);
+    // For the node at hand: the same as by its id, without the look-up when it is the world's own.
+    QorGLDrawMaterial(QorDrawingSystem& system, const QorWorldNode& node, int32_t materialId);
     QorGLDrawMaterial(QorDrawingSystem& system, float r, float g, float b, float a);
     ~QorGLDrawMaterial() override;
     int32_t GetKind() const override { return kMaterial; }
@@ -191,6 +193,8 @@ public:
     int32_t GetMaterialId() const { return materialId_; }
 
 private:
+    void ForNode(const QorWorldNode* node);
+
     int32_t id_ = -1;
     int32_t nodeId_ = -1;
     int32_t materialId_ = -1;

@@ -65,6 +65,10 @@ void QorGLViewPrimitives::AppendMaterial(int32_t nodeId, int32_t materialId) {
     system_.AddDrawCommand(new QorGLDrawMaterial(system_, nodeId, materialId));
 }
 
+void QorGLViewPrimitives::AppendNodeMaterial(const QorWorldNode& node, int32_t materialId) {
+    system_.AddDrawCommand(new QorGLDrawMaterial(system_, node, materialId));
+}
+
 void QorGLViewPrimitives::AppendColorMaterial(const QorColor& color) {
     system_.AddDrawCommand(new QorGLDrawMaterial(system_, color.r, color.g, color.b, color.a));
 }
