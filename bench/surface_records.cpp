@@ -107,8 +107,7 @@ public:
     void AppendTransform(const QorMatrix&) override { ++calls; }
     void AppendLineList(const std::vector<QorVector>&, const QorColor&, bool, bool) override { ++calls; }
     void AppendMaterial(int32_t, int32_t) override { ++calls; }
-    void AppendSurface(const QorSurface& surface, int32_t, bool) override {
-        const QorSurfaceInfo* record = surface.GetSurfaceInfo();
+    void AppendSurface(const QorSurface&, const QorSurfaceInfo* record, int32_t, bool) override {
         calls += record != nullptr && record->IsChanged() ? 2 : 1;
     }
     void PostStatus(const QorString&, int32_t) override {}

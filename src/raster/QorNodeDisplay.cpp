@@ -114,13 +114,14 @@ void DrawBoundingBox(QorViewPrimitives& out, const QorBoundingBox& box, const Qo
 // A surface or object (element: its generic surface) shown as its box, not enlarged; selected ones get
 // their selection box too.
 void DrawSurfaceBox(QorViewPrimitives& out, const QorOverlayScene& scene, const QorSurface* element,
-                    const QorBoundingBox& box, const QorMatrix& m, const QorColor& color, int32_t s) {
+                    const QorSurfaceInfo* info, const QorBoundingBox& box, const QorMatrix& m, const QorColor& color,
+                    int32_t s) {
     if (s == QorOverlayPass::kSelected || s == kSurfacePageSelected)
         DrawBoundingBox(out, box, m, SchemeColor(scene, kSelectedItem));
     if (out.IsCommandPath()) {
         if (element != nullptr) {
             out.AppendColorMaterial(color);
-            out.AppendSurface(*element, s, true);
+            out.AppendSurface(*element, info, s, true);
         }
         return;
     }
@@ -130,10 +131,10 @@ void DrawSurfaceBox(QorViewPrimitives& out, const QorOverlayScene& scene, const 
 
 // A polygonal or NURBS surface shaded, in the node's material, its edges coloured by the highlight;
 // info is the surface's record, found once by the caller.
-void AppendShadedSurface(QorViewPrimitives& out, int32_t nodeId, const QorSurface& surface, const QorSurfaceInfo* info,
-                         int32_t s) {
-    out.AppendMaterial(nodeId, info != nullptr ? info->GetMaterialId() : -1);
-    out.AppendSurface(surface, s, false);
+void AppendShadedSurface(QorViewPrimitives& out, const QorWorldNode& node, const QorSurface& surface,
+                         const QorSurfaceInfo* info, int32_t s) {
+    out.AppendNodeMaterial(node, info != nullptr ? info->GetMaterialId() : -1);
+    out.AppendSurface(surface, info, s, false);
 }
 
 QorBoundingBox SurfaceBox(const QorSurface& surface) {
@@ -141,11 +142,11 @@ QorBoundingBox SurfaceBox(const QorSurface& surface) {
     return volume != nullptr ? QorBoundingBox(volume->GetMinimum(), volume->GetMaximum()) : QorBoundingBox();
 }
 
-void DrawPolygonalSurface(QorViewPrimitives& out, const QorOverlayScene& scene, int32_t nodeId,
+void DrawPolygonalSurface(QorViewPrimitives& out, const QorOverlayScene& scene, const QorWorldNode& node,
                           const QorSurfacePolygonal& surface, const QorSurfaceInfo* info, const QorMatrix& m,
                           const QorColor& nodeColor, bool normals, int32_t s) {
     if (out.IsCommandPath()) {
-        AppendShadedSurface(out, nodeId, surface, info, s);
+        AppendShadedSurface(out, node, surface, info, s);
         return;
     }
     const bool highlighted =
@@ -218,11 +219,11 @@ void DrawSampleGrid(QorViewPrimitives& out, const QorNURBSPatch& patch, int32_t 
 }
 
 // NURBS surfaces carry no selection colour of their own in the wireframe: their box shows the selection.
-void DrawNURBSSurface(QorViewPrimitives& out, const QorOverlayScene& scene, int32_t nodeId,
+void DrawNURBSSurface(QorViewPrimitives& out, const QorOverlayScene& scene, const QorWorldNode& node,
                       const QorSurfaceNURBS& surface, const QorSurfaceInfo* info, const QorMatrix& m,
                       const QorColor& nodeColor, const QorNodePropertiesObject* properties, int32_t s) {
     if (out.IsCommandPath()) {
-        AppendShadedSurface(out, nodeId, surface, info, s);
+        AppendShadedSurface(out, node, surface, info, s);
         return;
     }
     const bool wireframe = properties != nullptr && properties->displayWireframe != 0;
@@ -307,7 +308,10 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
         return;
     // The box in the object's own frame is kept with the object until its geometry changes.
     if (displayType == QorNodePropertiesObject::kDisplayObjectBox) {
-        DrawSurfaceBox(out, scene, object.GetGenericSurface(), object.GetOwnBoundingBox(), m, nodeColor, highlight);
+        const QorSurface* generic = object.GetGenericSurface();
+        DrawSurfaceBox(out, scene, generic,
+                       out.IsCommandPath() && generic != nullptr ? generic->GetSurfaceInfo() : nullptr,
+                       object.GetOwnBoundingBox(), m, nodeColor, highlight);
         return;
     }
     const bool edited = surfaceEditor && !EditsOtherNode(iso, id);
@@ -334,16 +338,16 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
             out.AppendTransform(m);
         if (displayType == QorNodePropertiesObject::kDisplaySurfaceBoxes ||
             (info != nullptr && info->IsDisplayAsBox())) {
-            DrawSurfaceBox(out, scene, surface, SurfaceBox(*surface), m, nodeColor, highlight);
+            DrawSurfaceBox(out, scene, surface, info, SurfaceBox(*surface), m, nodeColor, highlight);
             continue;
         }
         // A surface picked on the surfaces page shows highlighted whatever its node's state.
         const int32_t s = info != nullptr && info->IsSelected() ? kSurfacePageSelected : highlight;
         if (surface->GetKind() == QorSurface::kPolygonal)
-            DrawPolygonalSurface(out, scene, id, static_cast<const QorSurfacePolygonal&>(*surface), info, m, nodeColor,
-                                 properties != nullptr && properties->displayNormals != 0, s);
+            DrawPolygonalSurface(out, scene, node, static_cast<const QorSurfacePolygonal&>(*surface), info, m,
+                                 nodeColor, properties != nullptr && properties->displayNormals != 0, s);
         else if (surface->GetKind() == QorSurface::kNURBS)
-            DrawNURBSSurface(out, scene, id, static_cast<const QorSurfaceNURBS&>(*surface), info, m, nodeColor,
+            DrawNURBSSurface(out, scene, node, static_cast<const QorSurfaceNURBS&>(*surface), info, m, nodeColor,
                              properties, s);
         else
             DrawAnalyticSurface(out, scene, *surface, m, nodeColor, s);

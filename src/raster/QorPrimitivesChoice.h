@@ -40,9 +40,12 @@ public:
     }
     void AppendEditedSurface(QorSurface* surface, int32_t mode) override { target_.AppendEditedSurface(surface, mode); }
     void AppendMaterial(int32_t nodeId, int32_t materialId) override { target_.AppendMaterial(nodeId, materialId); }
+    void AppendNodeMaterial(const QorWorldNode& node, int32_t materialId) override {
+        target_.AppendNodeMaterial(node, materialId);
+    }
     void AppendColorMaterial(const QorColor& color) override { target_.AppendColorMaterial(color); }
-    void AppendSurface(const QorSurface& surface, int32_t highlight, bool asBox) override {
-        target_.AppendSurface(surface, highlight, asBox);
+    void AppendSurface(const QorSurface& surface, const QorSurfaceInfo* info, int32_t highlight, bool asBox) override {
+        target_.AppendSurface(surface, info, highlight, asBox);
     }
     void PostStatus(const QorString& text, int32_t kind) override { target_.PostStatus(text, kind); }
     void AppendEditedCurves(QorCurves* curves) override { target_.AppendEditedCurves(curves); }

@@ -2,7 +2,6 @@
 
 #include "raster/QorDrawingLog.h"
 
-#include <algorithm>
 #include <limits>
 
 int32_t QorRenderObjectCache::AddRenderObject(std::unique_ptr<QorGLRenderObject>& object) {
@@ -16,67 +15,64 @@ int32_t QorRenderObjectCache::AddRenderObject(std::unique_ptr<QorGLRenderObject>
     }
     const int32_t id = nextId_++;
     object->SetId(id);
-    objects_[id] = std::move(object);
+    const size_t page = PageOf(id);
+    if (page >= pages_.size())
+        pages_.resize(page + 1);
+    if (pages_[page] == nullptr)
+        pages_[page] = std::make_unique<Page>();
+    pages_[page]->objects[SlotOf(id)] = std::move(object);
+    ++pages_[page]->live;
+    ++count_;
     return id;
-}
-
-QorGLRenderObject* QorRenderObjectCache::FindRenderObject(int32_t id) const {
-    if (id < 0)
-        return nullptr;
-    const auto it = objects_.find(id);
-    return it != objects_.end() ? it->second.get() : nullptr;
 }
 
 bool QorRenderObjectCache::ReleaseRenderObject(int32_t id) {
     if (id < 0)
         return true;
-    const auto it = objects_.find(id);
-    if (it == objects_.end())
+    if (FindRenderObject(id) == nullptr)
         return false;
-    // Out of the map first: a destructor may look the cache up again.
-    std::unique_ptr<QorGLRenderObject> object = std::move(it->second);
-    objects_.erase(it);
+    // Out of the table first: a destructor may look the cache up again.
+    std::unique_ptr<Page>& page = pages_[PageOf(id)];
+    std::unique_ptr<QorGLRenderObject> object = std::move(page->objects[SlotOf(id)]);
+    --count_;
+    if (--page->live == 0)
+        page.reset();
     object.reset();
     return true;
 }
 
 void QorRenderObjectCache::ReleaseAllRenderObjects() {
-    std::unordered_map<int32_t, std::unique_ptr<QorGLRenderObject>> objects;
-    objects.swap(objects_);
-    objects.clear();
+    std::vector<std::unique_ptr<Page>> pages;
+    pages.swap(pages_);
+    count_ = 0;
+    pages.clear();
 }
 
-namespace {
-
-// The object of the least id (the first added) among those the test accepts.
-template <typename Map, typename Accept> QorGLRenderObject* FirstAdded(const Map& objects, Accept accept) {
-    QorGLRenderObject* first = nullptr;
-    for (const auto& [id, object] : objects)
-        if (accept(*object) && (first == nullptr || id < first->GetId()))
-            first = object.get();
-    return first;
+template <typename Each> QorGLRenderObject* QorRenderObjectCache::FirstInOrder(Each each) const {
+    for (const std::unique_ptr<Page>& page : pages_) {
+        if (page == nullptr)
+            continue;
+        for (const std::unique_ptr<QorGLRenderObject>& object : page->objects)
+            if (object != nullptr && each(*object))
+                return object.get();
+    }
+    return nullptr;
 }
-
-} // namespace
 
 QorGLRenderObject* QorRenderObjectCache::FindRenderObjectByResource(int32_t resourceId) const {
-    return FirstAdded(objects_, [&](const QorGLRenderObject& o) { return o.GetResourceId() == resourceId; });
+    return FirstInOrder([&](const QorGLRenderObject& o) { return o.GetResourceId() == resourceId; });
 }
 
 QorGLRenderObject* QorRenderObjectCache::FindRenderObjectByResourceKey(int32_t resourceId, int32_t key) const {
-    return FirstAdded(objects_,
-                      [&](const QorGLRenderObject& o) { return o.GetResourceId() == resourceId && o.GetKey() == key; });
+    return FirstInOrder(
+        [&](const QorGLRenderObject& o) { return o.GetResourceId() == resourceId && o.GetKey() == key; });
 }
 
 QorGLRenderObject* QorRenderObjectCache::GetRenderObjectAt(int32_t position) const {
     if (position < 0 || position >= GetCount())
         return nullptr;
-    std::vector<int32_t> ids;
-    ids.reserve(objects_.size());
-    for (const auto& entry : objects_)
-        ids.push_back(entry.first);
-    std::nth_element(ids.begin(), ids.begin() + position, ids.end());
-    return objects_.at(ids[static_cast<size_t>(position)]).get();
+    int32_t at = 0;
+    return FirstInOrder([&](const QorGLRenderObject&) { return at++ == position; });
 }
 
 void QorRenderObjectCache::QueueRelease(int32_t id) {

@@ -4,12 +4,14 @@
 #include "core/QorMatrix.h"
 #include "core/QorString.h"
 #include "core/QorVector.h"
+#include "scene/QorWorldNode.h"
 
 #include <cstdint>
 #include <vector>
 
 class QorCurves;
 class QorSurface;
+class QorSurfaceInfo;
 
 // What every overlay of a 3D view draws through: points and lines, in normalised view coordinates or in
 // the world, going either to the OpenGL drawing system as commands or into the view's software picture,
@@ -48,12 +50,17 @@ public:
     // Command path only: the material of the surfaces that follow, from a node's surface: the material's
     // display appearance, or the node's colour when there is none, it is gone or the node asks for it.
     virtual void AppendMaterial(int32_t nodeId, int32_t materialId) {}
+    // The same for the node being drawn, which the command path need not look up again.
+    virtual void AppendNodeMaterial(const QorWorldNode& node, int32_t materialId) {
+        AppendMaterial(node.GetId(), materialId);
+    }
     // Command path only: a plain colour as the material of the surfaces that follow.
     virtual void AppendColorMaterial(const QorColor& color) {}
     // Command path only: an object's surface through its cached display mesh, in the current transform
     // and material; highlight colours its edges (the overlay pass's states, 4 picked on the surfaces
-    // page); asBox draws its box outline instead.
-    virtual void AppendSurface(const QorSurface& surface, int32_t highlight, bool asBox) {}
+    // page); asBox draws its box outline instead. info is the surface's record as the caller found it
+    // (null when it has none), so that it is looked up once per surface per frame.
+    virtual void AppendSurface(const QorSurface& surface, const QorSurfaceInfo* info, int32_t highlight, bool asBox) {}
 
     // A text for the status bar, through the view's bus client.
     virtual void PostStatus(const QorString& text, int32_t kind) = 0;

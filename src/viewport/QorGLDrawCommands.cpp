@@ -95,12 +95,16 @@ bool QorGLDrawEditedCurves::Execute() {
 }
 
 QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, int32_t flags, int32_t buildMode)
+    : QorGLDrawSurface(system, surface, surface != nullptr ? surface->GetSurfaceInfo() : nullptr, flags, buildMode) {}
+
+QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, QorSurfaceInfo* foundRecord,
+                                   int32_t flags, int32_t buildMode)
     : QorGLDrawCommand(system), surface_(surface), flags_(flags) {
     if (surface == nullptr)
         return;
     const bool generic = surface->GetKind() == QorSurface::kGeneric;
     box_ = generic || buildMode == 1;
-    QorSurfaceInfo* record = generic ? nullptr : surface->GetSurfaceInfo();
+    QorSurfaceInfo* record = generic ? nullptr : foundRecord;
     const int32_t cached = surface->GetDisplaySlot();
     const QorGLRenderObject* found = system.FindRenderObject(cached);
     const auto* held = found != nullptr && found->GetKind() == QorGLRenderObject::kSurfaceMesh
@@ -274,7 +278,22 @@ bool QorGLDrawLight::Execute() {
 
 QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, int32_t nodeId, int32_t materialId)
     : QorGLDrawCommand(system), nodeId_(nodeId), materialId_(materialId) {
-    const QorWorldNode* node = FindNode(nodeId);
+    ForNode(FindNode(nodeId));
+}
+
+QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, const QorWorldNode& node, int32_t materialId)
+    : QorGLDrawCommand(system), nodeId_(node.GetId()), materialId_(materialId) {
+    // The look-up by id would answer this node when it is the world's and in the scene.
+    const QorGlobal* global = QorGlobal::Get();
+    const bool own = global != nullptr && global->GetWorld() != nullptr && node.GetWorld() == global->GetWorld() &&
+                     !QorWorld::IsOutOfScene(&node);
+    ForNode(own ? &node : FindNode(nodeId_));
+}
+
+void QorGLDrawMaterial::ForNode(const QorWorldNode* node) {
+    QorDrawingSystem& system = system_;
+    const int32_t nodeId = nodeId_;
+    const int32_t materialId = materialId_;
     if (node == nullptr)
         return;
     const auto* properties = dynamic_cast<const QorNodePropertiesObject*>(node->GetProperties());

@@ -38,6 +38,9 @@ class QorGLDrawSurface : public QorGLDrawCommand {
 public:
     // Build mode 1 draws the box outline ("as box").
     QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, int32_t flags, int32_t buildMode = 0);
+    // With the surface's record as the caller found it this frame, rather than looked up again.
+    QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, QorSurfaceInfo* record, int32_t flags,
+                     int32_t buildMode);
     ~QorGLDrawSurface() override;
     int32_t GetKind() const override { return kSurface; }
     bool Execute() override;
@@ -177,6 +180,8 @@ private:
 class QorGLDrawMaterial : public QorGLDrawCommand {
 public:
     QorGLDrawMaterial(QorDrawingSystem& system, int32_t nodeId, int32_t materialId);
+    // For the node at hand: the same as by its id, without the look-up when it is the world's own.
+    QorGLDrawMaterial(QorDrawingSystem& system, const QorWorldNode& node, int32_t materialId);
     QorGLDrawMaterial(QorDrawingSystem& system, float r, float g, float b, float a);
     ~QorGLDrawMaterial() override;
     int32_t GetKind() const override { return kMaterial; }
@@ -188,6 +193,8 @@ public:
     int32_t GetMaterialId() const { return materialId_; }
 
 private:
+    void ForNode(const QorWorldNode* node);
+
     int32_t id_ = -1;
     int32_t nodeId_ = -1;
     int32_t materialId_ = -1;

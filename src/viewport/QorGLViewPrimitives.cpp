@@ -65,13 +65,19 @@ void QorGLViewPrimitives::AppendMaterial(int32_t nodeId, int32_t materialId) {
     system_.AddDrawCommand(new QorGLDrawMaterial(system_, nodeId, materialId));
 }
 
+void QorGLViewPrimitives::AppendNodeMaterial(const QorWorldNode& node, int32_t materialId) {
+    system_.AddDrawCommand(new QorGLDrawMaterial(system_, node, materialId));
+}
+
 void QorGLViewPrimitives::AppendColorMaterial(const QorColor& color) {
     system_.AddDrawCommand(new QorGLDrawMaterial(system_, color.r, color.g, color.b, color.a));
 }
 
-void QorGLViewPrimitives::AppendSurface(const QorSurface& surface, int32_t highlight, bool asBox) {
+void QorGLViewPrimitives::AppendSurface(const QorSurface& surface, const QorSurfaceInfo* info, int32_t highlight,
+                                        bool asBox) {
     // The display slot and the changed flags are the drawing's cache of the surface, not its data.
-    system_.AddDrawCommand(new QorGLDrawSurface(system_, const_cast<QorSurface*>(&surface), highlight, asBox ? 1 : 0));
+    system_.AddDrawCommand(new QorGLDrawSurface(system_, const_cast<QorSurface*>(&surface),
+                                                const_cast<QorSurfaceInfo*>(info), highlight, asBox ? 1 : 0));
 }
 
 void QorGLViewPrimitives::AppendEditedCurves(QorCurves* curves) {

@@ -32,8 +32,9 @@ public:
     void AppendCurves(const QorCurves& curves, const QorColor& nodeColor, bool showStartPoints, bool selected) override;
     void AppendEditedSurface(QorSurface* surface, int32_t mode) override;
     void AppendMaterial(int32_t nodeId, int32_t materialId) override;
+    void AppendNodeMaterial(const QorWorldNode& node, int32_t materialId) override;
     void AppendColorMaterial(const QorColor& color) override;
-    void AppendSurface(const QorSurface& surface, int32_t highlight, bool asBox) override;
+    void AppendSurface(const QorSurface& surface, const QorSurfaceInfo* info, int32_t highlight, bool asBox) override;
     void PostStatus(const QorString& text, int32_t kind) override {
         if (status_)
             status_(text, kind);

@@ -144,7 +144,7 @@ public:
         c.color = color;
         calls.push_back(c);
     }
-    void AppendSurface(const QorSurface& surface, int32_t highlight, bool asBox) override {
+    void AppendSurface(const QorSurface& surface, const QorSurfaceInfo*, int32_t highlight, bool asBox) override {
         Call c;
         c.kind = "surface";
         c.surface = &surface;

@@ -42,6 +42,8 @@ TEST(QorRenderObjectCache, IdsOnlyGrowAndReleasedIdsAreNeverFoundAgain) {
     EXPECT_EQ(cache.GetCount(), 6);
     cache.ReleaseAllRenderObjects();
     EXPECT_EQ(destroyed, 7);
+    EXPECT_EQ(cache.FindRenderObject(6), nullptr) << "held before all were released";
+    EXPECT_FALSE(cache.ReleaseRenderObject(6));
     EXPECT_EQ(Add(cache, &destroyed), 7);
 }
 
@@ -95,4 +97,66 @@ TEST(QorRenderObjectCache, ReleasesQueuedFromOtherThreadsWaitForTheNextPaint) {
     EXPECT_EQ(destroyed, 64);
     EXPECT_EQ(cache.GetCount(), 0);
     EXPECT_EQ(cache.ProcessQueuedReleases(), 0);
+}
+
+namespace {
+
+// Looks the cache up from its destructor, as an object freeing shared buffers may.
+class LooksBack : public QorGLRenderObject {
+public:
+    LooksBack(QorRenderObjectCache& cache, bool* foundItself)
+        : QorGLRenderObject(kSurfaceMesh, -1, -1, -1), cache_(cache), foundItself_(foundItself) {}
+    ~LooksBack() override { *foundItself_ = cache_.FindRenderObject(GetId()) != nullptr; }
+
+private:
+    QorRenderObjectCache& cache_;
+    bool* foundItself_;
+};
+
+} // namespace
+
+TEST(QorRenderObjectCache, ManyIdsReleasedInRunsKeepTheRestAndTheirOrder) {
+    QorRenderObjectCache cache(3);
+    int destroyed = 0;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 1000; ++i)
+        ids.push_back(Add(cache, &destroyed, i));
+    // A long run released (whole pages among it) and every third of the rest.
+    for (int i = 100; i < 700; ++i)
+        EXPECT_TRUE(cache.ReleaseRenderObject(ids[size_t(i)]));
+    for (int i = 0; i < 1000; i += 3) {
+        if (i < 100 || i >= 700) {
+            EXPECT_TRUE(cache.ReleaseRenderObject(ids[size_t(i)]));
+        }
+    }
+    std::vector<int32_t> kept;
+    for (int i = 0; i < 1000; ++i)
+        if ((i < 100 || i >= 700) && i % 3 != 0)
+            kept.push_back(ids[size_t(i)]);
+    ASSERT_EQ(cache.GetCount(), static_cast<int32_t>(kept.size()));
+    EXPECT_EQ(destroyed, 1000 - static_cast<int>(kept.size()));
+    for (size_t k = 0; k < kept.size(); ++k) {
+        ASSERT_NE(cache.FindRenderObject(kept[k]), nullptr);
+        EXPECT_EQ(cache.GetRenderObjectAt(static_cast<int32_t>(k))->GetId(), kept[k]);
+    }
+    for (int i = 100; i < 700; ++i)
+        EXPECT_EQ(cache.FindRenderObject(ids[size_t(i)]), nullptr);
+    EXPECT_EQ(cache.FindRenderObject(2), nullptr) << "below the first id";
+    EXPECT_EQ(cache.FindRenderObject(cache.GetNextId()), nullptr) << "not issued yet";
+    EXPECT_EQ(cache.FindRenderObjectByResource(701)->GetId(), ids[701]);
+    EXPECT_EQ(cache.FindRenderObjectByResource(300), nullptr);
+    // Ids go on from where they were, into a page emptied long ago or a new one.
+    EXPECT_EQ(Add(cache, &destroyed), 1003);
+    EXPECT_NE(cache.FindRenderObject(1003), nullptr);
+}
+
+TEST(QorRenderObjectCache, AnObjectIsOutOfTheTableBeforeItsDestructorRuns) {
+    QorRenderObjectCache cache;
+    bool foundItself = true;
+    std::unique_ptr<QorGLRenderObject> alone = std::make_unique<LooksBack>(cache, &foundItself);
+    const int32_t id = cache.AddRenderObject(alone);
+    // Alone in its page: the page goes with it.
+    EXPECT_TRUE(cache.ReleaseRenderObject(id));
+    EXPECT_FALSE(foundItself);
+    EXPECT_EQ(cache.GetCount(), 0);
 }

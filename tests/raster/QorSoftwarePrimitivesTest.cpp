@@ -116,7 +116,7 @@ TEST(QorPrimitivesChoice, EveryCallReachesTheChosenTarget) {
         choice.AppendEditedSurface(&surface, 2);
         choice.AppendMaterial(3, 4);
         choice.AppendColorMaterial(kWhiteColor);
-        choice.AppendSurface(surface, 1, true);
+        choice.AppendSurface(surface, nullptr, 1, true);
         choice.PostStatus(QorString("x"), 1);
         choice.AppendEditedCurves(&curves);
         const std::vector<std::string> expected = {

@@ -1,6 +1,8 @@
 #include "viewport/GLTestSupport.h"
 
 #include "scene/MeshTestSupport.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 #include "viewport/QorGLDrawCommands.h"
 #include "viewport/QorGLStateGuard.h"
 #include "viewport/QorGLVertexBuffer.h"
@@ -258,6 +260,15 @@ TEST_F(QorDrawingSystemGL, MaterialOfAMissingNodeDrawsNothing) {
     QorGLDrawMaterial material(*system_, 12345, 7);
     EXPECT_FALSE(material.OwnsObject());
     EXPECT_FALSE(material.Execute());
+    // Handed the node rather than its id, a node the program's world does not hold is missing too.
+    QorWorld world(nullptr);
+    auto* node =
+        new QorWorldNode(&world, world.GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 1, nullptr);
+    world.GetRoot()->AddChild(node);
+    QorGLDrawMaterial byNode(*system_, *node, 7);
+    EXPECT_EQ(byNode.GetNodeId(), node->GetId());
+    EXPECT_FALSE(byNode.OwnsObject());
+    EXPECT_FALSE(byNode.Execute());
 }
 
 TEST_F(QorDrawingSystemGL, PresentViewWithoutAClientDrawsNothingAndAnswersTrue) {
