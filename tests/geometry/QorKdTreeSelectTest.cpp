@@ -4,6 +4,7 @@
 
 #include "geometry/QorKdTree.h"
 #include "geometry/QorKdTreeSelect.h"
+#include "geometry/OracleQuickselect.h"
 
 #include <gtest/gtest.h>
 
@@ -19,42 +20,9 @@ namespace {
 
 // The selection as first written, kept as the oracle.
 void OracleQuickselect(std::vector<std::pair<double, int>>& a, int32_t l, int32_t r, int32_t k) {
-    auto value = [&a](int32_t p) { return a[static_cast<size_t>(p)].first; };
-    auto swap = [&a](int32_t x, int32_t y) { std::swap(a[static_cast<size_t>(x)], a[static_cast<size_t>(y)]); };
-    while (r > l) {
-        if (r == l + 1) {
-            if (value(l) > value(r))
-                swap(l, r);
-            return;
-        }
-        const int32_t m = (l + r) / 2;
-        if (value(m) > value(r))
-            swap(m, r);
-        if (value(l) > value(r))
-            swap(l, r);
-        if (value(m) > value(l))
-            swap(m, l);
-        swap(m, l + 1);
-        const double pivot = value(l);
-        int32_t i = l + 1;
-        int32_t j = r;
-        for (;;) {
-            do
-                ++i;
-            while (value(i) < pivot);
-            do
-                --j;
-            while (value(j) > pivot);
-            if (j < i)
-                break;
-            swap(i, j);
-        }
-        swap(l, j);
-        if (j <= k)
-            l = i;
-        if (j >= k)
-            r = j - 1;
-    }
+    ::OracleQuickselect(
+        l, r, k, [&a](int32_t p) { return a[static_cast<size_t>(p)].first; },
+        [&a](int32_t x, int32_t y) { std::swap(a[static_cast<size_t>(x)], a[static_cast<size_t>(y)]); });
 }
 
 using SelectUnderTest = std::function<void(std::vector<std::pair<double, int>>&, int32_t, int32_t, int32_t)>;

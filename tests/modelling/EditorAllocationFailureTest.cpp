@@ -131,6 +131,25 @@ public:
         QorHistoryManager* history = nullptr;
     };
 
+    // The history's counts and steps, each step followed by the refresh, as both editors' sweeps have them.
+    static void HistoryHooks(Hooks& h, QorHistoryManager& history, std::function<void()> refresh) {
+        h.undos = [&history] { return history.GetUndoCount(); };
+        h.redos = [&history] { return history.GetRedoCount(); };
+        const auto step = [&history, refresh](bool undo) {
+            const int before = history.GetUndoCount();
+            if (undo)
+                history.Undo();
+            else
+                history.Redo();
+            refresh();
+            return history.GetUndoCount() != before;
+        };
+        h.undo = [step] { return step(true); };
+        h.redo = [step] { return step(false); };
+        h.refresh = std::move(refresh);
+        h.history = &history;
+    }
+
     int Run(const std::string& name, const Hooks& h) {
         stage_ = name + ", the run counted";
         h.make();
@@ -435,24 +454,9 @@ protected:
             h.operate = [this, &row] { return row.operate(*editor); };
         }
         h.scene = [this] { return Scene(); };
-        h.undos = [this] { return global.GetHistory().GetUndoCount(); };
-        h.redos = [this] { return global.GetHistory().GetRedoCount(); };
-        h.undo = [this] {
-            const int before = global.GetHistory().GetUndoCount();
-            global.GetHistory().Undo();
-            Refresh();
-            return global.GetHistory().GetUndoCount() != before;
-        };
-        h.redo = [this] {
-            const int before = global.GetHistory().GetUndoCount();
-            global.GetHistory().Redo();
-            Refresh();
-            return global.GetHistory().GetUndoCount() != before;
-        };
+        Sweep::HistoryHooks(h, global.GetHistory(), [this] { Refresh(); });
         h.performed = [this] { return Performed(); };
-        h.refresh = [this] { Refresh(); };
         h.told = [this] { return Told(*listener); };
-        h.history = &global.GetHistory();
         return h;
     }
 
@@ -573,24 +577,9 @@ protected:
         h.make = [this, &row] { Make(row); };
         h.operate = [this, &row] { return row.operate(*editor); };
         h.scene = [this] { return Scene(); };
-        h.undos = [this] { return global.GetHistory().GetUndoCount(); };
-        h.redos = [this] { return global.GetHistory().GetRedoCount(); };
-        h.undo = [this] {
-            const int before = global.GetHistory().GetUndoCount();
-            global.GetHistory().Undo();
-            RefreshAfterHistory();
-            return global.GetHistory().GetUndoCount() != before;
-        };
-        h.redo = [this] {
-            const int before = global.GetHistory().GetUndoCount();
-            global.GetHistory().Redo();
-            RefreshAfterHistory();
-            return global.GetHistory().GetUndoCount() != before;
-        };
+        Sweep::HistoryHooks(h, global.GetHistory(), [this] { RefreshAfterHistory(); });
         h.performed = [this] { return Performed(); };
-        h.refresh = [this] { RefreshAfterHistory(); };
         h.told = [this] { return Told(*listener); };
-        h.history = &global.GetHistory();
         return h;
     }
 };

@@ -4,6 +4,7 @@
 
 #include "MeshTestSupport.h"
 
+#include "geometry/OracleQuickselect.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <gtest/gtest.h>
@@ -50,42 +51,9 @@ private:
     }
 
     void Select(int32_t* a, int32_t l, int32_t r, int32_t k, int32_t axis) const {
-        auto value = [&](int32_t position) { return Coordinate(a[position], axis); };
-        auto swap = [a](int32_t x, int32_t y) { std::swap(a[x], a[y]); };
-        while (r > l) {
-            if (r == l + 1) {
-                if (value(l) > value(r))
-                    swap(l, r);
-                return;
-            }
-            const int32_t m = (l + r) / 2;
-            if (value(m) > value(r))
-                swap(m, r);
-            if (value(l) > value(r))
-                swap(l, r);
-            if (value(m) > value(l))
-                swap(m, l);
-            swap(m, l + 1);
-            const double pivot = value(l);
-            int32_t i = l + 1;
-            int32_t j = r;
-            for (;;) {
-                do
-                    ++i;
-                while (value(i) < pivot);
-                do
-                    --j;
-                while (value(j) > pivot);
-                if (j < i)
-                    break;
-                swap(i, j);
-            }
-            swap(l, j);
-            if (j <= k)
-                l = i;
-            if (j >= k)
-                r = j - 1;
-        }
+        OracleQuickselect(
+            l, r, k, [&](int32_t position) { return Coordinate(a[position], axis); },
+            [a](int32_t x, int32_t y) { std::swap(a[x], a[y]); });
     }
 
     int32_t Build(int32_t* entries, int32_t n, int32_t axis) {
