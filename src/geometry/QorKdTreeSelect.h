@@ -16,6 +16,21 @@
 // of the range for each few points they move: quadratic. Past a linear budget the same rounds go
 // on with scans that skip to the next point they stop at (QorKdTreeSelectGuided).
 
+// A round's pivot: the median of three at l, m and r, with a[l + 1] <= pivot <= a[r] after, so that
+// both ends stop the round's scans. swap is the caller's exchange (the guided rounds keep their
+// scan tree in step through it).
+template <typename Value, typename Swap> double QorKdTreePivot(int32_t l, int32_t r, Value& value, Swap& swap) {
+    const int32_t m = (l + r) / 2;
+    if (value(m) > value(r))
+        swap(m, r);
+    if (value(l) > value(r))
+        swap(l, r);
+    if (value(m) > value(l))
+        swap(m, l);
+    swap(m, l + 1);
+    return value(l);
+}
+
 // The selection's rounds with the scans guided by a QorKdTreeScanTree: the same comparisons that
 // stop a scan and the same exchanges in the same order, so the same order of the points at the end.
 // A round costs its exchanges times the logarithm of the range rather than the range.
@@ -34,15 +49,7 @@ void QorKdTreeSelectGuided(int32_t l, int32_t r, int32_t k, Value value, Swap sw
                 swap(l, r);
             return;
         }
-        const int32_t m = (l + r) / 2;
-        if (value(m) > value(r))
-            exchange(m, r);
-        if (value(l) > value(r))
-            exchange(l, r);
-        if (value(m) > value(l))
-            exchange(m, l);
-        exchange(m, l + 1);
-        const double pivot = value(l);
+        const double pivot = QorKdTreePivot(l, r, value, exchange);
         int32_t i = l + 1;
         int32_t j = r;
         for (;;) {
@@ -92,16 +99,7 @@ template <typename Value, typename Swap> void QorKdTreeSelect(int32_t l, int32_t
                 swap(l, r);
             return;
         }
-        const int32_t m = (l + r) / 2;
-        if (value(m) > value(r))
-            swap(m, r);
-        if (value(l) > value(r))
-            swap(l, r);
-        if (value(m) > value(l))
-            swap(m, l);
-        // Now a[l + 1] <= pivot <= a[r]: both ends stop the scans below.
-        swap(m, l + 1);
-        const double pivot = value(l);
+        const double pivot = QorKdTreePivot(l, r, value, swap);
         int32_t i = l + 1;
         int32_t j = r;
         for (;;) {
