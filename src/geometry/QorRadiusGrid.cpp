@@ -91,53 +91,106 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     }
     SortByKey(entries);
 
-    // Filled in order rather than resized first: a million points' records are not written twice.
-    points_.reserve(static_cast<size_t>(count));
-    placeOf_.resize(static_cast<size_t>(count));
-    cellOf_.resize(static_cast<size_t>(count));
+    // The cells in the order of their keys, each with its first entry. Room for a cell per point
+    // is reserved, and only the pages the cells fill are touched.
     std::vector<uint64_t> keys;
     std::vector<int32_t> starts;
+    keys.reserve(static_cast<size_t>(count));
+    starts.reserve(static_cast<size_t>(count) + 1);
     for (int32_t s = 0; s < count; ++s) {
-        const Entry& e = entries[static_cast<size_t>(s)];
-        if (keys.empty() || keys.back() != e.key) {
-            keys.push_back(e.key);
+        const uint64_t key = entries[static_cast<size_t>(s)].key;
+        if (keys.empty() || keys.back() != key) {
+            keys.push_back(key);
             starts.push_back(s);
         }
-        const QorVector& p = points[e.value];
-        points_.push_back(Point{p.x, p.y, p.z, e.value});
-        placeOf_[static_cast<size_t>(e.value)] = s;
-        cellOf_[static_cast<size_t>(e.value)] = static_cast<int32_t>(keys.size()) - 1;
     }
     const size_t cellCount = keys.size();
     starts.push_back(count);
 
-    // The neighbour ranges by one moving pointer per column: a column's first key grows with the
-    // cell's own. Cell by cell, so that each record is written once.
-    cells_.reserve(cellCount);
+    // The nine columns of cells around each cell by one moving pointer per column: a column's
+    // first key grows with the cell's own. Each cell's columns are walked twice, once to find
+    // the points alone in their 27 cells and once for the cells kept, rather than stored for all.
     int64_t offsets[kColumns];
-    size_t firsts[kColumns];
     for (int column = 0; column < kColumns; ++column) {
         const int64_t dz = column / 3 - 1;
         const int64_t dy = column % 3 - 1;
         offsets[column] = dz * (int64_t{1} << (2 * kFieldBits)) + dy * (int64_t{1} << kFieldBits);
-        firsts[column] = 0;
     }
-    for (size_t c = 0; c < cellCount; ++c) {
-        Cell cell;
-        for (int column = 0; column < kColumns; ++column) {
-            const uint64_t lowest = static_cast<uint64_t>(static_cast<int64_t>(keys[c]) + offsets[column] - 1);
-            const uint64_t highest = lowest + 2;
-            size_t& first = firsts[column];
-            while (first < cellCount && keys[first] < lowest)
-                ++first;
-            size_t last = first;
-            while (last < cellCount && keys[last] <= highest)
-                ++last;
-            cell.columnBegin[column] = starts[first];
-            cell.columnEnd[column] = starts[last];
+    auto walkColumns = [&](auto visit) {
+        size_t firsts[kColumns] = {};
+        for (size_t c = 0; c < cellCount; ++c) {
+            size_t ranges[2 * kColumns];
+            for (int column = 0; column < kColumns; ++column) {
+                const uint64_t lowest = static_cast<uint64_t>(static_cast<int64_t>(keys[c]) + offsets[column] - 1);
+                const uint64_t highest = lowest + 2;
+                size_t& first = firsts[column];
+                while (first < cellCount && keys[first] < lowest)
+                    ++first;
+                size_t last = first;
+                while (last < cellCount && keys[last] <= highest)
+                    ++last;
+                ranges[2 * column] = first;
+                ranges[2 * column + 1] = last;
+            }
+            visit(c, ranges);
         }
-        cells_.push_back(cell);
+    };
+
+    // A point alone in its 27 cells has no neighbour closer than the distance: it keeps no record
+    // and no cell, and its search finds itself. Most points of a fine mesh are so, and a weld then
+    // sorts them into cells only to pass them by. A kept cell's columns never reach such a point,
+    // whose 27 cells hold no other. kept[c] becomes the first place of cell c among the kept points.
+    std::vector<int32_t> kept(cellCount + 1, 0);
+    int32_t keptPoints = 0;
+    size_t keptCells = 0;
+    walkColumns([&](size_t c, const size_t* ranges) {
+        int32_t span = 0;
+        for (int column = 0; column < kColumns; ++column)
+            span += starts[ranges[2 * column + 1]] - starts[ranges[2 * column]];
+        kept[c] = keptPoints;
+        if (span > 1) {
+            keptPoints += starts[c + 1] - starts[c];
+            ++keptCells;
+        }
+    });
+    kept[cellCount] = keptPoints;
+
+    // Filled in order rather than resized first: a million points' records are not written twice.
+    points_.reserve(static_cast<size_t>(keptPoints));
+    placeOf_.resize(static_cast<size_t>(count));
+    cellOf_.resize(static_cast<size_t>(count));
+    int32_t alone = keptPoints;
+    int32_t cell = 0;
+    for (size_t c = 0; c < cellCount; ++c) {
+        const bool keep = kept[c + 1] != kept[c];
+        for (int32_t s = starts[c]; s < starts[c + 1]; ++s) {
+            const int32_t value = entries[static_cast<size_t>(s)].value;
+            if (keep) {
+                const QorVector& p = points[value];
+                placeOf_[static_cast<size_t>(value)] = static_cast<int32_t>(points_.size());
+                cellOf_[static_cast<size_t>(value)] = cell;
+                points_.push_back(Point{p.x, p.y, p.z, value});
+            } else {
+                placeOf_[static_cast<size_t>(value)] = alone++;
+                cellOf_[static_cast<size_t>(value)] = kAlone;
+            }
+        }
+        if (keep)
+            ++cell;
     }
+
+    // Cell by cell, so that each record is written once.
+    cells_.reserve(keptCells);
+    walkColumns([&](size_t c, const size_t* ranges) {
+        if (kept[c + 1] == kept[c])
+            return;
+        Cell record;
+        for (int column = 0; column < kColumns; ++column) {
+            record.columnBegin[column] = kept[ranges[2 * column]];
+            record.columnEnd[column] = kept[ranges[2 * column + 1]];
+        }
+        cells_.push_back(record);
+    });
     radiusSquared_ = distance * distance;
     return true;
 }

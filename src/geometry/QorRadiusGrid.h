@@ -19,10 +19,17 @@ public:
     // Calls found(j, place) for every point j (i itself included) within the distance of point i,
     // in the grid's order, except those for which skip(j, place) is true: a caller that already
     // has no use for j saves the distance test. A point's place is its index in the grid's order,
-    // in which near points lie close together.
+    // in which near points lie close together; the points alone in their 27 cells come last.
     template <typename Skip, typename Found> void Search(int32_t i, Skip skip, Found found) const {
+        const int32_t place = placeOf_[static_cast<size_t>(i)];
+        if (cellOf_[static_cast<size_t>(i)] == kAlone) {
+            // The point's own distance, 0, is tested as any other's.
+            if (!skip(i, place) && 0.0 < radiusSquared_)
+                found(i, place);
+            return;
+        }
         const Cell& cell = cells_[static_cast<size_t>(cellOf_[static_cast<size_t>(i)])];
-        const Point& centre = points_[static_cast<size_t>(placeOf_[static_cast<size_t>(i)])];
+        const Point& centre = points_[static_cast<size_t>(place)];
         for (int column = 0; column < kColumns; ++column) {
             const int32_t end = cell.columnEnd[column];
             for (int32_t s = cell.columnBegin[column]; s < end; ++s) {
@@ -41,6 +48,8 @@ public:
     int32_t GetPlace(int32_t i) const { return placeOf_[static_cast<size_t>(i)]; }
     // How many points a search from point i passes: a caller weighs the grid against a tree by it.
     int64_t GetSearchSpan(int32_t i) const {
+        if (cellOf_[static_cast<size_t>(i)] == kAlone)
+            return 1;
         const Cell& cell = cells_[static_cast<size_t>(cellOf_[static_cast<size_t>(i)])];
         int64_t span = 0;
         for (int column = 0; column < kColumns; ++column)
@@ -50,6 +59,8 @@ public:
 
 private:
     static constexpr int kColumns = 9;
+    // The cell of a point with no other point in its 27 cells: it has no record in points_.
+    static constexpr int32_t kAlone = -1;
     struct Point {
         double x, y, z;
         int32_t value;
@@ -61,7 +72,7 @@ private:
         int32_t columnEnd[kColumns];
     };
 
-    // Points sorted by cell.
+    // The points sorted by cell, but those alone in their 27 cells, which take the places after.
     std::vector<Point> points_;
     std::vector<Cell> cells_;
     std::vector<int32_t> cellOf_;

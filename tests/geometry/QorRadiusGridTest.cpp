@@ -55,6 +55,8 @@ constexpr GridCase kGridCases[] = {
     {"clusters moved within the distance", 1.0, 0.004, false},
     {"spacing about the distance", 0.01, 0.002, false},
     {"flat, spacing about the distance", 0.01, 0.002, true},
+    // Lattice places five cells apart: the points alone at their place keep no cell.
+    {"places apart, some alone", 0.05, 0.0, false},
 };
 
 } // namespace

@@ -219,6 +219,8 @@ const OracleCase kOracleCases[] = {
     {"sphere of 1024 segments", Cloud::Sphere, 1024, 3, 1e-14, 0},
     {"sphere of 4096 segments", Cloud::Sphere, 4096, 3, 1e-14, 0},
     {"sphere of 700 segments and 9 rows", Cloud::Sphere, 700, 9, 1e-14, 0},
+    // Rings through vertices that have no neighbour and so no cell in the grid.
+    {"sphere with rings tied before", Cloud::Sphere, 1024, 3, 1e-14, 50},
     {"lattice of coincident points", Cloud::Lattice, 3000, 0, 0.01, 0},
     {"lattice with rings tied before", Cloud::Lattice, 3000, 0, 0.01, 50},
     // Past the count's bound: the ring is averaged in windows.
