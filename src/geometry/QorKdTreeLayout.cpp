@@ -16,38 +16,43 @@ constexpr int kSplitLevels = 6;
 
 } // namespace
 
-void QorKdTreeLayout::Build(QorPointSpan points) {
+void QorKdTreeLayout::Build(QorPointSpan points, const std::vector<uint8_t>* wanted) {
     const int32_t count = points.size();
     // Filled in order rather than resized first: a million points' records are not written twice.
     points_.clear();
     points_.reserve(static_cast<size_t>(count));
+    int32_t wantedCount = 0;
     for (int32_t i = 0; i < count; ++i) {
         const QorVector& p = points[i];
-        points_.push_back(Point{{p.x, p.y, p.z}, i});
+        const int32_t w = wanted == nullptr || (*wanted)[static_cast<size_t>(i)] != 0 ? 1 : 0;
+        wantedCount += w;
+        points_.push_back(Point{{p.x, p.y, p.z}, i, w});
     }
+    const Subtree whole{0, count, 0, wantedCount};
     if (count < 2 * kGrain || QorParallel::ThreadCount() < 2) {
-        Arrange(0, count, 0);
+        Arrange(whole);
     } else {
         // Each subtree is a range of its own: the ranges of one level are split at once, and the
         // subtrees below the last level made whole on the pool's threads. The selection on a range
         // reads nothing outside it, so the layout is the one Arrange makes alone.
-        std::vector<Subtree> level{Subtree{0, count, 0}};
+        std::vector<Subtree> level{whole};
         for (int round = 0; round < kSplitLevels; ++round) {
             std::vector<Subtree> below(2 * level.size());
             QorParallel::For(level.size(), 1, [&](size_t first, size_t last) {
                 for (size_t r = first; r < last; ++r) {
                     const Subtree& subtree = level[r];
-                    const int32_t k = SelectMedian(subtree);
-                    const int32_t next = (subtree.axis + 1) % 3;
-                    below[2 * r] = Subtree{subtree.begin, k, next};
-                    below[2 * r + 1] = Subtree{subtree.begin + k + 1, subtree.n > 0 ? subtree.n - k - 1 : 0, next};
+                    if (subtree.wanted <= 1 || subtree.n <= 1)
+                        continue;
+                    const auto [low, high] = Split(subtree, SelectMedian(subtree));
+                    below[2 * r] = low;
+                    below[2 * r + 1] = high;
                 }
             });
             level = std::move(below);
         }
         QorParallel::For(level.size(), 1, [&](size_t first, size_t last) {
             for (size_t r = first; r < last; ++r)
-                Arrange(level[r].begin, level[r].n, level[r].axis);
+                Arrange(level[r]);
         });
     }
     place_.resize(static_cast<size_t>(count));
@@ -68,78 +73,67 @@ int32_t QorKdTreeLayout::SelectMedian(const Subtree& subtree) {
     return k;
 }
 
+std::pair<QorKdTreeLayout::Subtree, QorKdTreeLayout::Subtree> QorKdTreeLayout::Split(const Subtree& subtree,
+                                                                                     int32_t k) const {
+    const int32_t next = (subtree.axis + 1) % 3;
+    int32_t low = 0;
+    if (subtree.wanted == subtree.n) {
+        low = k;
+    } else {
+        const Point* base = points_.data() + subtree.begin;
+        for (int32_t i = 0; i < k; ++i)
+            low += base[i].wanted;
+    }
+    const int32_t node = subtree.n > 0 ? points_[static_cast<size_t>(subtree.begin + k)].wanted : 0;
+    return {Subtree{subtree.begin, k, next, low},
+            Subtree{subtree.begin + k + 1, subtree.n > 0 ? subtree.n - k - 1 : 0, next, subtree.wanted - low - node}};
+}
+
 // QorKdTree::BuildSubtree on the points themselves rather than on indices to them.
-void QorKdTreeLayout::Arrange(int32_t begin, int32_t n, int32_t axis) {
-    while (n > 1) {
-        const int32_t k = SelectMedian(Subtree{begin, n, axis});
-        const int32_t next = (axis + 1) % 3;
-        Arrange(begin, k, next);
+void QorKdTreeLayout::Arrange(Subtree subtree) {
+    while (subtree.n > 1 && subtree.wanted > 1) {
+        const auto [low, high] = Split(subtree, SelectMedian(subtree));
+        Arrange(low);
         // The upper half in the loop: the recursion stays as deep as the tree.
-        begin += k + 1;
-        n -= k + 1;
-        axis = next;
+        subtree = high;
     }
 }
 
 void QorKdTreeLayout::SortInVisitOrder(const QorVector& centre, std::vector<int32_t>& values) {
     if (values.size() < 2)
         return;
-    // Down to the smallest subtree that holds them all, which their lowest and highest places
-    // decide.
-    int32_t lowest = place_[static_cast<size_t>(values[0])];
-    int32_t highest = lowest;
-    for (const int32_t v : values) {
-        lowest = std::min(lowest, place_[static_cast<size_t>(v)]);
-        highest = std::max(highest, place_[static_cast<size_t>(v)]);
+    // By place, each subtree's values then lie side by side, and the walk down the tree splits
+    // them at each node: the side the search takes first, the other, the node itself.
+    std::vector<int32_t>& places = places_;
+    places.clear();
+    for (const int32_t v : values)
+        places.push_back(place_[static_cast<size_t>(v)]);
+    std::sort(places.begin(), places.end());
+    values.clear();
+    Visit(Subtree{0, static_cast<int32_t>(points_.size()), 0, 0}, places.data(), places.data() + places.size(), centre,
+          values);
+}
+
+void QorKdTreeLayout::Visit(const Subtree& subtree, const int32_t* first, const int32_t* last, const QorVector& centre,
+                            std::vector<int32_t>& values) const {
+    if (first == last)
+        return;
+    const int32_t k = (subtree.n - 1) / 2;
+    const int32_t m = subtree.begin + k;
+    const int32_t next = (subtree.axis + 1) % 3;
+    const Subtree low{subtree.begin, k, next, 0};
+    const Subtree high{m + 1, subtree.n - k - 1, next, 0};
+    const int32_t* middle = std::lower_bound(first, last, m);
+    const int32_t* above = middle != last && *middle == m ? middle + 1 : middle;
+    const int a = subtree.axis;
+    const double c = a == 0 ? centre.x : a == 1 ? centre.y : centre.z;
+    if (c - points_[static_cast<size_t>(m)].c[a] > 0) {
+        Visit(high, above, last, centre, values);
+        Visit(low, first, middle, centre, values);
+    } else {
+        Visit(low, first, middle, centre, values);
+        Visit(high, above, last, centre, values);
     }
-    int32_t begin = 0;
-    int32_t n = static_cast<int32_t>(points_.size());
-    int32_t axis = 0;
-    for (;;) {
-        const int32_t k = (n - 1) / 2;
-        const int32_t m = begin + k;
-        if (highest < m) {
-            n = k;
-        } else if (lowest > m) {
-            begin = m + 1;
-            n -= k + 1;
-        } else {
-            break;
-        }
-        axis = (axis + 1) % 3;
-    }
-    // Below it, each value's path as two bits a level (0 the side searched first, 1 the other,
-    // 2 the node itself, which the search reports after both sides): the keys sort as the search
-    // visits. 31 levels hold any tree of int32_t points.
-    std::vector<std::pair<uint64_t, int32_t>>& keyed = keyed_;
-    keyed.clear();
-    for (const int32_t v : values) {
-        const int32_t place = place_[static_cast<size_t>(v)];
-        uint64_t key = 0;
-        int32_t b = begin;
-        int32_t count = n;
-        int32_t level = 0;
-        for (int32_t a = axis;; a = (a + 1) % 3, ++level) {
-            const int32_t k = (count - 1) / 2;
-            const int32_t m = b + k;
-            if (place == m) {
-                key = (key << 2) | 2;
-                break;
-            }
-            const double c = a == 0 ? centre.x : a == 1 ? centre.y : centre.z;
-            const bool aboveFirst = c - points_[static_cast<size_t>(m)].c[a] > 0;
-            const bool above = place > m;
-            key = (key << 2) | (above == aboveFirst ? 0 : 1);
-            if (above) {
-                b = m + 1;
-                count -= k + 1;
-            } else {
-                count = k;
-            }
-        }
-        keyed.emplace_back(key << (2 * (31 - level)), v);
-    }
-    std::sort(keyed.begin(), keyed.end());
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = keyed[i].second;
+    if (above != middle)
+        values.push_back(points_[static_cast<size_t>(m)].value);
 }

@@ -14,7 +14,10 @@
 class QorKdTreeLayout {
 public:
     // Arranges the points as a QorKdTree would after Add(&points[i], i) for every i and Build.
-    void Build(QorPointSpan points);
+    // With `wanted` (one flag a point), only subtrees that hold a wanted point are arranged below
+    // their own range, and only wanted points may be sorted afterwards: the points that no search
+    // can meet together cost no selection once they are apart from the others.
+    void Build(QorPointSpan points, const std::vector<uint8_t>* wanted = nullptr);
     bool IsBuilt() const { return built_; }
     // Sorts the values into the order a radius search from the centre that finds them all
     // reports them: the search walks the subtree on the centre's side of a node first, then the
@@ -25,21 +28,30 @@ private:
     struct Point {
         double c[3];
         int32_t value;
+        // Whether a search may look for this point's place (the padding of the record).
+        int32_t wanted;
     };
-    // A subtree's range of points_ and the axis its node splits.
+    // A subtree's range of points_, the axis its node splits and how many wanted points it holds.
     struct Subtree {
         int32_t begin = 0;
         int32_t n = 0;
         int32_t axis = 0;
+        int32_t wanted = 0;
     };
     // Puts the subtree's node at its lower median and returns its place in the range (0 when
     // the range has at most one point).
     int32_t SelectMedian(const Subtree& subtree);
-    void Arrange(int32_t begin, int32_t n, int32_t axis);
+    // The subtrees below a node placed by SelectMedian at k, with their wanted points counted.
+    std::pair<Subtree, Subtree> Split(const Subtree& subtree, int32_t k) const;
+    void Arrange(Subtree subtree);
+    // Appends the values whose places lie in [first, last) (ascending, all in the subtree) in the
+    // order of the search from the centre.
+    void Visit(const Subtree& subtree, const int32_t* first, const int32_t* last, const QorVector& centre,
+               std::vector<int32_t>& values) const;
 
     std::vector<Point> points_;
     // Where each point's value sits in points_.
     std::vector<int32_t> place_;
-    std::vector<std::pair<uint64_t, int32_t>> keyed_;
+    std::vector<int32_t> places_;
     bool built_ = false;
 };

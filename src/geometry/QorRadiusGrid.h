@@ -46,6 +46,8 @@ public:
     }
 
     int32_t GetPlace(int32_t i) const { return placeOf_[static_cast<size_t>(i)]; }
+    // No other point lies in point i's 27 cells, so none is within the distance.
+    bool IsAlone(int32_t i) const { return cellOf_[static_cast<size_t>(i)] == kAlone; }
     // How many points a search from point i passes: a caller weighs the grid against a tree by it.
     int64_t GetSearchSpan(int32_t i) const {
         if (cellOf_[static_cast<size_t>(i)] == kAlone)

@@ -66,16 +66,20 @@ uint64_t CoordinateBits(double c) {
 // For each vertex, whether a vertex of lower index lies at the very same finite point: the two
 // find the same neighbours, each the other among them. Each point's first vertex is kept in a
 // hash table: a million vertices of one pole sorted by position cost more than the weld's search.
-std::vector<uint8_t> MarkRepeatedPositions(const QorPointSpan& positions) {
+// A vertex alone in the grid's cells (when it is built) shares its point with none.
+std::vector<uint8_t> MarkRepeatedPositions(const QorPointSpan& positions, const QorRadiusGrid* grid) {
     const int32_t count = positions.size();
     std::vector<uint8_t> repeated(static_cast<size_t>(count), 0);
+    size_t candidates = 0;
+    for (int32_t v = 0; v < count; ++v)
+        candidates += grid == nullptr || !grid->IsAlone(v) ? 1 : 0;
     size_t slots = 16;
-    while (slots < 2 * static_cast<size_t>(count))
+    while (slots < 2 * candidates)
         slots *= 2;
     std::vector<int32_t> first(slots, -1);
     for (int32_t v = 0; v < count; ++v) {
         const QorVector& p = positions[v];
-        if (!IsFinitePoint(p))
+        if (!IsFinitePoint(p) || (grid != nullptr && grid->IsAlone(v)))
             continue;
         uint64_t hash = CoordinateBits(p.x) * 0x9E3779B97F4A7C15ull;
         hash = (hash ^ (hash >> 29) ^ CoordinateBits(p.y)) * 0xBF58476D1CE4E5B9ull;
@@ -172,7 +176,7 @@ bool ChooseGrid(QorRadiusGrid& grid, const QorPointSpan& positions, double dista
         repeated.assign(static_cast<size_t>(count), 0);
         return true;
     }
-    repeated = MarkRepeatedPositions(positions);
+    repeated = MarkRepeatedPositions(positions, built ? &grid : nullptr);
     if (built)
         MarkClusterMembers(grid, positions, distance, repeated);
     return built && GridSearchCost(grid, count, repeated) <= affordable;
@@ -185,7 +189,8 @@ void LinkInGrid(const QorRadiusGrid& grid, const QorPointSpan& positions, const 
     // Membership by grid place, where the members of a cluster lie side by side.
     RingMembership rings(static_cast<size_t>(count));
     for (int32_t v = 0; v < count; ++v)
-        rings.Join(grid.GetPlace(v), grid.GetPlace(next[static_cast<size_t>(v)]));
+        if (next[static_cast<size_t>(v)] != v)
+            rings.Join(grid.GetPlace(v), grid.GetPlace(next[static_cast<size_t>(v)]));
     QorKdTreeLayout layout;
     std::vector<int32_t> unlinked;
     for (int32_t i = 0; i < count; ++i) {
@@ -203,8 +208,13 @@ void LinkInGrid(const QorRadiusGrid& grid, const QorPointSpan& positions, const 
             continue;
         if (unlinked.size() > 1) {
             // Which ring is spliced in first, and at which member, is the order of the search.
-            if (!layout.IsBuilt())
-                layout.Build(positions);
+            if (!layout.IsBuilt()) {
+                // Only vertices with a neighbour are ever sorted.
+                std::vector<uint8_t> wanted(static_cast<size_t>(count));
+                for (int32_t v = 0; v < count; ++v)
+                    wanted[static_cast<size_t>(v)] = grid.IsAlone(v) ? 0 : 1;
+                layout.Build(positions, &wanted);
+            }
             layout.SortInVisitOrder(positions[i], unlinked);
         }
         for (const int32_t j : unlinked) {

@@ -92,7 +92,8 @@ TEST(QorRadiusGrid, FindsTheTreeSetsInTheTreeOrder) {
 }
 
 // A layout large enough for the pool is the same on one thread and on eight: both order what the
-// grid finds as the tree's search does, ties on every axis included.
+// grid finds as the tree's search does, ties on every axis included; so does one that arranges
+// only the subtrees holding the points wanted, for those points.
 TEST(QorRadiusGrid, ALargeLayoutIsTheSameOnOneThreadAndOnEight) {
     const double distance = 0.01;
     for (const GridCase& c : {kGridCases[0], kGridCases[3]}) {
@@ -111,6 +112,15 @@ TEST(QorRadiusGrid, ALargeLayoutIsTheSameOnOneThreadAndOnEight) {
         QorParallel::SetThreadCount(8);
         QorKdTreeLayout eight;
         eight.Build(points);
+        // Only a block of the points wanted, away from the lowest corner: the subtrees apart from it
+        // are left unarranged.
+        std::vector<uint8_t> wanted(points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            const double x = points[i].x / c.spacing;
+            wanted[i] = x > 2.5 && x < 6.5 && points[i].y / c.spacing > 5.5 ? 1 : 0;
+        }
+        QorKdTreeLayout corner;
+        corner.Build(points, &wanted);
         QorParallel::SetThreadCount(0);
         for (int32_t i = 0; i < static_cast<int32_t>(points.size()); i += 997) {
             const std::vector<int32_t> expected =
@@ -124,6 +134,14 @@ TEST(QorRadiusGrid, ALargeLayoutIsTheSameOnOneThreadAndOnEight) {
             eight.SortInVisitOrder(points[static_cast<size_t>(i)], again);
             ASSERT_EQ(found, expected) << "point " << i;
             ASSERT_EQ(again, expected) << "point " << i;
+            std::vector<int32_t> inCorner;
+            for (const int32_t j : expected)
+                if (wanted[static_cast<size_t>(j)] != 0)
+                    inCorner.push_back(j);
+            std::vector<int32_t> sorted = inCorner;
+            std::sort(sorted.begin(), sorted.end());
+            corner.SortInVisitOrder(points[static_cast<size_t>(i)], sorted);
+            ASSERT_EQ(sorted, inCorner) << "point " << i << ", the corner wanted";
         }
     }
 }
