@@ -14,9 +14,10 @@
 class QorKdTreeLayout {
 public:
     // Arranges the points as a QorKdTree would after Add(&points[i], i) for every i and Build.
-    // With `wanted` (one flag a point), only subtrees that hold a wanted point are arranged below
-    // their own range, and only wanted points may be sorted afterwards: the points that no search
-    // can meet together cost no selection once they are apart from the others.
+    // With `wanted` (one flag a point), only subtrees that hold two wanted points or more are
+    // arranged within their range, and only wanted points may be sorted afterwards: a wanted point
+    // alone in a subtree is ordered against the others by the nodes above it, and the points that
+    // no search meets cost no selection once they are apart from the wanted ones.
     void Build(QorPointSpan points, const std::vector<uint8_t>* wanted = nullptr);
     bool IsBuilt() const { return built_; }
     // Sorts the values into the order a radius search from the centre that finds them all

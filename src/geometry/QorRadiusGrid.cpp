@@ -44,8 +44,7 @@ void SortByKey(std::vector<Entry>& entries) {
 bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     points_.clear();
     cells_.clear();
-    cellOf_.clear();
-    placeOf_.clear();
+    slotOf_.clear();
     if (!(distance > 0.0) || !std::isfinite(distance * distance))
         return false;
     double low[3] = {0.0, 0.0, 0.0};
@@ -157,8 +156,7 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
 
     // Filled in order rather than resized first: a million points' records are not written twice.
     points_.reserve(static_cast<size_t>(keptPoints));
-    placeOf_.resize(static_cast<size_t>(count));
-    cellOf_.resize(static_cast<size_t>(count));
+    slotOf_.resize(static_cast<size_t>(count));
     int32_t alone = keptPoints;
     int32_t cell = 0;
     for (size_t c = 0; c < cellCount; ++c) {
@@ -167,12 +165,10 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
             const int32_t value = entries[static_cast<size_t>(s)].value;
             if (keep) {
                 const QorVector& p = points[value];
-                placeOf_[static_cast<size_t>(value)] = static_cast<int32_t>(points_.size());
-                cellOf_[static_cast<size_t>(value)] = cell;
+                slotOf_[static_cast<size_t>(value)] = Slot{cell, static_cast<int32_t>(points_.size())};
                 points_.push_back(Point{p.x, p.y, p.z, value});
             } else {
-                placeOf_[static_cast<size_t>(value)] = alone++;
-                cellOf_[static_cast<size_t>(value)] = kAlone;
+                slotOf_[static_cast<size_t>(value)] = Slot{kAlone, alone++};
             }
         }
         if (keep)

@@ -21,14 +21,14 @@ public:
     // has no use for j saves the distance test. A point's place is its index in the grid's order,
     // in which near points lie close together; the points alone in their 27 cells come last.
     template <typename Skip, typename Found> void Search(int32_t i, Skip skip, Found found) const {
-        const int32_t place = placeOf_[static_cast<size_t>(i)];
-        if (cellOf_[static_cast<size_t>(i)] == kAlone) {
+        const int32_t place = slotOf_[static_cast<size_t>(i)].place;
+        if (slotOf_[static_cast<size_t>(i)].cell == kAlone) {
             // The point's own distance, 0, is tested as any other's.
             if (!skip(i, place) && 0.0 < radiusSquared_)
                 found(i, place);
             return;
         }
-        const Cell& cell = cells_[static_cast<size_t>(cellOf_[static_cast<size_t>(i)])];
+        const Cell& cell = cells_[static_cast<size_t>(slotOf_[static_cast<size_t>(i)].cell)];
         const Point& centre = points_[static_cast<size_t>(place)];
         for (int column = 0; column < kColumns; ++column) {
             const int32_t end = cell.columnEnd[column];
@@ -45,14 +45,14 @@ public:
         }
     }
 
-    int32_t GetPlace(int32_t i) const { return placeOf_[static_cast<size_t>(i)]; }
+    int32_t GetPlace(int32_t i) const { return slotOf_[static_cast<size_t>(i)].place; }
     // No other point lies in point i's 27 cells, so none is within the distance.
-    bool IsAlone(int32_t i) const { return cellOf_[static_cast<size_t>(i)] == kAlone; }
+    bool IsAlone(int32_t i) const { return slotOf_[static_cast<size_t>(i)].cell == kAlone; }
     // How many points a search from point i passes: a caller weighs the grid against a tree by it.
     int64_t GetSearchSpan(int32_t i) const {
-        if (cellOf_[static_cast<size_t>(i)] == kAlone)
+        if (slotOf_[static_cast<size_t>(i)].cell == kAlone)
             return 1;
-        const Cell& cell = cells_[static_cast<size_t>(cellOf_[static_cast<size_t>(i)])];
+        const Cell& cell = cells_[static_cast<size_t>(slotOf_[static_cast<size_t>(i)].cell)];
         int64_t span = 0;
         for (int column = 0; column < kColumns; ++column)
             span += cell.columnEnd[column] - cell.columnBegin[column];
@@ -77,7 +77,12 @@ private:
     // The points sorted by cell, but those alone in their 27 cells, which take the places after.
     std::vector<Point> points_;
     std::vector<Cell> cells_;
-    std::vector<int32_t> cellOf_;
-    std::vector<int32_t> placeOf_;
+    // Each point's cell (kAlone without one) and place, side by side: the points are met in the
+    // cells' order, and one write a point touches one line of memory rather than two.
+    struct Slot {
+        int32_t cell;
+        int32_t place;
+    };
+    std::vector<Slot> slotOf_;
     double radiusSquared_ = 0.0;
 };
