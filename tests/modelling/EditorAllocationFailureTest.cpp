@@ -4,9 +4,11 @@
 // gives with memory, or is refused: the scene saves to the bytes it saved before, the history
 // holds the same steps, and the same operation then answers, undoes and redoes as it does with
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
-// or, for the face tools, pressed and dragged in a view. The editors are not script words: they
-// run under the gesture guard alone. In a copy of this test, since the program's operator new is
-// replaced here for the whole test program (it passes every call through while no test arms it).
+// or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
+// in a view with the face tools and the move, rotate and scale tools; and the drags of a selected
+// node in object mode. None is a script word: they run under the gesture guard alone. In a copy
+// of this test, since the program's operator new is replaced here for the whole test program (it
+// passes every call through while no test arms it).
 
 #include "NurbsEditorFixture.h"
 #include "PolyEditorFixture.h"
@@ -16,6 +18,7 @@
 #include "core/QorMessageIds.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
+#include "modelling/nurbs/QorNurbsContextMenu.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalEdges.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalGroups.h"
@@ -23,16 +26,25 @@
 #include "modelling/polygonal/CQorEditEditorPolygonalSubdivision.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
 #include "platform/QorMemoryRoom.h"
+#include "raster/PickTestSupport.h"
+#include "raster/QorViewContextMenu.h"
 #include "scene/MeshTestSupport.h"
 #include "scene/PolySplitMeshes.h"
 #include "scene/QorEditorHistory.h"
 #include "scene/QorPolyDragMath.h"
+#include "scene/QorPolyVertexOperations.h"
+#include "ui/QorModalRunner.h"
+#include "ui/controls/CQorEditColorPicker.h"
+#include "ui/controls/CQorNumericEdit.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QRadioButton>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdint>
@@ -226,9 +238,67 @@ bool Told(const commands_test::Listener& listener) {
     });
 }
 
+// A press in a view at (50, 50) with the tool, when the press leaves a drag its steps of (4, 0),
+// and the release, as the view hands them on to an editor: deliver runs each event (the release
+// told so). Whether the press left a drag.
+template <typename EditorT, typename Deliver>
+bool EditorGesture(EditorT& editor, PolyEditorView& view, int32_t tool, int32_t moves, Deliver&& deliver) {
+    QorViewEvent press;
+    press.x = 50;
+    press.y = 50;
+    bool drags = false;
+    deliver([&] { drags = !editor.ViewLButtonDown(&view, press); }, false);
+    for (int32_t step = 1; drags && step <= moves; ++step)
+        deliver(
+            [&] {
+                if (step == 1) {
+                    editor.BeginDrag(&view, tool);
+                    view.dragState = QorPolyDragMath::DragStateOf(tool);
+                }
+                editor.ViewMouseMove(&view, press, 4, 0, 4 * step, 0);
+            },
+            false);
+    view.dragState = 0;
+    deliver([&] { editor.ViewLButtonUp(&view, press); }, true);
+    return drags;
+}
+
+// As the application guards a drag: an event that runs out ends the drag's moves, the release
+// still reaches its receiver, and then what the drag pushed is taken back.
+template <typename Gesture> bool GuardedDrag(QorHistoryManager& history, Gesture&& gesture) {
+    const QorMemoryGuard::Mark mark = QorMemoryGuard::MarkNow(history);
+    bool refused = false;
+    gesture([&](auto&& event, bool release) {
+        if (refused && !release)
+            return;
+        try {
+            event();
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+    });
+    if (refused)
+        QorMemoryGuard::Refuse(history, mark);
+    return !refused;
+}
+
+// The colour picker a gesture opens, answered with OK on one colour.
+class PickedColour {
+public:
+    PickedColour()
+        : handler_([](QDialog& dialog) {
+              if (auto* picker = dynamic_cast<CQorEditColorPicker*>(&dialog))
+                  picker->SetColor(QorColor(1.0f, 0.5f, 0.25f, 0.75f));
+              return static_cast<int>(QDialog::Accepted);
+          }) {}
+
+private:
+    QorModalRunner::ScopedHandler handler_;
+};
+
 // --- The polygon editor ---
 
-enum class Mesh { kCube, kTwoQuads, kBentQuads, kNearPair, kTube };
+enum class Mesh { kCube, kTwoQuads, kBentQuads, kNearPair, kTube, kCubeWithLoose };
 
 struct PolyRow {
     const char* name;
@@ -243,6 +313,8 @@ struct PolyRow {
     int32_t steps = 0;
     // Or a selection of its own.
     void (*select)(QorSurfacePolygonal&) = nullptr;
+    // The drag's steps after the press, each an event of its own.
+    int32_t moves = 1;
 };
 
 // The ring of face edges around the tube's middle, closed across its seam (13 lies on 7).
@@ -275,6 +347,28 @@ using Mirror = CQorEditEditorPolygonalMirror;
 using Groups = CQorEditEditorPolygonalGroups;
 using Subdivision = CQorEditEditorPolygonalSubdivision;
 using Editor = CQorEditEditorPolygonal;
+
+// An entry of the editor's right-button menu chosen.
+template <int32_t Id> bool Menu(Editor& e) {
+    const QorViewContextMenu viewMenu;
+    return RecordPushed([&] { e.RunContextMenuCommand(Id, viewMenu, nullptr, nullptr); });
+}
+
+// The same, with the colour picker it opens answered.
+template <int32_t Id> bool MenuColour(Editor& e) {
+    const PickedColour picked;
+    return Menu<Id>(e);
+}
+
+// A value typed into a page's field and committed, as leaving the field does.
+bool TypeInto(CQorEditEditorPolygonalPage* page, int32_t id, const char* text) {
+    return RecordPushed([&] {
+        CQorNumericEdit* edit = page->GetEdit(id);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        edit->Commit();
+    });
+}
 
 // The tool modes of the Extrude, Inset and Bevel entries.
 constexpr int32_t kExtrudeTool = 10;
@@ -345,6 +439,63 @@ const PolyRow kPolyRows[] = {
      PSel::kFaces,
      {0},
      [](Editor& e) { return RecordPushed([&] { e.SelectAllFaces(); }); }},
+    {"separate_vertices",
+     Mesh::kCube,
+     PSel::kVertices,
+     {0},
+     [](Editor& e) { return Press(e.GetVerticesPage(), Vertices::kSeparate); }},
+    {"delete_isolated_vertices",
+     Mesh::kCubeWithLoose,
+     PSel::kVertices,
+     {},
+     [](Editor& e) { return Press(e.GetVerticesPage(), Vertices::kDeleteIsolated); }},
+    {"vertex_colour",
+     Mesh::kCube,
+     PSel::kVertices,
+     {1, 2},
+     [](Editor& e) {
+         const PickedColour picked;
+         return Press(e.GetVerticesPage(), Vertices::kChangeColor);
+     }},
+    {"vertex_u",
+     Mesh::kCube,
+     PSel::kVertices,
+     {2},
+     [](Editor& e) { return TypeInto(e.GetVerticesPage(), Vertices::kU, "0.25"); }},
+    {"group_material",
+     Mesh::kCube,
+     PSel::kFaces,
+     {0},
+     [](Editor& e) {
+         QComboBox* list = e.GetGroupsPage()->GetMaterialList();
+         return RecordPushed([&] { list->setCurrentIndex(list->findText("Brass")); });
+     }},
+    {"group_shading",
+     Mesh::kCube,
+     PSel::kFaces,
+     {0},
+     [](Editor& e) { return RecordPushed([&] { e.GetGroupsPage()->GetCheck(Groups::kShading)->click(); }); }},
+    {"menu_select_all", Mesh::kCube, PSel::kFaces, {0}, Menu<13360>},
+    {"menu_select_none", Mesh::kCube, PSel::kFaces, {0}, Menu<13361>},
+    {"menu_select_toggle", Mesh::kCube, PSel::kFaces, {0}, Menu<13362>},
+    {"menu_delete_vertices", Mesh::kCube, PSel::kVertices, {0}, Menu<13376>},
+    {"menu_delete_isolated", Mesh::kCubeWithLoose, PSel::kVertices, {}, Menu<13377>},
+    {"menu_vertex_colour", Mesh::kCube, PSel::kVertices, {1, 2}, MenuColour<13378>},
+    {"menu_separate", Mesh::kCube, PSel::kVertices, {0}, Menu<13379>},
+    {"menu_combine", Mesh::kNearPair, PSel::kVertices, {1, 4}, Menu<13380>},
+    {"menu_weld", Mesh::kNearPair, PSel::kVertices, {1, 4}, Menu<13381>},
+    {"menu_delete_edges", Mesh::kCube, PSel::kEdges, {0}, Menu<13392>},
+    {"menu_loop_cut", Mesh::kTube, PSel::kEdges, {}, Menu<13393>, 0, 0, SelectMiddleRing},
+    {"menu_delete_faces", Mesh::kCube, PSel::kFaces, {0}, Menu<13408>},
+    {"menu_extract", Mesh::kCube, PSel::kFaces, {0}, Menu<13409>},
+    {"menu_flatten", Mesh::kBentQuads, PSel::kFaces, {0, 1}, Menu<13410>},
+    {"menu_flip_normals", Mesh::kCube, PSel::kFaces, {0}, Menu<13411>},
+    {"menu_split_faces", Mesh::kCube, PSel::kFaces, {0}, Menu<13412>},
+    {"menu_mirror", Mesh::kCube, PSel::kFaces, {0}, Menu<13428>},
+    {"menu_subdivide", Mesh::kCube, PSel::kFaces, {0}, Menu<13446>, 0, 1},
+    {.name = "move_vertices", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0, 1}, .tool = 1, .moves = 3},
+    {.name = "rotate_faces", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0}, .tool = 2, .moves = 3},
+    {.name = "scale_edges", .mesh = Mesh::kTwoQuads, .mode = PSel::kEdges, .picked = {0, 1, 2}, .tool = 3, .moves = 3},
 };
 
 class QorPolyEditorAllocationFailureDeathTest : public PolyEditor, public testing::WithParamInterface<PolyRow> {
@@ -353,13 +504,21 @@ protected:
     void Make(const PolyRow& row) {
         Close();
         Run("new");
-        for (const char* line : {"create polyCube Box", "trcollapseall"})
+        // A material for the Groups page's list to offer.
+        for (const char* line : {"create polyCube Box", "trcollapseall", "materials.create \"Brass\""})
             Run(line);
         global.GetHistory().Clear();
         Open();
         switch (row.mesh) {
         case Mesh::kCube:
             UseCube();
+            break;
+        case Mesh::kCubeWithLoose:
+            // The faces through vertex 0 deleted leave their other corners unused.
+            UseCube();
+            PSel::ApplyToElement(*Surface(), PSel::kVertices, 0, PSel::kAdd);
+            QorPolyVertexOperations::DeleteSelectedVertices(*Surface());
+            editor->UpdateAfterEdit(Editor::kTopologyChanged);
             break;
         case Mesh::kTwoQuads:
             UseTwoQuads();
@@ -403,41 +562,10 @@ protected:
     }
     // The press, the drag and the release, as the view hands them on.
     template <typename Deliver> bool Gesture(Deliver&& deliver) {
-        QorViewEvent press;
-        press.x = 50;
-        press.y = 50;
-        const int32_t tool = GetParam().tool;
-        bool drags = false;
-        deliver([&] { drags = !editor->ViewLButtonDown(&view, press); }, false);
-        if (drags)
-            deliver(
-                [&] {
-                    editor->BeginDrag(&view, tool);
-                    view.dragState = QorPolyDragMath::DragStateOf(tool);
-                    editor->ViewMouseMove(&view, press, 4, 0, 4, 0);
-                },
-                false);
-        view.dragState = 0;
-        deliver([&] { editor->ViewLButtonUp(&view, press); }, true);
-        return drags;
+        return EditorGesture(*editor, view, GetParam().tool, GetParam().moves, deliver);
     }
-    // As the application guards a drag: an event that runs out ends the drag's moves, the release
-    // still reaches the editor, and then what the drag pushed is taken back.
     bool GuardedGesture() {
-        const QorMemoryGuard::Mark mark = QorMemoryGuard::MarkNow(global.GetHistory());
-        bool refused = false;
-        Gesture([&](auto&& event, bool release) {
-            if (refused && !release)
-                return;
-            try {
-                event();
-            } catch (const std::bad_alloc&) {
-                refused = true;
-            }
-        });
-        if (refused)
-            QorMemoryGuard::Refuse(global.GetHistory(), mark);
-        return !refused;
+        return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); });
     }
     void Refresh() { editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(QorEditorHistory::kPolygonal)); }
     size_t Performed() const {
@@ -481,7 +609,10 @@ struct NurbsRow {
     const char* name;
     int32_t mode;             // NSel::kControlPoints or kPatches
     std::set<int32_t> picked; // selected on the two-patch sheet
-    bool (*operate)(CQorEditEditorNURBS&);
+    bool (*operate)(CQorEditEditorNURBS&) = nullptr;
+    // Or a press in a view with this tool and a drag of this many steps.
+    int32_t tool = 0;
+    int32_t moves = 3;
 };
 
 void PrintTo(const NurbsRow& row, std::ostream* out) {
@@ -497,6 +628,13 @@ template <typename Page> bool PressOn(Page* page, int32_t id) {
 
 using Patches = CQorEditEditorNURBSPatches;
 using Points = CQorEditEditorNURBSPoints;
+namespace NMenu = QorNurbsContextMenu;
+
+// An entry of the editor's right-button menu chosen.
+template <int32_t Id> bool NurbsMenu(CQorEditEditorNURBS& e) {
+    const QorViewContextMenu viewMenu;
+    return RecordPushed([&] { e.RunContextChoice(nullptr, viewMenu, Id); });
+}
 
 const NurbsRow kNurbsRows[] = {
     {"knot_type",
@@ -548,6 +686,16 @@ const NurbsRow kNurbsRows[] = {
          e.SelectAllControlPoints();
          return QorSurface::GetHistoryManager()->GetUndoCount() > before;
      }},
+    {"menu_select_all", NSel::kPatches, {0}, NurbsMenu<NMenu::kSelectAll>},
+    {"menu_select_none", NSel::kPatches, {0}, NurbsMenu<NMenu::kSelectNone>},
+    {"menu_select_toggle", NSel::kPatches, {0}, NurbsMenu<NMenu::kSelectToggle>},
+    {"menu_delete_patches", NSel::kPatches, {0}, NurbsMenu<NMenu::kDeletePatches>},
+    {"menu_flip_normals", NSel::kPatches, {0}, NurbsMenu<NMenu::kFlipNormals>},
+    {"menu_reverse_u", NSel::kPatches, {1}, NurbsMenu<NMenu::kReverseU>},
+    {"menu_reverse_v", NSel::kPatches, {1}, NurbsMenu<NMenu::kReverseV>},
+    {.name = "move_points", .mode = NSel::kControlPoints, .picked = {7}, .tool = 1},
+    {.name = "rotate_patches", .mode = NSel::kPatches, .picked = {0}, .tool = 2},
+    {.name = "scale_patches", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 3},
 };
 
 class QorNurbsEditorAllocationFailureDeathTest : public NurbsEditor, public testing::WithParamInterface<NurbsRow> {
@@ -566,7 +714,12 @@ protected:
         global.GetHistory().Clear();
         Open();
         bridge->elementMode = row.mode;
+        if (row.tool != 0)
+            SetModes(row.mode, NSel::kAdd, row.tool);
         Preselect(row.mode, row.picked);
+    }
+    template <typename Deliver> bool Gesture(Deliver&& deliver) {
+        return EditorGesture(*editor, view, GetParam().tool, GetParam().moves, deliver);
     }
     size_t Performed() const {
         return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
@@ -575,13 +728,20 @@ protected:
     Sweep::Hooks Hooks(const NurbsRow& row) {
         Sweep::Hooks h;
         h.make = [this, &row] { Make(row); };
-        h.operate = [this, &row] { return row.operate(*editor); };
+        if (row.tool != 0) {
+            h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        } else {
+            h.operate = [this, &row] { return row.operate(*editor); };
+        }
         h.scene = [this] { return Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { RefreshAfterHistory(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
         return h;
     }
+
+    PolyEditorView view;
 };
 
 TEST_P(QorNurbsEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheOperationOrLeavesItDone) {
@@ -595,5 +755,68 @@ TEST_P(QorNurbsEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTh
 
 INSTANTIATE_TEST_SUITE_P(Operations, QorNurbsEditorAllocationFailureDeathTest, testing::ValuesIn(kNurbsRows),
                          [](const testing::TestParamInfo<NurbsRow>& info) { return std::string(info.param.name); });
+
+// --- Drags of the selected node in object mode ---
+
+struct ObjectDragRow {
+    const char* name;
+    int32_t tool;
+};
+
+void PrintTo(const ObjectDragRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ObjectDragRow kObjectDragRows[] = {{"move", 1}, {"rotate", 2}, {"scale", 3}};
+
+class QorObjectDragAllocationFailureDeathTest : public pick_test::PickFixture,
+                                                public testing::WithParamInterface<ObjectDragRow> {
+protected:
+    // A fresh scene with a cube selected and the row's tool chosen.
+    void Make() {
+        for (const char* line : {"new", "create polyCube Box", "select Box"})
+            Run(line);
+        global.GetHistory().Clear();
+        global.GetEditingState()->SetTool(GetParam().tool);
+        input.SetEngine(Engine());
+        host.cursor = 5;
+        host.interaction = QorViewInput::kIdle;
+        listener->messages.clear();
+    }
+    // The press, three steps and the release, as the view hands them on.
+    template <typename Deliver> void Gesture(Deliver&& deliver) {
+        deliver([&] { input.OnLButtonDown(0, 100, 100); }, false);
+        for (int32_t i = 1; i <= 3; ++i)
+            deliver([&] { input.OnMouseMove(0, 100 + 10 * i, 100 + 5 * i); }, false);
+        deliver([&] { input.OnLButtonUp(0, 130, 115); }, true);
+    }
+    Sweep::Hooks Hooks() {
+        Sweep::Hooks h;
+        h.make = [this] { Make(); };
+        h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+        h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        h.scene = [this] { return Scene(); };
+        Sweep::HistoryHooks(h, global.GetHistory(), [] {});
+        h.performed = [this] {
+            return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
+                                                     [](const auto& m) { return m.id == QOR_MESSAGE_UNDOREDO; }));
+        };
+        h.told = [this] { return Told(*listener); };
+        return h;
+    }
+};
+
+TEST_P(QorObjectDragAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheDragOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Sweep().Run(GetParam().name, Hooks())), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, QorObjectDragAllocationFailureDeathTest, testing::ValuesIn(kObjectDragRows),
+                         [](const testing::TestParamInfo<ObjectDragRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace editor_allocation_failure
