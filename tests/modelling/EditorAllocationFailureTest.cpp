@@ -124,6 +124,10 @@ namespace NSel = QorNurbsEditSelection;
 // Every k up to this many allocations, a seeded sample of this many beyond.
 constexpr int64_t kEveryUpTo = 200;
 constexpr int64_t kSampled = 60;
+// The same for a menu entry whose operation a row of its page sweeps whole: the entry's own steps
+// come first.
+constexpr int64_t kBriefUpTo = 40;
+constexpr int64_t kBriefSampled = 10;
 
 // The sweep over one operation, whichever editor it belongs to.
 class Sweep : protected vantor_test::ChildChecks {
@@ -141,6 +145,8 @@ public:
         std::function<void()> refresh;     // what the side bar does after the history performed a record
         std::function<bool()> told;        // whether the status line was given the memory text
         QorHistoryManager* history = nullptr;
+        int64_t everyUpTo = kEveryUpTo;
+        int64_t sampled = kSampled;
     };
 
     // The history's counts and steps, each step followed by the refresh, as both editors' sweeps have them.
@@ -186,12 +192,12 @@ public:
         }
         Expect(h.redo() && h.scene() == done, "with memory, redo does the operation again");
         std::vector<int64_t> ks;
-        for (int64_t k = 1; k <= std::min(total, kEveryUpTo); ++k)
+        for (int64_t k = 1; k <= std::min(total, h.everyUpTo); ++k)
             ks.push_back(k);
-        if (total > kEveryUpTo) {
+        if (total > h.everyUpTo) {
             std::mt19937_64 random(20261217);
-            std::uniform_int_distribution<int64_t> pick(kEveryUpTo + 1, total);
-            for (int64_t i = 0; i < kSampled; ++i)
+            std::uniform_int_distribution<int64_t> pick(h.everyUpTo + 1, total);
+            for (int64_t i = 0; i < h.sampled; ++i)
                 ks.push_back(pick(random));
         }
         int refusals = 0;
@@ -315,6 +321,8 @@ struct PolyRow {
     void (*select)(QorSurfacePolygonal&) = nullptr;
     // The drag's steps after the press, each an event of its own.
     int32_t moves = 1;
+    // A menu entry whose operation a page's row sweeps whole.
+    bool brief = false;
 };
 
 // The ring of face edges around the tube's middle, closed across its seam (13 lies on 7).
@@ -478,21 +486,93 @@ const PolyRow kPolyRows[] = {
     {"menu_select_all", Mesh::kCube, PSel::kFaces, {0}, Menu<13360>},
     {"menu_select_none", Mesh::kCube, PSel::kFaces, {0}, Menu<13361>},
     {"menu_select_toggle", Mesh::kCube, PSel::kFaces, {0}, Menu<13362>},
-    {"menu_delete_vertices", Mesh::kCube, PSel::kVertices, {0}, Menu<13376>},
-    {"menu_delete_isolated", Mesh::kCubeWithLoose, PSel::kVertices, {}, Menu<13377>},
-    {"menu_vertex_colour", Mesh::kCube, PSel::kVertices, {1, 2}, MenuColour<13378>},
-    {"menu_separate", Mesh::kCube, PSel::kVertices, {0}, Menu<13379>},
+    {.name = "menu_delete_vertices",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {0},
+     .operate = Menu<13376>,
+     .brief = true},
+    {.name = "menu_delete_isolated",
+     .mesh = Mesh::kCubeWithLoose,
+     .mode = PSel::kVertices,
+     .picked = {},
+     .operate = Menu<13377>,
+     .brief = true},
+    {.name = "menu_vertex_colour",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {1, 2},
+     .operate = MenuColour<13378>,
+     .brief = true},
+    {.name = "menu_separate",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {0},
+     .operate = Menu<13379>,
+     .brief = true},
     {"menu_combine", Mesh::kNearPair, PSel::kVertices, {1, 4}, Menu<13380>},
-    {"menu_weld", Mesh::kNearPair, PSel::kVertices, {1, 4}, Menu<13381>},
-    {"menu_delete_edges", Mesh::kCube, PSel::kEdges, {0}, Menu<13392>},
-    {"menu_loop_cut", Mesh::kTube, PSel::kEdges, {}, Menu<13393>, 0, 0, SelectMiddleRing},
-    {"menu_delete_faces", Mesh::kCube, PSel::kFaces, {0}, Menu<13408>},
-    {"menu_extract", Mesh::kCube, PSel::kFaces, {0}, Menu<13409>},
-    {"menu_flatten", Mesh::kBentQuads, PSel::kFaces, {0, 1}, Menu<13410>},
-    {"menu_flip_normals", Mesh::kCube, PSel::kFaces, {0}, Menu<13411>},
-    {"menu_split_faces", Mesh::kCube, PSel::kFaces, {0}, Menu<13412>},
-    {"menu_mirror", Mesh::kCube, PSel::kFaces, {0}, Menu<13428>},
-    {"menu_subdivide", Mesh::kCube, PSel::kFaces, {0}, Menu<13446>, 0, 1},
+    {.name = "menu_weld",
+     .mesh = Mesh::kNearPair,
+     .mode = PSel::kVertices,
+     .picked = {1, 4},
+     .operate = Menu<13381>,
+     .brief = true},
+    {.name = "menu_delete_edges",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kEdges,
+     .picked = {0},
+     .operate = Menu<13392>,
+     .brief = true},
+    {.name = "menu_loop_cut",
+     .mesh = Mesh::kTube,
+     .mode = PSel::kEdges,
+     .picked = {},
+     .operate = Menu<13393>,
+     .select = SelectMiddleRing,
+     .brief = true},
+    {.name = "menu_delete_faces",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13408>,
+     .brief = true},
+    {.name = "menu_extract",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13409>,
+     .brief = true},
+    {.name = "menu_flatten",
+     .mesh = Mesh::kBentQuads,
+     .mode = PSel::kFaces,
+     .picked = {0, 1},
+     .operate = Menu<13410>,
+     .brief = true},
+    {.name = "menu_flip_normals",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13411>,
+     .brief = true},
+    {.name = "menu_split_faces",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13412>,
+     .brief = true},
+    {.name = "menu_mirror",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13428>,
+     .brief = true},
+    {.name = "menu_subdivide",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13446>,
+     .steps = 1,
+     .brief = true},
     {.name = "move_vertices", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0, 1}, .tool = 1, .moves = 3},
     {.name = "rotate_faces", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0}, .tool = 2, .moves = 3},
     {.name = "scale_edges", .mesh = Mesh::kTwoQuads, .mode = PSel::kEdges, .picked = {0, 1, 2}, .tool = 3, .moves = 3},
@@ -585,6 +665,10 @@ protected:
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { Refresh(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
+        if (row.brief) {
+            h.everyUpTo = kBriefUpTo;
+            h.sampled = kBriefSampled;
+        }
         return h;
     }
 
@@ -613,6 +697,8 @@ struct NurbsRow {
     // Or a press in a view with this tool and a drag of this many steps.
     int32_t tool = 0;
     int32_t moves = 3;
+    // A menu entry whose operation a page's row sweeps whole.
+    bool brief = false;
 };
 
 void PrintTo(const NurbsRow& row, std::ostream* out) {
@@ -689,10 +775,26 @@ const NurbsRow kNurbsRows[] = {
     {"menu_select_all", NSel::kPatches, {0}, NurbsMenu<NMenu::kSelectAll>},
     {"menu_select_none", NSel::kPatches, {0}, NurbsMenu<NMenu::kSelectNone>},
     {"menu_select_toggle", NSel::kPatches, {0}, NurbsMenu<NMenu::kSelectToggle>},
-    {"menu_delete_patches", NSel::kPatches, {0}, NurbsMenu<NMenu::kDeletePatches>},
-    {"menu_flip_normals", NSel::kPatches, {0}, NurbsMenu<NMenu::kFlipNormals>},
-    {"menu_reverse_u", NSel::kPatches, {1}, NurbsMenu<NMenu::kReverseU>},
-    {"menu_reverse_v", NSel::kPatches, {1}, NurbsMenu<NMenu::kReverseV>},
+    {.name = "menu_delete_patches",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsMenu<NMenu::kDeletePatches>,
+     .brief = true},
+    {.name = "menu_flip_normals",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsMenu<NMenu::kFlipNormals>,
+     .brief = true},
+    {.name = "menu_reverse_u",
+     .mode = NSel::kPatches,
+     .picked = {1},
+     .operate = NurbsMenu<NMenu::kReverseU>,
+     .brief = true},
+    {.name = "menu_reverse_v",
+     .mode = NSel::kPatches,
+     .picked = {1},
+     .operate = NurbsMenu<NMenu::kReverseV>,
+     .brief = true},
     {.name = "move_points", .mode = NSel::kControlPoints, .picked = {7}, .tool = 1},
     {.name = "rotate_patches", .mode = NSel::kPatches, .picked = {0}, .tool = 2},
     {.name = "scale_patches", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 3},
@@ -738,6 +840,10 @@ protected:
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { RefreshAfterHistory(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
+        if (row.brief) {
+            h.everyUpTo = kBriefUpTo;
+            h.sampled = kBriefSampled;
+        }
         return h;
     }
 
