@@ -144,6 +144,7 @@ public:
         std::function<size_t()> performed; // how many records the history has performed so far
         std::function<void()> refresh;     // what the side bar does after the history performed a record
         std::function<bool()> told;        // whether the status line was given the memory text
+        std::function<bool()> shows;       // whether a field shows what the scene holds (none: no field)
         QorHistoryManager* history = nullptr;
         int64_t everyUpTo = kEveryUpTo;
         int64_t sampled = kSampled;
@@ -224,6 +225,7 @@ public:
                                             std::to_string(engine_test::FirstDifference(before, after)) + " of " +
                                             std::to_string(before.size()));
                 Expect(h.undos() == undos && h.redos() == redos, "the history holds the same steps");
+                Expect(!h.shows || h.shows(), "the field shows the scene's value, not the one refused");
                 Expect(h.operate(), "the operation is done again");
                 Expect(h.scene() == done, "done again, it gives the bytes it gives with memory");
             }
@@ -323,6 +325,8 @@ struct PolyRow {
     int32_t moves = 1;
     // A menu entry whose operation a page's row sweeps whole.
     bool brief = false;
+    // For a field: whether it shows what the scene holds.
+    bool (*shows)(CQorEditEditorPolygonal&) = nullptr;
 };
 
 // The ring of face edges around the tube's middle, closed across its seam (13 lies on 7).
@@ -465,24 +469,41 @@ const PolyRow kPolyRows[] = {
          const PickedColour picked;
          return Press(e.GetVerticesPage(), Vertices::kChangeColor);
      }},
-    {"vertex_u",
-     Mesh::kCube,
-     PSel::kVertices,
-     {2},
-     [](Editor& e) { return TypeInto(e.GetVerticesPage(), Vertices::kU, "0.25"); }},
-    {"group_material",
-     Mesh::kCube,
-     PSel::kFaces,
-     {0},
-     [](Editor& e) {
-         QComboBox* list = e.GetGroupsPage()->GetMaterialList();
-         return RecordPushed([&] { list->setCurrentIndex(list->findText("Brass")); });
-     }},
-    {"group_shading",
-     Mesh::kCube,
-     PSel::kFaces,
-     {0},
-     [](Editor& e) { return RecordPushed([&] { e.GetGroupsPage()->GetCheck(Groups::kShading)->click(); }); }},
+    {.name = "vertex_u",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {2},
+     .operate = [](Editor& e) { return TypeInto(e.GetVerticesPage(), Vertices::kU, "0.25"); },
+     .shows =
+         [](Editor& e) {
+             return e.GetVerticesPage()->GetEdit(Vertices::kU)->text().toDouble() ==
+                    e.GetSurface()->GetVertices()[2].uvw[0].u;
+         }},
+    {.name = "group_material",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate =
+         [](Editor& e) {
+             QComboBox* list = e.GetGroupsPage()->GetMaterialList();
+             return RecordPushed([&] { list->setCurrentIndex(list->findText("Brass")); });
+         },
+     .shows =
+         [](Editor& e) {
+             return e.GetGroupsPage()->GetMaterialList()->currentData().toInt() ==
+                    e.GetSurface()->GetGroup(0)->materialId;
+         }},
+    {.name = "group_shading",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = [](Editor& e) { return RecordPushed([&] { e.GetGroupsPage()->GetCheck(Groups::kShading)->click(); }); },
+     .shows =
+         [](Editor& e) {
+             // Group 0 has no override: the box shows neither smooth nor flat.
+             return e.GetSurface()->GetGroup(0)->flags == 0 &&
+                    e.GetGroupsPage()->GetCheck(Groups::kShading)->checkState() == Qt::PartiallyChecked;
+         }},
     {"menu_select_all", Mesh::kCube, PSel::kFaces, {0}, Menu<13360>},
     {"menu_select_none", Mesh::kCube, PSel::kFaces, {0}, Menu<13361>},
     {"menu_select_toggle", Mesh::kCube, PSel::kFaces, {0}, Menu<13362>},
@@ -665,6 +686,8 @@ protected:
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { Refresh(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
+        if (row.shows != nullptr)
+            h.shows = [this, &row] { return row.shows(*editor); };
         if (row.brief) {
             h.everyUpTo = kBriefUpTo;
             h.sampled = kBriefSampled;
