@@ -3,6 +3,7 @@
 #include "command/QorScriptProcessor.h"
 #include "command/QorScriptManager.h"
 #include "core/QorHistoryManager.h"
+#include "core/QorMemoryGuard.h"
 #include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorModifierStack.h"
@@ -10,8 +11,36 @@
 #include "scene/QorStructGlobal.h"
 #include "scene/QorWorld.h"
 
+#include <tuple>
 #include <utility>
 #include <vector>
+
+namespace {
+
+static_assert(std::tuple_size_v<decltype(QorStructGlobal::nameCounters)> == QorMemoryGuard::kNameCounters);
+
+QorMemoryGuard::Ids ReadIds(const QorGlobal& global) {
+    QorMemoryGuard::Ids ids;
+    const QorWorld* world = global.GetWorld();
+    const QorResourceManager* resources = world != nullptr ? world->GetResourceManager() : nullptr;
+    ids.nextNodeId = world != nullptr ? world->GetNextId() : 0;
+    ids.persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
+    if (const QorStructGlobal* editing = global.GetEditingState())
+        ids.names = editing->nameCounters;
+    return ids;
+}
+
+void GiveBackIds(QorGlobal& global, const QorMemoryGuard::Ids& ids) {
+    if (QorStructGlobal* state = global.GetEditingState())
+        state->nameCounters = ids.names;
+    if (QorWorld* world = global.GetWorld()) {
+        world->GiveBackIds(ids.nextNodeId);
+        if (QorResourceManager* resources = world->GetResourceManager())
+            resources->GiveBackPersistentHigh(ids.persistentHigh);
+    }
+}
+
+} // namespace
 
 QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global), modes_(global),
@@ -33,33 +62,26 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     // keeping what they can build rather than being refused in turn; the node and resource ids
     // it used are given out again, and so are the numbers of the names it generated.
     global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::TakeBackHook {
-        const QorWorld* world = global_.GetWorld();
-        const QorResourceManager* resources = world != nullptr ? world->GetResourceManager() : nullptr;
-        const int32_t nextNodeId = world != nullptr ? world->GetNextId() : 0;
-        const int32_t persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
+        const QorMemoryGuard::Ids ids = ReadIds(global_);
         const int32_t mark = global_.GetHistory().Mark();
         std::vector<int32_t> selected = global_.GetSelection().GetIds();
-        const QorStructGlobal* editing = global_.GetEditingState();
-        const auto counters = editing != nullptr ? editing->nameCounters : decltype(editing->nameCounters){};
-        return [this, nextNodeId, persistentHigh, mark, selected = std::move(selected), counters] {
+        return [this, ids, mark, selected = std::move(selected)] {
             QorModifierStack::KeepGoingOutOfMemory keepGoing;
             // Ids are given back only when no step of the word is left to hold them.
             const bool whole = global_.GetHistory().TakeBackSince(mark);
             global_.GetSelection().PutBack(selected);
             if (!whole)
                 return;
-            if (QorStructGlobal* state = global_.GetEditingState())
-                state->nameCounters = counters;
-            if (QorWorld* world = global_.GetWorld()) {
-                world->GiveBackIds(nextNodeId);
-                if (QorResourceManager* resources = world->GetResourceManager())
-                    resources->GiveBackPersistentHigh(persistentHigh);
-            }
+            GiveBackIds(global_, ids);
         };
     });
+    // A gesture of the window refused whole gives back the same ids.
+    QorMemoryGuard::SetIdCounters([this] { return ReadIds(global_); },
+                                  [this](const QorMemoryGuard::Ids& ids) { GiveBackIds(global_, ids); });
 }
 
 QorCommandHandlers::~QorCommandHandlers() {
+    QorMemoryGuard::SetIdCounters(nullptr, nullptr);
     global_.GetScriptManager().SetRefusalHook(nullptr);
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, nullptr);

@@ -6,11 +6,14 @@
 #include "platform/QorMemoryRoom.h"
 
 #include <new>
+#include <utility>
 
 namespace {
 
 // Main thread only, as the history is.
 bool gNotedSinceGesture = false;
+std::function<QorMemoryGuard::Ids()> gReadIds;
+std::function<void(const QorMemoryGuard::Ids&)> gGiveBackIds;
 
 } // namespace
 
@@ -28,13 +31,31 @@ bool NoteRanOut(QorMessageManager* bus) {
     return true;
 }
 
+void SetIdCounters(std::function<Ids()> read, std::function<void(const Ids&)> giveBack) {
+    gReadIds = std::move(read);
+    gGiveBackIds = std::move(giveBack);
+}
+
 Mark MarkNow(const QorHistoryManager& history) {
-    return Mark{history.Mark()};
+    Mark mark;
+    mark.sequence = history.Mark();
+    if (gReadIds) {
+        mark.ids = gReadIds();
+        mark.counted = true;
+    }
+    return mark;
 }
 
 void Refuse(QorHistoryManager& history, const Mark& mark, QorMessageManager* bus, bool quiet) {
-    // What could not be taken back stays on the undo list, where the user can still undo it.
-    history.TakeBackSince(mark.sequence);
+    // What could not be taken back stays on the undo list, where the user can still undo it; ids
+    // are given back only when no step of the gesture is left to hold them.
+    if (history.TakeBackSince(mark.sequence) && mark.counted && gGiveBackIds) {
+        try {
+            gGiveBackIds(mark.ids);
+        } catch (const std::bad_alloc&) {
+            // The ids stay used: the scene is as it was all the same.
+        }
+    }
     if (!quiet) {
         PostText(bus);
         gNotedSinceGesture = true;

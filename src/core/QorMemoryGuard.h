@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -12,14 +14,31 @@ class QorMessageManager;
 // refused word gives is shown on the status bar. Main thread only.
 namespace QorMemoryGuard {
 
+// The scene's counters that hand out numbers: the next node id, the highest persistent resource
+// id and the numbers of the generated names, by kind of name.
+constexpr size_t kNameCounters = 128;
+struct Ids {
+    int32_t nextNodeId = 0;
+    int32_t persistentHigh = 0;
+    std::array<int32_t, kNameCounters> names{};
+};
+
+// How the scene's id counters are read and given back, installed by the engine's side that gives
+// them back for a refused word; a gesture refused whole gives back the ids it used the same way.
+// Reading allocates nothing: every delivered event is marked. Empty functions: no ids.
+void SetIdCounters(std::function<Ids()> read, std::function<void(const Ids&)> giveBack);
+
 // Where a gesture begins, to take back what it pushed after it.
 struct Mark {
     int32_t sequence = 0;
+    bool counted = false; // ids holds the counters
+    Ids ids;
 };
 Mark MarkNow(const QorHistoryManager& history);
 
-// Takes back what was pushed since mark; a take-back that itself runs out stops there. Then
-// posts the text (bus null: the global bus) unless quiet (the caller says it, through NoteRanOut).
+// Takes back what was pushed since mark; a take-back that itself runs out stops there. Taken back
+// whole, the ids used since mark are given back. Then posts the text (bus null: the global bus)
+// unless quiet (the caller says it, through NoteRanOut).
 void Refuse(QorHistoryManager& history, const Mark& mark, QorMessageManager* bus = nullptr, bool quiet = false);
 
 // The text on the status bar, as a failing line shows its answer.

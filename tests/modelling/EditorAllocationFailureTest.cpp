@@ -4,9 +4,11 @@
 // gives with memory, or is refused: the scene saves to the bytes it saved before, the history
 // holds the same steps, and the same operation then answers, undoes and redoes as it does with
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
-// or, for the face tools, pressed and dragged in a view. The editors are not script words: they
-// run under the gesture guard alone. In a copy of this test, since the program's operator new is
-// replaced here for the whole test program (it passes every call through while no test arms it).
+// or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
+// in a view with the face tools and the move, rotate and scale tools; and the drags of a selected
+// node in object mode. None is a script word: they run under the gesture guard alone. In a copy
+// of this test, since the program's operator new is replaced here for the whole test program (it
+// passes every call through while no test arms it).
 
 #include "NurbsEditorFixture.h"
 #include "PolyEditorFixture.h"
@@ -16,6 +18,7 @@
 #include "core/QorMessageIds.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
+#include "modelling/nurbs/QorNurbsContextMenu.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalEdges.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalGroups.h"
@@ -23,16 +26,25 @@
 #include "modelling/polygonal/CQorEditEditorPolygonalSubdivision.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
 #include "platform/QorMemoryRoom.h"
+#include "raster/PickTestSupport.h"
+#include "raster/QorViewContextMenu.h"
 #include "scene/MeshTestSupport.h"
 #include "scene/PolySplitMeshes.h"
 #include "scene/QorEditorHistory.h"
 #include "scene/QorPolyDragMath.h"
+#include "scene/QorPolyVertexOperations.h"
+#include "ui/QorModalRunner.h"
+#include "ui/controls/CQorEditColorPicker.h"
+#include "ui/controls/CQorNumericEdit.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QRadioButton>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdint>
@@ -112,6 +124,10 @@ namespace NSel = QorNurbsEditSelection;
 // Every k up to this many allocations, a seeded sample of this many beyond.
 constexpr int64_t kEveryUpTo = 200;
 constexpr int64_t kSampled = 60;
+// The same for a menu entry whose operation a row of its page sweeps whole: the entry's own steps
+// come first.
+constexpr int64_t kBriefUpTo = 40;
+constexpr int64_t kBriefSampled = 10;
 
 // The sweep over one operation, whichever editor it belongs to.
 class Sweep : protected vantor_test::ChildChecks {
@@ -128,7 +144,10 @@ public:
         std::function<size_t()> performed; // how many records the history has performed so far
         std::function<void()> refresh;     // what the side bar does after the history performed a record
         std::function<bool()> told;        // whether the status line was given the memory text
+        std::function<bool()> shows;       // whether a field shows what the scene holds (none: no field)
         QorHistoryManager* history = nullptr;
+        int64_t everyUpTo = kEveryUpTo;
+        int64_t sampled = kSampled;
     };
 
     // The history's counts and steps, each step followed by the refresh, as both editors' sweeps have them.
@@ -174,12 +193,12 @@ public:
         }
         Expect(h.redo() && h.scene() == done, "with memory, redo does the operation again");
         std::vector<int64_t> ks;
-        for (int64_t k = 1; k <= std::min(total, kEveryUpTo); ++k)
+        for (int64_t k = 1; k <= std::min(total, h.everyUpTo); ++k)
             ks.push_back(k);
-        if (total > kEveryUpTo) {
+        if (total > h.everyUpTo) {
             std::mt19937_64 random(20261217);
-            std::uniform_int_distribution<int64_t> pick(kEveryUpTo + 1, total);
-            for (int64_t i = 0; i < kSampled; ++i)
+            std::uniform_int_distribution<int64_t> pick(h.everyUpTo + 1, total);
+            for (int64_t i = 0; i < h.sampled; ++i)
                 ks.push_back(pick(random));
         }
         int refusals = 0;
@@ -206,6 +225,7 @@ public:
                                             std::to_string(engine_test::FirstDifference(before, after)) + " of " +
                                             std::to_string(before.size()));
                 Expect(h.undos() == undos && h.redos() == redos, "the history holds the same steps");
+                Expect(!h.shows || h.shows(), "the field shows the scene's value, not the one refused");
                 Expect(h.operate(), "the operation is done again");
                 Expect(h.scene() == done, "done again, it gives the bytes it gives with memory");
             }
@@ -226,9 +246,67 @@ bool Told(const commands_test::Listener& listener) {
     });
 }
 
+// A press in a view at (50, 50) with the tool, when the press leaves a drag its steps of (4, 0),
+// and the release, as the view hands them on to an editor: deliver runs each event (the release
+// told so). Whether the press left a drag.
+template <typename EditorT, typename Deliver>
+bool EditorGesture(EditorT& editor, PolyEditorView& view, int32_t tool, int32_t moves, Deliver&& deliver) {
+    QorViewEvent press;
+    press.x = 50;
+    press.y = 50;
+    bool drags = false;
+    deliver([&] { drags = !editor.ViewLButtonDown(&view, press); }, false);
+    for (int32_t step = 1; drags && step <= moves; ++step)
+        deliver(
+            [&] {
+                if (step == 1) {
+                    editor.BeginDrag(&view, tool);
+                    view.dragState = QorPolyDragMath::DragStateOf(tool);
+                }
+                editor.ViewMouseMove(&view, press, 4, 0, 4 * step, 0);
+            },
+            false);
+    view.dragState = 0;
+    deliver([&] { editor.ViewLButtonUp(&view, press); }, true);
+    return drags;
+}
+
+// As the application guards a drag: an event that runs out ends the drag's moves, the release
+// still reaches its receiver, and then what the drag pushed is taken back.
+template <typename Gesture> bool GuardedDrag(QorHistoryManager& history, Gesture&& gesture) {
+    const QorMemoryGuard::Mark mark = QorMemoryGuard::MarkNow(history);
+    bool refused = false;
+    gesture([&](auto&& event, bool release) {
+        if (refused && !release)
+            return;
+        try {
+            event();
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+    });
+    if (refused)
+        QorMemoryGuard::Refuse(history, mark);
+    return !refused;
+}
+
+// The colour picker a gesture opens, answered with OK on one colour.
+class PickedColour {
+public:
+    PickedColour()
+        : handler_([](QDialog& dialog) {
+              if (auto* picker = dynamic_cast<CQorEditColorPicker*>(&dialog))
+                  picker->SetColor(QorColor(1.0f, 0.5f, 0.25f, 0.75f));
+              return static_cast<int>(QDialog::Accepted);
+          }) {}
+
+private:
+    QorModalRunner::ScopedHandler handler_;
+};
+
 // --- The polygon editor ---
 
-enum class Mesh { kCube, kTwoQuads, kBentQuads, kNearPair, kTube };
+enum class Mesh { kCube, kTwoQuads, kBentQuads, kNearPair, kTube, kCubeWithLoose };
 
 struct PolyRow {
     const char* name;
@@ -243,6 +321,12 @@ struct PolyRow {
     int32_t steps = 0;
     // Or a selection of its own.
     void (*select)(QorSurfacePolygonal&) = nullptr;
+    // The drag's steps after the press, each an event of its own.
+    int32_t moves = 1;
+    // A menu entry whose operation a page's row sweeps whole.
+    bool brief = false;
+    // For a field: whether it shows what the scene holds.
+    bool (*shows)(CQorEditEditorPolygonal&) = nullptr;
 };
 
 // The ring of face edges around the tube's middle, closed across its seam (13 lies on 7).
@@ -275,6 +359,28 @@ using Mirror = CQorEditEditorPolygonalMirror;
 using Groups = CQorEditEditorPolygonalGroups;
 using Subdivision = CQorEditEditorPolygonalSubdivision;
 using Editor = CQorEditEditorPolygonal;
+
+// An entry of the editor's right-button menu chosen.
+template <int32_t Id> bool Menu(Editor& e) {
+    const QorViewContextMenu viewMenu;
+    return RecordPushed([&] { e.RunContextMenuCommand(Id, viewMenu, nullptr, nullptr); });
+}
+
+// The same, with the colour picker it opens answered.
+template <int32_t Id> bool MenuColour(Editor& e) {
+    const PickedColour picked;
+    return Menu<Id>(e);
+}
+
+// A value typed into a page's field and committed, as leaving the field does.
+bool TypeInto(CQorEditEditorPolygonalPage* page, int32_t id, const char* text) {
+    return RecordPushed([&] {
+        CQorNumericEdit* edit = page->GetEdit(id);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        edit->Commit();
+    });
+}
 
 // The tool modes of the Extrude, Inset and Bevel entries.
 constexpr int32_t kExtrudeTool = 10;
@@ -345,6 +451,152 @@ const PolyRow kPolyRows[] = {
      PSel::kFaces,
      {0},
      [](Editor& e) { return RecordPushed([&] { e.SelectAllFaces(); }); }},
+    {"separate_vertices",
+     Mesh::kCube,
+     PSel::kVertices,
+     {0},
+     [](Editor& e) { return Press(e.GetVerticesPage(), Vertices::kSeparate); }},
+    {"delete_isolated_vertices",
+     Mesh::kCubeWithLoose,
+     PSel::kVertices,
+     {},
+     [](Editor& e) { return Press(e.GetVerticesPage(), Vertices::kDeleteIsolated); }},
+    {"vertex_colour",
+     Mesh::kCube,
+     PSel::kVertices,
+     {1, 2},
+     [](Editor& e) {
+         const PickedColour picked;
+         return Press(e.GetVerticesPage(), Vertices::kChangeColor);
+     }},
+    {.name = "vertex_u",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {2},
+     .operate = [](Editor& e) { return TypeInto(e.GetVerticesPage(), Vertices::kU, "0.25"); },
+     .shows =
+         [](Editor& e) {
+             return e.GetVerticesPage()->GetEdit(Vertices::kU)->text().toDouble() ==
+                    e.GetSurface()->GetVertices()[2].uvw[0].u;
+         }},
+    {.name = "group_material",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate =
+         [](Editor& e) {
+             QComboBox* list = e.GetGroupsPage()->GetMaterialList();
+             return RecordPushed([&] { list->setCurrentIndex(list->findText("Brass")); });
+         },
+     .shows =
+         [](Editor& e) {
+             return e.GetGroupsPage()->GetMaterialList()->currentData().toInt() ==
+                    e.GetSurface()->GetGroup(0)->materialId;
+         }},
+    {.name = "group_shading",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = [](Editor& e) { return RecordPushed([&] { e.GetGroupsPage()->GetCheck(Groups::kShading)->click(); }); },
+     .shows =
+         [](Editor& e) {
+             // Group 0 has no override: the box shows neither smooth nor flat.
+             return e.GetSurface()->GetGroup(0)->flags == 0 &&
+                    e.GetGroupsPage()->GetCheck(Groups::kShading)->checkState() == Qt::PartiallyChecked;
+         }},
+    {"menu_select_all", Mesh::kCube, PSel::kFaces, {0}, Menu<13360>},
+    {"menu_select_none", Mesh::kCube, PSel::kFaces, {0}, Menu<13361>},
+    {"menu_select_toggle", Mesh::kCube, PSel::kFaces, {0}, Menu<13362>},
+    {.name = "menu_delete_vertices",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {0},
+     .operate = Menu<13376>,
+     .brief = true},
+    {.name = "menu_delete_isolated",
+     .mesh = Mesh::kCubeWithLoose,
+     .mode = PSel::kVertices,
+     .picked = {},
+     .operate = Menu<13377>,
+     .brief = true},
+    {.name = "menu_vertex_colour",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {1, 2},
+     .operate = MenuColour<13378>,
+     .brief = true},
+    {.name = "menu_separate",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {0},
+     .operate = Menu<13379>,
+     .brief = true},
+    {"menu_combine", Mesh::kNearPair, PSel::kVertices, {1, 4}, Menu<13380>},
+    {.name = "menu_weld",
+     .mesh = Mesh::kNearPair,
+     .mode = PSel::kVertices,
+     .picked = {1, 4},
+     .operate = Menu<13381>,
+     .brief = true},
+    {.name = "menu_delete_edges",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kEdges,
+     .picked = {0},
+     .operate = Menu<13392>,
+     .brief = true},
+    {.name = "menu_loop_cut",
+     .mesh = Mesh::kTube,
+     .mode = PSel::kEdges,
+     .picked = {},
+     .operate = Menu<13393>,
+     .select = SelectMiddleRing,
+     .brief = true},
+    {.name = "menu_delete_faces",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13408>,
+     .brief = true},
+    {.name = "menu_extract",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13409>,
+     .brief = true},
+    {.name = "menu_flatten",
+     .mesh = Mesh::kBentQuads,
+     .mode = PSel::kFaces,
+     .picked = {0, 1},
+     .operate = Menu<13410>,
+     .brief = true},
+    {.name = "menu_flip_normals",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13411>,
+     .brief = true},
+    {.name = "menu_split_faces",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13412>,
+     .brief = true},
+    {.name = "menu_mirror",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13428>,
+     .brief = true},
+    {.name = "menu_subdivide",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = Menu<13446>,
+     .steps = 1,
+     .brief = true},
+    {.name = "move_vertices", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0, 1}, .tool = 1, .moves = 3},
+    {.name = "rotate_faces", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0}, .tool = 2, .moves = 3},
+    {.name = "scale_edges", .mesh = Mesh::kTwoQuads, .mode = PSel::kEdges, .picked = {0, 1, 2}, .tool = 3, .moves = 3},
 };
 
 class QorPolyEditorAllocationFailureDeathTest : public PolyEditor, public testing::WithParamInterface<PolyRow> {
@@ -353,13 +605,21 @@ protected:
     void Make(const PolyRow& row) {
         Close();
         Run("new");
-        for (const char* line : {"create polyCube Box", "trcollapseall"})
+        // A material for the Groups page's list to offer.
+        for (const char* line : {"create polyCube Box", "trcollapseall", "materials.create \"Brass\""})
             Run(line);
         global.GetHistory().Clear();
         Open();
         switch (row.mesh) {
         case Mesh::kCube:
             UseCube();
+            break;
+        case Mesh::kCubeWithLoose:
+            // The faces through vertex 0 deleted leave their other corners unused.
+            UseCube();
+            PSel::ApplyToElement(*Surface(), PSel::kVertices, 0, PSel::kAdd);
+            QorPolyVertexOperations::DeleteSelectedVertices(*Surface());
+            editor->UpdateAfterEdit(Editor::kTopologyChanged);
             break;
         case Mesh::kTwoQuads:
             UseTwoQuads();
@@ -403,41 +663,10 @@ protected:
     }
     // The press, the drag and the release, as the view hands them on.
     template <typename Deliver> bool Gesture(Deliver&& deliver) {
-        QorViewEvent press;
-        press.x = 50;
-        press.y = 50;
-        const int32_t tool = GetParam().tool;
-        bool drags = false;
-        deliver([&] { drags = !editor->ViewLButtonDown(&view, press); }, false);
-        if (drags)
-            deliver(
-                [&] {
-                    editor->BeginDrag(&view, tool);
-                    view.dragState = QorPolyDragMath::DragStateOf(tool);
-                    editor->ViewMouseMove(&view, press, 4, 0, 4, 0);
-                },
-                false);
-        view.dragState = 0;
-        deliver([&] { editor->ViewLButtonUp(&view, press); }, true);
-        return drags;
+        return EditorGesture(*editor, view, GetParam().tool, GetParam().moves, deliver);
     }
-    // As the application guards a drag: an event that runs out ends the drag's moves, the release
-    // still reaches the editor, and then what the drag pushed is taken back.
     bool GuardedGesture() {
-        const QorMemoryGuard::Mark mark = QorMemoryGuard::MarkNow(global.GetHistory());
-        bool refused = false;
-        Gesture([&](auto&& event, bool release) {
-            if (refused && !release)
-                return;
-            try {
-                event();
-            } catch (const std::bad_alloc&) {
-                refused = true;
-            }
-        });
-        if (refused)
-            QorMemoryGuard::Refuse(global.GetHistory(), mark);
-        return !refused;
+        return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); });
     }
     void Refresh() { editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(QorEditorHistory::kPolygonal)); }
     size_t Performed() const {
@@ -457,6 +686,12 @@ protected:
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { Refresh(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
+        if (row.shows != nullptr)
+            h.shows = [this, &row] { return row.shows(*editor); };
+        if (row.brief) {
+            h.everyUpTo = kBriefUpTo;
+            h.sampled = kBriefSampled;
+        }
         return h;
     }
 
@@ -481,7 +716,12 @@ struct NurbsRow {
     const char* name;
     int32_t mode;             // NSel::kControlPoints or kPatches
     std::set<int32_t> picked; // selected on the two-patch sheet
-    bool (*operate)(CQorEditEditorNURBS&);
+    bool (*operate)(CQorEditEditorNURBS&) = nullptr;
+    // Or a press in a view with this tool and a drag of this many steps.
+    int32_t tool = 0;
+    int32_t moves = 3;
+    // A menu entry whose operation a page's row sweeps whole.
+    bool brief = false;
 };
 
 void PrintTo(const NurbsRow& row, std::ostream* out) {
@@ -497,6 +737,13 @@ template <typename Page> bool PressOn(Page* page, int32_t id) {
 
 using Patches = CQorEditEditorNURBSPatches;
 using Points = CQorEditEditorNURBSPoints;
+namespace NMenu = QorNurbsContextMenu;
+
+// An entry of the editor's right-button menu chosen.
+template <int32_t Id> bool NurbsMenu(CQorEditEditorNURBS& e) {
+    const QorViewContextMenu viewMenu;
+    return RecordPushed([&] { e.RunContextChoice(nullptr, viewMenu, Id); });
+}
 
 const NurbsRow kNurbsRows[] = {
     {"knot_type",
@@ -548,6 +795,32 @@ const NurbsRow kNurbsRows[] = {
          e.SelectAllControlPoints();
          return QorSurface::GetHistoryManager()->GetUndoCount() > before;
      }},
+    {"menu_select_all", NSel::kPatches, {0}, NurbsMenu<NMenu::kSelectAll>},
+    {"menu_select_none", NSel::kPatches, {0}, NurbsMenu<NMenu::kSelectNone>},
+    {"menu_select_toggle", NSel::kPatches, {0}, NurbsMenu<NMenu::kSelectToggle>},
+    {.name = "menu_delete_patches",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsMenu<NMenu::kDeletePatches>,
+     .brief = true},
+    {.name = "menu_flip_normals",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsMenu<NMenu::kFlipNormals>,
+     .brief = true},
+    {.name = "menu_reverse_u",
+     .mode = NSel::kPatches,
+     .picked = {1},
+     .operate = NurbsMenu<NMenu::kReverseU>,
+     .brief = true},
+    {.name = "menu_reverse_v",
+     .mode = NSel::kPatches,
+     .picked = {1},
+     .operate = NurbsMenu<NMenu::kReverseV>,
+     .brief = true},
+    {.name = "move_points", .mode = NSel::kControlPoints, .picked = {7}, .tool = 1},
+    {.name = "rotate_patches", .mode = NSel::kPatches, .picked = {0}, .tool = 2},
+    {.name = "scale_patches", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 3},
 };
 
 class QorNurbsEditorAllocationFailureDeathTest : public NurbsEditor, public testing::WithParamInterface<NurbsRow> {
@@ -566,7 +839,12 @@ protected:
         global.GetHistory().Clear();
         Open();
         bridge->elementMode = row.mode;
+        if (row.tool != 0)
+            SetModes(row.mode, NSel::kAdd, row.tool);
         Preselect(row.mode, row.picked);
+    }
+    template <typename Deliver> bool Gesture(Deliver&& deliver) {
+        return EditorGesture(*editor, view, GetParam().tool, GetParam().moves, deliver);
     }
     size_t Performed() const {
         return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
@@ -575,13 +853,24 @@ protected:
     Sweep::Hooks Hooks(const NurbsRow& row) {
         Sweep::Hooks h;
         h.make = [this, &row] { Make(row); };
-        h.operate = [this, &row] { return row.operate(*editor); };
+        if (row.tool != 0) {
+            h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        } else {
+            h.operate = [this, &row] { return row.operate(*editor); };
+        }
         h.scene = [this] { return Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { RefreshAfterHistory(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
+        if (row.brief) {
+            h.everyUpTo = kBriefUpTo;
+            h.sampled = kBriefSampled;
+        }
         return h;
     }
+
+    PolyEditorView view;
 };
 
 TEST_P(QorNurbsEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheOperationOrLeavesItDone) {
@@ -595,5 +884,68 @@ TEST_P(QorNurbsEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTh
 
 INSTANTIATE_TEST_SUITE_P(Operations, QorNurbsEditorAllocationFailureDeathTest, testing::ValuesIn(kNurbsRows),
                          [](const testing::TestParamInfo<NurbsRow>& info) { return std::string(info.param.name); });
+
+// --- Drags of the selected node in object mode ---
+
+struct ObjectDragRow {
+    const char* name;
+    int32_t tool;
+};
+
+void PrintTo(const ObjectDragRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ObjectDragRow kObjectDragRows[] = {{"move", 1}, {"rotate", 2}, {"scale", 3}};
+
+class QorObjectDragAllocationFailureDeathTest : public pick_test::PickFixture,
+                                                public testing::WithParamInterface<ObjectDragRow> {
+protected:
+    // A fresh scene with a cube selected and the row's tool chosen.
+    void Make() {
+        for (const char* line : {"new", "create polyCube Box", "select Box"})
+            Run(line);
+        global.GetHistory().Clear();
+        global.GetEditingState()->SetTool(GetParam().tool);
+        input.SetEngine(Engine());
+        host.cursor = 5;
+        host.interaction = QorViewInput::kIdle;
+        listener->messages.clear();
+    }
+    // The press, three steps and the release, as the view hands them on.
+    template <typename Deliver> void Gesture(Deliver&& deliver) {
+        deliver([&] { input.OnLButtonDown(0, 100, 100); }, false);
+        for (int32_t i = 1; i <= 3; ++i)
+            deliver([&] { input.OnMouseMove(0, 100 + 10 * i, 100 + 5 * i); }, false);
+        deliver([&] { input.OnLButtonUp(0, 130, 115); }, true);
+    }
+    Sweep::Hooks Hooks() {
+        Sweep::Hooks h;
+        h.make = [this] { Make(); };
+        h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+        h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        h.scene = [this] { return Scene(); };
+        Sweep::HistoryHooks(h, global.GetHistory(), [] {});
+        h.performed = [this] {
+            return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
+                                                     [](const auto& m) { return m.id == QOR_MESSAGE_UNDOREDO; }));
+        };
+        h.told = [this] { return Told(*listener); };
+        return h;
+    }
+};
+
+TEST_P(QorObjectDragAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheDragOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Sweep().Run(GetParam().name, Hooks())), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, QorObjectDragAllocationFailureDeathTest, testing::ValuesIn(kObjectDragRows),
+                         [](const testing::TestParamInfo<ObjectDragRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace editor_allocation_failure

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include <new>
 #include <utility>
 
 CQorEditEditorPolygonalPage::CQorEditEditorPolygonalPage(CQorEditEditorPolygonal& editor, QWidget* parent,
@@ -60,14 +61,14 @@ CQorNumericEdit* CQorEditEditorPolygonalPage::AddNumber(QGridLayout* grid, const
 void CQorEditEditorPolygonalPage::BindNumber(CQorNumericEdit* edit, CQorSpinnerControl* spinner,
                                              std::function<void()> changed) {
     // A field left untouched commits nothing: only a stored typed value counts.
-    connect(edit, &CQorNumericEdit::Notify, this, [changed](int, int code) {
+    connect(edit, &CQorNumericEdit::Notify, this, [this, changed](int, int code) {
         if (code == QorControlNotification::kValueWritten)
-            changed();
+            RunChange(changed);
     });
     connect(spinner, &CQorGliderControl::Notify, this, [this, edit, changed](int, int code) {
         if (code == QorControlNotification::kValueWritten) {
             edit->ShowValue();
-            changed();
+            RunChange(changed);
         } else if (code == QorControlNotification::kGestureEnd) {
             setFocus(Qt::OtherFocusReason);
         }
@@ -79,7 +80,7 @@ QCheckBox* CQorEditEditorPolygonalPage::MakeCheck(QWidget* parent, const char* l
     auto* box = new QCheckBox(QString::fromUtf8(label), parent);
     box->setProperty("controlId", id);
     // Clicks, not toggles: showing a value runs nothing.
-    connect(box, &QCheckBox::clicked, this, [clicked = std::move(clicked)] { clicked(); });
+    connect(box, &QCheckBox::clicked, this, [this, clicked = std::move(clicked)] { RunChange(clicked); });
     controls_[id] = box;
     return box;
 }
@@ -113,6 +114,19 @@ void CQorEditEditorPolygonalPage::ShowNumbers() {
     for (const auto& [id, control] : controls_)
         if (auto* edit = qobject_cast<CQorNumericEdit*>(control))
             edit->ShowValue();
+}
+
+void CQorEditEditorPolygonalPage::RunChange(const std::function<void()>& change) {
+    try {
+        change();
+    } catch (const std::bad_alloc&) {
+        try {
+            Refresh(false);
+        } catch (const std::bad_alloc&) {
+            // No room to show it again either: the refusal is what matters.
+        }
+        throw;
+    }
 }
 
 void CQorEditEditorPolygonalPage::OnOK() {
