@@ -3,6 +3,7 @@
 #include "app/CQorEditView.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 #include <algorithm>
@@ -28,6 +29,9 @@ bool QorViewRepaintQueue::IsPending(const CQorEditView& view) const {
 }
 
 namespace {
+
+// Deeper than the window's nesting of layouts from a side bar page up to the views' splitter.
+constexpr int kLayoutLevels = 12;
 
 int LoopLevel() {
     return QThread::currentThread()->loopLevel();
@@ -77,6 +81,11 @@ void QorViewRepaintQueue::Post() {
 }
 
 void QorViewRepaintQueue::Flush() {
+    // Layouts the gesture changed are laid out first, each level of the window in a pass of its
+    // own (a widget's new size asks its parent's layout in turn): a view resized by them paints as
+    // it resizes (an OpenGL widget does) and is done with, rather than painting again at once.
+    for (int level = 0; level < kLayoutLevels; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // The update may come back here (a view forgotten as it goes): work on the list taken.
     std::vector<CQorEditView*> views;
     views.swap(pending_);

@@ -7,13 +7,16 @@
 #include "app/AppTestSupport.h"
 #include "app/MenuBarInput.h"
 #include "app/QorViewRepaintQueue.h"
+#include "app/WindowGestures.h"
 
 #include "command/QorScriptManager.h"
 #include "core/QorEvent.h"
 #include "scene/QorSelectionManager.h"
 #include "support/TestFiles.h"
 #include "support/UserInput.h"
+#include "ui/sidebar/CQorEditSideToolBarModifiers.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenuBar>
 
@@ -151,5 +154,43 @@ TEST_F(OneRepaintPerGestureTest, APictureReadRightAfterALineShowsIt) {
     Settle();
     EXPECT_EQ(read, Repainted());
 }
+
+// The Transformations page shown for the first time leaves the side bar as wide as it was: its Add list
+// is as wide as its entries from the start, whether the page first shows an object's stack or none
+// (then an object selected later does not widen it either). Each view paints once for the tab's
+// click, at the size it had.
+class TransformationsTabFirstShownTest : public OneRepaintPerGestureTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TransformationsTabFirstShownTest, KeepsTheViewsSizeAndPaintsEachOnce) {
+    const bool objectFirst = GetParam();
+    if (objectFirst) {
+        ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polycube")));
+    }
+    Settle();
+    const std::array<int32_t, 4> before = Frames();
+    const int redraws = RedrawEvents();
+    auto* page = qobject_cast<CQorEditSideToolBarModifiers*>(
+        app_test::ClickTabOfTip(Frame(), QStringLiteral("Transformations")));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(user::WaitFor([&] { return page->isVisible(); }));
+    ExpectOnePaintEach(before, redraws);
+    if (!objectFirst) {
+        const std::array<int32_t, 4> shown = Frames();
+        const int shownRedraws = RedrawEvents();
+        ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polycube")));
+        Settle();
+        ExpectOnePaintEach(shown, shownRedraws);
+    }
+    // Every entry fits the list, the longest one too.
+    QComboBox* list = page->GetAddCombo();
+    ASSERT_GT(list->count(), 0);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_LT(list->fontMetrics().horizontalAdvance(list->itemText(i)), list->width()) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAnObjectOrNone, TransformationsTabFirstShownTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("AnObjectsStack") : std::string("NoStack");
+                         });
 
 } // namespace
