@@ -161,7 +161,7 @@ TEST_F(OneRepaintPerGestureTest, APictureReadRightAfterALineShowsIt) {
 // click, at the size it had.
 class TransformationsTabFirstShownTest : public OneRepaintPerGestureTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(TransformationsTabFirstShownTest, KeepsTheViewsSizeAndPaintsEachOnce) {
+TEST_P(TransformationsTabFirstShownTest, PaintsEachViewOnceAtItsFinalSize) {
     const bool objectFirst = GetParam();
     if (objectFirst) {
         ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polycube")));
