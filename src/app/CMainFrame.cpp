@@ -19,6 +19,7 @@
 #include "scene/QorWorld.h"
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/CQorEditStatusBar.h"
+#include "ui/CQorMenuBar.h"
 #include "ui/QorMenuBuilder.h"
 #include "ui/bars/CQorEditToolBarAnimation.h"
 #include "ui/bars/CQorEditToolBarConstructors.h"
@@ -294,7 +295,14 @@ void CMainFrame::RebuildMainMenu() {
     }
     menuRebuildPending_ = false;
     QorMenuItem* root = global_.GetMenu(0);
-    QMenuBar* bar = root != nullptr ? QorMenuBuilder::BuildMenuBar(*root, commands_) : new QMenuBar;
+    // The bar shown takes the new entries in place: a new bar is laid out before it has its height,
+    // and the views below it would be resized, and so repainted, twice.
+    QMenuBar* bar = root != nullptr ? qobject_cast<CQorMenuBar*>(menuWidget()) : nullptr;
+    const bool inPlace = bar != nullptr;
+    if (inPlace)
+        QorMenuBuilder::RebuildMenuBar(*bar, *root, commands_);
+    else if (root != nullptr)
+        bar = QorMenuBuilder::BuildMenuBar(*root, commands_);
     if (bar == nullptr)
         bar = new QMenuBar;
     for (QAction* action : bar->findChildren<QAction*>()) {
@@ -303,7 +311,8 @@ void CMainFrame::RebuildMainMenu() {
             connect(action, &QAction::triggered, this, [this, id] { RunMenuCommand(id); });
     }
     // setMenuBar deletes the old bar.
-    setMenuBar(bar);
+    if (!inPlace)
+        setMenuBar(bar);
     global_.GetHistory().SetEditMenu(this);
     editMenuInstalled_ = true;
     global_.GetHistory().UpdateEditMenu();
@@ -325,7 +334,7 @@ bool CMainFrame::RunMenuCommand(int32_t commandId) {
         } running(menuCommandDepth_);
         global_.GetScriptManager().Execute(command->GetScript());
     }
-    // The old bar goes by deleteLater from here, after the menu code has returned to the loop.
+    // The old entries go by deleteLater from here, after the menu code has returned to the loop.
     if (menuCommandDepth_ == 0 && menuRebuildPending_)
         RebuildMainMenu();
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/QorReserveMore.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -39,8 +41,8 @@ public:
     // Room for `more` appends without allocating: a caller that must not fail halfway makes it
     // first.
     void Reserve(size_t more) {
-        slots_.reserve(slots_.size() + more);
-        tree_.reserve(tree_.size() + more);
+        QorReserveMore(slots_, more);
+        QorReserveMore(tree_, more);
     }
 
     // Adds the element at the end and returns its slot.

@@ -3,6 +3,7 @@
 #include "core/QorChunkTags.h"
 #include "core/QorMessageIds.h"
 #include "core/QorReaderPause.h"
+#include "core/QorReserveMore.h"
 #include "core/QorResource.h"
 #include "core/QorResourceParameters.h"
 
@@ -642,7 +643,7 @@ void QorResourceManager::File(QorResource* resource, int32_t id) {
     const int32_t filedKind = (kind >= 0 && kind < kKindListCount) ? kind : QorResource::kUnknown;
     std::vector<BucketEntry>* bucket = inBucket ? &buckets_[static_cast<size_t>(GetBucket(id))] : nullptr;
     if (bucket != nullptr)
-        bucket->reserve(bucket->size() + 1);
+        QorReserveMore(*bucket, 1);
     kindLists_[static_cast<size_t>(filedKind)].Reserve(1);
     resource->SetId(id);
     if (inBucket)

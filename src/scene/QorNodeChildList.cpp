@@ -1,5 +1,6 @@
 #include "scene/QorNodeChildList.h"
 
+#include "core/QorReserveMore.h"
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ std::vector<QorWorldNode*> QorNodeChildList::TakeAll() {
 }
 
 void QorNodeChildList::Reserve(size_t more) {
-    slots_.reserve(slots_.size() + more);
+    QorReserveMore(slots_, more);
 }
 
 std::vector<QorWorldNode*> QorNodeChildList::ToVector() const {

@@ -44,6 +44,21 @@ QMenuBar* BuildMenuBar(const QorMenuItem& root, const QorCommandTable& table) {
     return bar;
 }
 
+void RebuildMenuBar(QMenuBar& bar, const QorMenuItem& root, const QorCommandTable& table) {
+    for (QAction* action : bar.actions()) {
+        bar.removeAction(action);
+        if (QMenu* menu = action->menu<QMenu*>(); menu != nullptr && menu->parent() == &bar) {
+            menu->setParent(nullptr, menu->windowFlags());
+            menu->deleteLater();
+        } else if (action->parent() == &bar) {
+            action->setParent(nullptr);
+            action->deleteLater();
+        }
+    }
+    if (root.GetKind() == QorMenuItem::kRoot)
+        BuildChildren(root, &bar, table);
+}
+
 QMenu* BuildPopupMenu(const QorMenuItem& item, const QorCommandTable& table) {
     if (item.GetKind() != QorMenuItem::kGroup && item.GetKind() != QorMenuItem::kCategory)
         return nullptr;

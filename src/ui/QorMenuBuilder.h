@@ -27,6 +27,11 @@ QWidget* BuildMenu(const QorMenuItem& item, const QorCommandTable& table);
 QMenuBar* BuildMenuBar(const QorMenuItem& root, const QorCommandTable& table);
 QMenu* BuildPopupMenu(const QorMenuItem& item, const QorCommandTable& table);
 
+// Gives a bar already in a window the entries BuildMenuBar would build for root, in place: the bar
+// keeps its place and height, so nothing below it is laid out again. Its old entries leave its
+// children at once and are deleted by deleteLater (one may still be running a command).
+void RebuildMenuBar(QMenuBar& bar, const QorMenuItem& root, const QorCommandTable& table);
+
 // Appends the item to parent (a QMenu or a QMenuBar), which owns what is built: a command entry
 // (left out when Hidden; greyed when Disabled; ticked when Checked; its children never built), a
 // separator (left out when Hidden), or a submenu for a Group or Category (greyed when Disabled,

@@ -1,7 +1,9 @@
 // A gesture repaints each view once, after its handler: Edit > Select All over a few hundred nodes,
 // a script line of many statements and Edit > Undo each send many bus messages, and every view paints
 // once when they have been handled, logging one "Redraw" event per paint; its pixels are the final
-// state's. A picture read inside the line, before the event loop turns, shows that state too.
+// state's. A picture read inside the line, before the event loop turns, shows that state too. Opening a
+// scene file with Ctrl+O paints each view once as well: the menu bar takes its new entries in place,
+// so the views are not resized (and repainted) on the way.
 
 #include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
@@ -12,12 +14,15 @@
 #include "command/QorScriptManager.h"
 #include "core/QorEvent.h"
 #include "scene/QorSelectionManager.h"
+#include "scene/QorWorld.h"
 #include "support/TestFiles.h"
 #include "support/UserInput.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"
 
 #include <QComboBox>
+#include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMenuBar>
 
 #include <array>
@@ -155,10 +160,9 @@ TEST_F(OneRepaintPerGestureTest, APictureReadRightAfterALineShowsIt) {
     EXPECT_EQ(read, Repainted());
 }
 
-// The Transformations page shown for the first time leaves the side bar as wide as it was: its Add list
-// is as wide as its entries from the start, whether the page first shows an object's stack or none
-// (then an object selected later does not widen it either). Each view paints once for the tab's
-// click, at the size it had.
+// The Transformations page shown for the first time: its Add list takes the width of its entries and
+// may widen the side bar, whether the page first shows an object's stack or none. Each view paints
+// once for the tab's click, at its final size: the paint of the resize is the gesture's paint.
 class TransformationsTabFirstShownTest : public OneRepaintPerGestureTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TransformationsTabFirstShownTest, PaintsEachViewOnceAtItsFinalSize) {
@@ -192,5 +196,43 @@ INSTANTIATE_TEST_SUITE_P(WithAnObjectOrNone, TransformationsTabFirstShownTest, :
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("AnObjectsStack") : std::string("NoStack");
                          });
+
+TEST_F(OneRepaintPerGestureTest, OpeningASceneFileWithCtrlOPaintsEachViewOnceInViewsOfTheSameSize) {
+    const std::string path = vantor_test::MakeTempDir("one-repaint") + "/cubes.yvf";
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString(("saveas -file \"" + path + "\"").c_str())));
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("new")));
+    Settle();
+    const QImage empty = Front();
+    QWidget* front = Frame().GetViews()[0]->GetPane();
+    user::Click(front, Qt::LeftButton, {}, QPoint(front->width() / 2, front->height() - 8));
+    Settle();
+    QMenuBar* bar = Frame().menuBar();
+    std::array<QSize, 4> sizes;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        sizes[i] = Frame().GetViews()[i]->GetPane()->size();
+    const std::array<int32_t, 4> before = Frames();
+    prompts_.QueueAnswer(QorPromptAnswer::kYes);
+    prompts_.QueuePath(path);
+    user::Key(front, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(user::WaitFor([&] { return Global().GetWorld()->GetNodes(0, false).size() > kNodes; }));
+    // The event log starts over with the scene opened: its Redraw events are the paints after it.
+    ExpectOnePaintEach(before, 0);
+    for (size_t i = 0; i < sizes.size(); ++i)
+        EXPECT_EQ(Frame().GetViews()[i]->GetPane()->size(), sizes[i]) << "view " << i;
+    const QImage shown = Front();
+    EXPECT_NE(shown, empty);
+    EXPECT_EQ(shown, Repainted());
+    // The same bar, with the entries of the scene opened: Save is enabled and the File menu is the bar's own.
+    ASSERT_EQ(Frame().menuBar(), bar);
+    const QAction* file = app_test::MenuActionNamed(*bar, QStringLiteral("File"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(file->menu(), nullptr);
+    EXPECT_EQ(file->menu()->parent(), bar);
+    const QAction* save = app_test::MenuActionNamed(*file->menu(), QStringLiteral("Save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(app_test::ChooseFromMenuBar(*bar, QStringLiteral("Edit"), QStringLiteral("Select All")));
+    EXPECT_GT(Global().GetSelection().GetCount(), kNodes / 2);
+}
 
 } // namespace

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <ostream>
@@ -186,6 +189,46 @@ TEST_F(QorMenuBuilderTest, ChangesShowInMenusBuiltAfterThem) {
     std::unique_ptr<QMenuBar> after(QorMenuBuilder::BuildMenuBar(*tree, edited));
     EXPECT_EQ(ActionWithId(before.get(), 0x1005)->text(), QString("E&xit"));
     EXPECT_EQ(ActionWithId(after.get(), 0x1005)->text(), QString("&Quit\tAlt+F1"));
+}
+
+// Every entry of the menu as one line per action, submenus indented: text, id, enabled, checked.
+QStringList Entries(QWidget* menu, const QString& indent = QString()) {
+    QStringList lines;
+    for (QAction* action : menu->actions()) {
+        lines << indent + action->text() +
+                     QString(" #%1 %2%3%4")
+                         .arg(QorMenuBuilder::CommandIdOf(action))
+                         .arg(action->isEnabled() ? "on" : "off")
+                         .arg(action->isChecked() ? " ticked" : "")
+                         .arg(action->isSeparator() ? " separator" : "");
+        if (action->menu() != nullptr)
+            lines << Entries(action->menu(), indent + "  ");
+    }
+    return lines;
+}
+
+// A bar rebuilt in place after a change shows what a bar built anew shows; its old entries are no
+// longer among its children, so a search of the bar finds only the new ones.
+TEST_F(QorMenuBuilderTest, ABarRebuiltInPlaceMatchesOneBuiltAnew) {
+    auto tree = QorDefaultMenus::BuildMainMenu();
+    std::unique_ptr<QMenuBar> shown(QorMenuBuilder::BuildMenuBar(*tree, table));
+    QPointer<QMenu> oldFile = SubmenuNamed(shown.get(), "&File");
+    ASSERT_NE(oldFile, nullptr);
+    tree->FindById(0x1002)->SetFlag(QorMenuItem::kDisabled, false);
+    tree->FindById(0x1005)->SetName("&Quit");
+    QorMenuBuilder::RebuildMenuBar(*shown, *tree, table);
+    const std::unique_ptr<QMenuBar> anew(QorMenuBuilder::BuildMenuBar(*tree, table));
+    EXPECT_EQ(Entries(shown.get()), Entries(anew.get()));
+    EXPECT_TRUE(ActionWithId(shown.get(), 0x1002)->isEnabled());
+    int quits = 0;
+    for (QAction* action : shown->findChildren<QAction*>())
+        quits += QorMenuBuilder::CommandIdOf(action) == 0x1005 ? 1 : 0;
+    EXPECT_EQ(quits, 1);
+    // The old menu goes when the event loop next turns, not at once.
+    ASSERT_FALSE(oldFile.isNull());
+    EXPECT_NE(oldFile->parent(), shown.get());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(oldFile.isNull());
 }
 
 TEST_F(QorMenuBuilderTest, ViewContextMenuIsAPopupWithItsEmptyGroups) {
