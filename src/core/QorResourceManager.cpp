@@ -494,12 +494,12 @@ std::vector<int32_t> QorResourceManager::TakeFiled(QorResourceManager& from) {
     }
     for (size_t bucket = 0; bucket < perBucket.size(); ++bucket)
         if (perBucket[bucket] > 0)
-            buckets_[bucket].reserve(buckets_[bucket].size() + perBucket[bucket]);
+            QorReserveMore(buckets_[bucket], perBucket[bucket]);
     for (const auto& [name, count] : perName) {
         auto named = names_.find(name);
         if (named == names_.end())
             named = names_.emplace(std::string(name), std::vector<QorResource*>()).first;
-        named->second.reserve(named->second.size() + count);
+        QorReserveMore(named->second, count);
     }
     for (size_t kind = 0; kind < perKind.size(); ++kind)
         if (perKind[kind] > 0)

@@ -6,6 +6,7 @@
 #include "core/QorMemoryGuard.h"
 #include "scene/QorDependenciesManager.h"
 #include "core/QorMessageManager.h"
+#include "core/QorReserveMore.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "scene/QorModifier.h"
@@ -98,7 +99,7 @@ QorModifierStackEntry* QorModifierStack::Insert(QorModifier* modifier, const Qor
     auto made = std::make_unique<QorModifierStackEntry>(QorModifierStackEntry{modifier, descriptor, cachedResultId});
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        entries_.reserve(entries_.size() + 1);
+        QorReserveMore(entries_, 1);
     }
     QorModifierStackEntry* entry = made.release();
     modifier->SetId(loading_ != 0 ? storedId_ : nextEntryId_++);

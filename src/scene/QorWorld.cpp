@@ -1,6 +1,7 @@
 #include "scene/QorWorld.h"
 
 #include "core/QorChunkTags.h"
+#include "core/QorReserveMore.h"
 #include "core/QorResourceManager.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorWorldNode.h"
@@ -606,12 +607,12 @@ std::vector<QorWorldNode*> QorWorld::TakeNodes(QorWorld& staging) {
     }
     for (size_t bucket = 0; bucket < perBucket.size(); ++bucket)
         if (perBucket[bucket] > 0)
-            buckets_[bucket].reserve(buckets_[bucket].size() + perBucket[bucket]);
+            QorReserveMore(buckets_[bucket], perBucket[bucket]);
     for (const auto& [name, count] : perName) {
         auto nodes = names_.find(name);
         if (nodes == names_.end())
             nodes = names_.emplace(std::string(name), std::vector<QorWorldNode*>()).first;
-        nodes->second.reserve(nodes->second.size() + count);
+        QorReserveMore(nodes->second, count);
     }
     root_->children_.Reserve(tops.size());
 
