@@ -230,8 +230,10 @@ TEST_F(CQorEditImportFromMenuTest, ImportKeepsTheMenuOfItsEntryUntilTheEntryRetu
     PickInMenus(0x1014);
     EXPECT_TRUE(barInDialog);
     EXPECT_TRUE(menuInDialog);
-    QTest::qWait(50);
-    EXPECT_NE(Frame().menuBar(), before);
+    // The bar takes its new entries in place; the entry's own menu goes once it has returned.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, vantor_test::kWindowWaitMs));
+    EXPECT_EQ(Frame().menuBar(), before);
+    EXPECT_NE(MenuHolding(*before, ActionOf(*before, 0x1014)), nullptr);
     OpenAndCloseFileMenu(2);
 }
 
