@@ -5,6 +5,7 @@
 #include "scene/QorStructGlobal.h"
 #include "scene/QorNodeDirectory.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -14,20 +15,27 @@ constexpr int32_t kRoleRoot = 0;
 
 } // namespace
 
-QorSelectionManager::QorSelectionManager() = default;
+QorSelectionManager::QorSelectionManager() {
+    // SelectOnly holds one more for a moment.
+    sorted_.reserve(static_cast<size_t>(kRefuseAbove) + 2);
+}
 
 QorSelectionManager::~QorSelectionManager() {
     Clear();
 }
 
 bool QorSelectionManager::IsSelected(int32_t nodeId) const {
-    const int32_t count = entries_.GetCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t* entry = entries_.GetAt(i);
-        if (entry != nullptr && *entry == nodeId)
-            return true;
-    }
-    return false;
+    return std::binary_search(sorted_.begin(), sorted_.end(), nodeId);
+}
+
+void QorSelectionManager::Index(int32_t nodeId) {
+    sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), nodeId), nodeId);
+}
+
+void QorSelectionManager::Unindex(int32_t nodeId) {
+    const auto found = std::lower_bound(sorted_.begin(), sorted_.end(), nodeId);
+    if (found != sorted_.end() && *found == nodeId)
+        sorted_.erase(found);
 }
 
 int32_t QorSelectionManager::GetAt(int index) const {
@@ -47,6 +55,7 @@ void QorSelectionManager::ClearEditingObjects() {
 
 void QorSelectionManager::Insert(int32_t nodeId) {
     entries_.Prepend(new int32_t(nodeId));
+    Index(nodeId);
     Send(QOR_MESSAGE_SELECT_ADD, nodeId);
 }
 
@@ -55,12 +64,14 @@ void QorSelectionManager::RemoveAllEntries() {
         int32_t* entry = entries_.GetAt(0);
         entries_.Remove(entry, true);
     }
+    sorted_.clear();
 }
 
 void QorSelectionManager::Add(int32_t nodeId) {
     if (entries_.GetCount() > kRefuseAbove || IsSelected(nodeId))
         return;
     entries_.Prepend(new int32_t(nodeId));
+    Index(nodeId);
     ClearEditingObjects();
     Send(QOR_MESSAGE_SELECT_ADD, nodeId);
 }
@@ -70,8 +81,13 @@ void QorSelectionManager::SelectOnly(int32_t nodeId) {
     auto entry = std::make_unique<int32_t>(nodeId);
     entries_.Prepend(entry.get());
     entry.release();
-    while (entries_.GetCount() > 1)
-        entries_.Remove(entries_.GetAt(1), true);
+    Index(nodeId);
+    while (entries_.GetCount() > 1) {
+        int32_t* old = entries_.GetAt(1);
+        if (old != nullptr)
+            Unindex(*old);
+        entries_.Remove(old, true);
+    }
     ClearEditingObjects();
     Send(QOR_MESSAGE_SELECT_NEW, nodeId);
 }
@@ -80,6 +96,7 @@ void QorSelectionManager::Remove(int32_t nodeId) {
     for (int32_t i = 0; i < entries_.GetCount();) {
         int32_t* entry = entries_.GetAt(i);
         if (entry != nullptr && *entry == nodeId) {
+            Unindex(nodeId);
             entries_.Remove(entry, true);
             Send(QOR_MESSAGE_SELECT_REMOVE, nodeId);
         } else {

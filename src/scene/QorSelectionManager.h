@@ -57,9 +57,14 @@ public:
 private:
     void Insert(int32_t nodeId);
     void RemoveAllEntries();
+    // The sorted ids beside the list, for IsSelected: every frame asks it once per node drawn.
+    void Index(int32_t nodeId);
+    void Unindex(int32_t nodeId);
     static void ClearEditingObjects();
     static void Send(int32_t id, int32_t data);
 
     // Owned ids.
     QorList<int32_t> entries_;
+    // The same ids, sorted, with room for the most ever held: keeping it never allocates.
+    std::vector<int32_t> sorted_;
 };

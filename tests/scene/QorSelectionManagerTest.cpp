@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -170,6 +171,52 @@ TEST_F(Selection, ANodeLeavingTheTreeLeavesTheSelection) {
     selection.Remove(3);
     EXPECT_FALSE(selection.IsSelected(3));
     EXPECT_EQ(Entries(selection), (std::vector<int32_t>{4, 2}));
+}
+
+// IsSelected answers from an index kept beside the list: after every change of a seeded run of
+// adds, removes, selections of one, clears, select-alls and inverts (past the 251 held, and ids
+// held twice for a moment by SelectOnly), it answers exactly for the ids the list holds.
+TEST_F(Selection, IsSelectedAnswersForExactlyTheIdsHeldAfterEveryChange) {
+    constexpr int32_t kIds = 400;
+    FakeWorld world;
+    world.nodes.push_back({1, 5, 0});
+    for (int32_t id = 2; id <= kIds; ++id)
+        world.nodes.push_back({id, id % 3 == 0 ? 5 : 2, 3});
+    uint32_t seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const auto id = static_cast<int32_t>(next() % kIds) + 1;
+        switch (next() % 20) {
+        case 0:
+            selection.Clear();
+            break;
+        case 1:
+            selection.SelectAll(next() % 2 == 0 ? -1 : 2, world);
+            break;
+        case 2:
+            selection.Invert(world);
+            break;
+        case 3:
+        case 4:
+            selection.SelectOnly(next() % 2 == 0 ? id : (selection.GetCount() > 0 ? selection.GetAt(0) : id));
+            break;
+        case 5:
+        case 6:
+        case 7:
+            selection.Remove(id);
+            break;
+        default:
+            selection.Add(id);
+            break;
+        }
+        const std::vector<int32_t> held = Entries(selection);
+        for (int32_t probe = 0; probe <= kIds + 1; ++probe)
+            ASSERT_EQ(selection.IsSelected(probe), std::find(held.begin(), held.end(), probe) != held.end())
+                << "step " << step << ", id " << probe;
+    }
 }
 
 // --- The editing modifier and constraint ------------------------------------------------------
