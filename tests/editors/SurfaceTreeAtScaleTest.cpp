@@ -1,6 +1,6 @@
 // The Material Selector's tree of nodes and surfaces at a few hundred surfaces, worked as a user
 // works it: its rows, columns and texts against the engine's nodes, surface records, materials and
-// shaders; node rows clicked and Ctrl-clicked select every surface under them; Assign gives them
+// shaders; node rows clicked, Ctrl-clicked and Shift-clicked select every surface under them; Assign gives them
 // the current material in one undo step and the rows show it; Undo shows the old ones again. The
 // tree is read through its item model only, so the same cases hold whatever makes its rows.
 
@@ -252,6 +252,19 @@ TEST_F(SurfaceTreeAtScale, NodeRowsClickedSelectEverySurfaceAndAssignGivesThemTh
                 greens.emplace_back(node->GetId(), node->GetSurfaceInfos().GetAt(i)->GetId());
     ASSERT_FALSE(greens.empty());
     EXPECT_EQ(editor->GetSelector()->GetSelectedSurfaces(), greens);
+}
+
+// The rows a node row's click selected stay when a shift-click then extends the selection to a later node.
+TEST_F(SurfaceTreeAtScale, AShiftClickFromTheFirstNodeRowToTheLastSelectsEverySurface) {
+    const QAbstractItemModel& model = *Tree().model();
+    ASSERT_EQ(model.rowCount(), kObjects);
+    ClickRow(model.index(0, 0));
+    ClickRow(model.index(kObjects - 1, 0), Qt::ShiftModifier);
+    std::vector<std::pair<int32_t, int32_t>> selected = editor->GetSelector()->GetSelectedSurfaces();
+    std::sort(selected.begin(), selected.end());
+    std::vector<std::pair<int32_t, int32_t>> all = AllSurfaceIds();
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(selected, all);
 }
 
 } // namespace

@@ -585,8 +585,15 @@ void CQorEditShaderSelector::OnTreeSelection(const std::vector<QModelIndex>& sel
                 tree_->selectionModel()->select(treeRows_->index(j, 0, node),
                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    KeepSelectedRows();
     filling_ = false;
     UpdateSelectedSurfaces();
+}
+
+// The rows selected here become part of the settled selection. Left as the model's current selection,
+// the last of them would be replaced, and so let go, by the range a shift-click selects next.
+void CQorEditShaderSelector::KeepSelectedRows() {
+    tree_->selectionModel()->select(QItemSelection(), QItemSelectionModel::Select);
 }
 
 void CQorEditShaderSelector::UpdateSelectedSurfaces() {
@@ -629,6 +636,7 @@ void CQorEditShaderSelector::SelectMaterialSurfaces() {
             }
         }
     }
+    KeepSelectedRows();
     filling_ = false;
     UpdateSelectedSurfaces();
 }
@@ -642,6 +650,7 @@ void CQorEditShaderSelector::SelectAllSurfaces() {
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
         tree_->expand(node);
     }
+    KeepSelectedRows();
     filling_ = false;
     UpdateSelectedSurfaces();
 }

@@ -132,6 +132,7 @@ private:
     void NoteChanged(int32_t materialId);
     void ShowNames();
     void OnTreeSelection(const std::vector<QModelIndex>& selectedNodes, bool nodeDeselected);
+    void KeepSelectedRows();
     void OnPaletteMove(int x, int y);
     void OnPaletteClick();
     void OnScrollAction(int action);
