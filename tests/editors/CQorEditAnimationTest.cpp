@@ -534,6 +534,9 @@ TEST_F(EditAnimation, StructuralMessagesRebuildAndClearOthersRedraw) {
         Tree().SelectItem(channel);
         editor->Select(View::kSelectChannel, editor->ChannelOf(channel), -1);
         EXPECT_EQ(editor->OnMessage(id, 255, 0), 1) << id;
+        // A node is announced before it has its place in the tree: the rebuild waits for the loop.
+        if (id == 0x200)
+            QApplication::processEvents();
         EXPECT_EQ(editor->GetSelectionKind(), View::kSelectNone) << id;
         for (const QModelIndex& item : Tree().GetSelectedList())
             EXPECT_EQ(editor->ChannelOf(item).owner, QorChannelHandle::kNone) << id;

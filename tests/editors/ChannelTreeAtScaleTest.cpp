@@ -316,4 +316,23 @@ TEST_F(ChannelTreeAtScale, AFilterWordBuildsTheTreeAgainWithNoChannelChosen) {
     EXPECT_EQ(SelectedTexts(), ListedSelected());
 }
 
+// Nodes made while the editor is open are listed once the event loop turns: a node is announced while
+// it is made, before it has its place in the tree.
+TEST_F(ChannelTreeAtScale, NodesMadeWhileOpenAreListedWithTheirChannels) {
+    const std::vector<std::vector<std::string>> gestures = {
+        {"create polycube \"Late\""},
+        {"select \"Late\"", "copy"},
+        {"select \"Late\"", "delete", "undo"},
+        {"create polysphere \"Later\"", "undo", "redo"},
+    };
+    for (const std::vector<std::string>& words : gestures) {
+        for (const std::string& word : words)
+            ASSERT_TRUE(Run(word).done) << word;
+        QApplication::processEvents();
+        EXPECT_EQ(Rows(), Listed()) << words.back();
+    }
+    EXPECT_TRUE(At({"All", Root(), "Late"}).isValid());
+    EXPECT_TRUE(At({"All", Root(), "Later"}).isValid());
+}
+
 } // namespace

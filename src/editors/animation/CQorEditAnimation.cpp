@@ -10,6 +10,8 @@
 #include "core/QorConfigRecords.h"
 #include "core/QorController.h"
 #include "core/QorMath.h"
+#include "core/QorHistoryKinds.h"
+#include "core/QorHistoryRecord.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "core/QorStructAnimation.h"
@@ -38,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -747,6 +750,17 @@ int CQorEditAnimation::OnMessage(int32_t id, int32_t param, intptr_t data) {
         return 0;
     switch (id) {
     case QOR_MESSAGE_WORLD_NODE_ADDED:
+        RebuildLater();
+        return 1;
+    case QOR_MESSAGE_UNDOREDO: {
+        // An undone or redone step may give nodes back to the tree without announcing them; the
+        // key steps change no row.
+        const auto* record = reinterpret_cast<const QorHistoryRecord*>(data);
+        if (record != nullptr && record->GetKind() != QorHistoryKind::kControllerChange &&
+            record->GetKind() != QorHistoryKind::kNodeChangeXForm)
+            RebuildLater();
+        return 0;
+    }
     case QOR_MESSAGE_WORLD_NODE_DELETED:
     case QOR_MESSAGE_WORLD_NODE_CHANGED:
     case QOR_MESSAGE_MODIFIER_ADDED:
@@ -775,6 +789,23 @@ int CQorEditAnimation::OnMessage(int32_t id, int32_t param, intptr_t data) {
     default:
         return 0;
     }
+}
+
+void CQorEditAnimation::RebuildLater() {
+    if (rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildPending_ = false;
+            if (sceneGoing_)
+                return;
+            ClearSelection();
+            RebuildChannelTree();
+            Redraw();
+        },
+        Qt::QueuedConnection);
 }
 
 void CQorEditAnimation::closeEvent(QCloseEvent* event) {

@@ -86,6 +86,9 @@ public:
 
     // Lists the whole channel tree again; no channel row is selected afterwards.
     void RebuildChannelTree();
+    // Once the event loop turns, once for a burst: a node is announced while it is made, before it
+    // has its place in the tree, and an undone step may give nodes back without announcing them.
+    void RebuildLater();
     // Renders the curve view again, writes the key fields and repaints at once.
     void Redraw();
     // kind: QorCurveView::SelectionKind; key: an index of the channel's keys for kinds 1 to 3.
@@ -214,6 +217,7 @@ private:
     bool insertMode_ = false;
     // Between the two announcements of a reset: the scene is being freed.
     bool sceneGoing_ = false;
+    bool rebuildPending_ = false;
     double timeField_ = 0.0;
     double valueField_ = 0.0;
     double timeLow_ = -kTimeLimit;
