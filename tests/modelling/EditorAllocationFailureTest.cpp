@@ -191,7 +191,13 @@ public:
                        std::to_string(engine_test::FirstDifference(before, undone)) + " of " +
                        std::to_string(before.size()) + " / " + std::to_string(undone.size()));
         }
-        Expect(h.redo() && h.scene() == done, "with memory, redo does the operation again");
+        {
+            const bool redone = h.redo();
+            const std::vector<uint8_t> again = h.scene();
+            Expect(redone && again == done, "with memory, redo does the operation again; first difference at " +
+                                                std::to_string(engine_test::FirstDifference(done, again)) + " of " +
+                                                std::to_string(done.size()) + " / " + std::to_string(again.size()));
+        }
         std::vector<int64_t> ks;
         for (int64_t k = 1; k <= std::min(total, h.everyUpTo); ++k)
             ks.push_back(k);
@@ -327,6 +333,8 @@ struct PolyRow {
     bool brief = false;
     // For a field: whether it shows what the scene holds.
     bool (*shows)(CQorEditEditorPolygonal&) = nullptr;
+    // The Vertices page's mapping channel, typed before.
+    int32_t channel = 0;
 };
 
 // The ring of face edges around the tube's middle, closed across its seam (13 lies on 7).
@@ -380,6 +388,15 @@ bool TypeInto(CQorEditEditorPolygonalPage* page, int32_t id, const char* text) {
         QTest::keyClicks(edit, text);
         edit->Commit();
     });
+}
+
+// The mapping field of a component (kU, kV or kW) shows vertex 2's value in the page's channel.
+template <int32_t Id> bool ShowsMapping(Editor& e) {
+    const Vertices* page = e.GetVerticesPage();
+    const auto& held = e.GetSurface()->GetVertices()[2].uvw[static_cast<size_t>(page->GetChannel())];
+    const float value = Id == Vertices::kU ? held.u : Id == Vertices::kV ? held.v : held.w;
+    return page->GetChannel() == page->GetEdit(Vertices::kChannel)->text().toInt() &&
+           page->GetEdit(Id)->text().toDouble() == value;
 }
 
 // The tool modes of the Extrude, Inset and Bevel entries.
@@ -474,10 +491,30 @@ const PolyRow kPolyRows[] = {
      .mode = PSel::kVertices,
      .picked = {2},
      .operate = [](Editor& e) { return TypeInto(e.GetVerticesPage(), Vertices::kU, "0.25"); },
+     .shows = ShowsMapping<Vertices::kU>},
+    {.name = "vertex_v",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {2},
+     .operate = [](Editor& e) { return TypeInto(e.GetVerticesPage(), Vertices::kV, "0.75"); },
+     .shows = ShowsMapping<Vertices::kV>},
+    {.name = "vertex_w_channel_2",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {2},
+     .operate = [](Editor& e) { return TypeInto(e.GetVerticesPage(), Vertices::kW, "-3.5"); },
+     .shows = ShowsMapping<Vertices::kW>,
+     .channel = 2},
+    {.name = "vertex_lock",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {1, 2},
+     .operate =
+         [](Editor& e) { return RecordPushed([&] { e.GetVerticesPage()->GetCheck(Vertices::kLocked)->click(); }); },
      .shows =
          [](Editor& e) {
-             return e.GetVerticesPage()->GetEdit(Vertices::kU)->text().toDouble() ==
-                    e.GetSurface()->GetVertices()[2].uvw[0].u;
+             const bool held = (e.GetSurface()->GetVertices()[2].flags & QorPolyVertex::kFlagSubdivisionLock) != 0;
+             return e.GetVerticesPage()->GetCheck(Vertices::kLocked)->isChecked() == held;
          }},
     {.name = "group_material",
      .mesh = Mesh::kCube,
@@ -657,6 +694,8 @@ protected:
         editor->UpdateAfterEdit(Editor::kSelectionChanged);
         if (row.tool != 0)
             global.GetEditingState()->SetTool(row.tool);
+        if (row.channel != 0)
+            TypeInto(editor->GetVerticesPage(), Vertices::kChannel, std::to_string(row.channel).c_str());
         for (int32_t i = 0; i < row.steps; ++i)
             editor->OnMessage(QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_INC, 1, 0);
         listener->messages.clear();
