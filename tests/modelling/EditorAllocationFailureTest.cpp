@@ -5,17 +5,23 @@
 // holds the same steps, and the same operation then answers, undoes and redoes as it does with
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
-// in a view with the face tools and the move, rotate and scale tools; and the drags of a selected
-// node in object mode. None is a script word: they run under the gesture guard alone. In a copy
-// of this test, since the program's operator new is replaced here for the whole test program (it
-// passes every call through while no test arms it).
+// in a view with the face tools and the move, rotate and scale tools; the curves editor's the
+// same way; and the drags of a selected node in object mode. None is a script word: they run
+// under the gesture guard alone. In a copy of this test, since the program's operator new is
+// replaced here for the whole test program (it passes every call through while no test arms it).
 
+#include "CurvesEditorFixture.h"
 #include "NurbsEditorFixture.h"
 #include "PolyEditorFixture.h"
 #include "PolyEditorView.h"
 
 #include "core/QorMemoryGuard.h"
 #include "core/QorMessageIds.h"
+#include "modelling/curves/CQorEditEditorCurvesCurves.h"
+#include "modelling/curves/CQorEditEditorCurvesKnots.h"
+#include "modelling/curves/CQorEditEditorCurvesPoints.h"
+#include "modelling/curves/CQorEditEditorCurvesSpans.h"
+#include "modelling/curves/QorCurvesContextMenu.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
 #include "modelling/nurbs/QorNurbsContextMenu.h"
@@ -43,6 +49,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -923,6 +930,201 @@ TEST_P(QorNurbsEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTh
 
 INSTANTIATE_TEST_SUITE_P(Operations, QorNurbsEditorAllocationFailureDeathTest, testing::ValuesIn(kNurbsRows),
                          [](const testing::TestParamInfo<NurbsRow>& info) { return std::string(info.param.name); });
+
+// --- The curves editor ---
+
+struct CurvesRow {
+    const char* name;
+    int32_t mode;            // the element kind selected
+    std::vector<int> picked; // of the current curve (curves: the curves selected)
+    bool (*operate)(CQorEditEditorCurves&) = nullptr;
+    // Or a press in a view with this tool and a drag of this many steps.
+    int32_t tool = 0;
+    int32_t moves = 3;
+    // A menu entry whose operation a page's row sweeps whole.
+    bool brief = false;
+    // For a field or a choice: whether it shows what the scene holds.
+    bool (*shows)(CQorEditEditorCurves&) = nullptr;
+};
+
+void PrintTo(const CurvesRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+namespace CSel = QorCurvesEditSelection;
+namespace CMenu = QorCurvesContextMenu;
+using CEditor = CQorEditEditorCurves;
+
+// A page's control, found as the smoke run finds it: by the name its caption and id give it.
+QAbstractButton* CurvesControl(CEditor& e, int32_t page, const QString& name) {
+    QAbstractButton* found = nullptr;
+    for (QAbstractButton* button : e.GetPage(page)->findChildren<QAbstractButton*>())
+        if (button->objectName() == name || button->objectName().endsWith(QString(" %1").arg(name)))
+            found = button;
+    return found;
+}
+
+template <int32_t Page, int32_t Id> bool CurvesPress(CEditor& e) {
+    QAbstractButton* button = CurvesControl(e, Page, QString::number(Id));
+    return button != nullptr && RecordPushed([&] { button->click(); });
+}
+
+bool CurvesChoose(CEditor& e, const char* name) {
+    QAbstractButton* button = CurvesControl(e, CEditor::kPageCurves, name);
+    return button != nullptr && RecordPushed([&] { button->click(); });
+}
+
+template <int32_t Id> bool CurvesMenu(CEditor& e) {
+    const QorViewContextMenu viewMenu;
+    return RecordPushed([&] { e.RunMenuCommand(nullptr, viewMenu, Id); });
+}
+
+CQorEditEditorCurvesPoints* PointsPage(CEditor& e) {
+    return dynamic_cast<CQorEditEditorCurvesPoints*>(e.GetPage(CEditor::kPagePoints));
+}
+
+// The Curves page's radios of the parametrization (0) or the knot type (1): the one checked is the
+// current curve's.
+template <int32_t Group> bool ShowsChoice(CEditor& e) {
+    static constexpr const char* kNames[2][3] = {{"Uniform", "Chord Length", "Centripetal"},
+                                                 {"Open", "Clamped (Multiple End Knots)", "Closed (Periodic)"}};
+    const QorCurve* curve = e.GetCurves()->GetCurve(e.GetCurrentCurve());
+    const int32_t held = Group == 0 ? curve->GetParametrization() : curve->GetKnotType();
+    for (int32_t i = 0; i < 3; ++i)
+        if (CurvesControl(e, CEditor::kPageCurves, kNames[Group][i])->isChecked() != (i == held))
+            return false;
+    return true;
+}
+
+const CurvesRow kCurvesRows[] = {
+    {.name = "parametrization",
+     .mode = CSel::kCurves,
+     .picked = {0},
+     .operate = [](CEditor& e) { return CurvesChoose(e, "Chord Length"); },
+     .shows = ShowsChoice<0>},
+    {.name = "knot_type",
+     .mode = CSel::kCurves,
+     .picked = {0},
+     .operate = [](CEditor& e) { return CurvesChoose(e, "Open"); },
+     .shows = ShowsChoice<1>},
+    {"degree_up", CSel::kCurves, {0}, CurvesPress<CEditor::kPageCurves, CQorEditEditorCurvesCurves::kDegreeUp>},
+    {"delete_curves", CSel::kCurves, {0}, CurvesPress<CEditor::kPageCurves, CQorEditEditorCurvesCurves::kDelete>},
+    {"reverse_curves", CSel::kCurves, {0, 1}, CurvesPress<CEditor::kPageCurves, CQorEditEditorCurvesCurves::kReverse>},
+    {"points_to_knots", CSel::kCurves, {0}, CurvesPress<CEditor::kPageCurves, CQorEditEditorCurvesCurves::kToKnots>},
+    {"knots_to_points", CSel::kCurves, {0}, CurvesPress<CEditor::kPageCurves, CQorEditEditorCurvesCurves::kToPoints>},
+    {"point_weight_up", CSel::kPoints, {1}, CurvesPress<CEditor::kPagePoints, CQorEditEditorCurvesPoints::kWeightUp>},
+    {"delete_points", CSel::kPoints, {1}, CurvesPress<CEditor::kPagePoints, CQorEditEditorCurvesPoints::kDelete>},
+    {"split_point", CSel::kPoints, {1}, CurvesPress<CEditor::kPagePoints, CQorEditEditorCurvesPoints::kSplit>},
+    {.name = "point_weight",
+     .mode = CSel::kPoints,
+     .picked = {1},
+     .operate =
+         [](CEditor& e) {
+             return RecordPushed([&] {
+                 QLineEdit* field = PointsPage(e)->GetWeightField();
+                 field->selectAll();
+                 QTest::keyClicks(field, "2.5");
+                 PointsPage(e)->CommitWeight();
+             });
+         },
+     .shows =
+         [](CEditor& e) {
+             return PointsPage(e)->GetWeightField()->text().toDouble() ==
+                    e.GetCurves()->GetCurve(e.GetCurrentCurve())->ControlPointAt(1).weight;
+         }},
+    {"delete_knot", CSel::kKnots, {3}, CurvesPress<CEditor::kPageKnots, CQorEditEditorCurvesKnots::kDelete>},
+    {"insert_centre", CSel::kSpans, {1}, CurvesPress<CEditor::kPageSpans, CQorEditEditorCurvesSpans::kInsertCenter>},
+    {"split_curves", CSel::kSpans, {1}, CurvesPress<CEditor::kPageSpans, CQorEditEditorCurvesSpans::kSplitCurves>},
+    {"menu_select_all", CSel::kPoints, {1}, CurvesMenu<CMenu::kSelectAll>},
+    {"menu_select_toggle", CSel::kPoints, {1}, CurvesMenu<CMenu::kSelectToggle>},
+    {.name = "menu_delete_curves",
+     .mode = CSel::kCurves,
+     .picked = {0},
+     .operate = CurvesMenu<CMenu::kCurvesDelete>,
+     .brief = true},
+    {.name = "menu_degree_up",
+     .mode = CSel::kCurves,
+     .picked = {0},
+     .operate = CurvesMenu<CMenu::kDegreeUp>,
+     .brief = true},
+    {.name = "menu_points_delete",
+     .mode = CSel::kPoints,
+     .picked = {1},
+     .operate = CurvesMenu<CMenu::kPointsDelete>,
+     .brief = true},
+    {.name = "menu_insert_centre",
+     .mode = CSel::kSpans,
+     .picked = {1},
+     .operate = CurvesMenu<CMenu::kInsertCenter>,
+     .brief = true},
+    {.name = "move_points", .mode = CSel::kPoints, .picked = {1, 2}, .tool = 1},
+    {.name = "rotate_points", .mode = CSel::kPoints, .picked = {1, 2}, .tool = 2},
+    {.name = "scale_spans", .mode = CSel::kSpans, .picked = {1}, .tool = 3},
+};
+
+class QorCurvesEditorAllocationFailureDeathTest : public CurvesEditor, public testing::WithParamInterface<CurvesRow> {
+protected:
+    // The editor opened again on the node's three curves, the first current with the row's elements selected.
+    void Make(const CurvesRow& row) {
+        ResetCurves();
+        global.GetHistory().Clear();
+        bridge->elementMode = row.mode;
+        bridge->selectionOperation = CSel::kAdd;
+        if (row.mode == CSel::kCurves) {
+            for (const int i : row.picked)
+                CSel::SetCurveSelected(Curve(i), true);
+            SelectCurve(0);
+        } else {
+            SelectElements(0, row.mode, row.picked);
+        }
+        if (row.tool != 0)
+            SetTool(row.tool);
+        listener->messages.clear();
+    }
+    template <typename Deliver> bool Gesture(Deliver&& deliver) {
+        return EditorGesture(*editor, view, GetParam().tool, GetParam().moves, deliver);
+    }
+    Sweep::Hooks Hooks(const CurvesRow& row) {
+        Sweep::Hooks h;
+        h.make = [this, &row] { Make(row); };
+        if (row.tool != 0) {
+            h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        } else {
+            h.operate = [this, &row] { return row.operate(*editor); };
+        }
+        h.scene = [this] { return Scene(); };
+        Sweep::HistoryHooks(h, global.GetHistory(), [this] {
+            editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(QorEditorHistory::kCurves));
+        });
+        h.performed = [this] {
+            return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
+                                                     [](const auto& m) { return m.id == QOR_MESSAGE_UNDOREDO; }));
+        };
+        h.told = [this] { return Told(*listener); };
+        if (row.shows != nullptr)
+            h.shows = [this, &row] { return row.shows(*editor); };
+        if (row.brief) {
+            h.everyUpTo = kBriefUpTo;
+            h.sampled = kBriefSampled;
+        }
+        return h;
+    }
+
+    CurvesEditorView view;
+};
+
+TEST_P(QorCurvesEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheOperationOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const CurvesRow& row = GetParam();
+    EXPECT_EXIT(std::_Exit(Sweep().Run(row.name, Hooks(row))), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, QorCurvesEditorAllocationFailureDeathTest, testing::ValuesIn(kCurvesRows),
+                         [](const testing::TestParamInfo<CurvesRow>& info) { return std::string(info.param.name); });
 
 // --- Drags of the selected node in object mode ---
 
