@@ -1,6 +1,7 @@
 #include "commands/QorModeCommands.h"
 
 #include "command/QorScriptContext.h"
+#include "command/QorScriptManager.h"
 #include "core/QorMessageIds.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorStructGlobal.h"
@@ -169,6 +170,16 @@ int QorModeCommands::Keyword(QorScriptContext& context, int32_t id) {
     QorStructGlobal* editing = global_.GetEditingState();
     if (!context.ShouldExecute() || editing == nullptr)
         return 1;
+    // The editing state keeps no undo step: a line refused later (for memory) puts it back.
+    global_.GetScriptManager().AddTakeBack(
+        [editing, axis = editing->GetAxisConstraint(), tool = editing->GetTool(), snap = editing->GetSnapMode()] {
+            if (editing->GetAxisConstraint() != axis)
+                editing->SetAxisConstraint(axis);
+            if (editing->GetTool() != tool)
+                editing->SetTool(tool);
+            if (editing->GetSnapMode() != snap)
+                editing->SetSnapMode(snap);
+        });
     if (id == kDir) {
         editing->SetAxisConstraint(value);
     } else if (id == kMode) {

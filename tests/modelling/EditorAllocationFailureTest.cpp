@@ -5,20 +5,28 @@
 // holds the same steps, and the same operation then answers, undoes and redoes as it does with
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
-// in a view with the face tools and the move, rotate and scale tools; and the drags of a selected
-// node in object mode. None is a script word: they run under the gesture guard alone. In a copy
-// of this test, since the program's operator new is replaced here for the whole test program (it
-// passes every call through while no test arms it).
+// in a view with the face tools and the move, rotate and scale tools; the curves editor's the
+// same way; and the drags of a selected node in object mode. None is a script word: they run
+// under the gesture guard alone. In a copy of this test, since the program's operator new is
+// replaced here for the whole test program (it passes every call through while no test arms it).
 
+#include "CurvesEditorFixture.h"
 #include "NurbsEditorFixture.h"
 #include "PolyEditorFixture.h"
 #include "PolyEditorView.h"
 
 #include "core/QorMemoryGuard.h"
 #include "core/QorMessageIds.h"
+#include "modelling/curves/CQorEditEditorCurvesCurves.h"
+#include "modelling/curves/CQorEditEditorCurvesDisplay.h"
+#include "modelling/curves/CQorEditEditorCurvesKnots.h"
+#include "modelling/curves/CQorEditEditorCurvesPoints.h"
+#include "modelling/curves/CQorEditEditorCurvesSpans.h"
+#include "modelling/curves/QorCurvesContextMenu.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
 #include "modelling/nurbs/QorNurbsContextMenu.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalDisplay.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalEdges.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalGroups.h"
@@ -43,6 +51,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -146,6 +155,9 @@ public:
         std::function<bool()> told;        // whether the status line was given the memory text
         std::function<bool()> shows;       // whether a field shows what the scene holds (none: no field)
         QorHistoryManager* history = nullptr;
+        // A display or tool switch: it keeps no record, and shows what is in effect whether it went
+        // on or was refused.
+        bool isSwitch = false;
         int64_t everyUpTo = kEveryUpTo;
         int64_t sampled = kSampled;
     };
@@ -182,6 +194,8 @@ public:
         Expect(answered, "the operation is done with memory");
         Expect(total > 0, "the operation allocates");
         const std::vector<uint8_t> done = h.scene();
+        if (h.isSwitch)
+            return RunSwitch(name, h, total, done);
         Expect(done != before, "the operation changes the scene");
         Expect(h.undo(), "with memory, undo answers");
         {
@@ -191,18 +205,15 @@ public:
                        std::to_string(engine_test::FirstDifference(before, undone)) + " of " +
                        std::to_string(before.size()) + " / " + std::to_string(undone.size()));
         }
-        Expect(h.redo() && h.scene() == done, "with memory, redo does the operation again");
-        std::vector<int64_t> ks;
-        for (int64_t k = 1; k <= std::min(total, h.everyUpTo); ++k)
-            ks.push_back(k);
-        if (total > h.everyUpTo) {
-            std::mt19937_64 random(20261217);
-            std::uniform_int_distribution<int64_t> pick(h.everyUpTo + 1, total);
-            for (int64_t i = 0; i < h.sampled; ++i)
-                ks.push_back(pick(random));
+        {
+            const bool redone = h.redo();
+            const std::vector<uint8_t> again = h.scene();
+            Expect(redone && again == done, "with memory, redo does the operation again; first difference at " +
+                                                std::to_string(engine_test::FirstDifference(done, again)) + " of " +
+                                                std::to_string(done.size()) + " / " + std::to_string(again.size()));
         }
         int refusals = 0;
-        for (const int64_t k : ks) {
+        for (const int64_t k : Failing(h, total)) {
             stage_ = name + ", allocation " + std::to_string(k) + " of " + std::to_string(total) + " failing";
             h.make();
             const int undos = h.undos();
@@ -235,6 +246,62 @@ public:
                 break;
         }
         Expect(refusals > 0, "some failing allocation refuses the operation");
+        vantor_test::RemoveTestRoot();
+        return ok_ ? 0 : 1;
+    }
+
+private:
+    // The allocations made to fail: every one of a small run, a seeded sample of a larger one.
+    static std::vector<int64_t> Failing(const Hooks& h, int64_t total) {
+        std::vector<int64_t> ks;
+        for (int64_t k = 1; k <= std::min(total, h.everyUpTo); ++k)
+            ks.push_back(k);
+        if (total > h.everyUpTo) {
+            std::mt19937_64 random(20261217);
+            std::uniform_int_distribution<int64_t> pick(h.everyUpTo + 1, total);
+            for (int64_t i = 0; i < h.sampled; ++i)
+                ks.push_back(pick(random));
+        }
+        return ks;
+    }
+
+    // A switch changes what the views show or what a press does, not the scene's history: a
+    // refusal or not, the scene saves as it does with memory, the history keeps its steps, and the
+    // control shows the setting in effect; after a refusal the same click is answered.
+    int RunSwitch(const std::string& name, const Hooks& h, int64_t total, const std::vector<uint8_t>& done) {
+        Expect(!h.shows || h.shows(), "with memory, the switch shows what is in effect");
+        int refusals = 0;
+        for (const int64_t k : Failing(h, total)) {
+            stage_ = name + ", allocation " + std::to_string(k) + " of " + std::to_string(total) + " failing";
+            h.make();
+            const std::vector<uint8_t> before = h.scene();
+            const int undos = h.undos();
+            const int redos = h.redos();
+            bool ran = false;
+            {
+                const Armed armed(k);
+                ran = h.guarded ? h.guarded() : QorMemoryGuard::Run(*h.history, [&] { h.operate(); });
+            }
+            Expect(h.undos() == undos && h.redos() == redos, "the history holds the same steps");
+            Expect(!h.shows || h.shows(), "the switch shows what is in effect");
+            // A tool entry runs a command line, which refuses the line and answers itself.
+            if (ran && !h.told()) {
+                Expect(h.scene() == done, "the switch that went on gives the bytes it gives with memory");
+            } else {
+                ++refusals;
+                Expect(h.told(), "the status line says memory ran out");
+                const std::vector<uint8_t> after = h.scene();
+                Expect(after == before, "the scene saves as before the switch; first difference at " +
+                                            std::to_string(engine_test::FirstDifference(before, after)) + " of " +
+                                            std::to_string(before.size()) + ", the switched scene's at " +
+                                            std::to_string(engine_test::FirstDifference(before, done)));
+                h.operate();
+                Expect(!h.shows || h.shows(), "clicked again, the switch shows what is in effect");
+            }
+            if (!ok_)
+                break;
+        }
+        Expect(refusals > 0, "some failing allocation refuses the switch");
         vantor_test::RemoveTestRoot();
         return ok_ ? 0 : 1;
     }
@@ -327,6 +394,10 @@ struct PolyRow {
     bool brief = false;
     // For a field: whether it shows what the scene holds.
     bool (*shows)(CQorEditEditorPolygonal&) = nullptr;
+    // The Vertices page's mapping channel, typed before.
+    int32_t channel = 0;
+    // A display or tool switch, which keeps no record.
+    bool isSwitch = false;
 };
 
 // The ring of face edges around the tube's middle, closed across its seam (13 lies on 7).
@@ -358,6 +429,7 @@ using Vertices = CQorEditEditorPolygonalVertices;
 using Mirror = CQorEditEditorPolygonalMirror;
 using Groups = CQorEditEditorPolygonalGroups;
 using Subdivision = CQorEditEditorPolygonalSubdivision;
+using PolyDisplay = CQorEditEditorPolygonalDisplay;
 using Editor = CQorEditEditorPolygonal;
 
 // An entry of the editor's right-button menu chosen.
@@ -382,10 +454,54 @@ bool TypeInto(CQorEditEditorPolygonalPage* page, int32_t id, const char* text) {
     });
 }
 
+// The mapping field of a component (kU, kV or kW) shows vertex 2's value in the page's channel.
+template <int32_t Id> bool ShowsMapping(Editor& e) {
+    const Vertices* page = e.GetVerticesPage();
+    const auto& held = e.GetSurface()->GetVertices()[2].uvw[static_cast<size_t>(page->GetChannel())];
+    const float value = Id == Vertices::kU ? held.u : Id == Vertices::kV ? held.v : held.w;
+    return page->GetChannel() == page->GetEdit(Vertices::kChannel)->text().toInt() &&
+           page->GetEdit(Id)->text().toDouble() == value;
+}
+
 // The tool modes of the Extrude, Inset and Bevel entries.
 constexpr int32_t kExtrudeTool = 10;
 constexpr int32_t kInsetTool = 11;
 constexpr int32_t kBevelTool = 12;
+
+// A switch of the Display page clicked: whether the setting changed.
+template <int32_t Index> bool DisplaySwitch(Editor& e) {
+    QorEditorStatePolygonal& state = e.GetState();
+    const QorEditorStatePolygonal was = state;
+    e.GetDisplayPage()->findChild<QCheckBox*>(QString::number(PolyDisplay::kIds[Index]))->click();
+    return state.showSelected != was.showSelected || state.doubleSided != was.doubleSided;
+}
+
+// The same switch as a right-button menu entry.
+template <int32_t Id> bool DisplayEntry(Editor& e) {
+    const QorEditorStatePolygonal was = e.GetState();
+    const QorViewContextMenu viewMenu;
+    e.RunContextMenuCommand(Id, viewMenu, nullptr, nullptr);
+    return e.GetState().doubleSided != was.doubleSided;
+}
+
+// The Display page's switches show the settings.
+bool ShowsDisplay(Editor& e) {
+    const QorEditorStatePolygonal& state = e.GetState();
+    const auto shown = [&](int32_t index) {
+        return e.GetDisplayPage()->findChild<QCheckBox*>(QString::number(PolyDisplay::kIds[index]))->isChecked();
+    };
+    for (int32_t i = 0; i < 5; ++i)
+        if (shown(i) != (state.showSelected[static_cast<size_t>(i)] != 0))
+            return false;
+    return shown(12) == (state.doubleSided != 0);
+}
+
+// A tool-mode entry of the right-button menu chosen: whether the tool is the entry's.
+template <int32_t Id, int32_t Tool> bool ToolEntry(Editor& e) {
+    const QorViewContextMenu viewMenu;
+    e.RunContextMenuCommand(Id, viewMenu, nullptr, nullptr);
+    return QorStructGlobal::Global()->GetTool() == Tool;
+}
 
 const PolyRow kPolyRows[] = {
     {"extrude", Mesh::kTwoQuads, PSel::kFaces, {1}, nullptr, kExtrudeTool},
@@ -474,10 +590,30 @@ const PolyRow kPolyRows[] = {
      .mode = PSel::kVertices,
      .picked = {2},
      .operate = [](Editor& e) { return TypeInto(e.GetVerticesPage(), Vertices::kU, "0.25"); },
+     .shows = ShowsMapping<Vertices::kU>},
+    {.name = "vertex_v",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {2},
+     .operate = [](Editor& e) { return TypeInto(e.GetVerticesPage(), Vertices::kV, "0.75"); },
+     .shows = ShowsMapping<Vertices::kV>},
+    {.name = "vertex_w_channel_2",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {2},
+     .operate = [](Editor& e) { return TypeInto(e.GetVerticesPage(), Vertices::kW, "-3.5"); },
+     .shows = ShowsMapping<Vertices::kW>,
+     .channel = 2},
+    {.name = "vertex_lock",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {1, 2},
+     .operate =
+         [](Editor& e) { return RecordPushed([&] { e.GetVerticesPage()->GetCheck(Vertices::kLocked)->click(); }); },
      .shows =
          [](Editor& e) {
-             return e.GetVerticesPage()->GetEdit(Vertices::kU)->text().toDouble() ==
-                    e.GetSurface()->GetVertices()[2].uvw[0].u;
+             const bool held = (e.GetSurface()->GetVertices()[2].flags & QorPolyVertex::kFlagSubdivisionLock) != 0;
+             return e.GetVerticesPage()->GetCheck(Vertices::kLocked)->isChecked() == held;
          }},
     {.name = "group_material",
      .mesh = Mesh::kCube,
@@ -594,9 +730,73 @@ const PolyRow kPolyRows[] = {
      .operate = Menu<13446>,
      .steps = 1,
      .brief = true},
+    {.name = "vertex_channel",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {2},
+     .operate =
+         [](Editor& e) {
+             TypeInto(e.GetVerticesPage(), Vertices::kChannel, "2");
+             return e.GetVerticesPage()->GetChannel() == 2;
+         },
+     .shows = ShowsMapping<Vertices::kU>,
+     .isSwitch = true},
+    {.name = "display_selected_vertices",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = DisplaySwitch<0>,
+     .shows = ShowsDisplay,
+     .isSwitch = true},
+    {.name = "display_double_sided",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = DisplaySwitch<12>,
+     .shows = ShowsDisplay,
+     .isSwitch = true},
+    {.name = "menu_display_double_sided",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = DisplayEntry<13468>,
+     .shows = ShowsDisplay,
+     .isSwitch = true},
+    {.name = "menu_tool_bend",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kFaces,
+     .picked = {0},
+     .operate = ToolEntry<8240, 15>,
+     .isSwitch = true},
+    {.name = "menu_tool_magnet",
+     .mesh = Mesh::kCube,
+     .mode = PSel::kVertices,
+     .picked = {0},
+     .operate = ToolEntry<8226, 7>,
+     .isSwitch = true},
+    {.name = "menu_tool_extrude",
+     .mesh = Mesh::kTwoQuads,
+     .mode = PSel::kFaces,
+     .picked = {1},
+     .operate = ToolEntry<8256, kExtrudeTool>,
+     .isSwitch = true},
     {.name = "move_vertices", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0, 1}, .tool = 1, .moves = 3},
     {.name = "rotate_faces", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0}, .tool = 2, .moves = 3},
     {.name = "scale_edges", .mesh = Mesh::kTwoQuads, .mode = PSel::kEdges, .picked = {0, 1, 2}, .tool = 3, .moves = 3},
+    // The tools that deform the selection as the mouse goes.
+    {.name = "move_normal", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0}, .tool = 5, .moves = 3},
+    {.name = "move_magnet", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0}, .tool = 7, .moves = 3},
+    {.name = "move_normal_magnet", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0}, .tool = 8, .moves = 3},
+    {.name = "scale_normal", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0}, .tool = 9, .moves = 3},
+    {.name = "bend", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 15, .moves = 3},
+    {.name = "skew", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 16, .moves = 3},
+    {.name = "squeeze", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 17, .moves = 3},
+    {.name = "stretch", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 18, .moves = 3},
+    {.name = "taper", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 19, .moves = 3},
+    {.name = "twist", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 20, .moves = 3},
+    {.name = "noise", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 21, .moves = 3},
+    {.name = "pole", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 23, .moves = 3},
+    {.name = "vortex", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 24, .moves = 3},
 };
 
 class QorPolyEditorAllocationFailureDeathTest : public PolyEditor, public testing::WithParamInterface<PolyRow> {
@@ -657,6 +857,18 @@ protected:
         editor->UpdateAfterEdit(Editor::kSelectionChanged);
         if (row.tool != 0)
             global.GetEditingState()->SetTool(row.tool);
+        if (row.isSwitch) {
+            // A switch stays with the editor's bridge and the editing state: each run starts from
+            // the defaults.
+            const QorEditorStatePolygonal defaults;
+            QorEditorStatePolygonal& state = editor->GetState();
+            state.showSelected = defaults.showSelected;
+            state.doubleSided = defaults.doubleSided;
+            global.GetEditingState()->SetTool(1);
+            editor->UpdateAfterEdit(Editor::kSelectionChanged);
+        }
+        if (row.channel != 0)
+            TypeInto(editor->GetVerticesPage(), Vertices::kChannel, std::to_string(row.channel).c_str());
         for (int32_t i = 0; i < row.steps; ++i)
             editor->OnMessage(QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_INC, 1, 0);
         listener->messages.clear();
@@ -692,6 +904,7 @@ protected:
             h.everyUpTo = kBriefUpTo;
             h.sampled = kBriefSampled;
         }
+        h.isSwitch = row.isSwitch;
         return h;
     }
 
@@ -884,6 +1097,262 @@ TEST_P(QorNurbsEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTh
 
 INSTANTIATE_TEST_SUITE_P(Operations, QorNurbsEditorAllocationFailureDeathTest, testing::ValuesIn(kNurbsRows),
                          [](const testing::TestParamInfo<NurbsRow>& info) { return std::string(info.param.name); });
+
+// --- The curves editor ---
+
+struct CurvesRow {
+    const char* name;
+    int32_t mode;            // the element kind selected
+    std::vector<int> picked; // of the current curve (curves: the curves selected)
+    bool (*operate)(CQorEditEditorCurves&) = nullptr;
+    // Or a press in a view with this tool and a drag of this many steps.
+    int32_t tool = 0;
+    int32_t moves = 3;
+    // A menu entry whose operation a page's row sweeps whole.
+    bool brief = false;
+    // For a field or a choice: whether it shows what the scene holds.
+    bool (*shows)(CQorEditEditorCurves&) = nullptr;
+    // A display switch, which keeps no record.
+    bool isSwitch = false;
+};
+
+void PrintTo(const CurvesRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+namespace CSel = QorCurvesEditSelection;
+namespace CMenu = QorCurvesContextMenu;
+using CEditor = CQorEditEditorCurves;
+
+// A page's control, found as the smoke run finds it: by the name its caption and id give it.
+QAbstractButton* CurvesControl(CEditor& e, int32_t page, const QString& name) {
+    QAbstractButton* found = nullptr;
+    for (QAbstractButton* button : e.GetPage(page)->findChildren<QAbstractButton*>())
+        if (button->objectName() == name || button->objectName().endsWith(QString(" %1").arg(name)))
+            found = button;
+    return found;
+}
+
+template <int32_t Page, int32_t Id> bool CurvesPress(CEditor& e) {
+    QAbstractButton* button = CurvesControl(e, Page, QString::number(Id));
+    return button != nullptr && RecordPushed([&] { button->click(); });
+}
+
+bool CurvesChoose(CEditor& e, const char* name) {
+    QAbstractButton* button = CurvesControl(e, CEditor::kPageCurves, name);
+    return button != nullptr && RecordPushed([&] { button->click(); });
+}
+
+template <int32_t Id> bool CurvesMenu(CEditor& e) {
+    const QorViewContextMenu viewMenu;
+    return RecordPushed([&] { e.RunMenuCommand(nullptr, viewMenu, Id); });
+}
+
+CQorEditEditorCurvesPoints* PointsPage(CEditor& e) {
+    return dynamic_cast<CQorEditEditorCurvesPoints*>(e.GetPage(CEditor::kPagePoints));
+}
+
+// The Curves page's radios of the parametrization (0) or the knot type (1): the one checked is the
+// current curve's.
+template <int32_t Group> bool ShowsChoice(CEditor& e) {
+    static constexpr const char* kNames[2][3] = {{"Uniform", "Chord Length", "Centripetal"},
+                                                 {"Open", "Clamped (Multiple End Knots)", "Closed (Periodic)"}};
+    const QorCurve* curve = e.GetCurves()->GetCurve(e.GetCurrentCurve());
+    const int32_t held = Group == 0 ? curve->GetParametrization() : curve->GetKnotType();
+    for (int32_t i = 0; i < 3; ++i)
+        if (CurvesControl(e, CEditor::kPageCurves, kNames[Group][i])->isChecked() != (i == held))
+            return false;
+    return true;
+}
+
+CQorEditEditorCurvesDisplay* DisplayPage(CEditor& e) {
+    return dynamic_cast<CQorEditEditorCurvesDisplay*>(e.GetPage(CEditor::kPageDisplay));
+}
+
+// A control of the Display page clicked: whether the setting changed.
+template <int32_t Slot> bool CurvesDisplaySwitch(CEditor& e) {
+    const QorEditorStateCurves was = e.GetState();
+    DisplayPage(e)->GetSwitch(Slot)->click();
+    return e.GetState().showSelected != was.showSelected;
+}
+template <int32_t Id> bool CurvesDisplayEntry(CEditor& e) {
+    const QorEditorStateCurves was = e.GetState();
+    const QorViewContextMenu viewMenu;
+    e.RunMenuCommand(nullptr, viewMenu, Id);
+    return e.GetState().showSelected != was.showSelected || e.GetState().displayQuality != was.displayQuality;
+}
+template <int32_t Quality> bool CurvesDisplayQuality(CEditor& e) {
+    DisplayPage(e)->GetQualityButton(Quality)->click();
+    return e.GetState().displayQuality == Quality;
+}
+
+// The Display page's switches and quality show the settings.
+bool ShowsCurvesDisplay(CEditor& e) {
+    const QorEditorStateCurves& state = e.GetState();
+    for (int32_t i = 0; i < 5; ++i)
+        if (DisplayPage(e)->GetSwitch(i)->isChecked() != (state.showSelected[static_cast<size_t>(i)] != 0) ||
+            DisplayPage(e)->GetSwitch(i + 5)->isChecked() != (state.showUnselected[static_cast<size_t>(i)] != 0))
+            return false;
+    for (int32_t q = 0; q < 3; ++q)
+        if (DisplayPage(e)->GetQualityButton(q)->isChecked() != (q == state.displayQuality))
+            return false;
+    return true;
+}
+
+const CurvesRow kCurvesRows[] = {
+    {.name = "parametrization",
+     .mode = CSel::kCurves,
+     .picked = {0},
+     .operate = [](CEditor& e) { return CurvesChoose(e, "Chord Length"); },
+     .shows = ShowsChoice<0>},
+    {.name = "knot_type",
+     .mode = CSel::kCurves,
+     .picked = {0},
+     .operate = [](CEditor& e) { return CurvesChoose(e, "Open"); },
+     .shows = ShowsChoice<1>},
+    {"degree_up", CSel::kCurves, {0}, CurvesPress<CEditor::kPageCurves, CQorEditEditorCurvesCurves::kDegreeUp>},
+    {"delete_curves", CSel::kCurves, {0}, CurvesPress<CEditor::kPageCurves, CQorEditEditorCurvesCurves::kDelete>},
+    {"reverse_curves", CSel::kCurves, {0, 1}, CurvesPress<CEditor::kPageCurves, CQorEditEditorCurvesCurves::kReverse>},
+    {"points_to_knots", CSel::kCurves, {0}, CurvesPress<CEditor::kPageCurves, CQorEditEditorCurvesCurves::kToKnots>},
+    {"knots_to_points", CSel::kCurves, {0}, CurvesPress<CEditor::kPageCurves, CQorEditEditorCurvesCurves::kToPoints>},
+    {"point_weight_up", CSel::kPoints, {1}, CurvesPress<CEditor::kPagePoints, CQorEditEditorCurvesPoints::kWeightUp>},
+    {"delete_points", CSel::kPoints, {1}, CurvesPress<CEditor::kPagePoints, CQorEditEditorCurvesPoints::kDelete>},
+    {"split_point", CSel::kPoints, {1}, CurvesPress<CEditor::kPagePoints, CQorEditEditorCurvesPoints::kSplit>},
+    {.name = "point_weight",
+     .mode = CSel::kPoints,
+     .picked = {1},
+     .operate =
+         [](CEditor& e) {
+             return RecordPushed([&] {
+                 QLineEdit* field = PointsPage(e)->GetWeightField();
+                 field->selectAll();
+                 QTest::keyClicks(field, "2.5");
+                 PointsPage(e)->CommitWeight();
+             });
+         },
+     .shows =
+         [](CEditor& e) {
+             return PointsPage(e)->GetWeightField()->text().toDouble() ==
+                    e.GetCurves()->GetCurve(e.GetCurrentCurve())->ControlPointAt(1).weight;
+         }},
+    {"delete_knot", CSel::kKnots, {3}, CurvesPress<CEditor::kPageKnots, CQorEditEditorCurvesKnots::kDelete>},
+    {"insert_centre", CSel::kSpans, {1}, CurvesPress<CEditor::kPageSpans, CQorEditEditorCurvesSpans::kInsertCenter>},
+    {"split_curves", CSel::kSpans, {1}, CurvesPress<CEditor::kPageSpans, CQorEditEditorCurvesSpans::kSplitCurves>},
+    {"menu_select_all", CSel::kPoints, {1}, CurvesMenu<CMenu::kSelectAll>},
+    {"menu_select_toggle", CSel::kPoints, {1}, CurvesMenu<CMenu::kSelectToggle>},
+    {.name = "menu_delete_curves",
+     .mode = CSel::kCurves,
+     .picked = {0},
+     .operate = CurvesMenu<CMenu::kCurvesDelete>,
+     .brief = true},
+    {.name = "menu_degree_up",
+     .mode = CSel::kCurves,
+     .picked = {0},
+     .operate = CurvesMenu<CMenu::kDegreeUp>,
+     .brief = true},
+    {.name = "menu_points_delete",
+     .mode = CSel::kPoints,
+     .picked = {1},
+     .operate = CurvesMenu<CMenu::kPointsDelete>,
+     .brief = true},
+    {.name = "menu_insert_centre",
+     .mode = CSel::kSpans,
+     .picked = {1},
+     .operate = CurvesMenu<CMenu::kInsertCenter>,
+     .brief = true},
+    {.name = "display_selected_points",
+     .mode = CSel::kPoints,
+     .picked = {1},
+     .operate = CurvesDisplaySwitch<0>,
+     .shows = ShowsCurvesDisplay,
+     .isSwitch = true},
+    {.name = "display_quality",
+     .mode = CSel::kPoints,
+     .picked = {1},
+     .operate = CurvesDisplayQuality<0>,
+     .shows = ShowsCurvesDisplay,
+     .isSwitch = true},
+    {.name = "menu_display_selected_points",
+     .mode = CSel::kPoints,
+     .picked = {1},
+     .operate = CurvesDisplayEntry<CMenu::kDisplaySwitch>,
+     .shows = ShowsCurvesDisplay,
+     .isSwitch = true},
+    {.name = "menu_display_quality",
+     .mode = CSel::kPoints,
+     .picked = {1},
+     .operate = CurvesDisplayEntry<CMenu::kQualityLow>,
+     .shows = ShowsCurvesDisplay,
+     .isSwitch = true},
+    {.name = "move_points", .mode = CSel::kPoints, .picked = {1, 2}, .tool = 1},
+    {.name = "rotate_points", .mode = CSel::kPoints, .picked = {1, 2}, .tool = 2},
+    {.name = "scale_spans", .mode = CSel::kSpans, .picked = {1}, .tool = 3},
+};
+
+class QorCurvesEditorAllocationFailureDeathTest : public CurvesEditor, public testing::WithParamInterface<CurvesRow> {
+protected:
+    // The editor opened again on the node's three curves, the first current with the row's elements selected.
+    void Make(const CurvesRow& row) {
+        ResetCurves();
+        global.GetHistory().Clear();
+        bridge->elementMode = row.mode;
+        bridge->selectionOperation = CSel::kAdd;
+        if (row.mode == CSel::kCurves) {
+            for (const int i : row.picked)
+                CSel::SetCurveSelected(Curve(i), true);
+            SelectCurve(0);
+        } else {
+            SelectElements(0, row.mode, row.picked);
+        }
+        if (row.tool != 0)
+            SetTool(row.tool);
+        listener->messages.clear();
+    }
+    template <typename Deliver> bool Gesture(Deliver&& deliver) {
+        return EditorGesture(*editor, view, GetParam().tool, GetParam().moves, deliver);
+    }
+    Sweep::Hooks Hooks(const CurvesRow& row) {
+        Sweep::Hooks h;
+        h.make = [this, &row] { Make(row); };
+        if (row.tool != 0) {
+            h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        } else {
+            h.operate = [this, &row] { return row.operate(*editor); };
+        }
+        h.scene = [this] { return Scene(); };
+        Sweep::HistoryHooks(h, global.GetHistory(), [this] {
+            editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(QorEditorHistory::kCurves));
+        });
+        h.performed = [this] {
+            return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
+                                                     [](const auto& m) { return m.id == QOR_MESSAGE_UNDOREDO; }));
+        };
+        h.told = [this] { return Told(*listener); };
+        if (row.shows != nullptr)
+            h.shows = [this, &row] { return row.shows(*editor); };
+        if (row.brief) {
+            h.everyUpTo = kBriefUpTo;
+            h.sampled = kBriefSampled;
+        }
+        h.isSwitch = row.isSwitch;
+        return h;
+    }
+
+    CurvesEditorView view;
+};
+
+TEST_P(QorCurvesEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheOperationOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const CurvesRow& row = GetParam();
+    EXPECT_EXIT(std::_Exit(Sweep().Run(row.name, Hooks(row))), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, QorCurvesEditorAllocationFailureDeathTest, testing::ValuesIn(kCurvesRows),
+                         [](const testing::TestParamInfo<CurvesRow>& info) { return std::string(info.param.name); });
 
 // --- Drags of the selected node in object mode ---
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -160,6 +161,9 @@ public:
     // The display switches of the Display page and the menu.
     void ToggleDisplaySwitch(int32_t index);
     void SetDisplayQuality(int32_t quality);
+    // The display after one of those settings changed. Refused for memory, restore puts the setting
+    // back (no undo step keeps it) and the pages show it again before the refusal goes on.
+    void UpdateDisplay(const std::function<void()>& restore);
 
     // --- Picking and drags ---
     bool PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh);

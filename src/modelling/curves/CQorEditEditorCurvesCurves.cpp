@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace Controls = QorCurvesPageControls;
 
 namespace {
@@ -85,8 +87,10 @@ CQorEditEditorCurvesCurves::CQorEditEditorCurvesCurves(CQorEditEditorCurves& edi
     attachRow->addWidget(attach);
     layout->addWidget(attachBox);
 
-    connect(parametrizations_, &QButtonGroup::idClicked, this, [this](int id) { editor_.SetParametrization(id); });
-    connect(knotTypes_, &QButtonGroup::idClicked, this, [this](int id) { editor_.SetKnotType(id); });
+    connect(parametrizations_, &QButtonGroup::idClicked, this,
+            [this](int id) { RunChoice([this, id] { editor_.SetParametrization(id); }); });
+    connect(knotTypes_, &QButtonGroup::idClicked, this,
+            [this](int id) { RunChoice([this, id] { editor_.SetKnotType(id); }); });
     connect(down, &QPushButton::clicked, this, [this] { editor_.StepDegree(-1); });
     connect(up, &QPushButton::clicked, this, [this] { editor_.StepDegree(1); });
     connect(remove, &QPushButton::clicked, this, [this] { editor_.DeleteCurves(); });
@@ -118,4 +122,17 @@ void CQorEditEditorCurvesCurves::Refresh(bool redraw) {
         bridge_->setChecked(editor_.GetBridgeCurves());
     }
     CQorEditDialog::Refresh(redraw);
+}
+
+void CQorEditEditorCurvesCurves::RunChoice(const std::function<void()>& choice) {
+    try {
+        choice();
+    } catch (const std::bad_alloc&) {
+        try {
+            Refresh(true);
+        } catch (const std::bad_alloc&) {
+            // No room to show it again either: the refusal is what matters.
+        }
+        throw;
+    }
 }

@@ -60,15 +60,19 @@ void CQorEditEditorCurvesDisplay::OnSwitch(int32_t slot) {
         return;
     QorEditorStateCurves& state = editor_.GetState();
     auto& side = slot < 5 ? state.showSelected : state.showUnselected;
-    side[static_cast<size_t>(slot % 5)] = switches_[static_cast<size_t>(slot)]->isChecked() ? 1 : 0;
-    editor_.UpdateAfterEdit(CQorEditEditorCurves::kGeometryChanged);
+    uint8_t& flag = side[static_cast<size_t>(slot % 5)];
+    const uint8_t was = flag;
+    flag = switches_[static_cast<size_t>(slot)]->isChecked() ? 1 : 0;
+    editor_.UpdateDisplay([&flag, was] { flag = was; });
 }
 
 void CQorEditEditorCurvesDisplay::OnQuality(int32_t quality) {
     if (editor_.IsClosing() || quality < 0 || quality > 2)
         return;
-    editor_.GetState().displayQuality = quality;
-    editor_.UpdateAfterEdit(CQorEditEditorCurves::kGeometryChanged);
+    int32_t& setting = editor_.GetState().displayQuality;
+    const int32_t was = setting;
+    setting = quality;
+    editor_.UpdateDisplay([&setting, was] { setting = was; });
 }
 
 void CQorEditEditorCurvesDisplay::Refresh(bool redraw) {

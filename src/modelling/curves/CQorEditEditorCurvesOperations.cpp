@@ -11,6 +11,8 @@
 #include "scene/QorEditorBridgeCurves.h"
 #include "scene/QorStructGlobal.h"
 
+#include <new>
+
 namespace Op = QorCurveEditOperations;
 namespace CS = QorCurvesEditSelection;
 
@@ -224,15 +226,34 @@ void CQorEditEditorCurves::ToggleDisplaySwitch(int32_t index) {
         return;
     std::array<uint8_t, 5>& group = index < 5 ? bridge_.state.showSelected : bridge_.state.showUnselected;
     uint8_t& flag = group[static_cast<size_t>(index % 5)];
-    flag = flag != 0 ? 0 : 1;
-    UpdateAfterEdit(kGeometryChanged);
+    const uint8_t was = flag;
+    flag = was != 0 ? 0 : 1;
+    UpdateDisplay([&flag, was] { flag = was; });
 }
 
 void CQorEditEditorCurves::SetDisplayQuality(int32_t quality) {
     if (closing_ || quality < 0 || quality > 2)
         return;
+    const int32_t was = bridge_.state.displayQuality;
     bridge_.state.displayQuality = quality;
-    UpdateAfterEdit(kGeometryChanged);
+    UpdateDisplay([this, was] { bridge_.state.displayQuality = was; });
+}
+
+void CQorEditEditorCurves::UpdateDisplay(const std::function<void()>& restore) {
+    try {
+        UpdateAfterEdit(kGeometryChanged);
+    } catch (const std::bad_alloc&) {
+        restore();
+        // The curves keep the display bits: they follow the setting given back (no room taken).
+        if (QorCurves* curves = GetCurves())
+            CS::RebuildDisplayBits(*curves, currentCurve_, bridge_.elementMode, bridge_.state);
+        try {
+            RefreshPages(true);
+        } catch (const std::bad_alloc&) {
+            // No room to show it again either: the refusal is what matters.
+        }
+        throw;
+    }
 }
 
 // --- Attach, the pick ---

@@ -41,6 +41,8 @@
 #include <chrono>
 #include <QResizeEvent>
 
+#include <new>
+
 namespace PS = QorPolyEditSelection;
 
 namespace {
@@ -290,6 +292,26 @@ void CQorEditEditorPolygonal::UpdateAfterEdit(int32_t flags) {
     RefreshPages(true);
     if ((flags & kNoBroadcast) == 0)
         Send(QOR_MESSAGE_UI_VIEW_UPDATE, kPolyUpdateParam, 0);
+}
+
+void CQorEditEditorPolygonal::UpdateDisplay(int32_t flags, const std::function<void()>& restore) {
+    try {
+        UpdateAfterEdit(flags);
+    } catch (const std::bad_alloc&) {
+        restore();
+        // The bits alone, which take no room; the index, left for the switched bits, is no longer
+        // trusted, so the next refresh builds it whole.
+        if (QorSurfacePolygonal* surface = GetSurface())
+            PS::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
+        if (subdivision_ != nullptr)
+            PS::RebuildDisplayBits(*subdivision_, bridge_.elementMode, bridge_.state);
+        try {
+            RefreshPages(true);
+        } catch (const std::bad_alloc&) {
+            // No room to show it again either: the refusal is what matters.
+        }
+        throw;
+    }
 }
 
 void CQorEditEditorPolygonal::RefreshPages(bool redraw) {

@@ -113,6 +113,11 @@ public:
     bool ViewRButtonUp(QorEditorView* view, const QorViewEvent& event) override;
     void UpdateAfterEdit(int32_t flags) override;
 
+    // The display after a display setting changed, refreshed with flags. Refused for memory,
+    // restore puts the setting back (no undo step keeps it), the surface's display bits (stored
+    // with it) follow it again and the pages show it before the refusal goes on.
+    void UpdateDisplay(int32_t flags, const std::function<void()>& restore);
+
     // --- The surface-editor pattern ---
     void RefreshPages(bool redraw);
     void RebuildDisplay();

@@ -61,7 +61,9 @@ void CQorEditEditorPolygonalDisplay::OnSwitch(int32_t index) {
     if (!editor_.IsReady() || index < 0 || index >= kSwitchCount)
         return;
     // The clicked switch alone: the context menu may have set the others since they were shown.
-    Switch(index) = checks_[static_cast<size_t>(index)]->isChecked() ? 1 : 0;
+    uint8_t& setting = Switch(index);
+    const uint8_t was = setting;
+    setting = checks_[static_cast<size_t>(index)]->isChecked() ? 1 : 0;
     // What is drawn changes, not where: the display words again, no normal pass.
-    editor_.UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+    editor_.UpdateDisplay(CQorEditEditorPolygonal::kSelectionChanged, [&setting, was] { setting = was; });
 }

@@ -305,8 +305,9 @@ bool CQorEditEditorPolygonal::RunContextMenuCommand(int32_t id, const QorViewCon
         return false;
     QorEditorStatePolygonal& state = bridge_.state;
     const auto display = [this](uint8_t& flag) {
-        flag = flag != 0 ? 0 : 1;
-        UpdateAfterEdit(kRestored);
+        const uint8_t was = flag;
+        flag = was != 0 ? 0 : 1;
+        UpdateDisplay(kRestored, [&flag, was] { flag = was; });
         return true;
     };
     if (id == 13312 || id == 13313) {

@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace O = QorPolyVertexOperations;
 
 namespace {
@@ -124,10 +126,17 @@ void CQorEditEditorPolygonalVertices::OnDeleteIsolated() {
 void CQorEditEditorPolygonalVertices::OnLocked() {
     if (!editor_.IsReady())
         return;
+    const bool was = locked_;
     locked_ = GetCheck(kLocked)->isChecked();
-    editor_.RunRecorded(
-        "Subdivision Lock Vertices", O::CollectSelectedVertices,
-        [this](QorSurfacePolygonal& s) { return O::SetSelectedLocked(s, locked_); }, Editor::kRestored);
+    try {
+        editor_.RunRecorded(
+            "Subdivision Lock Vertices", O::CollectSelectedVertices,
+            [this](QorSurfacePolygonal& s) { return O::SetSelectedLocked(s, locked_); }, Editor::kRestored);
+    } catch (const std::bad_alloc&) {
+        // Refused: the box shows again what the vertices were last given, not the click.
+        locked_ = was;
+        throw;
+    }
 }
 
 void CQorEditEditorPolygonalVertices::OnChangeColor() {
