@@ -111,13 +111,15 @@ void ClickSelectsOneNode(benchmark::State& state) {
     page.show();
     CQorWorldTreeCtrl& tree = *page.GetTree();
     QWidget* viewport = tree.viewport();
-    const QPoint first = tree.visualRect(tree.ItemOfNode(scene.groups[1])).center();
-    const QPoint second = tree.visualRect(tree.ItemOfNode(scene.groups[2])).center();
     bool flip = false;
     for (auto _ : state) {
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, flip ? first : second);
+        // Read again each time: a click may scroll the tree to the node it selects.
+        const QPoint at = tree.visualRect(tree.ItemOfNode(scene.groups[flip ? 1 : 2])).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
         flip = !flip;
     }
+    if (!scene.global.GetSelection().IsSelected(scene.groups[flip ? 2 : 1]))
+        state.SkipWithError("the last click selected nothing");
     scene.global.GetSelection().Clear();
 }
 BENCHMARK(ClickSelectsOneNode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
