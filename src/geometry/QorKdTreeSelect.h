@@ -35,10 +35,10 @@ template <typename Value, typename Swap> double QorKdTreePivot(int32_t l, int32_
 // The selection's rounds with the scans guided by a QorKdTreeScanTree: the same comparisons that
 // stop a scan and the same exchanges in the same order, so the same order of the points at the end.
 // A round costs its exchanges times the logarithm of the range rather than the range. A round that
-// exchanged a quarter of its points or more (a range of equal values, as the coincident points of
-// a pole, exchanges every point) makes the next one run plainly: its exchanges would each cost the
-// tree more than the scan they save. The tree is made again, over the range left, for the next
-// guided round.
+// exchanged a thirty-second of its points or more (a range of equal values, as the coincident
+// points of a pole, exchanges every point) makes the next one run plainly: an exchange costs the
+// tree a few dozen reads and writes, more than the scan it saves past that share. The tree is made
+// again, over the range left, for the next guided round.
 template <typename Value, typename Swap>
 void QorKdTreeSelectGuided(int32_t l, int32_t r, int32_t k, Value value, Swap swap) {
     if (r <= l)
@@ -103,7 +103,7 @@ void QorKdTreeSelectGuided(int32_t l, int32_t r, int32_t k, Value value, Swap sw
             }
             exchange(l, j);
         }
-        plain = 4 * exchanged >= int64_t{r} - l + 1;
+        plain = 32 * exchanged >= int64_t{r} - l + 1;
         if (plain)
             scan.reset();
         if (j <= k)
