@@ -3,6 +3,7 @@
 #include "geometry/QorKdTreeScanTree.h"
 
 #include <cstdint>
+#include <optional>
 
 // The k-d tree's median selection, shared by the tree and by QorKdTreeLayout so that both arrange
 // the same points identically: value(position) reads the coordinate at a position, swap(a, b)
@@ -33,49 +34,78 @@ template <typename Value, typename Swap> double QorKdTreePivot(int32_t l, int32_
 
 // The selection's rounds with the scans guided by a QorKdTreeScanTree: the same comparisons that
 // stop a scan and the same exchanges in the same order, so the same order of the points at the end.
-// A round costs its exchanges times the logarithm of the range rather than the range.
+// A round costs its exchanges times the logarithm of the range rather than the range. A round that
+// exchanged a thirty-second of its points or more (a range of equal values, as the coincident
+// points of a pole, exchanges every point) makes the next one run plainly: an exchange costs the
+// tree a few dozen reads and writes, more than the scan it saves past that share. The tree is made
+// again, over the range left, for the next guided round.
 template <typename Value, typename Swap>
 void QorKdTreeSelectGuided(int32_t l, int32_t r, int32_t k, Value value, Swap swap) {
     if (r <= l)
         return;
-    QorKdTreeScanTree<Value> scan(l, r, value);
+    std::optional<QorKdTreeScanTree<Value>> scan;
     auto exchange = [&](int32_t x, int32_t y) {
         swap(x, y);
-        scan.Exchanged(x, y);
+        scan->Exchanged(x, y);
     };
+    bool plain = false;
     while (r > l) {
         if (r == l + 1) {
             if (value(l) > value(r))
                 swap(l, r);
             return;
         }
-        const double pivot = QorKdTreePivot(l, r, value, exchange);
+        int64_t exchanged = 0;
         int32_t i = l + 1;
         int32_t j = r;
-        for (;;) {
-            // Where the tree finds no stop (a pivot that is not a number stops at once), the
-            // plain scan goes on as it always did.
-            const int32_t next = scan.NextNotBelow(i + 1, pivot);
-            if (next >= 0) {
-                i = next;
-            } else {
+        if (plain) {
+            const double pivot = QorKdTreePivot(l, r, value, swap);
+            for (;;) {
                 do
                     ++i;
                 while (value(i) < pivot);
-            }
-            const int32_t previous = scan.PreviousNotAbove(j - 1, pivot);
-            if (previous >= 0) {
-                j = previous;
-            } else {
                 do
                     --j;
                 while (value(j) > pivot);
+                if (j < i)
+                    break;
+                swap(i, j);
+                ++exchanged;
             }
-            if (j < i)
-                break;
-            exchange(i, j);
+            swap(l, j);
+        } else {
+            if (!scan)
+                scan.emplace(l, r, value);
+            const double pivot = QorKdTreePivot(l, r, value, exchange);
+            for (;;) {
+                // Where the tree finds no stop (a pivot that is not a number stops at once), the
+                // plain scan goes on as it always did.
+                const int32_t next = scan->NextNotBelow(i + 1, pivot);
+                if (next >= 0) {
+                    i = next;
+                } else {
+                    do
+                        ++i;
+                    while (value(i) < pivot);
+                }
+                const int32_t previous = scan->PreviousNotAbove(j - 1, pivot);
+                if (previous >= 0) {
+                    j = previous;
+                } else {
+                    do
+                        --j;
+                    while (value(j) > pivot);
+                }
+                if (j < i)
+                    break;
+                exchange(i, j);
+                ++exchanged;
+            }
+            exchange(l, j);
         }
-        exchange(l, j);
+        plain = 32 * exchanged >= int64_t{r} - l + 1;
+        if (plain)
+            scan.reset();
         if (j <= k)
             l = i;
         if (j >= k)
