@@ -115,9 +115,11 @@ const InjectionRow kRows[] = {
     {"sruvwadjust", With(kPlane, {"trcollapse", "select \"P\""}), "sruvwadjust.scaleu 0 4"},
 };
 
-// Every k up to this many allocations, a seeded sample of this many beyond.
+// Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
+// this many: the word refused once its step is recorded (the command history, its messages).
 constexpr int64_t kEveryUpTo = 300;
 constexpr int64_t kSampled = 100;
+constexpr int64_t kEveryLast = 60;
 
 class QorWordAllocationFailureDeathTest : public CommandsFixture,
                                           public testing::WithParamInterface<InjectionRow>,
@@ -171,6 +173,8 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
             std::uniform_int_distribution<int64_t> pick(kEveryUpTo + 1, total);
             for (int64_t i = 0; i < kSampled; ++i)
                 ks.push_back(pick(random));
+            for (int64_t k = std::max(kEveryUpTo + 1, total - kEveryLast + 1); k <= total; ++k)
+                ks.push_back(k);
         }
         int refusals = 0;
         for (const int64_t k : ks) {
