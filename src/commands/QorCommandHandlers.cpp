@@ -1,5 +1,6 @@
 #include "commands/QorCommandHandlers.h"
 
+#include "commands/QorNotice.h"
 #include "command/QorScriptProcessor.h"
 #include "command/QorScriptManager.h"
 #include "core/QorHistoryManager.h"
@@ -11,15 +12,17 @@
 #include "scene/QorStructGlobal.h"
 #include "scene/QorWorld.h"
 
+#include <algorithm>
+#include <span>
 #include <tuple>
 #include <utility>
-#include <vector>
 
 namespace {
 
 static_assert(std::tuple_size_v<decltype(QorStructGlobal::nameCounters)> == QorMemoryGuard::kNameCounters);
+static_assert(QorSelectionManager::kRefuseAbove + 1 == QorMemoryGuard::kSelectionRoom);
 
-QorMemoryGuard::Ids ReadIds(const QorGlobal& global) {
+QorMemoryGuard::Ids ReadIds(QorGlobal& global) {
     QorMemoryGuard::Ids ids;
     const QorWorld* world = global.GetWorld();
     const QorResourceManager* resources = world != nullptr ? world->GetResourceManager() : nullptr;
@@ -27,17 +30,32 @@ QorMemoryGuard::Ids ReadIds(const QorGlobal& global) {
     ids.persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
     if (const QorStructGlobal* editing = global.GetEditingState())
         ids.names = editing->nameCounters;
+    const QorSelectionManager& selection = global.GetSelection();
+    ids.selectedCount = std::min(selection.GetCount(), static_cast<int32_t>(ids.selected.size()));
+    for (int32_t i = 0; i < ids.selectedCount; ++i)
+        ids.selected[static_cast<size_t>(i)] = selection.GetAt(i);
     return ids;
 }
 
-void GiveBackIds(QorGlobal& global, const QorMemoryGuard::Ids& ids) {
-    if (QorStructGlobal* state = global.GetEditingState())
-        state->nameCounters = ids.names;
-    if (QorWorld* world = global.GetWorld()) {
-        world->GiveBackIds(ids.nextNodeId);
-        if (QorResourceManager* resources = world->GetResourceManager())
-            resources->GiveBackPersistentHigh(ids.persistentHigh);
+// A refused word or gesture leaves the selection it found; the ids it used are given back only when
+// it was taken back whole, no step of it being left to hold them.
+void GiveBackIds(QorGlobal& global, const QorMemoryGuard::Ids& ids, bool whole) {
+    if (whole) {
+        if (QorStructGlobal* state = global.GetEditingState())
+            state->nameCounters = ids.names;
+        if (QorWorld* world = global.GetWorld()) {
+            world->GiveBackIds(ids.nextNodeId);
+            if (QorResourceManager* resources = world->GetResourceManager())
+                resources->GiveBackPersistentHigh(ids.persistentHigh);
+        }
     }
+    if (!global.GetSelection().PutBack(
+            std::span<const int32_t>(ids.selected.data(), static_cast<size_t>(ids.selectedCount))))
+        return;
+    // The side bar's tree and the views show the selection again, as after a word that selects.
+    const QorString sender("QorCommandHandlers");
+    global.GetBus().Send(sender, QorNotice::kSide, QorNotice::kParam, 0);
+    global.GetBus().Send(sender, QorNotice::kView, QorNotice::kParam, 0);
 }
 
 } // namespace
@@ -62,22 +80,16 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     // keeping what they can build rather than being refused in turn; the node and resource ids
     // it used are given out again, and so are the numbers of the names it generated.
     global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::TakeBackHook {
-        const QorMemoryGuard::Ids ids = ReadIds(global_);
         const int32_t mark = global_.GetHistory().Mark();
-        std::vector<int32_t> selected = global_.GetSelection().GetIds();
-        return [this, ids, mark, selected = std::move(selected)] {
+        return [this, ids = ReadIds(global_), mark] {
             QorModifierStack::KeepGoingOutOfMemory keepGoing;
-            // Ids are given back only when no step of the word is left to hold them.
-            const bool whole = global_.GetHistory().TakeBackSince(mark);
-            global_.GetSelection().PutBack(selected);
-            if (!whole)
-                return;
-            GiveBackIds(global_, ids);
+            GiveBackIds(global_, ids, global_.GetHistory().TakeBackSince(mark));
         };
     });
-    // A gesture of the window refused whole gives back the same ids.
-    QorMemoryGuard::SetIdCounters([this] { return ReadIds(global_); },
-                                  [this](const QorMemoryGuard::Ids& ids) { GiveBackIds(global_, ids); });
+    // A refused gesture of the window gives back the same.
+    QorMemoryGuard::SetIdCounters(
+        [this] { return ReadIds(global_); },
+        [this](const QorMemoryGuard::Ids& ids, bool whole) { GiveBackIds(global_, ids, whole); });
 }
 
 QorCommandHandlers::~QorCommandHandlers() {

@@ -1,6 +1,7 @@
 #include "commands/QorNodeCommands.h"
 
 #include "command/QorScriptContext.h"
+#include "command/QorScriptManager.h"
 #include "commands/QorNotice.h"
 #include "core/QorController.h"
 #include "core/QorHistoryKinds.h"
@@ -8,6 +9,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorStructAnimation.h"
 #include "engine/QorGlobal.h"
+#include "scene/QorLinkNumbers.h"
 #include "scene/QorNodeHierarchy.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructGlobal.h"
@@ -355,6 +357,12 @@ int QorNodeCommands::Copy(QorScriptContext& context) {
 
     if (name.IsEmpty())
         name = node->GetName() + " Copy";
+    // The copy links to what the node depends on, numbering a record in each of those nodes; the
+    // numbers are saved with them, so a refused copy gives them back once its links have gone.
+    global_.GetScriptManager().AddTakeBack([this, numbers = QorLinkNumbers::Read(*node)] {
+        if (const QorWorld* world = global_.GetWorld())
+            numbers.GiveBack(*world);
+    });
     // The step is made before the copy: once the copy is in the tree, it is recorded.
     auto record = std::make_unique<QorHistoryRecord>(QorHistoryKind::kNodeCopy, QorString("Copy ") + node->GetName());
     record->SetNode(0, nullptr);

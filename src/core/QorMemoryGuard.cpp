@@ -13,7 +13,7 @@ namespace {
 // Main thread only, as the history is.
 bool gNotedSinceGesture = false;
 std::function<QorMemoryGuard::Ids()> gReadIds;
-std::function<void(const QorMemoryGuard::Ids&)> gGiveBackIds;
+std::function<void(const QorMemoryGuard::Ids&, bool)> gGiveBackIds;
 
 } // namespace
 
@@ -31,7 +31,7 @@ bool NoteRanOut(QorMessageManager* bus) {
     return true;
 }
 
-void SetIdCounters(std::function<Ids()> read, std::function<void(const Ids&)> giveBack) {
+void SetIdCounters(std::function<Ids()> read, std::function<void(const Ids&, bool whole)> giveBack) {
     gReadIds = std::move(read);
     gGiveBackIds = std::move(giveBack);
 }
@@ -47,13 +47,13 @@ Mark MarkNow(const QorHistoryManager& history) {
 }
 
 void Refuse(QorHistoryManager& history, const Mark& mark, QorMessageManager* bus, bool quiet) {
-    // What could not be taken back stays on the undo list, where the user can still undo it; ids
-    // are given back only when no step of the gesture is left to hold them.
-    if (history.TakeBackSince(mark.sequence) && mark.counted && gGiveBackIds) {
+    // What could not be taken back stays on the undo list, where the user can still undo it.
+    const bool whole = history.TakeBackSince(mark.sequence);
+    if (mark.counted && gGiveBackIds) {
         try {
-            gGiveBackIds(mark.ids);
+            gGiveBackIds(mark.ids, whole);
         } catch (const std::bad_alloc&) {
-            // The ids stay used: the scene is as it was all the same.
+            // What could not be given back stays as the gesture left it.
         }
     }
     if (!quiet) {

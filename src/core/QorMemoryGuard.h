@@ -15,18 +15,23 @@ class QorMessageManager;
 namespace QorMemoryGuard {
 
 // The scene's counters that hand out numbers: the next node id, the highest persistent resource
-// id and the numbers of the generated names, by kind of name.
+// id and the numbers of the generated names, by kind of name; and the selected node ids, newest
+// first (the selection holds at most kSelectionRoom).
 constexpr size_t kNameCounters = 128;
+constexpr size_t kSelectionRoom = 251;
 struct Ids {
     int32_t nextNodeId = 0;
     int32_t persistentHigh = 0;
     std::array<int32_t, kNameCounters> names{};
+    int32_t selectedCount = 0;
+    std::array<int32_t, kSelectionRoom> selected{};
 };
 
 // How the scene's id counters are read and given back, installed by the engine's side that gives
-// them back for a refused word; a gesture refused whole gives back the ids it used the same way.
+// them back for a refused word; a gesture refused gives them back the same way: the selection it
+// found always, the ids only when it was taken back whole (no step of it is left to hold them).
 // Reading allocates nothing: every delivered event is marked. Empty functions: no ids.
-void SetIdCounters(std::function<Ids()> read, std::function<void(const Ids&)> giveBack);
+void SetIdCounters(std::function<Ids()> read, std::function<void(const Ids&, bool whole)> giveBack);
 
 // Where a gesture begins, to take back what it pushed after it.
 struct Mark {
@@ -36,9 +41,9 @@ struct Mark {
 };
 Mark MarkNow(const QorHistoryManager& history);
 
-// Takes back what was pushed since mark; a take-back that itself runs out stops there. Taken back
-// whole, the ids used since mark are given back. Then posts the text (bus null: the global bus)
-// unless quiet (the caller says it, through NoteRanOut).
+// Takes back what was pushed since mark; a take-back that itself runs out stops there. The
+// selection is put back, and taken back whole, the ids used since mark are given back. Then posts
+// the text (bus null: the global bus) unless quiet (the caller says it, through NoteRanOut).
 void Refuse(QorHistoryManager& history, const Mark& mark, QorMessageManager* bus = nullptr, bool quiet = false);
 
 // The text on the status bar, as a failing line shows its answer.

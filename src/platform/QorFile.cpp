@@ -6,10 +6,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -155,9 +157,14 @@ bool PutInPlace(const std::string& temporary, const std::string& target, bool co
         unlink(temporary.c_str());
         return false;
     }
-    const std::string folder = FolderOf(target);
-    SyncFolder(folder);
-    RemoveStaleTemporaries(folder);
+    // The file is in place: what follows only keeps the folder, and memory that runs out there
+    // must not report a file written as one that was not.
+    try {
+        const std::string folder = FolderOf(target);
+        SyncFolder(folder);
+        RemoveStaleTemporaries(folder);
+    } catch (const std::bad_alloc&) {
+    }
     return true;
 }
 
@@ -258,17 +265,21 @@ int QorFile::OpenWrite(const std::string& path) {
 int QorFile::Close() {
     if (file_ == nullptr)
         return 0;
-    if (!writing_) {
-        std::fclose(file_);
-        Reset();
+    // Taken out of the object first: whatever happens below, the stream is closed once.
+    std::FILE* file = file_;
+    const bool writing = writing_;
+    bool complete = !writeFailed_;
+    const std::string target = std::move(target_);
+    const std::string temporary = std::move(temporary_);
+    Reset();
+    if (!writing) {
+        std::fclose(file);
         return 0;
     }
-    bool complete = !writeFailed_;
-    complete = (std::fflush(file_) == 0) && complete;
-    complete = (fsync(fileno(file_)) == 0) && complete;
-    complete = (std::fclose(file_) == 0) && complete;
-    complete = PutInPlace(temporary_, target_, complete);
-    Reset();
+    complete = (std::fflush(file) == 0) && complete;
+    complete = (fsync(fileno(file)) == 0) && complete;
+    complete = (std::fclose(file) == 0) && complete;
+    complete = PutInPlace(temporary, target, complete);
     return complete ? 0 : 1;
 }
 

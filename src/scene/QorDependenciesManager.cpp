@@ -63,12 +63,33 @@ QorDependency* QorDependenciesManager::FindIncoming(int32_t id) const {
     return nullptr;
 }
 
-int32_t QorDependenciesManager::File(RecordList& list, std::unique_ptr<QorDependency> record) {
-    if (record == nullptr)
-        return -1;
+void QorDependenciesManager::MakeRoom(RecordList& list) {
+    if (list.size() == list.capacity())
+        list.reserve(std::max<size_t>(4, list.capacity() * 2));
+}
+
+int32_t QorDependenciesManager::Place(RecordList& list, std::unique_ptr<QorDependency> record) noexcept {
     const int32_t id = loading_ ? forcedId_ : nextId_++;
     record->SetId(id);
     list.push_back(std::move(record));
+    return id;
+}
+
+void QorDependenciesManager::Unplace(RecordList& list, const QorDependency* record) noexcept {
+    auto found = std::find_if(list.begin(), list.end(), [record](const auto& r) { return r.get() == record; });
+    if (found == list.end())
+        return;
+    if (!loading_ && record->GetId() == nextId_ - 1)
+        --nextId_;
+    list.erase(found);
+}
+
+int32_t QorDependenciesManager::File(RecordList& list, std::unique_ptr<QorDependency> record) {
+    if (record == nullptr)
+        return -1;
+    // Room first: a record that cannot be filed uses no id.
+    MakeRoom(list);
+    const int32_t id = Place(list, std::move(record));
     Send(QOR_MESSAGE_DEPENDENCY_ADDED);
     return id;
 }
@@ -194,10 +215,24 @@ int32_t QorDependenciesManager::LinkTo(QorWorldNode& other, std::unique_ptr<QorD
     mirror->SetOtherNodeId(owner_->GetId());
     QorDependency* outgoing = record.get();
     QorDependency* incoming = mirror.get();
-    const int32_t outgoingId = AddOutgoing(std::move(record));
-    const int32_t incomingId = other.GetDependencies().AddIncoming(std::move(mirror));
+    QorDependenciesManager& links = other.GetDependencies();
+    // Both records are filed, each naming the other, or neither: a record left naming the link id
+    // it was copied from would take another link's mirror with it when it goes.
+    MakeRoom(outgoing_);
+    MakeRoom(links.incoming_);
+    const int32_t outgoingId = Place(outgoing_, std::move(record));
+    const int32_t incomingId = links.Place(links.incoming_, std::move(mirror));
     incoming->SetLinkId(outgoingId);
     outgoing->SetLinkId(incomingId);
+    try {
+        Send(QOR_MESSAGE_DEPENDENCY_ADDED);
+        links.Send(QOR_MESSAGE_DEPENDENCY_ADDED);
+    } catch (...) {
+        // The caller never learns the id: the link goes again, numbers and all, unannounced.
+        links.Unplace(links.incoming_, incoming);
+        Unplace(outgoing_, outgoing);
+        throw;
+    }
     return outgoingId;
 }
 
@@ -355,6 +390,18 @@ void QorDependenciesManager::CopyFrom(QorWorldNode* owner, const QorDependencies
                 mirror->SetLinkId(copy->GetId());
         }
     }
+}
+
+void QorDependenciesManager::GiveBackIds(int32_t nextId) {
+    if (nextId < 1 || nextId >= nextId_)
+        return;
+    for (const RecordList* list : {&outgoing_, &incoming_}) {
+        for (const auto& record : *list) {
+            if (record->GetId() >= nextId)
+                return;
+        }
+    }
+    nextId_ = nextId;
 }
 
 bool QorDependenciesManager::IsSaved(const QorDependency& record) const {

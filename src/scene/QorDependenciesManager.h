@@ -101,6 +101,9 @@ public:
     void CopyFrom(QorWorldNode* owner, const QorDependenciesManager& other);
 
     int32_t GetNextId() const { return nextId_; }
+    // The ids from `nextId` on, numbered for links that a refused word made and took down, are
+    // given out again: the node saves as before the word. Nothing when a record still holds one.
+    void GiveBackIds(int32_t nextId);
     bool IsLoading() const { return loading_; }
 
     // A record whose other node is held out of the scene (deleted, or made by an edit since undone)
@@ -120,6 +123,12 @@ private:
     using RecordList = std::vector<std::unique_ptr<QorDependency>>;
 
     int32_t File(RecordList& list, std::unique_ptr<QorDependency> record);
+    // Room for one more record, so that Place cannot fail.
+    static void MakeRoom(RecordList& list);
+    // Files the record under the next id (the forced one while loading), unannounced.
+    int32_t Place(RecordList& list, std::unique_ptr<QorDependency> record) noexcept;
+    // Takes a placed record out again, unannounced, and its id with it when it was the last given.
+    void Unplace(RecordList& list, const QorDependency* record) noexcept;
     bool IsSaved(const QorDependency& record) const;
     bool Remove(RecordList& list, QorDependency* record);
     void Send(int32_t messageId) const;

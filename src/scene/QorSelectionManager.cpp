@@ -113,13 +113,19 @@ std::vector<int32_t> QorSelectionManager::GetIds() const {
     return ids;
 }
 
-void QorSelectionManager::PutBack(const std::vector<int32_t>& ids) {
-    if (GetIds() == ids)
-        return;
+bool QorSelectionManager::PutBack(std::span<const int32_t> ids) {
+    // Compared in place: a refusal puts back the selection it found, mostly unchanged, when memory
+    // has run out.
+    bool same = ids.size() == static_cast<size_t>(GetCount());
+    for (int i = 0; same && i < GetCount(); ++i)
+        same = GetAt(i) == ids[static_cast<size_t>(i)];
+    if (same)
+        return false;
     Clear();
     // Each add goes first: the last id of the list is added first.
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
         Add(*it);
+    return true;
 }
 
 void QorSelectionManager::Clear() {

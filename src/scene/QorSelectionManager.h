@@ -3,6 +3,7 @@
 #include "core/QorList.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class QorNodeDirectory;
@@ -44,9 +45,10 @@ public:
     // QOR_MESSAGE_SELECT_CLEAN with data 0, also when nothing was selected.
     void Clear();
     // The ids in the order GetAt gives them; PutBack makes the selection those ids again (Clear,
-    // then an add for each) when it differs: a refused word leaves the selection it found.
+    // then an add for each) when it differs, and says whether it did: a refused word leaves the
+    // selection it found.
     std::vector<int32_t> GetIds() const;
-    void PutBack(const std::vector<int32_t>& ids);
+    bool PutBack(std::span<const int32_t> ids);
     // Adds, in increasing id order, every visible node of the kind (any kind for -1) that is not
     // the root and not yet selected, passing over those met while more than 250 are held.
     void SelectAll(int32_t kind, const QorNodeDirectory& nodes);

@@ -87,6 +87,27 @@ TEST_F(OutOfMemoryInTheWindow, AMenuGestureThatRunsOutIsRefusedAndTheWindowAnswe
     EXPECT_EQ(nodes[2], nodes[1] + 1) << "the next gesture made no cube";
 }
 
+// A click on a row of the scene tree that runs out of memory once it has changed the selection is
+// refused as a word is: the status bar shows the text, the selection is the one the click found,
+// and the tree shows it again; the same click with memory selects the row's node.
+TEST_F(OutOfMemoryInTheWindow, AClickThatRunsOutLeavesTheSelectionItFound) {
+    std::map<std::string, std::string> result = Run("select");
+    ASSERT_EQ(result["sprung"], "1") << "no allocation was failed";
+    EXPECT_EQ(result["status"], kNoMemory);
+    const std::string& selected = result["selected"];
+    const size_t first = selected.find(" | ");
+    const size_t second = selected.find(" | ", first + 3);
+    ASSERT_NE(second, std::string::npos) << selected;
+    const std::vector<int> before = Numbers(selected.substr(0, first));
+    const std::vector<int> after = Numbers(selected.substr(first + 3, second - first - 3));
+    const std::vector<int> again = Numbers(selected.substr(second + 3));
+    ASSERT_EQ(before.size(), 1u) << selected;
+    EXPECT_EQ(after, before) << "the refused click changed the selection";
+    EXPECT_EQ(result["shown"], "A") << "the scene tree shows another selection";
+    ASSERT_EQ(again.size(), 1u) << selected;
+    EXPECT_NE(again, before) << "the click with memory did not select \"B\"";
+}
+
 struct ToolGesture {
     const char* mode;
     const char* what;

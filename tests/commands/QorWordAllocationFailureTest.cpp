@@ -5,6 +5,7 @@
 // the program's operator new is replaced here for the whole test program (it passes every call
 // through while no test arms it).
 
+#include "commands/BooleanOperandsTestSupport.h"
 #include "commands/CommandsTestSupport.h"
 #include "platform/QorMemoryRoom.h"
 #include "support/AddressLimit.h"
@@ -73,6 +74,7 @@ namespace {
 
 using commands_test::CommandsFixture;
 using commands_test::Outcome;
+using commands_test::PickBooleanOperands;
 
 struct InjectionRow {
     const char* name;
@@ -81,6 +83,8 @@ struct InjectionRow {
     // False for a word that takes away what it works on (collapse dissolves its group): once
     // done, it answers again on the scene made anew.
     bool repeats = true;
+    // After the setup: what no word sets (a boolean's operands, which a view's pick sets).
+    void (*prepare)(QorGlobal&) = nullptr;
 };
 
 void PrintTo(const InjectionRow& row, std::ostream* out) {
@@ -113,11 +117,17 @@ const InjectionRow kRows[] = {
     {"srflipnormals", With(kPlane, {"trcollapse", "select \"P\""}), "srflipnormals true"},
     {"srdoublesided", With(kPlane, {"trcollapse", "select \"P\""}), "srdoublesided true"},
     {"sruvwadjust", With(kPlane, {"trcollapse", "select \"P\""}), "sruvwadjust.scaleu 0 4"},
+    // The copy links its operands anew: their link numbers, saved with them, are given back too.
+    {"copy_boolean",
+     With(kPlane, {"trcollapse", "create polycube \"C\"", "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""}),
+     "copy", true, PickBooleanOperands},
 };
 
-// Every k up to this many allocations, a seeded sample of this many beyond.
+// Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
+// this many: the word refused once its step is recorded (the command history, its messages).
 constexpr int64_t kEveryUpTo = 300;
 constexpr int64_t kSampled = 100;
+constexpr int64_t kEveryLast = 60;
 
 class QorWordAllocationFailureDeathTest : public CommandsFixture,
                                           public testing::WithParamInterface<InjectionRow>,
@@ -127,6 +137,8 @@ protected:
         bool ready = Run("new").done;
         for (const std::string& line : row.setup)
             ready = Run(line).done && ready;
+        if (row.prepare != nullptr)
+            row.prepare(global);
         return ready;
     }
     // The line through the command manager with only its own run counted.
@@ -171,6 +183,8 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
             std::uniform_int_distribution<int64_t> pick(kEveryUpTo + 1, total);
             for (int64_t i = 0; i < kSampled; ++i)
                 ks.push_back(pick(random));
+            for (int64_t k = std::max(kEveryUpTo + 1, total - kEveryLast + 1); k <= total; ++k)
+                ks.push_back(k);
         }
         int refusals = 0;
         for (const int64_t k : ks) {

@@ -3,6 +3,7 @@
 // answers. Staged as it happens, in a copy of this test under an address limit, for the words that
 // build big things on a collapsed plane.
 
+#include "commands/BooleanOperandsTestSupport.h"
 #include "commands/CommandsTestSupport.h"
 #include "command/QorScriptKeywords.h"
 #include "command/QorScriptProcessor.h"
@@ -36,6 +37,7 @@ namespace {
 
 using commands_test::CommandsFixture;
 using commands_test::Outcome;
+using commands_test::PickBooleanOperands;
 using vantor_test::AddressSpace;
 using vantor_test::LiftAddressLimit;
 using vantor_test::SetAddressLimit;
@@ -51,17 +53,6 @@ struct WordRow {
     // After the setup: what no word sets (a boolean's operands, which a view's pick sets).
     void (*prepare)(QorGlobal&) = nullptr;
 };
-
-// The boolean "B" takes the plane "P" and the cube "C" as its operands, as two picks in a view
-// would, and is built.
-void PickBooleanOperands(QorGlobal& global) {
-    QorWorld& world = *global.GetWorld();
-    QorWorldNode* node = world.FindNodeByName(QorString("B"), false);
-    auto* boolean = dynamic_cast<QorModifierCtrBoolean*>(node->GetStack().GetEntry(0)->modifier);
-    boolean->SetSourceNode(QorModifierCtrBoolean::kOperandA, world.FindNodeByName(QorString("P"), false)->GetId());
-    boolean->SetSourceNode(QorModifierCtrBoolean::kOperandB, world.FindNodeByName(QorString("C"), false)->GetId());
-    node->GetStack().Evaluate();
-}
 
 // A cube that crosses the plane inside its edges, and a boolean of the two, selected.
 const std::vector<std::string> kBoolean = {"create polycube \"C\"", "scale <0.5, 0.5, 0.5> local",

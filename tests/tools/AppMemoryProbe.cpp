@@ -16,6 +16,10 @@
 //           dialog closed with "OK" keeps its one copy;
 //   merge   Tools > Objects Merge Tool... with the plane and a cube selected: "OK" cannot get the
 //           merged node's memory and leaves the dialog open, which "Cancel" then closes.
+// Without the plane, with two cubes "A" (selected) and "B":
+//   select  clicks the scene tree's row of "B"; the allocation after the selection has changed
+//           fails (the probe's operator new fails it), so the click is refused. The same click is
+//           then made again with memory.
 // Then it lifts the limit, saves the scene again and chooses Create > Polygonal Objects > Cube.
 // It writes to <folder>/result.txt, one per line:
 //   log <the render window's last log line> (render)
@@ -26,11 +30,15 @@
 //   nodes <objects before> <after the gesture> <after the next gesture>; for the tools
 //         <objects before> <after the gesture> <after the menu's work ended> <after the next gesture>
 //   retried <objects after the gesture made again with memory> (array)
+//   selected <selected ids before> | <after the gesture> | <after it was made again> (select)
+//   shown <the ids the scene tree shows selected after the gesture> (select)
+//   sprung <1 when an allocation was failed> (select)
 // and exits with 0 once all of that was done, with 2 on a usage error, 3 when a step could not
 // be taken (said on the error output).
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
 #include "app/MenuBarInput.h"
+#include "app/WindowGestures.h"
 #include "app/QorProgramRun.h"
 #include "command/QorScriptManager.h"
 #include "commands/QorSceneFileIO.h"
@@ -40,12 +48,19 @@
 #include "core/QorHistoryManager.h"
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
+#include "core/QorMessageClient.h"
+#include "core/QorMessageIds.h"
+#include "core/QorMessageManager.h"
+#include "scene/QorSelectionManager.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
+#include "support/UserInput.h"
 #include "ui/CQorEditStatusBar.h"
 #include "ui/QorModalRunner.h"
+#include "ui/sidebar/CQorEditSideToolBarXForm.h"
+#include "ui/sidebar/CQorWorldTreeCtrl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,8 +71,37 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Armed on the main thread (the interface's): its next allocation fails, once.
+thread_local bool gFailNext = false;
+thread_local bool gFailed = false;
+
+void* Allocate(std::size_t size) {
+    if (gFailNext) {
+        gFailNext = false;
+        gFailed = true;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size != 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+// The default operator delete frees with free(): these need no delete of their own.
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
 
 namespace {
 
@@ -246,9 +290,99 @@ int ToolScenario(CCorvaneApp& app, QorEngine& engine, const ToolMode& tool, cons
     return 0;
 }
 
+// Memory runs out as the selection has just changed: the first message of the change arms the
+// failure of the next allocation.
+class SelectionTrap : public QorMessageClient {
+public:
+    explicit SelectionTrap(QorMessageManager& bus) : bus_(bus) { bus_.AddClient(this); }
+    ~SelectionTrap() override { bus_.RemoveClient(this); }
+    int OnMessage(int32_t id, int32_t, intptr_t) override {
+        const bool selection = id == QOR_MESSAGE_SELECT_CLEAN || id == QOR_MESSAGE_SELECT_NEW ||
+                               id == QOR_MESSAGE_SELECT_ADD || id == QOR_MESSAGE_SELECT_REMOVE;
+        if (armed && selection) {
+            armed = false;
+            gFailNext = true;
+        }
+        return 0;
+    }
+    QorString GetClientName() const override { return "SelectionTrap"; }
+    bool armed = false;
+
+private:
+    QorMessageManager& bus_;
+};
+
+std::string SelectedIds(QorGlobal& global) {
+    std::string ids;
+    for (const int32_t id : global.GetSelection().GetIds())
+        ids += (ids.empty() ? "" : " ") + std::to_string(id);
+    return ids;
+}
+
+// A click on the scene tree's row of "B" that runs out of memory once the selection has changed.
+int SelectScenario(CCorvaneApp& app, QorEngine& engine, const std::string& folder) {
+    QorGlobal& global = engine.GetGlobal();
+    CMainFrame& frame = *app.GetMainFrame();
+    if (!vantor_test::user::Activate(&frame))
+        return Fail("the main window did not show");
+    auto* page = frame.findChild<CQorEditSideToolBarXForm*>();
+    CQorWorldTreeCtrl* tree = page != nullptr ? page->GetTree() : nullptr;
+    if (tree == nullptr)
+        return Fail("the scene tree was not found");
+    QModelIndex row;
+    const bool found = vantor_test::user::WaitFor([&] {
+        for (const QModelIndex& each : app_test::AllRows(*tree->model()))
+            if (each.data().toString() == QStringLiteral("B"))
+                row = each;
+        return row.isValid() && tree->isVisible();
+    });
+    if (!found)
+        return Fail("the scene tree shows no row \"B\"");
+    tree->scrollTo(row);
+    const QPoint at = tree->visualRect(row).center();
+    const std::string before = SelectedIds(global);
+    if (!vantor_test::user::Reachable(tree->viewport()))
+        return Fail("the scene tree cannot be reached");
+
+    std::string status;
+    std::string after;
+    std::string shown;
+    {
+        SelectionTrap trap(global.GetBus());
+        trap.armed = true;
+        vantor_test::user::Click(tree->viewport(), Qt::LeftButton, {}, at);
+        trap.armed = false;
+        gFailNext = false;
+        QApplication::processEvents();
+        status = frame.GetStatusBar()->GetText().toStdString();
+        after = SelectedIds(global);
+        // The side bar settles its tree once the events of the click are through.
+        const auto shownNow = [&] {
+            std::string names;
+            for (const QModelIndex& index : tree->GetSelectedList())
+                names += (names.empty() ? "" : " ") + index.data().toString().toStdString();
+            return names;
+        };
+        vantor_test::user::WaitFor([&] { return shownNow() == "A"; }, 3000);
+        shown = shownNow();
+    }
+    // The same click with memory.
+    vantor_test::user::Click(tree->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    const std::string again = SelectedIds(global);
+
+    const std::string result = "status " + status + "\nselected " + before + " | " + after + " | " + again +
+                               "\nshown " + shown + "\nsprung " + (gFailed ? "1" : "0") + "\n";
+    if (!vantor_test::WriteBytes(folder + "/result.txt", std::vector<uint8_t>(result.begin(), result.end())))
+        return Fail("the result could not be written");
+    return 0;
+}
+
 int Scenario(CCorvaneApp& app, QorEngine& engine, const std::string& mode, const std::string& folder) {
     if (const ToolMode* tool = FindToolMode(mode))
         return ToolScenario(app, engine, *tool, folder);
+    if (mode == "select")
+        return SelectScenario(app, engine, folder);
     QorGlobal& global = engine.GetGlobal();
     CMainFrame& frame = *app.GetMainFrame();
     if (!vantor_test::user::Activate(&frame))
@@ -312,8 +446,8 @@ int Scenario(CCorvaneApp& app, QorEngine& engine, const std::string& mode, const
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
-    if (mode != "render" && mode != "copy" && FindToolMode(mode) == nullptr) {
-        std::fprintf(stderr, "usage: app_memory_probe render|copy|array|circular|merge|boolean <folder>\n");
+    if (mode != "render" && mode != "copy" && mode != "select" && FindToolMode(mode) == nullptr) {
+        std::fprintf(stderr, "usage: app_memory_probe render|copy|array|circular|merge|boolean|select <folder>\n");
         return 2;
     }
     const std::string folder = argv[2];
@@ -330,8 +464,11 @@ int main(int argc, char** argv) {
         if (mode != "render")
             QApplication::instance()->installEventFilter(&repaints);
         QorScriptManager& scripts = engine.GetGlobal().GetScriptManager();
-        for (const char* line : {"create polyplane \"P\"", "trselectctr", "trsetvalue widthsegments 1000",
-                                 "trsetvalue depthsegments 1000", "trupdate"})
+        const std::vector<const char*> plane = {"create polyplane \"P\"", "trselectctr",
+                                                "trsetvalue widthsegments 1000", "trsetvalue depthsegments 1000",
+                                                "trupdate"};
+        const std::vector<const char*> cubes = {"create polycube \"A\"", "create polycube \"B\"", "select \"A\""};
+        for (const char* line : mode == "select" ? cubes : plane)
             if (!scripts.Execute(QorString(line)))
                 std::fprintf(stderr, "app_memory_probe: \"%s\" failed\n", line);
         // The merge and the boolean take the plane and a cube.
