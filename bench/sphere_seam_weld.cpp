@@ -7,12 +7,12 @@
 // whether it still gives the same rings.
 
 #include "constructors/QorConstructorRevolved.h"
+#include "constructors/QorModifierCtrSphere.h"
 #include "core/QorMath.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,47 +20,10 @@
 
 namespace {
 
-// The sphere constructor's body: rows i = 0 (north pole) .. m, columns j = 0 .. n, the last
-// closing the seam, radius 1.
+// The sphere constructor's body at radius 1, all the way round.
 std::unique_ptr<QorSurfacePolygonal> SphereBody(int32_t m, int32_t n) {
     auto surface = std::make_unique<QorSurfacePolygonal>(nullptr);
-    const int32_t stride = n + 1;
-    surface->AllocateMesh((m + 1) * stride, (2 * m - 2) * n, m * n, 0, 0);
-    auto& vertices = surface->GetVertices();
-    const double step = (2.0 * QorMath::kPi) / n;
-    for (int32_t i = 0; i <= m; ++i) {
-        const double t = i * QorMath::kPi / m;
-        for (int32_t j = 0; j <= n; ++j) {
-            const double p = 0.0 + j * step;
-            const QorVector position(std::sin(t) * std::cos(p), std::cos(t), std::sin(t) * std::sin(p), 1.0);
-            vertices[static_cast<size_t>(i * stride + j)].Set(position, position.Normalized(),
-                                                              static_cast<float>((j + 0.5) / n),
-                                                              static_cast<float>((i + 0.5) / m), 0.5f);
-        }
-    }
-    auto& triangles = surface->GetTriangles();
-    auto& faces = surface->GetFaces();
-    int32_t t = 0, f = 0;
-    for (int32_t i = 0; i < m; ++i) {
-        for (int32_t j = 0; j < n; ++j) {
-            const int32_t a = i * stride + j;
-            const int32_t b = a + 1;
-            const int32_t c = a + stride + 1;
-            const int32_t d = a + stride;
-            const int32_t first = t;
-            if (i > 0)
-                triangles[static_cast<size_t>(t++)].Set(c, b, a);
-            if (i < m - 1)
-                triangles[static_cast<size_t>(t++)].Set(a, d, c);
-            if (i == 0)
-                faces[static_cast<size_t>(f++)].SetTriangle(a, d, c, first);
-            else if (i == m - 1)
-                faces[static_cast<size_t>(f++)].SetTriangle(c, b, a, first);
-            else
-                faces[static_cast<size_t>(f++)].SetQuad(a, b, c, d, first, first + 1);
-        }
-    }
-    surface->UpdateMesh(1);
+    QorModifierCtrSphere::BuildBody(*surface, 1.0, m, n, 0.0, (2.0 * QorMath::kPi) / n);
     return surface;
 }
 

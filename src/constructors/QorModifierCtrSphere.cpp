@@ -51,46 +51,6 @@ QorVector Point(double r, double t, double p) {
     return QorVector(r * std::sin(t) * std::cos(p), r * std::cos(t), r * std::sin(t) * std::sin(p), 1.0);
 }
 
-// Rows i = 0 (north pole) .. m, columns j = 0 .. n, the last closing the seam.
-void BuildSphereBody(QorSurfacePolygonal& surface, double radius, int32_t m, int32_t n, double a0, double step) {
-    const int32_t stride = n + 1;
-    surface.AllocateMesh((m + 1) * stride, (2 * m - 2) * n, m * n, 0, 0);
-    auto& vertices = surface.GetVertices();
-    for (int32_t i = 0; i <= m; ++i) {
-        const double t = i * QorMath::kPi / m;
-        for (int32_t j = 0; j <= n; ++j) {
-            const QorVector position = Point(radius, t, a0 + j * step);
-            // Texture coordinates sit half a cell in from the grid lines.
-            vertices[static_cast<size_t>(i * stride + j)].Set(position, position.Normalized(),
-                                                              static_cast<float>((j + 0.5) / n),
-                                                              static_cast<float>((i + 0.5) / m), 0.5f);
-        }
-    }
-    auto& triangles = surface.GetTriangles();
-    auto& faces = surface.GetFaces();
-    int32_t t = 0, f = 0;
-    for (int32_t i = 0; i < m; ++i) {
-        for (int32_t j = 0; j < n; ++j) {
-            const int32_t a = i * stride + j; // V(i, j)
-            const int32_t b = a + 1;          // V(i, j+1)
-            const int32_t c = a + stride + 1; // V(i+1, j+1)
-            const int32_t d = a + stride;     // V(i+1, j)
-            const int32_t first = t;
-            if (i > 0)
-                triangles[static_cast<size_t>(t++)].Set(c, b, a);
-            if (i < m - 1)
-                triangles[static_cast<size_t>(t++)].Set(a, d, c);
-            if (i == 0)
-                faces[static_cast<size_t>(f++)].SetTriangle(a, d, c, first);
-            else if (i == m - 1)
-                faces[static_cast<size_t>(f++)].SetTriangle(c, b, a, first);
-            else
-                faces[static_cast<size_t>(f++)].SetQuad(a, b, c, d, first, first + 1);
-        }
-    }
-    surface.UpdateMesh(1);
-}
-
 // The half disc bounded by the meridian at the azimuth: s rings of m + 1 vertices and a centre.
 void BuildSphereCap(QorSurfacePolygonal& surface, bool start, double radius, int32_t m, int32_t s, double azimuth) {
     const int32_t stride = m + 1;
@@ -134,6 +94,46 @@ void BuildSphereCap(QorSurfacePolygonal& surface, bool start, double radius, int
 }
 
 } // namespace
+
+void QorModifierCtrSphere::BuildBody(QorSurfacePolygonal& surface, double radius, int32_t m, int32_t n, double a0,
+                                     double step) {
+    const int32_t stride = n + 1;
+    surface.AllocateMesh((m + 1) * stride, (2 * m - 2) * n, m * n, 0, 0);
+    auto& vertices = surface.GetVertices();
+    for (int32_t i = 0; i <= m; ++i) {
+        const double t = i * QorMath::kPi / m;
+        for (int32_t j = 0; j <= n; ++j) {
+            const QorVector position = Point(radius, t, a0 + j * step);
+            // Texture coordinates sit half a cell in from the grid lines.
+            vertices[static_cast<size_t>(i * stride + j)].Set(position, position.Normalized(),
+                                                              static_cast<float>((j + 0.5) / n),
+                                                              static_cast<float>((i + 0.5) / m), 0.5f);
+        }
+    }
+    auto& triangles = surface.GetTriangles();
+    auto& faces = surface.GetFaces();
+    int32_t t = 0, f = 0;
+    for (int32_t i = 0; i < m; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t a = i * stride + j; // V(i, j)
+            const int32_t b = a + 1;          // V(i, j+1)
+            const int32_t c = a + stride + 1; // V(i+1, j+1)
+            const int32_t d = a + stride;     // V(i+1, j)
+            const int32_t first = t;
+            if (i > 0)
+                triangles[static_cast<size_t>(t++)].Set(c, b, a);
+            if (i < m - 1)
+                triangles[static_cast<size_t>(t++)].Set(a, d, c);
+            if (i == 0)
+                faces[static_cast<size_t>(f++)].SetTriangle(a, d, c, first);
+            else if (i == m - 1)
+                faces[static_cast<size_t>(f++)].SetTriangle(c, b, a, first);
+            else
+                faces[static_cast<size_t>(f++)].SetQuad(a, b, c, d, first, first + 1);
+        }
+    }
+    surface.UpdateMesh(1);
+}
 
 QorModifierCtrSphere::QorModifierCtrSphere(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                            int32_t creationFlag)
@@ -197,7 +197,7 @@ void QorModifierCtrSphere::Modify(QorModifierContext& context) {
     if ((int64_t{m} + 1) * (int64_t{n} + 1) <= QorConstructorGrid::kMaxVertices) {
         auto* body = new QorSurfacePolygonal(records);
         body->SetSurfaceInfoId(bodyRecordId);
-        BuildSphereBody(*body, radius, m, n, a0, enableSweep != 0 ? (a1 - a0) / n : (2.0 * QorMath::kPi) / n);
+        BuildBody(*body, radius, m, n, a0, enableSweep != 0 ? (a1 - a0) / n : (2.0 * QorMath::kPi) / n);
         if (weldSeams != 0)
             QorConstructorRevolved::WeldSeams(*body);
         object->AddSurface(body);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class QorSurfacePolygonal;
+
 // A UV sphere centred on the origin with its poles on the Y axis ("Sphere Body"), optionally swept
 // between two angles around Y, the open sector then closed by two half discs in the cut planes
 // ("Sphere Start Cap", "Sphere End Cap"), not welded to the body.
@@ -21,6 +23,9 @@ public:
     // With the flag 0 the node's three records are made.
     QorModifierCtrSphere(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
+    // The body of m rows (i = 0 the north pole) and n + 1 columns (the last closing the seam) from
+    // azimuth a0 in steps of step, unwelded.
+    static void BuildBody(QorSurfacePolygonal& surface, double radius, int32_t m, int32_t n, double a0, double step);
 
     using QorModifier::CopyFrom;
     void CopyFrom(const QorModifier& other) override;

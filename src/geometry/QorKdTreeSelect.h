@@ -43,10 +43,12 @@ template <typename Value, typename Swap>
 void QorKdTreeSelectGuided(int32_t l, int32_t r, int32_t k, Value value, Swap swap) {
     if (r <= l)
         return;
+    // Empty while the rounds run plainly.
     std::optional<QorKdTreeScanTree<Value>> scan;
     auto exchange = [&](int32_t x, int32_t y) {
         swap(x, y);
-        scan->Exchanged(x, y);
+        if (scan)
+            scan->Exchanged(x, y);
     };
     bool plain = false;
     while (r > l) {
@@ -55,54 +57,37 @@ void QorKdTreeSelectGuided(int32_t l, int32_t r, int32_t k, Value value, Swap sw
                 swap(l, r);
             return;
         }
+        if (!plain && !scan)
+            scan.emplace(l, r, value);
         int64_t exchanged = 0;
         int32_t i = l + 1;
         int32_t j = r;
-        if (plain) {
-            const double pivot = QorKdTreePivot(l, r, value, swap);
-            for (;;) {
+        const double pivot = QorKdTreePivot(l, r, value, exchange);
+        for (;;) {
+            // Where there is no tree, or it finds no stop (a pivot that is not a number stops at
+            // once), the plain scan goes on as it always did.
+            const int32_t next = scan ? scan->NextNotBelow(i + 1, pivot) : -1;
+            if (next >= 0) {
+                i = next;
+            } else {
                 do
                     ++i;
                 while (value(i) < pivot);
+            }
+            const int32_t previous = scan ? scan->PreviousNotAbove(j - 1, pivot) : -1;
+            if (previous >= 0) {
+                j = previous;
+            } else {
                 do
                     --j;
                 while (value(j) > pivot);
-                if (j < i)
-                    break;
-                swap(i, j);
-                ++exchanged;
             }
-            swap(l, j);
-        } else {
-            if (!scan)
-                scan.emplace(l, r, value);
-            const double pivot = QorKdTreePivot(l, r, value, exchange);
-            for (;;) {
-                // Where the tree finds no stop (a pivot that is not a number stops at once), the
-                // plain scan goes on as it always did.
-                const int32_t next = scan->NextNotBelow(i + 1, pivot);
-                if (next >= 0) {
-                    i = next;
-                } else {
-                    do
-                        ++i;
-                    while (value(i) < pivot);
-                }
-                const int32_t previous = scan->PreviousNotAbove(j - 1, pivot);
-                if (previous >= 0) {
-                    j = previous;
-                } else {
-                    do
-                        --j;
-                    while (value(j) > pivot);
-                }
-                if (j < i)
-                    break;
-                exchange(i, j);
-                ++exchanged;
-            }
-            exchange(l, j);
+            if (j < i)
+                break;
+            exchange(i, j);
+            ++exchanged;
         }
+        exchange(l, j);
         plain = 32 * exchanged >= int64_t{r} - l + 1;
         if (plain)
             scan.reset();

@@ -17,8 +17,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <new>
-
 namespace Controls = QorCurvesPageControls;
 
 namespace {
@@ -88,9 +86,9 @@ CQorEditEditorCurvesCurves::CQorEditEditorCurvesCurves(CQorEditEditorCurves& edi
     layout->addWidget(attachBox);
 
     connect(parametrizations_, &QButtonGroup::idClicked, this,
-            [this](int id) { RunChoice([this, id] { editor_.SetParametrization(id); }); });
+            [this](int id) { RunChange([this, id] { editor_.SetParametrization(id); }, true); });
     connect(knotTypes_, &QButtonGroup::idClicked, this,
-            [this](int id) { RunChoice([this, id] { editor_.SetKnotType(id); }); });
+            [this](int id) { RunChange([this, id] { editor_.SetKnotType(id); }, true); });
     connect(down, &QPushButton::clicked, this, [this] { editor_.StepDegree(-1); });
     connect(up, &QPushButton::clicked, this, [this] { editor_.StepDegree(1); });
     connect(remove, &QPushButton::clicked, this, [this] { editor_.DeleteCurves(); });
@@ -122,17 +120,4 @@ void CQorEditEditorCurvesCurves::Refresh(bool redraw) {
         bridge_->setChecked(editor_.GetBridgeCurves());
     }
     CQorEditDialog::Refresh(redraw);
-}
-
-void CQorEditEditorCurvesCurves::RunChoice(const std::function<void()>& choice) {
-    try {
-        choice();
-    } catch (const std::bad_alloc&) {
-        try {
-            Refresh(true);
-        } catch (const std::bad_alloc&) {
-            // No room to show it again either: the refusal is what matters.
-        }
-        throw;
-    }
 }

@@ -4,7 +4,6 @@
 #include "ui/controls/CQorEditDialog.h"
 
 #include <cstdint>
-#include <functional>
 
 class CQorEditEditorCurves;
 class QButtonGroup;
@@ -50,10 +49,6 @@ public:
     QorString GetClientName() const override { return "CQorEditEditorCurvesCurves"; }
 
 private:
-    // Runs a radio's choice. One refused for memory shows the curve's own choice again (the radio
-    // clicked no longer checked), and the refusal goes on to the gesture's guard.
-    void RunChoice(const std::function<void()>& choice);
-
     CQorEditEditorCurves& editor_;
     QButtonGroup* parametrizations_ = nullptr;
     QButtonGroup* knotTypes_ = nullptr;

@@ -13,8 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <new>
-
 namespace Controls = QorCurvesPageControls;
 
 CQorEditEditorCurvesPoints::CQorEditEditorCurvesPoints(CQorEditEditorCurves& editor, QWidget* parent)
@@ -61,17 +59,8 @@ void CQorEditEditorCurvesPoints::CommitWeight() {
     bool ok = false;
     const double typed = weightField_->text().trimmed().toDouble(&ok);
     bool taken = false;
-    try {
-        taken = ok && typed > 0.0 && editor_.ChangeWeight(typed);
-    } catch (const std::bad_alloc&) {
-        // Refused for memory: the field shows the point's weight again, not the one typed.
-        try {
-            Refresh(true);
-        } catch (const std::bad_alloc&) {
-            // No room to show it again either: the refusal is what matters.
-        }
-        throw;
-    }
+    // Refused for memory: the field shows the point's weight again, not the one typed.
+    RunChange([&] { taken = ok && typed > 0.0 && editor_.ChangeWeight(typed); }, true);
     // A refused weight leaves the point as it was and puts its weight back in the field.
     if (!taken)
         weightField_->setText(QString::number(weight_));

@@ -46,7 +46,7 @@ CQorEditEditorPolygonalGroups::CQorEditEditorPolygonalGroups(CQorEditEditorPolyg
     materials_->setProperty("controlId", kMaterial);
     controls_[kMaterial] = materials_;
     grid->addWidget(materials_, grid->rowCount(), 0, 1, 3);
-    connect(materials_, &QComboBox::currentIndexChanged, this, [this] { RunChange([this] { OnMaterial(); }); });
+    connect(materials_, &QComboBox::currentIndexChanged, this, [this] { RunChange([this] { OnMaterial(); }, false); });
     QCheckBox* shading = AddCheck(grid, "Smooth/Flat Shading Override", kShading, [this] { OnShading(); });
     shading->setTristate(true);
     shading->setCheckState(Qt::PartiallyChecked);

@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include <new>
 #include <utility>
 
 CQorEditEditorPolygonalPage::CQorEditEditorPolygonalPage(CQorEditEditorPolygonal& editor, QWidget* parent,
@@ -63,12 +62,12 @@ void CQorEditEditorPolygonalPage::BindNumber(CQorNumericEdit* edit, CQorSpinnerC
     // A field left untouched commits nothing: only a stored typed value counts.
     connect(edit, &CQorNumericEdit::Notify, this, [this, changed](int, int code) {
         if (code == QorControlNotification::kValueWritten)
-            RunChange(changed);
+            RunChange(changed, false);
     });
     connect(spinner, &CQorGliderControl::Notify, this, [this, edit, changed](int, int code) {
         if (code == QorControlNotification::kValueWritten) {
             edit->ShowValue();
-            RunChange(changed);
+            RunChange(changed, false);
         } else if (code == QorControlNotification::kGestureEnd) {
             setFocus(Qt::OtherFocusReason);
         }
@@ -80,7 +79,7 @@ QCheckBox* CQorEditEditorPolygonalPage::MakeCheck(QWidget* parent, const char* l
     auto* box = new QCheckBox(QString::fromUtf8(label), parent);
     box->setProperty("controlId", id);
     // Clicks, not toggles: showing a value runs nothing.
-    connect(box, &QCheckBox::clicked, this, [this, clicked = std::move(clicked)] { RunChange(clicked); });
+    connect(box, &QCheckBox::clicked, this, [this, clicked = std::move(clicked)] { RunChange(clicked, false); });
     controls_[id] = box;
     return box;
 }
@@ -114,19 +113,6 @@ void CQorEditEditorPolygonalPage::ShowNumbers() {
     for (const auto& [id, control] : controls_)
         if (auto* edit = qobject_cast<CQorNumericEdit*>(control))
             edit->ShowValue();
-}
-
-void CQorEditEditorPolygonalPage::RunChange(const std::function<void()>& change) {
-    try {
-        change();
-    } catch (const std::bad_alloc&) {
-        try {
-            Refresh(false);
-        } catch (const std::bad_alloc&) {
-            // No room to show it again either: the refusal is what matters.
-        }
-        throw;
-    }
 }
 
 void CQorEditEditorPolygonalPage::OnOK() {

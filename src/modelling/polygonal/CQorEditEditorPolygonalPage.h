@@ -46,10 +46,6 @@ protected:
     void BindNumber(CQorNumericEdit* edit, CQorSpinnerControl* spinner, std::function<void()> changed);
     // Every number field shows its variable again.
     void ShowNumbers();
-    // Runs what a control asks for. One refused for memory leaves the scene as it was: the page
-    // shows the scene again (the field, box or list no longer the value that was refused), so the
-    // same change can be asked for once more, and the refusal goes on to the gesture's guard.
-    void RunChange(const std::function<void()>& change);
     void OnOK() override;
 
     CQorEditEditorPolygonal& editor_;

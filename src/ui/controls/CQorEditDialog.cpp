@@ -7,8 +7,9 @@
 
 #include <QKeyEvent>
 
-CQorEditDialog::CQorEditDialog(QWidget* parent, Placement placement)
-    : QDialog(parent), placement_(placement) {
+#include <new>
+
+CQorEditDialog::CQorEditDialog(QWidget* parent, Placement placement) : QDialog(parent), placement_(placement) {
     // QDialog turns a plain widget's flags into a dialog's; a hosted panel lives inside its host.
     if (placement == Placement::kHosted)
         setWindowFlags(Qt::Widget);
@@ -29,6 +30,14 @@ void CQorEditDialog::Refresh(bool redraw) {
         return;
     UpdateData(false);
     update();
+}
+
+void CQorEditDialog::ShowAfterRefusal(bool redraw) {
+    try {
+        Refresh(redraw);
+    } catch (const std::bad_alloc&) {
+        // No room to show it again either: the refusal is what matters.
+    }
 }
 
 bool CQorEditDialog::UpdateData(bool save) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <new>
 
 class QorControlExchange;
 
@@ -53,10 +54,24 @@ protected:
     // Enter: the focus goes back to the active view; a panel whose edit must commit first takes
     // the focus itself instead.
     virtual void OnOK();
+    // Runs what a control asks for. One refused for memory leaves the data as it was: the panel
+    // shows it again (Refresh(redraw); the field, box or choice no longer the refused value), so the
+    // same change can be asked for once more, and the refusal goes on to the gesture's guard.
+    // A template, so that running the change takes no memory of its own.
+    template <typename Change> void RunChange(Change&& change, bool redraw) {
+        try {
+            change();
+        } catch (const std::bad_alloc&) {
+            ShowAfterRefusal(redraw);
+            throw;
+        }
+    }
 
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void ShowAfterRefusal(bool redraw);
+
     Placement placement_;
     bool active_ = false;
     bool detached_ = false;
