@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -87,8 +89,14 @@ void BM_BendCycles(benchmark::State& state) {
             undo = cycles.back() - add;
             const double rss = static_cast<double>(bench_process::StatusKb("VmRSS:")) / 1024.0;
             (cycle == 0 ? rssFirst : rssLast) = rss;
-            if (log)
-                std::fprintf(stderr, "cycle %d: add %.2f s, undo %.2f s, rss %.0f MB\n", cycle + 1, add, undo, rss);
+            if (log) {
+                // In use against held free: a growing resident set is either kept data or a heap that frays.
+                const struct mallinfo2 heap = mallinfo2();
+                std::fprintf(stderr,
+                             "cycle %d: add %.2f s, undo %.2f s, rss %.0f MB, heap in use %.0f MB, free %.0f MB\n",
+                             cycle + 1, add, undo, rss, static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0,
+                             static_cast<double>(heap.fordblks) / 1048576.0);
+            }
         }
     }
     state.counters["first_cycle_s"] = cycles.front();
