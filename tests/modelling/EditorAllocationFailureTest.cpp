@@ -23,6 +23,7 @@
 #include "modelling/curves/CQorEditEditorCurvesPoints.h"
 #include "modelling/curves/CQorEditEditorCurvesSpans.h"
 #include "modelling/curves/QorCurvesContextMenu.h"
+#include "modelling/nurbs/CQorEditEditorNURBSDisplay.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
 #include "modelling/nurbs/QorNurbsContextMenu.h"
@@ -36,12 +37,15 @@
 #include "platform/QorMemoryRoom.h"
 #include "raster/PickTestSupport.h"
 #include "raster/QorViewContextMenu.h"
+#include "raster/tools/QorEditorToolPole.h"
+#include "raster/tools/QorEditorToolVortex.h"
 #include "scene/MeshTestSupport.h"
 #include "scene/PolySplitMeshes.h"
 #include "scene/QorEditorHistory.h"
 #include "scene/QorPolyDragMath.h"
 #include "scene/QorPolyVertexOperations.h"
 #include "ui/QorModalRunner.h"
+#include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorNumericEdit.h"
 #include "support/AddressLimit.h"
@@ -935,6 +939,12 @@ struct NurbsRow {
     int32_t moves = 3;
     // A menu entry whose operation a page's row sweeps whole.
     bool brief = false;
+    // For a switch: whether its controls show what is in effect.
+    bool (*shows)(CQorEditEditorNURBS&) = nullptr;
+    // A display or tool switch, which keeps no record.
+    bool isSwitch = false;
+    // The reach of the pole and vortex tools (0: their own): the sheet's points lie 100 apart.
+    double range = 0.0;
 };
 
 void PrintTo(const NurbsRow& row, std::ostream* out) {
@@ -956,6 +966,63 @@ namespace NMenu = QorNurbsContextMenu;
 template <int32_t Id> bool NurbsMenu(CQorEditEditorNURBS& e) {
     const QorViewContextMenu viewMenu;
     return RecordPushed([&] { e.RunContextChoice(nullptr, viewMenu, Id); });
+}
+
+using NurbsDisplay = CQorEditEditorNURBSDisplay;
+
+// A switch of the Display page clicked where its box is: whether the setting changed.
+template <int32_t Id> bool NurbsDisplaySwitch(CQorEditEditorNURBS& e) {
+    const QorEditorStateNURBS was = e.GetState();
+    CQorCheckButton* box = e.GetDisplayPage()->GetSwitch(Id);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    const QorEditorStateNURBS& now = e.GetState();
+    return now.showControlNet != was.showControlNet || now.doubleSided != was.doubleSided;
+}
+template <int32_t Quality> bool NurbsDisplayQuality(CQorEditEditorNURBS& e) {
+    e.GetDisplayPage()->GetQualityButton(Quality)->click();
+    return e.GetState().displayQuality == Quality;
+}
+// The same as the right-button menu's entries.
+template <int32_t Id> bool NurbsDisplayEntry(CQorEditEditorNURBS& e) {
+    const QorEditorStateNURBS was = e.GetState();
+    const QorViewContextMenu viewMenu;
+    e.RunContextChoice(nullptr, viewMenu, Id);
+    const QorEditorStateNURBS& now = e.GetState();
+    return now.showIsoparms != was.showIsoparms || now.displayQuality != was.displayQuality;
+}
+
+// The Display page's switches and quality show the settings.
+bool ShowsNurbsDisplay(CQorEditEditorNURBS& e) {
+    const QorEditorStateNURBS& state = e.GetState();
+    const NurbsDisplay& page = *e.GetDisplayPage();
+    const auto shown = [&](int32_t id, uint8_t held) { return page.GetSwitch(id)->IsChecked() == (held != 0); };
+    for (size_t side = 0; side < 2; ++side) {
+        const bool selected = side == 0;
+        if (!shown(selected ? NurbsDisplay::kSelectedPatches : NurbsDisplay::kUnselectedPatches,
+                   state.showPatches[side]) ||
+            !shown(selected ? NurbsDisplay::kSelectedControlPoints : NurbsDisplay::kUnselectedControlPoints,
+                   state.showControlPoints[side]) ||
+            !shown(selected ? NurbsDisplay::kSelectedControlNet : NurbsDisplay::kUnselectedControlNet,
+                   state.showControlNet[side]) ||
+            !shown(selected ? NurbsDisplay::kSelectedIsoparms : NurbsDisplay::kUnselectedIsoparms,
+                   state.showIsoparms[side]) ||
+            !shown(selected ? NurbsDisplay::kSelectedWireframe : NurbsDisplay::kUnselectedWireframe,
+                   state.showWireframe[side]))
+            return false;
+    }
+    if (!shown(NurbsDisplay::kTransparent, state.transparent) || !shown(NurbsDisplay::kDoubleSided, state.doubleSided))
+        return false;
+    for (int32_t q = 0; q < 3; ++q)
+        if (page.GetQualityButton(q)->isChecked() != (q == state.displayQuality))
+            return false;
+    return true;
+}
+
+// A tool-mode entry of the right-button menu chosen: whether the tool is the entry's.
+template <int32_t Id, int32_t Tool> bool NurbsToolEntry(CQorEditEditorNURBS& e) {
+    const QorViewContextMenu viewMenu;
+    e.RunContextChoice(nullptr, viewMenu, Id);
+    return QorStructGlobal::Global()->GetTool() == Tool;
 }
 
 const NurbsRow kNurbsRows[] = {
@@ -1034,6 +1101,63 @@ const NurbsRow kNurbsRows[] = {
     {.name = "move_points", .mode = NSel::kControlPoints, .picked = {7}, .tool = 1},
     {.name = "rotate_patches", .mode = NSel::kPatches, .picked = {0}, .tool = 2},
     {.name = "scale_patches", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 3},
+    {.name = "display_selected_control_net",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsDisplaySwitch<NurbsDisplay::kSelectedControlNet>,
+     .shows = ShowsNurbsDisplay,
+     .isSwitch = true},
+    {.name = "display_double_sided",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsDisplaySwitch<NurbsDisplay::kDoubleSided>,
+     .shows = ShowsNurbsDisplay,
+     .isSwitch = true},
+    {.name = "display_quality",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsDisplayQuality<2>,
+     .shows = ShowsNurbsDisplay,
+     .isSwitch = true},
+    {.name = "menu_display_selected_isoparms",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsDisplayEntry<13667>,
+     .shows = ShowsNurbsDisplay,
+     .isSwitch = true},
+    {.name = "menu_display_quality",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsDisplayEntry<NMenu::kQualityLow>,
+     .shows = ShowsNurbsDisplay,
+     .isSwitch = true},
+    {.name = "menu_tool_move_normal",
+     .mode = NSel::kControlPoints,
+     .picked = {7},
+     .operate = NurbsToolEntry<NMenu::kMoveNormal, 5>,
+     .isSwitch = true},
+    {.name = "menu_tool_bend",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsToolEntry<NMenu::kFirstTool, 15>,
+     .isSwitch = true},
+    {.name = "menu_tool_vortex",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsToolEntry<NMenu::kLastTool, 24>,
+     .isSwitch = true},
+    // The tools that deform the selection as the mouse goes.
+    {.name = "move_normal", .mode = NSel::kControlPoints, .picked = {7}, .tool = 5},
+    {.name = "bend", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 15},
+    {.name = "skew", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 16},
+    {.name = "squeeze", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 17},
+    {.name = "stretch", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 18},
+    {.name = "taper", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 19},
+    {.name = "twist", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 20},
+    {.name = "noise", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 21},
+    {.name = "smooth", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 22},
+    {.name = "pole", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 23, .range = 250.0},
+    {.name = "vortex", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 24, .range = 250.0},
 };
 
 class QorNurbsEditorAllocationFailureDeathTest : public NurbsEditor, public testing::WithParamInterface<NurbsRow> {
@@ -1054,6 +1178,28 @@ protected:
         bridge->elementMode = row.mode;
         if (row.tool != 0)
             SetModes(row.mode, NSel::kAdd, row.tool);
+        if (row.range != 0.0) {
+            if (auto* pole = dynamic_cast<QorEditorToolPole*>(editor->GetCurrentTool()))
+                pole->range = row.range;
+            if (auto* vortex = dynamic_cast<QorEditorToolVortex*>(editor->GetCurrentTool()))
+                vortex->range = row.range;
+        }
+        if (row.isSwitch) {
+            // A switch stays with the editor's bridge and the editing state: each run starts from
+            // the defaults.
+            const QorEditorStateNURBS defaults;
+            QorEditorStateNURBS& state = editor->GetState();
+            state.showControlPoints = defaults.showControlPoints;
+            state.showPatches = defaults.showPatches;
+            state.showControlNet = defaults.showControlNet;
+            state.showIsoparms = defaults.showIsoparms;
+            state.showWireframe = defaults.showWireframe;
+            state.transparent = defaults.transparent;
+            state.doubleSided = defaults.doubleSided;
+            state.displayQuality = defaults.displayQuality;
+            SetModes(row.mode, NSel::kAdd, 1);
+            editor->UpdateAfterEdit(CQorEditEditorNURBS::kStructureChanged);
+        }
         Preselect(row.mode, row.picked);
     }
     template <typename Deliver> bool Gesture(Deliver&& deliver) {
@@ -1076,10 +1222,13 @@ protected:
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { RefreshAfterHistory(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
+        if (row.shows != nullptr)
+            h.shows = [this, &row] { return row.shows(*editor); };
         if (row.brief) {
             h.everyUpTo = kBriefUpTo;
             h.sampled = kBriefSampled;
         }
+        h.isSwitch = row.isSwitch;
         return h;
     }
 
