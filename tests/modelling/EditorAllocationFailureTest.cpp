@@ -6,7 +6,8 @@
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
 // in a view with the face tools and the move, rotate and scale tools; the curves editor's the
-// same way; and the drags of a selected node in object mode. None is a script word: they run
+// same way; the UV editor's buttons, fields, tool row and side switches and its drags in its view;
+// and the drags of a selected node in object mode. None is a script word: they run
 // under the gesture guard alone. In a copy of this test, since the program's operator new is
 // replaced here for the whole test program (it passes every call through while no test arms it).
 
@@ -34,9 +35,11 @@
 #include "modelling/polygonal/CQorEditEditorPolygonalMirror.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalSubdivision.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
+#include "modelling/uv/CQorEditUVEdit.h"
 #include "platform/QorMemoryRoom.h"
 #include "raster/PickTestSupport.h"
 #include "raster/QorViewContextMenu.h"
+#include "raster/UVEditorFixture.h"
 #include "raster/tools/QorEditorToolPole.h"
 #include "raster/tools/QorEditorToolVortex.h"
 #include "scene/MeshTestSupport.h"
@@ -44,10 +47,14 @@
 #include "scene/QorEditorHistory.h"
 #include "scene/QorPolyDragMath.h"
 #include "scene/QorPolyVertexOperations.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "ui/QorModalRunner.h"
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorEditColorPicker.h"
+#include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorNumericEdit.h"
+#include "ui/controls/CQorPushButton.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
 
@@ -58,6 +65,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdint>
@@ -1502,6 +1510,287 @@ TEST_P(QorCurvesEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesT
 
 INSTANTIATE_TEST_SUITE_P(Operations, QorCurvesEditorAllocationFailureDeathTest, testing::ValuesIn(kCurvesRows),
                          [](const testing::TestParamInfo<CurvesRow>& info) { return std::string(info.param.name); });
+
+// --- The UV editor ---
+
+struct UVRow {
+    const char* name;
+    int32_t mode;                // the element kind worked on
+    std::vector<int32_t> picked; // the cube's vertices, or the sheet's patches, selected
+    bool (*operate)(CQorEditUVEdit&) = nullptr;
+    // Or a drag in the view from the first vertex's place (the patch's middle) with this tool, the
+    // press adding to the selection, Ctrl held for a rectangle.
+    int32_t tool = -1;
+    bool ctrl = false;
+    // The sheet current instead of the cube.
+    bool nurbs = false;
+    // The soft selection's falloff.
+    int32_t falloff = QorUVEditor::kNone;
+    // For a field or a switch: whether it shows what is in effect.
+    bool (*shows)(CQorEditUVEdit&) = nullptr;
+    // A display or tool switch, which keeps no record.
+    bool isSwitch = false;
+};
+
+void PrintTo(const UVRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// A button of the window clicked.
+template <int32_t Id> bool UVPress(CQorEditUVEdit& w) {
+    auto* button = qobject_cast<QAbstractButton*>(w.Control(Id));
+    return button != nullptr && RecordPushed([&] { button->click(); });
+}
+
+// A value typed into the U field and Enter pressed.
+bool UVTypeU(CQorEditUVEdit& w) {
+    auto* field = qobject_cast<QLineEdit*>(w.Control(2370));
+    return RecordPushed([&] {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, "0.25");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+}
+
+// The U and V fields show the values the window works with.
+bool ShowsTyped(CQorEditUVEdit& w) {
+    const QorUVEditor& e = w.GetEditor();
+    return qobject_cast<QLineEdit*>(w.Control(2370))->text().toDouble() == e.typedU &&
+           qobject_cast<QLineEdit*>(w.Control(1199))->text().toDouble() == e.typedV;
+}
+
+// A button of the tool row clicked, or a switch of the side: whether the setting changed.
+template <int32_t Id> bool UVSwitch(CQorEditUVEdit& w) {
+    const QorUVEditor& e = w.GetEditor();
+    const auto settings = [&e] {
+        return std::vector<int32_t>{e.tool,         e.elementMode, e.selectionMode,
+                                    e.positionSnap, e.gridDisplay, e.textureDisplay,
+                                    e.dimTexture,   e.greyTexture, e.FindDisplay(e.currentSurface)->display};
+    };
+    const std::vector<int32_t> was = settings();
+    qobject_cast<QAbstractButton*>(w.Control(Id))->click();
+    return settings() != was;
+}
+
+// The tool row's pressed buttons, the side's boxes and radios and the surface list show the settings.
+bool ShowsUVSettings(CQorEditUVEdit& w) {
+    QorUVEditor& e = w.GetEditor();
+    const auto pressed = [&w](int32_t id) { return static_cast<CQorPushButton*>(w.Control(id))->GetPressedLook(); };
+    const auto checked = [&w](int32_t id) { return qobject_cast<QAbstractButton*>(w.Control(id))->isChecked(); };
+    constexpr int32_t kTools[4] = {1662, 1660, 1661, 1658};
+    constexpr int32_t kElements[5] = {2378, 1449, 1465, 1464, 1671};
+    constexpr int32_t kGrid[3] = {1880, 1881, 2384};
+    constexpr int32_t kTexture[3] = {2385, 2386, 2387};
+    for (int32_t i = 0; i < 4; ++i)
+        if (pressed(kTools[i]) != (e.tool == i))
+            return false;
+    for (int32_t i = 0; i < 5; ++i)
+        if (pressed(kElements[i]) != (e.elementMode == i + 1))
+            return false;
+    for (int32_t i = 0; i < 3; ++i)
+        if (checked(kGrid[i]) != (e.gridDisplay == i) || checked(kTexture[i]) != (e.textureDisplay == i))
+            return false;
+    if (checked(2388) != e.dimTexture || checked(2389) != e.greyTexture)
+        return false;
+    const QorUVSurfaceDisplay* current = e.FindDisplay(e.currentSurface);
+    auto* list = qobject_cast<QTreeWidget*>(w.Control(1830));
+    if (checked(2377) != current->display || list->topLevelItemCount() != static_cast<int>(e.GetDisplays().size()))
+        return false;
+    for (int32_t i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(2) != (e.GetDisplays()[static_cast<size_t>(i)].display ? "DISPLAY" : "HIDE"))
+            return false;
+    return true;
+}
+
+const UVRow kUVRows[] = {
+    {.name = "flip_u",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVPress<1667>,
+     .shows = ShowsUVSettings},
+    {.name = "flip_v_patches", .mode = QorUVEditor::kPatches, .picked = {0}, .operate = UVPress<1668>, .nurbs = true},
+    {.name = "type_u", .mode = QorUVEditor::kVertices, .picked = {0, 1}, .operate = UVTypeU, .shows = ShowsTyped},
+    {.name = "v_up", .mode = QorUVEditor::kVertices, .picked = {2}, .operate = UVPress<1873>, .shows = ShowsTyped},
+    {.name = "tool_move",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<1660>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "work_on_faces",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<1464>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "selection_toggle",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<1665>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "snap_to_grid",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<2379>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "display_surface",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<2377>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "grid_complete",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<2384>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "texture_wrap",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<2387>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "dim_texture",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<2388>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "select_vertex", .mode = QorUVEditor::kVertices, .picked = {}, .tool = QorUVEditor::kSelector},
+    {.name = "select_rectangle",
+     .mode = QorUVEditor::kVertices,
+     .picked = {},
+     .tool = QorUVEditor::kSelector,
+     .ctrl = true},
+    {.name = "move_vertices",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0, 1},
+     .tool = QorUVEditor::kMove,
+     .shows = ShowsUVSettings},
+    {.name = "move_vertices_soft",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .tool = QorUVEditor::kMove,
+     .falloff = QorUVEditor::kLinear},
+    {.name = "rotate_vertices", .mode = QorUVEditor::kVertices, .picked = {1, 2}, .tool = QorUVEditor::kRotate},
+    {.name = "scale_edges", .mode = QorUVEditor::kEdges, .picked = {}, .tool = QorUVEditor::kScale},
+    {.name = "move_patch", .mode = QorUVEditor::kPatches, .picked = {}, .tool = QorUVEditor::kMove, .nurbs = true},
+};
+
+class QorUVEditorAllocationFailureDeathTest : public commands_test::CommandsFixture,
+                                              public testing::WithParamInterface<UVRow> {
+protected:
+    ~QorUVEditorAllocationFailureDeathTest() override { window.reset(); }
+
+    // A fresh scene: the cube's editable object with a one-patch sheet beside it, the window open
+    // on it with the row's surface current, its elements selected and the tool chosen.
+    void Make(const UVRow& row) {
+        window.reset();
+        for (const char* line : {"new", "create polyCube Box", "trcollapseall"})
+            Run(line);
+        QorWorldNode* node = global.GetWorld()->FindNodeByName("Box", false);
+        QorObject* object = QorSurfaceTool::GetEditableObject(*node);
+        QorSurfaceInfoList& records = node->GetSurfaceInfos();
+        auto* sheet = new QorSurfaceNURBS(&records);
+        sheet->SetSurfaceInfoId(records.Add(new QorSurfaceInfo(&records, QorSurface::kNURBS, "Sheet")));
+        uv_test::AddPatch(*sheet);
+        object->AddSurface(sheet);
+        object->LinkSurfacesToNode();
+        global.GetHistory().Clear();
+        auto* cube = dynamic_cast<QorSurfacePolygonal*>(object->GetSurface(0));
+        for (const int32_t i : row.picked) {
+            if (row.nurbs)
+                sheet->GetPatch(i)->SetSelectionFlags(sheet->GetPatch(i)->GetSelectionFlags() |
+                                                      static_cast<int32_t>(QorUVEditor::kPatchSelected));
+            else
+                cube->GetVertices()[static_cast<size_t>(i)].flags |= QorUVEditor::kElementSelected;
+        }
+        window = std::make_unique<CQorEditUVEdit>(global, *object, nullptr);
+        window->resize(480, 360);
+        window->show();
+        QApplication::processEvents();
+        QorUVEditor& editor = window->GetEditor();
+        editor.currentSurface = (row.nurbs ? static_cast<QorSurface*>(sheet) : cube)->GetSurfaceInfoId();
+        editor.elementMode = row.mode;
+        editor.tool = std::max(row.tool, 0);
+        // The press adds to the selection.
+        editor.selectionMode = QorUVEditor::kAdd;
+        editor.falloff = row.falloff;
+        editor.range = 0.5;
+        window->RefreshButtons();
+        window->RefreshFields();
+        window->RedrawView();
+        // The press: on the cube's first vertex, or in the patch.
+        double u = 0.5, v = 0.5;
+        if (!row.nurbs) {
+            u = cube->GetVertices()[0].uvw[0].u;
+            v = cube->GetVertices()[0].uvw[0].v;
+        }
+        const QorUVViewMapping& m = editor.GetMapping();
+        double nx = 0, ny = 0, x = 0, y = 0;
+        m.UVToNormalized(u, v, nx, ny);
+        m.NormalizedToPixel(nx, ny, x, y);
+        // The buffer lies 2 pixels inside the view's frame.
+        press = QPoint(static_cast<int>(x) + 2, static_cast<int>(y) + 2);
+        listener->messages.clear();
+    }
+    // The press, three steps and the release in the view, as the user gives them.
+    template <typename Deliver> void Gesture(Deliver&& deliver) {
+        QWidget* view = window->GetView();
+        const Qt::KeyboardModifiers keys = GetParam().ctrl ? Qt::ControlModifier : Qt::NoModifier;
+        deliver([&] { QTest::mousePress(view, Qt::LeftButton, keys, press); }, false);
+        for (int i = 1; i <= 3; ++i)
+            deliver(
+                [&] {
+                    const QPoint p = press + QPoint(12 * i, -6 * i);
+                    QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, keys);
+                    QCoreApplication::sendEvent(view, &move);
+                },
+                false);
+        deliver([&] { QTest::mouseRelease(view, Qt::LeftButton, keys, press + QPoint(36, -18)); }, true);
+    }
+    Sweep::Hooks Hooks(const UVRow& row) {
+        Sweep::Hooks h;
+        h.make = [this, &row] { Make(row); };
+        if (row.tool >= 0) {
+            h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        } else {
+            h.operate = [this, &row] { return row.operate(*window); };
+        }
+        h.scene = [this] { return Scene(); };
+        // The window redraws itself when the history performs a record of its object.
+        Sweep::HistoryHooks(h, global.GetHistory(), [] {});
+        h.performed = [this] {
+            return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
+                                                     [](const auto& m) { return m.id == QOR_MESSAGE_UNDOREDO; }));
+        };
+        h.told = [this] { return Told(*listener); };
+        if (row.shows != nullptr)
+            h.shows = [this, &row] { return row.shows(*window); };
+        h.isSwitch = row.isSwitch;
+        return h;
+    }
+
+    std::unique_ptr<CQorEditUVEdit> window;
+    QPoint press;
+};
+
+TEST_P(QorUVEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheOperationOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const UVRow& row = GetParam();
+    EXPECT_EXIT(std::_Exit(Sweep().Run(row.name, Hooks(row))), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, QorUVEditorAllocationFailureDeathTest, testing::ValuesIn(kUVRows),
+                         [](const testing::TestParamInfo<UVRow>& info) { return std::string(info.param.name); });
 
 // --- Drags of the selected node in object mode ---
 
