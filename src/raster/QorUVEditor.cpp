@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 void QorUVViewMapping::ScreenToUV(double x, double y, double& u, double& v) const {
     const double ox = x - left - (width / 2);
@@ -140,65 +141,84 @@ void QorUVEditor::BeginGesture() {
 }
 
 void QorUVEditor::EndGesture(const QorString& changedName, const QorString& selectedName) {
+    // The gesture stays open until its record is pushed: a caller that runs out before takes it back.
     QorSurface* surface = gestureSurface_;
+    if (surface != nullptr && !gestureBefore_.IsEmpty() && surface == GetCurrentSurface()) {
+        const QorSurfaceUVState after = QorSurfaceUVState::Capture(*surface, gestureBefore_.channel);
+        if (!(after == gestureBefore_)) {
+            // A gesture that only selected is named after its selection, whatever the tool.
+            bool moved = false;
+            const size_t layoutWords =
+                after.kind == QorSurface::kPolygonal ? 1 + 2 * static_cast<size_t>(after.words[0]) : 0;
+            if (after.kind == QorSurface::kPolygonal) {
+                moved = !std::equal(after.words.begin(), after.words.begin() + static_cast<std::ptrdiff_t>(layoutWords),
+                                    gestureBefore_.words.begin());
+            } else {
+                for (size_t i = 1; i < after.words.size() && !moved; ++i)
+                    moved = (i - 1) % 21 != 20 && after.words[i] != gestureBefore_.words[i];
+            }
+            QorSurfaceUVUndo::Push(*surface, gestureBefore_,
+                                   moved || selectedName.IsEmpty() ? changedName : selectedName);
+        }
+    }
     gestureSurface_ = nullptr;
     dragCache_ = DragCache();
-    if (surface == nullptr || gestureBefore_.IsEmpty() || surface != GetCurrentSurface())
-        return;
-    const QorSurfaceUVState after = QorSurfaceUVState::Capture(*surface, gestureBefore_.channel);
-    if (after == gestureBefore_)
-        return;
-    // A gesture that only selected is named after its selection, whatever the tool.
-    bool moved = false;
-    const size_t layoutWords = after.kind == QorSurface::kPolygonal ? 1 + 2 * static_cast<size_t>(after.words[0]) : 0;
-    if (after.kind == QorSurface::kPolygonal) {
-        moved = !std::equal(after.words.begin(), after.words.begin() + static_cast<std::ptrdiff_t>(layoutWords),
-                            gestureBefore_.words.begin());
-    } else {
-        for (size_t i = 1; i < after.words.size() && !moved; ++i)
-            moved = (i - 1) % 21 != 20 && after.words[i] != gestureBefore_.words[i];
+}
+
+void QorUVEditor::TakeBackGesture() {
+    // The words go back in place: restoring takes no room.
+    if (gestureSurface_ != nullptr && !gestureBefore_.IsEmpty())
+        gestureBefore_.Restore(*gestureSurface_);
+    gestureSurface_ = nullptr;
+    dragCache_ = DragCache();
+}
+
+void QorUVEditor::Flip(bool flipU) {
+    BeginGesture();
+    try {
+        if (QorSurface* surface = GetCurrentSurface()) {
+            if (auto* polygonal = dynamic_cast<QorSurfacePolygonal*>(surface))
+                FlipPolygonalUV(*polygonal, flipU);
+            else if (auto* nurbs = dynamic_cast<QorSurfaceNURBS*>(surface))
+                FlipPatchUV(*nurbs, flipU);
+            else
+                return;
+            Redraw();
+            AfterChange(*surface);
+        }
+        EndGesture(flipU ? "UV Flip U" : "UV Flip V", QorString());
+    } catch (const std::bad_alloc&) {
+        TakeBackGesture();
+        throw;
     }
-    QorSurfaceUVUndo::Push(*surface, gestureBefore_, moved || selectedName.IsEmpty() ? changedName : selectedName);
 }
 
 void QorUVEditor::FlipU() {
-    BeginGesture();
-    if (QorSurface* surface = GetCurrentSurface()) {
-        if (auto* polygonal = dynamic_cast<QorSurfacePolygonal*>(surface))
-            FlipPolygonalUV(*polygonal, true);
-        else if (auto* nurbs = dynamic_cast<QorSurfaceNURBS*>(surface))
-            FlipPatchUV(*nurbs, true);
-        else
-            return;
-        Redraw();
-        AfterChange(*surface);
-    }
-    EndGesture("UV Flip U", QorString());
+    Flip(true);
 }
 
 void QorUVEditor::FlipV() {
-    BeginGesture();
-    if (QorSurface* surface = GetCurrentSurface()) {
-        if (auto* polygonal = dynamic_cast<QorSurfacePolygonal*>(surface))
-            FlipPolygonalUV(*polygonal, false);
-        else if (auto* nurbs = dynamic_cast<QorSurfaceNURBS*>(surface))
-            FlipPatchUV(*nurbs, false);
-        else
-            return;
-        Redraw();
-        AfterChange(*surface);
-    }
-    EndGesture("UV Flip V", QorString());
+    Flip(false);
 }
 
 void QorUVEditor::SetSelectedU() {
     BeginGesture();
-    SetSelectedUV(true);
-    EndGesture("UV Set U", QorString());
+    try {
+        SetSelectedUV(true);
+        EndGesture("UV Set U", QorString());
+    } catch (const std::bad_alloc&) {
+        TakeBackGesture();
+        throw;
+    }
 }
 
 void QorUVEditor::SetSelectedV() {
     BeginGesture();
-    SetSelectedUV(false);
-    EndGesture("UV Set V", QorString());
+    try {
+        SetSelectedUV(false);
+        EndGesture("UV Set V", QorString());
+    } catch (const std::bad_alloc&) {
+        TakeBackGesture();
+        throw;
+    }
 }

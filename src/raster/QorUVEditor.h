@@ -238,6 +238,11 @@ private:
     // Gestures: the state before, and the record pushed at the end when anything changed.
     void BeginGesture();
     void EndGesture(const QorString& changedName, const QorString& selectedName);
+    // A gesture that ran out of memory before its record was pushed: the surface as it was before.
+    void TakeBackGesture();
+    // The press's selection and the drag its tool begins.
+    void PressTool(double x, double y);
+    void Flip(bool flipU);
 
     QorObject* object_;
     std::vector<QorUVSurfaceDisplay> displays_;

@@ -3,6 +3,7 @@
 #include "core/QorMath.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -112,6 +113,17 @@ void QorUVEditor::OnLeftDown(double x, double y, const QorUVKeys& keys) {
         return;
     }
     BeginGesture();
+    try {
+        PressTool(x, y);
+    } catch (const std::bad_alloc&) {
+        // The press ran out: no drag begins, and the selection it changed goes back.
+        TakeBackGesture();
+        dragState_ = kIdle;
+        throw;
+    }
+}
+
+void QorUVEditor::PressTool(double x, double y) {
     SelectAt(x, y);
     switch (tool) {
     case kMove:
@@ -141,11 +153,23 @@ void QorUVEditor::OnLeftDown(double x, double y, const QorUVKeys& keys) {
 void QorUVEditor::OnLeftUp(double x, double y) {
     if (rectActive_) {
         rectActive_ = false;
-        SelectInRect(rect_[0], rect_[1], rect_[2], rect_[3]);
-        EndGesture("Select Rect", QorString());
+        try {
+            SelectInRect(rect_[0], rect_[1], rect_[2], rect_[3]);
+            EndGesture("Select Rect", QorString());
+        } catch (const std::bad_alloc&) {
+            TakeBackGesture();
+            dragState_ = kIdle;
+            throw;
+        }
         Redraw();
     } else if (dragState_ == kMoving || dragState_ == kRotating || dragState_ == kScaling) {
-        EndGesture(gestureName_, "Select");
+        try {
+            EndGesture(gestureName_, "Select");
+        } catch (const std::bad_alloc&) {
+            TakeBackGesture();
+            dragState_ = kIdle;
+            throw;
+        }
     }
     if (dragState_ != kIdle)
         dragState_ = kIdle;

@@ -11,6 +11,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <bit>
+#include <memory>
 
 namespace {
 
@@ -120,7 +121,8 @@ QorString Describe(const QorSurface& surface, const QorString& action) {
 
 QorHistoryRecord* MakeRecord(QorSurface& surface, const QorSurfaceUVState& state, const QorString& action) {
     const int32_t kind = state.kind == QorSurface::kPolygonal ? QorSurface::kUndoPolygonal : QorSurface::kUndoNURBS;
-    auto* record = new QorHistoryRecord(kind, Describe(surface, action));
+    // Held until it is whole: a record that runs out of memory while it is filled goes.
+    auto record = std::make_unique<QorHistoryRecord>(kind, Describe(surface, action));
     QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
     record->SetTarget(list != nullptr ? list->GetOwner() : nullptr);
     record->SetSurface(0, &surface);
@@ -130,7 +132,7 @@ QorHistoryRecord* MakeRecord(QorSurface& surface, const QorSurfaceUVState& state
     record->SetInt(1, state.channel);
     for (size_t i = 0; i < state.words.size(); ++i)
         record->SetInt(static_cast<int>(i) + 2, state.words[i]);
-    return record;
+    return record.release();
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
 // in a view with the face tools and the move, rotate and scale tools; the curves editor's the
-// same way; and the drags of a selected node in object mode. None is a script word: they run
+// same way; the UV editor's buttons, fields, tool row and side switches and its drags in its view;
+// and the drags of a selected node in object mode. None is a script word: they run
 // under the gesture guard alone. In a copy of this test, since the program's operator new is
 // replaced here for the whole test program (it passes every call through while no test arms it).
 
@@ -23,6 +24,7 @@
 #include "modelling/curves/CQorEditEditorCurvesPoints.h"
 #include "modelling/curves/CQorEditEditorCurvesSpans.h"
 #include "modelling/curves/QorCurvesContextMenu.h"
+#include "modelling/nurbs/CQorEditEditorNURBSDisplay.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
 #include "modelling/nurbs/QorNurbsContextMenu.h"
@@ -33,17 +35,26 @@
 #include "modelling/polygonal/CQorEditEditorPolygonalMirror.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalSubdivision.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
+#include "modelling/uv/CQorEditUVEdit.h"
 #include "platform/QorMemoryRoom.h"
 #include "raster/PickTestSupport.h"
 #include "raster/QorViewContextMenu.h"
+#include "raster/UVEditorFixture.h"
+#include "raster/tools/QorEditorToolPole.h"
+#include "raster/tools/QorEditorToolVortex.h"
 #include "scene/MeshTestSupport.h"
 #include "scene/PolySplitMeshes.h"
 #include "scene/QorEditorHistory.h"
 #include "scene/QorPolyDragMath.h"
 #include "scene/QorPolyVertexOperations.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "ui/QorModalRunner.h"
+#include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorEditColorPicker.h"
+#include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorNumericEdit.h"
+#include "ui/controls/CQorPushButton.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
 
@@ -54,6 +65,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdint>
@@ -935,6 +947,12 @@ struct NurbsRow {
     int32_t moves = 3;
     // A menu entry whose operation a page's row sweeps whole.
     bool brief = false;
+    // For a switch: whether its controls show what is in effect.
+    bool (*shows)(CQorEditEditorNURBS&) = nullptr;
+    // A display or tool switch, which keeps no record.
+    bool isSwitch = false;
+    // The reach of the pole and vortex tools (0: their own): the sheet's points lie 100 apart.
+    double range = 0.0;
 };
 
 void PrintTo(const NurbsRow& row, std::ostream* out) {
@@ -956,6 +974,63 @@ namespace NMenu = QorNurbsContextMenu;
 template <int32_t Id> bool NurbsMenu(CQorEditEditorNURBS& e) {
     const QorViewContextMenu viewMenu;
     return RecordPushed([&] { e.RunContextChoice(nullptr, viewMenu, Id); });
+}
+
+using NurbsDisplay = CQorEditEditorNURBSDisplay;
+
+// A switch of the Display page clicked where its box is: whether the setting changed.
+template <int32_t Id> bool NurbsDisplaySwitch(CQorEditEditorNURBS& e) {
+    const QorEditorStateNURBS was = e.GetState();
+    CQorCheckButton* box = e.GetDisplayPage()->GetSwitch(Id);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    const QorEditorStateNURBS& now = e.GetState();
+    return now.showControlNet != was.showControlNet || now.doubleSided != was.doubleSided;
+}
+template <int32_t Quality> bool NurbsDisplayQuality(CQorEditEditorNURBS& e) {
+    e.GetDisplayPage()->GetQualityButton(Quality)->click();
+    return e.GetState().displayQuality == Quality;
+}
+// The same as the right-button menu's entries.
+template <int32_t Id> bool NurbsDisplayEntry(CQorEditEditorNURBS& e) {
+    const QorEditorStateNURBS was = e.GetState();
+    const QorViewContextMenu viewMenu;
+    e.RunContextChoice(nullptr, viewMenu, Id);
+    const QorEditorStateNURBS& now = e.GetState();
+    return now.showIsoparms != was.showIsoparms || now.displayQuality != was.displayQuality;
+}
+
+// The Display page's switches and quality show the settings.
+bool ShowsNurbsDisplay(CQorEditEditorNURBS& e) {
+    const QorEditorStateNURBS& state = e.GetState();
+    const NurbsDisplay& page = *e.GetDisplayPage();
+    const auto shown = [&](int32_t id, uint8_t held) { return page.GetSwitch(id)->IsChecked() == (held != 0); };
+    for (size_t side = 0; side < 2; ++side) {
+        const bool selected = side == 0;
+        if (!shown(selected ? NurbsDisplay::kSelectedPatches : NurbsDisplay::kUnselectedPatches,
+                   state.showPatches[side]) ||
+            !shown(selected ? NurbsDisplay::kSelectedControlPoints : NurbsDisplay::kUnselectedControlPoints,
+                   state.showControlPoints[side]) ||
+            !shown(selected ? NurbsDisplay::kSelectedControlNet : NurbsDisplay::kUnselectedControlNet,
+                   state.showControlNet[side]) ||
+            !shown(selected ? NurbsDisplay::kSelectedIsoparms : NurbsDisplay::kUnselectedIsoparms,
+                   state.showIsoparms[side]) ||
+            !shown(selected ? NurbsDisplay::kSelectedWireframe : NurbsDisplay::kUnselectedWireframe,
+                   state.showWireframe[side]))
+            return false;
+    }
+    if (!shown(NurbsDisplay::kTransparent, state.transparent) || !shown(NurbsDisplay::kDoubleSided, state.doubleSided))
+        return false;
+    for (int32_t q = 0; q < 3; ++q)
+        if (page.GetQualityButton(q)->isChecked() != (q == state.displayQuality))
+            return false;
+    return true;
+}
+
+// A tool-mode entry of the right-button menu chosen: whether the tool is the entry's.
+template <int32_t Id, int32_t Tool> bool NurbsToolEntry(CQorEditEditorNURBS& e) {
+    const QorViewContextMenu viewMenu;
+    e.RunContextChoice(nullptr, viewMenu, Id);
+    return QorStructGlobal::Global()->GetTool() == Tool;
 }
 
 const NurbsRow kNurbsRows[] = {
@@ -1034,6 +1109,63 @@ const NurbsRow kNurbsRows[] = {
     {.name = "move_points", .mode = NSel::kControlPoints, .picked = {7}, .tool = 1},
     {.name = "rotate_patches", .mode = NSel::kPatches, .picked = {0}, .tool = 2},
     {.name = "scale_patches", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 3},
+    {.name = "display_selected_control_net",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsDisplaySwitch<NurbsDisplay::kSelectedControlNet>,
+     .shows = ShowsNurbsDisplay,
+     .isSwitch = true},
+    {.name = "display_double_sided",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsDisplaySwitch<NurbsDisplay::kDoubleSided>,
+     .shows = ShowsNurbsDisplay,
+     .isSwitch = true},
+    {.name = "display_quality",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsDisplayQuality<2>,
+     .shows = ShowsNurbsDisplay,
+     .isSwitch = true},
+    {.name = "menu_display_selected_isoparms",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsDisplayEntry<13667>,
+     .shows = ShowsNurbsDisplay,
+     .isSwitch = true},
+    {.name = "menu_display_quality",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsDisplayEntry<NMenu::kQualityLow>,
+     .shows = ShowsNurbsDisplay,
+     .isSwitch = true},
+    {.name = "menu_tool_move_normal",
+     .mode = NSel::kControlPoints,
+     .picked = {7},
+     .operate = NurbsToolEntry<NMenu::kMoveNormal, 5>,
+     .isSwitch = true},
+    {.name = "menu_tool_bend",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsToolEntry<NMenu::kFirstTool, 15>,
+     .isSwitch = true},
+    {.name = "menu_tool_vortex",
+     .mode = NSel::kPatches,
+     .picked = {0},
+     .operate = NurbsToolEntry<NMenu::kLastTool, 24>,
+     .isSwitch = true},
+    // The tools that deform the selection as the mouse goes.
+    {.name = "move_normal", .mode = NSel::kControlPoints, .picked = {7}, .tool = 5},
+    {.name = "bend", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 15},
+    {.name = "skew", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 16},
+    {.name = "squeeze", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 17},
+    {.name = "stretch", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 18},
+    {.name = "taper", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 19},
+    {.name = "twist", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 20},
+    {.name = "noise", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 21},
+    {.name = "smooth", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 22},
+    {.name = "pole", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 23, .range = 250.0},
+    {.name = "vortex", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 24, .range = 250.0},
 };
 
 class QorNurbsEditorAllocationFailureDeathTest : public NurbsEditor, public testing::WithParamInterface<NurbsRow> {
@@ -1054,6 +1186,28 @@ protected:
         bridge->elementMode = row.mode;
         if (row.tool != 0)
             SetModes(row.mode, NSel::kAdd, row.tool);
+        if (row.range != 0.0) {
+            if (auto* pole = dynamic_cast<QorEditorToolPole*>(editor->GetCurrentTool()))
+                pole->range = row.range;
+            if (auto* vortex = dynamic_cast<QorEditorToolVortex*>(editor->GetCurrentTool()))
+                vortex->range = row.range;
+        }
+        if (row.isSwitch) {
+            // A switch stays with the editor's bridge and the editing state: each run starts from
+            // the defaults.
+            const QorEditorStateNURBS defaults;
+            QorEditorStateNURBS& state = editor->GetState();
+            state.showControlPoints = defaults.showControlPoints;
+            state.showPatches = defaults.showPatches;
+            state.showControlNet = defaults.showControlNet;
+            state.showIsoparms = defaults.showIsoparms;
+            state.showWireframe = defaults.showWireframe;
+            state.transparent = defaults.transparent;
+            state.doubleSided = defaults.doubleSided;
+            state.displayQuality = defaults.displayQuality;
+            SetModes(row.mode, NSel::kAdd, 1);
+            editor->UpdateAfterEdit(CQorEditEditorNURBS::kStructureChanged);
+        }
         Preselect(row.mode, row.picked);
     }
     template <typename Deliver> bool Gesture(Deliver&& deliver) {
@@ -1076,10 +1230,13 @@ protected:
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { RefreshAfterHistory(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
+        if (row.shows != nullptr)
+            h.shows = [this, &row] { return row.shows(*editor); };
         if (row.brief) {
             h.everyUpTo = kBriefUpTo;
             h.sampled = kBriefSampled;
         }
+        h.isSwitch = row.isSwitch;
         return h;
     }
 
@@ -1353,6 +1510,287 @@ TEST_P(QorCurvesEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesT
 
 INSTANTIATE_TEST_SUITE_P(Operations, QorCurvesEditorAllocationFailureDeathTest, testing::ValuesIn(kCurvesRows),
                          [](const testing::TestParamInfo<CurvesRow>& info) { return std::string(info.param.name); });
+
+// --- The UV editor ---
+
+struct UVRow {
+    const char* name;
+    int32_t mode;                // the element kind worked on
+    std::vector<int32_t> picked; // the cube's vertices, or the sheet's patches, selected
+    bool (*operate)(CQorEditUVEdit&) = nullptr;
+    // Or a drag in the view from the first vertex's place (the patch's middle) with this tool, the
+    // press adding to the selection, Ctrl held for a rectangle.
+    int32_t tool = -1;
+    bool ctrl = false;
+    // The sheet current instead of the cube.
+    bool nurbs = false;
+    // The soft selection's falloff.
+    int32_t falloff = QorUVEditor::kNone;
+    // For a field or a switch: whether it shows what is in effect.
+    bool (*shows)(CQorEditUVEdit&) = nullptr;
+    // A display or tool switch, which keeps no record.
+    bool isSwitch = false;
+};
+
+void PrintTo(const UVRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// A button of the window clicked.
+template <int32_t Id> bool UVPress(CQorEditUVEdit& w) {
+    auto* button = qobject_cast<QAbstractButton*>(w.Control(Id));
+    return button != nullptr && RecordPushed([&] { button->click(); });
+}
+
+// A value typed into the U field and Enter pressed.
+bool UVTypeU(CQorEditUVEdit& w) {
+    auto* field = qobject_cast<QLineEdit*>(w.Control(2370));
+    return RecordPushed([&] {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, "0.25");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+}
+
+// The U and V fields show the values the window works with.
+bool ShowsTyped(CQorEditUVEdit& w) {
+    const QorUVEditor& e = w.GetEditor();
+    return qobject_cast<QLineEdit*>(w.Control(2370))->text().toDouble() == e.typedU &&
+           qobject_cast<QLineEdit*>(w.Control(1199))->text().toDouble() == e.typedV;
+}
+
+// A button of the tool row clicked, or a switch of the side: whether the setting changed.
+template <int32_t Id> bool UVSwitch(CQorEditUVEdit& w) {
+    const QorUVEditor& e = w.GetEditor();
+    const auto settings = [&e] {
+        return std::vector<int32_t>{e.tool,         e.elementMode, e.selectionMode,
+                                    e.positionSnap, e.gridDisplay, e.textureDisplay,
+                                    e.dimTexture,   e.greyTexture, e.FindDisplay(e.currentSurface)->display};
+    };
+    const std::vector<int32_t> was = settings();
+    qobject_cast<QAbstractButton*>(w.Control(Id))->click();
+    return settings() != was;
+}
+
+// The tool row's pressed buttons, the side's boxes and radios and the surface list show the settings.
+bool ShowsUVSettings(CQorEditUVEdit& w) {
+    QorUVEditor& e = w.GetEditor();
+    const auto pressed = [&w](int32_t id) { return static_cast<CQorPushButton*>(w.Control(id))->GetPressedLook(); };
+    const auto checked = [&w](int32_t id) { return qobject_cast<QAbstractButton*>(w.Control(id))->isChecked(); };
+    constexpr int32_t kTools[4] = {1662, 1660, 1661, 1658};
+    constexpr int32_t kElements[5] = {2378, 1449, 1465, 1464, 1671};
+    constexpr int32_t kGrid[3] = {1880, 1881, 2384};
+    constexpr int32_t kTexture[3] = {2385, 2386, 2387};
+    for (int32_t i = 0; i < 4; ++i)
+        if (pressed(kTools[i]) != (e.tool == i))
+            return false;
+    for (int32_t i = 0; i < 5; ++i)
+        if (pressed(kElements[i]) != (e.elementMode == i + 1))
+            return false;
+    for (int32_t i = 0; i < 3; ++i)
+        if (checked(kGrid[i]) != (e.gridDisplay == i) || checked(kTexture[i]) != (e.textureDisplay == i))
+            return false;
+    if (checked(2388) != e.dimTexture || checked(2389) != e.greyTexture)
+        return false;
+    const QorUVSurfaceDisplay* current = e.FindDisplay(e.currentSurface);
+    auto* list = qobject_cast<QTreeWidget*>(w.Control(1830));
+    if (checked(2377) != current->display || list->topLevelItemCount() != static_cast<int>(e.GetDisplays().size()))
+        return false;
+    for (int32_t i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(2) != (e.GetDisplays()[static_cast<size_t>(i)].display ? "DISPLAY" : "HIDE"))
+            return false;
+    return true;
+}
+
+const UVRow kUVRows[] = {
+    {.name = "flip_u",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVPress<1667>,
+     .shows = ShowsUVSettings},
+    {.name = "flip_v_patches", .mode = QorUVEditor::kPatches, .picked = {0}, .operate = UVPress<1668>, .nurbs = true},
+    {.name = "type_u", .mode = QorUVEditor::kVertices, .picked = {0, 1}, .operate = UVTypeU, .shows = ShowsTyped},
+    {.name = "v_up", .mode = QorUVEditor::kVertices, .picked = {2}, .operate = UVPress<1873>, .shows = ShowsTyped},
+    {.name = "tool_move",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<1660>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "work_on_faces",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<1464>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "selection_toggle",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<1665>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "snap_to_grid",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<2379>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "display_surface",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<2377>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "grid_complete",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<2384>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "texture_wrap",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<2387>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "dim_texture",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSwitch<2388>,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "select_vertex", .mode = QorUVEditor::kVertices, .picked = {}, .tool = QorUVEditor::kSelector},
+    {.name = "select_rectangle",
+     .mode = QorUVEditor::kVertices,
+     .picked = {},
+     .tool = QorUVEditor::kSelector,
+     .ctrl = true},
+    {.name = "move_vertices",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0, 1},
+     .tool = QorUVEditor::kMove,
+     .shows = ShowsUVSettings},
+    {.name = "move_vertices_soft",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .tool = QorUVEditor::kMove,
+     .falloff = QorUVEditor::kLinear},
+    {.name = "rotate_vertices", .mode = QorUVEditor::kVertices, .picked = {1, 2}, .tool = QorUVEditor::kRotate},
+    {.name = "scale_edges", .mode = QorUVEditor::kEdges, .picked = {}, .tool = QorUVEditor::kScale},
+    {.name = "move_patch", .mode = QorUVEditor::kPatches, .picked = {}, .tool = QorUVEditor::kMove, .nurbs = true},
+};
+
+class QorUVEditorAllocationFailureDeathTest : public commands_test::CommandsFixture,
+                                              public testing::WithParamInterface<UVRow> {
+protected:
+    ~QorUVEditorAllocationFailureDeathTest() override { window.reset(); }
+
+    // A fresh scene: the cube's editable object with a one-patch sheet beside it, the window open
+    // on it with the row's surface current, its elements selected and the tool chosen.
+    void Make(const UVRow& row) {
+        window.reset();
+        for (const char* line : {"new", "create polyCube Box", "trcollapseall"})
+            Run(line);
+        QorWorldNode* node = global.GetWorld()->FindNodeByName("Box", false);
+        QorObject* object = QorSurfaceTool::GetEditableObject(*node);
+        QorSurfaceInfoList& records = node->GetSurfaceInfos();
+        auto* sheet = new QorSurfaceNURBS(&records);
+        sheet->SetSurfaceInfoId(records.Add(new QorSurfaceInfo(&records, QorSurface::kNURBS, "Sheet")));
+        uv_test::AddPatch(*sheet);
+        object->AddSurface(sheet);
+        object->LinkSurfacesToNode();
+        global.GetHistory().Clear();
+        auto* cube = dynamic_cast<QorSurfacePolygonal*>(object->GetSurface(0));
+        for (const int32_t i : row.picked) {
+            if (row.nurbs)
+                sheet->GetPatch(i)->SetSelectionFlags(sheet->GetPatch(i)->GetSelectionFlags() |
+                                                      static_cast<int32_t>(QorUVEditor::kPatchSelected));
+            else
+                cube->GetVertices()[static_cast<size_t>(i)].flags |= QorUVEditor::kElementSelected;
+        }
+        window = std::make_unique<CQorEditUVEdit>(global, *object, nullptr);
+        window->resize(480, 360);
+        window->show();
+        QApplication::processEvents();
+        QorUVEditor& editor = window->GetEditor();
+        editor.currentSurface = (row.nurbs ? static_cast<QorSurface*>(sheet) : cube)->GetSurfaceInfoId();
+        editor.elementMode = row.mode;
+        editor.tool = std::max(row.tool, 0);
+        // The press adds to the selection.
+        editor.selectionMode = QorUVEditor::kAdd;
+        editor.falloff = row.falloff;
+        editor.range = 0.5;
+        window->RefreshButtons();
+        window->RefreshFields();
+        window->RedrawView();
+        // The press: on the cube's first vertex, or in the patch.
+        double u = 0.5, v = 0.5;
+        if (!row.nurbs) {
+            u = cube->GetVertices()[0].uvw[0].u;
+            v = cube->GetVertices()[0].uvw[0].v;
+        }
+        const QorUVViewMapping& m = editor.GetMapping();
+        double nx = 0, ny = 0, x = 0, y = 0;
+        m.UVToNormalized(u, v, nx, ny);
+        m.NormalizedToPixel(nx, ny, x, y);
+        // The buffer lies 2 pixels inside the view's frame.
+        press = QPoint(static_cast<int>(x) + 2, static_cast<int>(y) + 2);
+        listener->messages.clear();
+    }
+    // The press, three steps and the release in the view, as the user gives them.
+    template <typename Deliver> void Gesture(Deliver&& deliver) {
+        QWidget* view = window->GetView();
+        const Qt::KeyboardModifiers keys = GetParam().ctrl ? Qt::ControlModifier : Qt::NoModifier;
+        deliver([&] { QTest::mousePress(view, Qt::LeftButton, keys, press); }, false);
+        for (int i = 1; i <= 3; ++i)
+            deliver(
+                [&] {
+                    const QPoint p = press + QPoint(12 * i, -6 * i);
+                    QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, keys);
+                    QCoreApplication::sendEvent(view, &move);
+                },
+                false);
+        deliver([&] { QTest::mouseRelease(view, Qt::LeftButton, keys, press + QPoint(36, -18)); }, true);
+    }
+    Sweep::Hooks Hooks(const UVRow& row) {
+        Sweep::Hooks h;
+        h.make = [this, &row] { Make(row); };
+        if (row.tool >= 0) {
+            h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        } else {
+            h.operate = [this, &row] { return row.operate(*window); };
+        }
+        h.scene = [this] { return Scene(); };
+        // The window redraws itself when the history performs a record of its object.
+        Sweep::HistoryHooks(h, global.GetHistory(), [] {});
+        h.performed = [this] {
+            return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
+                                                     [](const auto& m) { return m.id == QOR_MESSAGE_UNDOREDO; }));
+        };
+        h.told = [this] { return Told(*listener); };
+        if (row.shows != nullptr)
+            h.shows = [this, &row] { return row.shows(*window); };
+        h.isSwitch = row.isSwitch;
+        return h;
+    }
+
+    std::unique_ptr<CQorEditUVEdit> window;
+    QPoint press;
+};
+
+TEST_P(QorUVEditorAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheOperationOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const UVRow& row = GetParam();
+    EXPECT_EXIT(std::_Exit(Sweep().Run(row.name, Hooks(row))), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, QorUVEditorAllocationFailureDeathTest, testing::ValuesIn(kUVRows),
+                         [](const testing::TestParamInfo<UVRow>& info) { return std::string(info.param.name); });
 
 // --- Drags of the selected node in object mode ---
 

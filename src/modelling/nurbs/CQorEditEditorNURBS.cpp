@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace P = QorNurbsPatchOperations;
 namespace NS = QorNurbsEditSelection;
@@ -340,6 +341,51 @@ void CQorEditEditorNURBS::UpdateAfterEdit(int32_t flags) {
     RefreshPages(true);
     if ((flags & kNoBroadcast) == 0)
         Send(QOR_MESSAGE_UI_VIEW_UPDATE, kNurbsUpdateParam, 0);
+}
+
+void CQorEditEditorNURBS::ChangeDisplay(const std::function<void()>& change, const std::function<void()>& restore,
+                                        int32_t flags) {
+    QorSurfaceNURBS* surface = ready_ ? GetSurface() : nullptr;
+    const auto showAgain = [this] {
+        try {
+            RefreshPages(true);
+        } catch (const std::bad_alloc&) {
+            // No room to show it again either: the refusal is what matters.
+        }
+    };
+    std::vector<uint8_t> shown;
+    try {
+        if (surface != nullptr)
+            shown = NS::ShownControlPoints(*surface, bridge_.state);
+    } catch (const std::bad_alloc&) {
+        // No room even to begin: the control clicked shows the setting still in effect.
+        showAgain();
+        throw;
+    }
+    change();
+    try {
+        UpdateAfterEdit(flags);
+    } catch (const std::bad_alloc&) {
+        restore();
+        if (surface != nullptr) {
+            NS::WriteDisplayBits(*surface, bridge_.state, shown);
+            if ((flags & kStructureChanged) != 0) {
+                // A patch takes its level back before it is sampled, so even one that finds no room
+                // to sample again saves as it did.
+                const int32_t level = Level();
+                for (int32_t i = 0; i < surface->GetPatchCount(); ++i) {
+                    try {
+                        surface->GetPatch(i)->Tessellate(level);
+                    } catch (const std::bad_alloc&) {
+                        // Its level is back; a later rebuild samples it.
+                    }
+                }
+                surface->SetGeometryChanged(true);
+            }
+        }
+        showAgain();
+        throw;
+    }
 }
 
 void CQorEditEditorNURBS::RebuildAllPatches() {
@@ -674,13 +720,15 @@ void CQorEditEditorNURBS::RunContextChoice(QorEditorView* view, const QorViewCon
         return;
     }
     if (uint8_t* flag = M::DisplaySwitch(bridge_.state, id)) {
-        *flag = *flag != 0 ? 0 : 1;
-        UpdateAfterEdit(kStructureChanged);
+        const uint8_t was = *flag;
+        ChangeDisplay([flag, was] { *flag = was != 0 ? 0 : 1; }, [flag, was] { *flag = was; }, kStructureChanged);
         return;
     }
     if (id >= M::kQualityLow && id <= M::kQualityHigh) {
-        bridge_.state.displayQuality = id - M::kQualityLow;
-        UpdateAfterEdit(kStructureChanged);
+        int32_t& quality = bridge_.state.displayQuality;
+        const int32_t was = quality;
+        ChangeDisplay([&quality, id] { quality = id - M::kQualityLow; }, [&quality, was] { quality = was; },
+                      kStructureChanged);
         return;
     }
     QorContextMenuRun::RunCommand(QorGetCommandTable(), id, "CQorEditEditorNURBS");
@@ -1119,6 +1167,18 @@ bool CQorEditEditorNURBS::ViewMouseMove(QorEditorView* view, const QorViewEvent&
         return false;
     if (!gestureActive_ || view == nullptr)
         return true;
+    try {
+        StepDrag(view, dx, dy, totalDx, totalDy);
+    } catch (const std::bad_alloc&) {
+        // A step that ran out may have moved some points before it knew: the gesture's record stays
+        // at the release, for the guard to take back.
+        gestureChanged_ = true;
+        throw;
+    }
+    return true;
+}
+
+void CQorEditEditorNURBS::StepDrag(QorEditorView* view, int32_t dx, int32_t dy, int32_t totalDx, int32_t totalDy) {
     const int32_t state = view->GetDragState();
     switch (state) {
     case kDragMove:
@@ -1145,7 +1205,6 @@ bool CQorEditEditorNURBS::ViewMouseMove(QorEditorView* view, const QorViewEvent&
             StepTool(view, totalDx, totalDy);
         break;
     }
-    return true;
 }
 
 bool CQorEditEditorNURBS::ApplyMatrixToSelection(const QorMatrix& matrix) {

@@ -103,6 +103,12 @@ public:
     bool ViewRButtonUp(QorEditorView* view, const QorViewEvent& event) override;
     void UpdateAfterEdit(int32_t flags) override;
 
+    // A display setting changed by change, then the views follow it with the flags. Refused for
+    // memory, restore puts the setting back, the surface's display words and its patches' levels
+    // follow it again (the room for the words taken before the change), the pages show it, and the
+    // refusal goes on to the gesture's guard.
+    void ChangeDisplay(const std::function<void()>& change, const std::function<void()>& restore, int32_t flags);
+
     // --- The surface-editor pattern ---
     void RefreshPages(bool redraw);
     void RebuildDisplay();
@@ -193,6 +199,7 @@ private:
     // (Local mode) transform about the editing pivot.
     QorMatrix AboutPivot(const QorMatrix& transform) const;
     // A step of the view's drag state.
+    void StepDrag(QorEditorView* view, int32_t dx, int32_t dy, int32_t totalDx, int32_t totalDy);
     void StepMove(QorEditorView* view, int32_t dx, int32_t dy, int32_t totalDx, int32_t totalDy, bool normal);
     void StepRotate(QorEditorView* view, int32_t dx, int32_t dy);
     void StepScale(QorEditorView* view, int32_t dx, int32_t dy);

@@ -117,16 +117,21 @@ void CQorEditEditorNURBSDisplay::Refresh(bool redraw) {
 void CQorEditEditorNURBSDisplay::OnSwitch(int32_t slot) {
     if (!editor_.IsReady() || slot < 0 || slot >= kSwitchCount)
         return;
-    *StateByte(slot) = switches_[static_cast<size_t>(slot)]->IsChecked() ? 1 : 0;
-    editor_.UpdateAfterEdit(CQorEditEditorNURBS::kDisplayChanged);
+    uint8_t* setting = StateByte(slot);
+    const uint8_t was = *setting;
+    const uint8_t now = switches_[static_cast<size_t>(slot)]->IsChecked() ? 1 : 0;
+    editor_.ChangeDisplay([setting, now] { *setting = now; }, [setting, was] { *setting = was; },
+                          CQorEditEditorNURBS::kDisplayChanged);
 }
 
 void CQorEditEditorNURBSDisplay::OnQuality(int32_t quality) {
     if (!editor_.IsReady() || quality < 0 || quality > 2)
         return;
     quality_[static_cast<size_t>(quality)]->setChecked(true);
-    editor_.GetState().displayQuality = quality;
-    editor_.UpdateAfterEdit(CQorEditEditorNURBS::kStructureChanged);
+    int32_t& setting = editor_.GetState().displayQuality;
+    const int32_t was = setting;
+    editor_.ChangeDisplay([&setting, quality] { setting = quality; }, [&setting, was] { setting = was; },
+                          CQorEditEditorNURBS::kStructureChanged);
 }
 
 void CQorEditEditorNURBSDisplay::OnOK() {

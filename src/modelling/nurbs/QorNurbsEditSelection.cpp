@@ -204,6 +204,11 @@ bool IsControlPointShown(const QorSurfaceNURBS& surface, const QorEditorStateNUR
 }
 
 void RebuildDisplayBits(QorSurfaceNURBS& surface, const QorEditorStateNURBS& state) {
+    // The points' words are found before any is written: a refusal for memory changes nothing.
+    WriteDisplayBits(surface, state, ShownControlPoints(surface, state));
+}
+
+void WriteDisplayBits(QorSurfaceNURBS& surface, const QorEditorStateNURBS& state, const std::vector<uint8_t>& shown) {
     namespace D = QorEditorDisplay;
     uint32_t bits =
         D::GetSurfaceBits(surface) &
@@ -223,9 +228,8 @@ void RebuildDisplayBits(QorSurfaceNURBS& surface, const QorEditorStateNURBS& sta
     add(state.doubleSided, D::kNURBSDoubleSided);
     D::SetSurfaceBits(surface, bits);
 
-    const std::vector<uint8_t> shown = ShownControlPoints(surface, state);
     auto& points = surface.GetControlPoints();
-    for (size_t i = 0; i < points.size(); ++i) {
+    for (size_t i = 0; i < points.size() && i < shown.size(); ++i) {
         const bool drawn = shown[i] != 0;
         D::SetDrawn(points[i], drawn, drawn && IsSelected(points[i]));
     }

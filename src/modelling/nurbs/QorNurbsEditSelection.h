@@ -44,6 +44,8 @@ bool IsControlPointShown(const QorSurfaceNURBS& surface, const QorEditorStateNUR
 std::vector<uint8_t> ShownControlPoints(const QorSurfaceNURBS& surface, const QorEditorStateNURBS& state);
 // The surface word from the switches and every element's display word from its selection.
 void RebuildDisplayBits(QorSurfaceNURBS& surface, const QorEditorStateNURBS& state);
+// The same with the points' words already found (ShownControlPoints); takes no room.
+void WriteDisplayBits(QorSurfaceNURBS& surface, const QorEditorStateNURBS& state, const std::vector<uint8_t>& shown);
 
 // The mean of the selected points (patches: of every grid entry of every selected patch, repeats
 // counted) with the positions of `positions` and the selected bits of `selection` (two surfaces

@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -337,10 +338,19 @@ QWidget* CQorEditUVEdit::BuildSidePanel() {
         ChooseSurface(chosen.isEmpty() ? -1 : chosen.front()->data(0, Qt::UserRole).toInt());
     });
     connect(display_, &QCheckBox::clicked, this, [this](bool on) {
-        if (QorUVSurfaceDisplay* d = editor_->FindDisplay(editor_->currentSurface)) {
-            d->display = on;
+        QorUVSurfaceDisplay* d = editor_->FindDisplay(editor_->currentSurface);
+        if (d == nullptr)
+            return;
+        const bool was = d->display;
+        d->display = on;
+        try {
             FillSurfaceList();
             RedrawView();
+        } catch (const std::bad_alloc&) {
+            // Refused: the surface shows as it did, and the list and the box say so.
+            d->display = was;
+            Refill();
+            throw;
         }
     });
     connect(set, &QPushButton::clicked, this, [this] {
@@ -376,12 +386,20 @@ QWidget* CQorEditUVEdit::BuildSidePanel() {
             if (!CheckAlive())
                 return;
             double& value = isU ? editor_->typedU : editor_->typedV;
+            const double was = value;
             value = edit->text().toDouble() + step;
-            if (isU)
-                editor_->SetSelectedU();
-            else
-                editor_->SetSelectedV();
-            AfterGesture();
+            try {
+                if (isU)
+                    editor_->SetSelectedU();
+                else
+                    editor_->SetSelectedV();
+                AfterGesture();
+            } catch (const std::bad_alloc&) {
+                // Refused: the field shows the value in effect before, from which a step goes on.
+                value = was;
+                Refill();
+                throw;
+            }
         };
         connect(edit, &QLineEdit::editingFinished, this, [apply] { apply(0.0); });
         connect(static_cast<QPushButton*>(Control(minus)), &QPushButton::clicked, this, [apply] { apply(-0.01); });
@@ -468,20 +486,29 @@ void CQorEditUVEdit::RefreshFields() {
 
 void CQorEditUVEdit::FillSurfaceList() {
     const QSignalBlocker block(surfaces_);
-    surfaces_->clear();
     const QorObject* object = editor_->GetObject();
     const QorWorldNode* node = object != nullptr ? object->GetNode() : nullptr;
-    for (const QorUVSurfaceDisplay& d : editor_->GetDisplays()) {
-        const QorSurfaceInfo* info =
-            node != nullptr ? const_cast<QorWorldNode*>(node)->GetSurfaceInfos().FindById(d.id) : nullptr;
-        auto* item =
-            new QTreeWidgetItem(surfaces_, {IdText(d.id), info != nullptr ? ToQString(info->GetName()) : QString(),
-                                            d.display ? QStringLiteral("DISPLAY") : QStringLiteral("HIDE")});
-        item->setData(0, Qt::UserRole, d.id);
-        item->setTextAlignment(2, Qt::AlignCenter);
-        if (d.id == editor_->currentSurface)
-            item->setSelected(true);
+    // The rows are made before the list lets its old ones go: a list that runs out of memory keeps them.
+    QList<QTreeWidgetItem*> rows;
+    try {
+        for (const QorUVSurfaceDisplay& d : editor_->GetDisplays()) {
+            const QorSurfaceInfo* info =
+                node != nullptr ? const_cast<QorWorldNode*>(node)->GetSurfaceInfos().FindById(d.id) : nullptr;
+            auto* item = new QTreeWidgetItem({IdText(d.id), info != nullptr ? ToQString(info->GetName()) : QString(),
+                                              d.display ? QStringLiteral("DISPLAY") : QStringLiteral("HIDE")});
+            rows.append(item);
+            item->setData(0, Qt::UserRole, d.id);
+            item->setTextAlignment(2, Qt::AlignCenter);
+        }
+    } catch (const std::bad_alloc&) {
+        qDeleteAll(rows);
+        throw;
     }
+    surfaces_->clear();
+    surfaces_->addTopLevelItems(rows);
+    for (QTreeWidgetItem* item : rows)
+        if (item->data(0, Qt::UserRole).toInt() == editor_->currentSurface)
+            item->setSelected(true);
     const QorUVSurfaceDisplay* current = editor_->FindDisplay(editor_->currentSurface);
     display_->setChecked(current != nullptr && current->display);
     if (swatch_->isVisible() || swatch_->HasBuffer())
@@ -559,6 +586,15 @@ void CQorEditUVEdit::AfterGesture() {
     RefreshFields();
     FillSurfaceList();
     RedrawView();
+}
+
+void CQorEditUVEdit::Refill() {
+    try {
+        RefreshFields();
+        FillSurfaceList();
+    } catch (const std::bad_alloc&) {
+        // No room to show it again either: the refusal is what matters.
+    }
 }
 
 void CQorEditUVEdit::UpdateCursor() {

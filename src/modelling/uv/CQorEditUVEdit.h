@@ -69,6 +69,8 @@ private:
     bool CheckAlive();
     void ResolveTexture();
     void AfterGesture();
+    // After a refusal: the fields and the surface list from the editor's values again, if there is room.
+    void Refill();
 
     QorGlobal& global_;
     std::unique_ptr<QorUVEditor> editor_;
