@@ -1287,6 +1287,8 @@ const CurvesRow kCurvesRows[] = {
     {.name = "move_points", .mode = CSel::kPoints, .picked = {1, 2}, .tool = 1},
     {.name = "rotate_points", .mode = CSel::kPoints, .picked = {1, 2}, .tool = 2},
     {.name = "scale_spans", .mode = CSel::kSpans, .picked = {1}, .tool = 3},
+    {.name = "rotate_curves", .mode = CSel::kCurves, .picked = {0, 1}, .tool = 2},
+    {.name = "scale_curves", .mode = CSel::kCurves, .picked = {0, 1}, .tool = 3},
 };
 
 class QorCurvesEditorAllocationFailureDeathTest : public CurvesEditor, public testing::WithParamInterface<CurvesRow> {

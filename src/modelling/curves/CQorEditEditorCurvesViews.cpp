@@ -741,6 +741,9 @@ void CQorEditEditorCurves::ApplyMatrixToSelection(const QorMatrix& matrix) {
             if (!CS::IsCurveSelected(curve) || curve.GetControlPointCount() == 0)
                 continue;
             curve.Transform(matrix);
+            // The table moves along, but the knots go on the moved points as a table build puts
+            // them: the saved knots then do not depend on whether a redo or a load built the table.
+            curve.PlaceKnots();
             movedWhole_[static_cast<size_t>(c)] = 1;
             moved = true;
         }
