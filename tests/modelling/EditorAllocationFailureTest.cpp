@@ -795,6 +795,7 @@ const PolyRow kPolyRows[] = {
     {.name = "taper", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 19, .moves = 3},
     {.name = "twist", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 20, .moves = 3},
     {.name = "noise", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 21, .moves = 3},
+    {.name = "smooth", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 22, .moves = 3},
     {.name = "pole", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 23, .moves = 3},
     {.name = "vortex", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 24, .moves = 3},
 };
