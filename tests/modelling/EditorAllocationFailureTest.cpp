@@ -1039,6 +1039,7 @@ const NurbsRow kNurbsRows[] = {
     {.name = "move_points", .mode = NSel::kControlPoints, .picked = {7}, .tool = 1},
     {.name = "rotate_patches", .mode = NSel::kPatches, .picked = {0}, .tool = 2},
     {.name = "scale_patches", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 3},
+    {.name = "smooth", .mode = NSel::kPatches, .picked = {0}, .tool = 22},
 };
 
 class QorNurbsEditorAllocationFailureDeathTest : public NurbsEditor, public testing::WithParamInterface<NurbsRow> {

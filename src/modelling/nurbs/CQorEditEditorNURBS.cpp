@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace P = QorNurbsPatchOperations;
 namespace NS = QorNurbsEditSelection;
@@ -1348,14 +1349,25 @@ void CQorEditEditorNURBS::StepTool(QorEditorView* view, int32_t totalDx, int32_t
     before.reserve(points.size());
     for (int32_t index : points)
         before.push_back(surface->GetControlPoint(index)->GetPosition());
-    for (int32_t index : points)
-        currentTool_->ApplyToControlPoint(view, surface, index, amount, axisHandle ? 1 : 0);
-    currentTool_->EndStep(view);
-    bool moved = false;
-    for (size_t i = 0; i < points.size() && !moved; ++i) {
-        const QorVector now = surface->GetControlPoint(points[i])->GetPosition();
-        moved = now.x != before[i].x || now.y != before[i].y || now.z != before[i].z || now.w != before[i].w;
+    const auto movedSince = [&] {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const QorVector now = surface->GetControlPoint(points[i])->GetPosition();
+            if (now.x != before[i].x || now.y != before[i].y || now.z != before[i].z || now.w != before[i].w)
+                return true;
+        }
+        return false;
+    };
+    try {
+        for (int32_t index : points)
+            currentTool_->ApplyToControlPoint(view, surface, index, amount, axisHandle ? 1 : 0);
+    } catch (const std::bad_alloc&) {
+        // A step cut short has moved some points already: the release keeps the record that takes
+        // them back.
+        gestureChanged_ = gestureChanged_ || movedSince();
+        throw;
     }
+    currentTool_->EndStep(view);
+    const bool moved = movedSince();
     if (!points.empty()) {
         gestureChanged_ = gestureChanged_ || moved;
         AfterPointsMoved(points);
