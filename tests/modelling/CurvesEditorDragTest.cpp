@@ -420,11 +420,12 @@ TEST_F(CurvesDrag, AWholeCurveMoveCarriesItsTableAndTheWorldCopyAlong) {
 }
 
 // A whole-curve drag carries its table along instead of sampling it, and the refresh after a redo
-// samples it again, which also puts the knots on the curve: the drag's knots must already be there,
-// or the redo saves other bytes than the drag.
+// samples it again, which also puts the knots on the curve: the gesture's knots must be there by its
+// release, or the redo saves other bytes than the drag.
 class WholeCurveDragKnotsAfterRedo : public CurvesDrag {
 protected:
     void Refresh() { editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(QorEditorHistory::kCurves)); }
+    void Release() { editor->ViewLButtonUp(&view, QorViewEvent{}); }
 };
 
 TEST_F(WholeCurveDragKnotsAfterRedo, UndoAndRedoGiveTheDragsBytes) {
@@ -444,6 +445,7 @@ TEST_F(WholeCurveDragKnotsAfterRedo, UndoAndRedoGiveTheDragsBytes) {
         SelectCurve(0);
         const std::vector<uint8_t> before = Saved();
         Drag(view, c.tool, c.dragState, 4, 0, 3);
+        Release();
         const std::vector<uint8_t> done = Saved();
         ASSERT_NE(done, before);
         ASSERT_EQ(Undos(), 1);

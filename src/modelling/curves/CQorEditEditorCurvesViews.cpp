@@ -678,6 +678,21 @@ bool CQorEditEditorCurves::ViewMouseMove(QorEditorView* view, const QorViewEvent
     return true;
 }
 
+bool CQorEditEditorCurves::ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) {
+    (void)view;
+    (void)event;
+    // The steps carried the knots of curves moved whole; the release puts them where a table build
+    // (a redo's, a load's) puts them, so the gesture saves the bytes its redo gives. Placing a knot
+    // that is already there leaves it as it is.
+    if (knotsCarried_) {
+        knotsCarried_ = false;
+        if (QorCurves* curves = GetCurves())
+            for (int32_t c = 0; c < curves->GetCurveCount(); ++c)
+                curves->GetCurve(c)->PlaceKnots();
+    }
+    return false;
+}
+
 void CQorEditEditorCurves::ApplyMatrixToSelection(const QorMatrix& matrix) {
     QorCurves* curves = GetCurves();
     if (curves == nullptr)
@@ -741,10 +756,8 @@ void CQorEditEditorCurves::ApplyMatrixToSelection(const QorMatrix& matrix) {
             if (!CS::IsCurveSelected(curve) || curve.GetControlPointCount() == 0)
                 continue;
             curve.Transform(matrix);
-            // The table moves along, but the knots go on the moved points as a table build puts
-            // them: the saved knots then do not depend on whether a redo or a load built the table.
-            curve.PlaceKnots();
             movedWhole_[static_cast<size_t>(c)] = 1;
+            knotsCarried_ = true;
             moved = true;
         }
         break;
