@@ -278,6 +278,10 @@ void QorCurve::BuildLengthTable(int quality) {
     QorCurveAlgorithms().BuildLengthTable(*this, quality);
 }
 
+void QorCurve::PlaceKnots() {
+    QorCurveAlgorithms().PlaceKnots(*this);
+}
+
 bool QorCurve::IsEndKnot(int index) const {
     return QorCurveAlgorithms().IsEndKnot(*this, index);
 }

@@ -119,6 +119,9 @@ public:
     // keeps the previous size. Also puts every knot record on the curve. A curve that cannot be
     // sampled (fewer than two points, too few points for its degree, too few knots) gets no table.
     void BuildLengthTable(int quality);
+    // Puts every knot record on the curve as BuildLengthTable does, leaving the table as it is: the
+    // knots' positions then follow from the points alone, however the curve was moved.
+    void PlaceKnots();
     bool IsEndKnot(int index) const;
     // The editing operations of the curve editor: false, with the curve unchanged, when refused or
     // when a linear solve fails.

@@ -323,6 +323,23 @@ bool CurveAlgorithmsKnownKnotType(int32_t type) {
     return type == QorCurve::kOpenKnots || type == QorCurve::kClampedKnots || type == QorCurve::kClosedKnots;
 }
 
+// Enough points for the degree to sample the curve (and to place its knots).
+bool Sampleable(const CurveData& d) {
+    return d.evaluable && d.N >= 2 && (d.knotType == QorCurve::kClosedKnots || d.N >= d.p + 1);
+}
+
+// Every knot record at the curve's point of its value.
+void PutKnotsOnCurve(QorCurve& curve, const CurveData& d, Scratch& s) {
+    for (int j = 0; j < curve.GetKnotCount(); ++j) {
+        QorControlPoint* knot = curve.GetKnotPtr(j);
+        const QorVector position = Evaluate(d, knot->weight, s);
+        knot->x = position.x;
+        knot->y = position.y;
+        knot->z = position.z;
+        knot->w = 1.0;
+    }
+}
+
 } // namespace
 
 void QorCurveAlgorithms::BasisFunctions(const double* knots, int m, int k, double x, double* out) const {
@@ -483,11 +500,19 @@ bool QorCurveAlgorithms::RebuildKnots(QorCurve& curve) const {
     return true;
 }
 
+void QorCurveAlgorithms::PlaceKnots(QorCurve& curve) const {
+    const CurveData d = Read(curve);
+    if (!Sampleable(d))
+        return;
+    Scratch s;
+    PutKnotsOnCurve(curve, d, s);
+}
+
 void QorCurveAlgorithms::BuildLengthTable(QorCurve& curve, int quality) const {
     const int previous = curve.GetLengthTableSize();
     curve.ClearLengthTable();
     const CurveData d = Read(curve);
-    if (!d.evaluable || d.N < 2 || (d.knotType != QorCurve::kClosedKnots && d.N < d.p + 1))
+    if (!Sampleable(d))
         return;
     int S = previous;
     switch (quality) {
@@ -504,14 +529,7 @@ void QorCurveAlgorithms::BuildLengthTable(QorCurve& curve, int quality) const {
         break;
     }
     Scratch s;
-    for (int j = 0; j < curve.GetKnotCount(); ++j) {
-        QorControlPoint* knot = curve.GetKnotPtr(j);
-        const QorVector position = Evaluate(d, knot->weight, s);
-        knot->x = position.x;
-        knot->y = position.y;
-        knot->z = position.z;
-        knot->w = 1.0;
-    }
+    PutKnotsOnCurve(curve, d, s);
     if (S < 2)
         return;
 

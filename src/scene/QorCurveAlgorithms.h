@@ -50,6 +50,7 @@ public:
     QorVector EvaluateTangent(const QorCurve& curve, double t) const;
     bool RebuildKnots(QorCurve& curve) const;
     void BuildLengthTable(QorCurve& curve, int quality) const;
+    void PlaceKnots(QorCurve& curve) const;
     bool IsEndKnot(const QorCurve& curve, int index) const;
     bool KnotsToControlPoints(QorCurve& curve) const;
     bool ControlPointsToKnots(QorCurve& curve) const;

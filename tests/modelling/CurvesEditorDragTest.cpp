@@ -4,6 +4,7 @@
 #include "CurvesEditorFixture.h"
 
 #include "core/QorMessageIds.h"
+#include "scene/QorEditorHistory.h"
 #include "scene/QorViewState.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +417,45 @@ TEST_F(CurvesDrag, AWholeCurveMoveCarriesItsTableAndTheWorldCopyAlong) {
     // The world move of (12, 6) is (6, -12) in the turned node.
     EXPECT_NEAR(Point(2, 0).x, 506.0, 1e-6);
     EXPECT_NEAR(Point(2, 0).y, -12.0, 1e-6);
+}
+
+// A whole-curve drag carries its table along instead of sampling it, and the refresh after a redo
+// samples it again, which also puts the knots on the curve: the gesture's knots must be there by its
+// release, or the redo saves other bytes than the drag.
+class WholeCurveDragKnotsAfterRedo : public CurvesDrag {
+protected:
+    void Refresh() { editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(QorEditorHistory::kCurves)); }
+    void Release() { editor->ViewLButtonUp(&view, QorViewEvent{}); }
+};
+
+TEST_F(WholeCurveDragKnotsAfterRedo, UndoAndRedoGiveTheDragsBytes) {
+    struct Case {
+        const char* name;
+        int tool;
+        int dragState;
+    };
+    const Case cases[] = {{"move", 1, kDragMove}, {"rotate", 2, kDragRotate}, {"scale", 3, kDragScale}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetCurves();
+        global.GetHistory().Clear();
+        bridge->elementMode = CSel::kCurves;
+        CSel::SetCurveSelected(Curve(0), true);
+        CSel::SetCurveSelected(Curve(2), true);
+        SelectCurve(0);
+        const std::vector<uint8_t> before = Saved();
+        Drag(view, c.tool, c.dragState, 4, 0, 3);
+        Release();
+        const std::vector<uint8_t> done = Saved();
+        ASSERT_NE(done, before);
+        ASSERT_EQ(Undos(), 1);
+        global.GetHistory().Undo();
+        Refresh();
+        EXPECT_EQ(Saved(), before);
+        global.GetHistory().Redo();
+        Refresh();
+        EXPECT_EQ(Saved(), done);
+    }
 }
 
 } // namespace

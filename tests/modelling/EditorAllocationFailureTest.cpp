@@ -18,6 +18,7 @@
 
 #include "core/QorMemoryGuard.h"
 #include "core/QorMessageIds.h"
+#include "modelling/curves/CQorEditEditorCurvesCreator.h"
 #include "modelling/curves/CQorEditEditorCurvesCurves.h"
 #include "modelling/curves/CQorEditEditorCurvesDisplay.h"
 #include "modelling/curves/CQorEditEditorCurvesKnots.h"
@@ -68,10 +69,12 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -325,14 +328,15 @@ bool Told(const commands_test::Listener& listener) {
     });
 }
 
-// A press in a view at (50, 50) with the tool, when the press leaves a drag its steps of (4, 0),
-// and the release, as the view hands them on to an editor: deliver runs each event (the release
-// told so). Whether the press left a drag.
+// A press in a view at (50, 50) (or where asked) with the tool, when the press leaves a drag its
+// steps of (4, 0), and the release, as the view hands them on to an editor: deliver runs each event
+// (the release told so). Whether the press left a drag.
 template <typename EditorT, typename Deliver>
-bool EditorGesture(EditorT& editor, PolyEditorView& view, int32_t tool, int32_t moves, Deliver&& deliver) {
+bool EditorGesture(EditorT& editor, PolyEditorView& view, int32_t tool, int32_t moves, Deliver&& deliver,
+                   int32_t x = 50, int32_t y = 50) {
     QorViewEvent press;
-    press.x = 50;
-    press.y = 50;
+    press.x = x;
+    press.y = y;
     bool drags = false;
     deliver([&] { drags = !editor.ViewLButtonDown(&view, press); }, false);
     for (int32_t step = 1; drags && step <= moves; ++step)
@@ -807,6 +811,7 @@ const PolyRow kPolyRows[] = {
     {.name = "taper", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 19, .moves = 3},
     {.name = "twist", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 20, .moves = 3},
     {.name = "noise", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 21, .moves = 3},
+    {.name = "smooth", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 22, .moves = 3},
     {.name = "pole", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 23, .moves = 3},
     {.name = "vortex", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0, 1}, .tool = 24, .moves = 3},
 };
@@ -1262,15 +1267,21 @@ struct CurvesRow {
     int32_t mode;            // the element kind selected
     std::vector<int> picked; // of the current curve (curves: the curves selected)
     bool (*operate)(CQorEditEditorCurves&) = nullptr;
-    // Or a press in a view with this tool and a drag of this many steps.
+    // Or a press in a view with this tool, at this point, and a drag of this many steps.
     int32_t tool = 0;
     int32_t moves = 3;
+    std::array<int32_t, 2> at = {50, 50};
     // A menu entry whose operation a page's row sweeps whole.
     bool brief = false;
     // For a field or a choice: whether it shows what the scene holds.
     bool (*shows)(CQorEditEditorCurves&) = nullptr;
     // A display switch, which keeps no record.
     bool isSwitch = false;
+    // Or the click in a view that answers a pick, at this point.
+    std::optional<std::array<int32_t, 2>> pick = std::nullopt;
+    // What is done with the scene before the operation, keeping no record (the press that asks
+    // for the pick, a choice of the page).
+    void (*prepare)(CQorEditEditorCurves&) = nullptr;
 };
 
 void PrintTo(const CurvesRow& row, std::ostream* out) {
@@ -1341,6 +1352,11 @@ template <int32_t Id> bool CurvesDisplayEntry(CEditor& e) {
 template <int32_t Quality> bool CurvesDisplayQuality(CEditor& e) {
     DisplayPage(e)->GetQualityButton(Quality)->click();
     return e.GetState().displayQuality == Quality;
+}
+
+// Attach Curves on the Curves page, which asks the views for a pick.
+void PressAttach(CEditor& e) {
+    CurvesControl(e, CEditor::kPageCurves, QString::number(CQorEditEditorCurvesCurves::kAttach))->click();
 }
 
 // The Display page's switches and quality show the settings.
@@ -1444,6 +1460,65 @@ const CurvesRow kCurvesRows[] = {
     {.name = "move_points", .mode = CSel::kPoints, .picked = {1, 2}, .tool = 1},
     {.name = "rotate_points", .mode = CSel::kPoints, .picked = {1, 2}, .tool = 2},
     {.name = "scale_spans", .mode = CSel::kSpans, .picked = {1}, .tool = 3},
+    {.name = "rotate_curves", .mode = CSel::kCurves, .picked = {0, 1}, .tool = 2},
+    {.name = "scale_curves", .mode = CSel::kCurves, .picked = {0, 1}, .tool = 3},
+    // The slide along the tangent of the single selected point.
+    {.name = "tangent_point", .mode = CSel::kPoints, .picked = {1}, .tool = 6},
+    // The press adds a point after the selected last one, or inserts one into the span under it
+    // (a knot in knots mode), and the drag places it.
+    {.name = "add_point", .mode = CSel::kPoints, .picked = {3}, .tool = 13, .at = {400, 0}},
+    {.name = "insert_point", .mode = CSel::kPoints, .picked = {1}, .tool = 14, .at = {150, 0}},
+    {.name = "insert_knot", .mode = CSel::kKnots, .picked = {3}, .tool = 14, .at = {150, 0}},
+    {"point_index", CSel::kPoints, {1}, CurvesPress<CEditor::kPagePoints, CQorEditEditorCurvesPoints::kIndexUp>},
+    {"knot_index", CSel::kKnots, {2}, CurvesPress<CEditor::kPageKnots, CQorEditEditorCurvesKnots::kIndexUp>},
+    // The Curve Creator's Create with its first constructor, and with the text one.
+    {"create", CSel::kCurves, {0}, CurvesPress<CEditor::kPageCreator, CQorEditEditorCurvesCreator::kCreate>},
+    {.name = "create_text",
+     .mode = CSel::kCurves,
+     .picked = {0},
+     .operate = CurvesPress<CEditor::kPageCreator, CQorEditEditorCurvesCreator::kCreate>,
+     .prepare =
+         [](CEditor& e) {
+             auto* creator = dynamic_cast<CQorEditEditorCurvesCreator*>(e.GetPage(CEditor::kPageCreator));
+             creator->Choose(creator->GetList()->findText("Text Constructor"));
+         }},
+    // The first point of a new curve: no curve is current.
+    {.name = "add_point_new_curve",
+     .mode = CSel::kPoints,
+     .picked = {},
+     .tool = 13,
+     .at = {400, 400},
+     .prepare =
+         [](CEditor& e) {
+             CSel::SetCurrentCurve(*e.GetCurves(), -1);
+             e.UpdateAfterEdit(CEditor::kSelectionChanged);
+         }},
+    {.name = "menu_point_index",
+     .mode = CSel::kPoints,
+     .picked = {1},
+     .operate = CurvesMenu<CMenu::kPointIndexUp>,
+     .brief = true},
+    {.name = "menu_knot_index",
+     .mode = CSel::kKnots,
+     .picked = {2},
+     .operate = CurvesMenu<CMenu::kKnotIndexUp>,
+     .brief = true},
+    // Attach Curves pressed with the last point selected, the second curve's first point picked:
+    // bridged, or moved onto the end.
+    {.name = "attach",
+     .mode = CSel::kPoints,
+     .picked = {3},
+     .pick = std::array<int32_t, 2>{0, 200},
+     .prepare = PressAttach},
+    {.name = "attach_move",
+     .mode = CSel::kPoints,
+     .picked = {3},
+     .pick = std::array<int32_t, 2>{0, 200},
+     .prepare =
+         [](CEditor& e) {
+             e.SetBridgeCurves(false);
+             PressAttach(e);
+         }},
 };
 
 class QorCurvesEditorAllocationFailureDeathTest : public CurvesEditor, public testing::WithParamInterface<CurvesRow> {
@@ -1463,10 +1538,13 @@ protected:
         }
         if (row.tool != 0)
             SetTool(row.tool);
+        if (row.prepare != nullptr)
+            row.prepare(*editor);
         listener->messages.clear();
     }
     template <typename Deliver> bool Gesture(Deliver&& deliver) {
-        return EditorGesture(*editor, view, GetParam().tool, GetParam().moves, deliver);
+        const CurvesRow& row = GetParam();
+        return EditorGesture(*editor, view, row.tool, row.moves, deliver, row.at[0], row.at[1]);
     }
     Sweep::Hooks Hooks(const CurvesRow& row) {
         Sweep::Hooks h;
@@ -1474,6 +1552,13 @@ protected:
         if (row.tool != 0) {
             h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
             h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        } else if (row.pick) {
+            h.operate = [this, &row] {
+                QorViewEvent click;
+                click.x = (*row.pick)[0];
+                click.y = (*row.pick)[1];
+                return RecordPushed([&] { editor->ViewPickClick(&view, click); });
+            };
         } else {
             h.operate = [this, &row] { return row.operate(*editor); };
         }

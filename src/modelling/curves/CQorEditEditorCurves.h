@@ -62,8 +62,8 @@ public:
     static const char* GetPageTitle(int32_t page);
     // The edit-panel factory's maker: an editor for a curves bridge, a node and its Curves; none
     // for anything else.
-    static QorEditorPanel MakePanel(QorEditorBridge* bridge, QorWorldNode* node, QorObject* object,
-                                    QorSurface* surface, QorCurves* curves, QWidget* parent);
+    static QorEditorPanel MakePanel(QorEditorBridge* bridge, QorWorldNode* node, QorObject* object, QorSurface* surface,
+                                    QorCurves* curves, QWidget* parent);
 
     // --- QorEditorWindow ---
     bool UpdateWorkingCopies() override;
@@ -79,10 +79,10 @@ public:
                        int32_t totalDy) override;
     bool ViewLButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
     bool ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) override;
-    bool ViewLButtonUp(QorEditorView*, const QorViewEvent&) override { return false; }
+    bool ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) override;
     bool ViewMButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
     bool ViewMButtonDown(QorEditorView* view, const QorViewEvent& event) override;
-    bool ViewMButtonUp(QorEditorView*, const QorViewEvent&) override { return false; }
+    bool ViewMButtonUp(QorEditorView* view, const QorViewEvent& event) override { return ViewLButtonUp(view, event); }
     bool ViewRButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
     bool ViewRButtonDown(QorEditorView*, const QorViewEvent&) override { return true; }
     bool ViewRButtonUp(QorEditorView* view, const QorViewEvent& event) override;
@@ -256,6 +256,8 @@ private:
     // Curves a drag step moved whole, by stepMatrix_: their tables moved with them.
     std::vector<uint8_t> movedWhole_;
     QorMatrix stepMatrix_ = MatrixIdentity();
+    // A step of this gesture moved curves whole, their knot records carried by the step's matrix.
+    bool knotsCarried_ = false;
     // The node matrix the working copy was made with.
     QorMatrix copyMatrix_ = MatrixIdentity();
     int32_t tableQuality_ = -1;

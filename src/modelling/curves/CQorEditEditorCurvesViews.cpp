@@ -678,6 +678,21 @@ bool CQorEditEditorCurves::ViewMouseMove(QorEditorView* view, const QorViewEvent
     return true;
 }
 
+bool CQorEditEditorCurves::ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) {
+    (void)view;
+    (void)event;
+    // The steps carried the knots of curves moved whole; the release puts them where a table build
+    // (a redo's, a load's) puts them, so the gesture saves the bytes its redo gives. Placing a knot
+    // that is already there leaves it as it is.
+    if (knotsCarried_) {
+        knotsCarried_ = false;
+        if (QorCurves* curves = GetCurves())
+            for (int32_t c = 0; c < curves->GetCurveCount(); ++c)
+                curves->GetCurve(c)->PlaceKnots();
+    }
+    return false;
+}
+
 void CQorEditEditorCurves::ApplyMatrixToSelection(const QorMatrix& matrix) {
     QorCurves* curves = GetCurves();
     if (curves == nullptr)
@@ -742,6 +757,7 @@ void CQorEditEditorCurves::ApplyMatrixToSelection(const QorMatrix& matrix) {
                 continue;
             curve.Transform(matrix);
             movedWhole_[static_cast<size_t>(c)] = 1;
+            knotsCarried_ = true;
             moved = true;
         }
         break;

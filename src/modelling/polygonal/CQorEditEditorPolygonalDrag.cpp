@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <new>
 
 namespace PS = QorPolyEditSelection;
 namespace D = QorPolyDragMath;
@@ -612,23 +613,32 @@ bool CQorEditEditorPolygonal::ApplyTool(QorEditorView* view, QorSurfacePolygonal
             const QorVector normal = vertex.normal;
             currentTool_->ApplyToVertex(view, &surface, index, amount, flag);
             const QorVector& after = vertex.position;
-            if (before.x != after.x || before.y != after.y || before.z != after.z)
+            if (before.x != after.x || before.y != after.y || before.z != after.z) {
+                // Noted at once, so a vertex whose tool runs out of memory after it is still counted.
+                if (!any)
+                    moved.store(true, std::memory_order_relaxed);
                 any = true;
-            else
+            } else {
                 // A vertex the tool left in place keeps its normal: the local pass rewrites the
                 // normals only after a step that moved something, and a step that moved nothing is
                 // no change.
                 vertex.normal = normal;
+            }
         }
-        if (any)
-            moved.store(true, std::memory_order_relaxed);
     };
     // The magnet places each vertex from the press's copy by itself: its vertices share the worker
     // threads. The other tools may read their neighbours or keep state from one vertex to the next.
-    if (dynamic_cast<const QorEditorToolMagnet*>(currentTool_) != nullptr)
-        QorParallel::For(dragVertices_.size(), kPlaceGrain, place);
-    else
-        place(0, dragVertices_.size());
+    try {
+        if (dynamic_cast<const QorEditorToolMagnet*>(currentTool_) != nullptr)
+            QorParallel::For(dragVertices_.size(), kPlaceGrain, place);
+        else
+            place(0, dragVertices_.size());
+    } catch (const std::bad_alloc&) {
+        // A step cut short has placed some vertices already: the release keeps the record that
+        // takes them back.
+        dragChanged_ = dragChanged_ || moved.load();
+        throw;
+    }
     // A step back to where the drag began still changed the surface since the last step.
     dragChanged_ = dragChanged_ || moved.load();
     return moved.load();
