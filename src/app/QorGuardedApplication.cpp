@@ -82,6 +82,9 @@ bool QorGuardedApplication::notify(QObject* receiver, QEvent* event) {
                 Refuse(dragMark_);
             }
         }
+        // Nothing holds a mark once the outermost delivery has ended outside a drag.
+        if (levels_.empty() && !dragging_)
+            QorMemoryGuard::EndGestures();
         return delivered && handled;
     } catch (const std::exception& e) {
         Caught(QorCrashCapture::ExceptionText(e));

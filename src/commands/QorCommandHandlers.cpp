@@ -28,6 +28,7 @@ QorMemoryGuard::Ids ReadIds(QorGlobal& global) {
     const QorResourceManager* resources = world != nullptr ? world->GetResourceManager() : nullptr;
     ids.nextNodeId = world != nullptr ? world->GetNextId() : 0;
     ids.persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
+    ids.linkNotes = world != nullptr ? world->GetLinkJournal().GetCount() : 0;
     if (const QorStructGlobal* editing = global.GetEditingState())
         ids.names = editing->nameCounters;
     const QorSelectionManager& selection = global.GetSelection();
@@ -45,6 +46,8 @@ void GiveBackIds(QorGlobal& global, const QorMemoryGuard::Ids& ids, bool whole) 
             state->nameCounters = ids.names;
         if (QorWorld* world = global.GetWorld()) {
             world->GiveBackIds(ids.nextNodeId);
+            // After the nodes: a node the refusal took away has no numbers to give back.
+            world->GetLinkJournal().GiveBackSince(*world, ids.linkNotes);
             if (QorResourceManager* resources = world->GetResourceManager())
                 resources->GiveBackPersistentHigh(ids.persistentHigh);
         }
@@ -86,10 +89,19 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
             GiveBackIds(global_, ids, global_.GetHistory().TakeBackSince(mark));
         };
     });
-    // A refused gesture of the window gives back the same.
+    // A refused gesture of the window gives back the same, and the link numbers its nodes gave
+    // out (a copy, a pick or a merge links to the nodes it depends on), noted from its mark on.
     QorMemoryGuard::SetIdCounters(
-        [this] { return ReadIds(global_); },
-        [this](const QorMemoryGuard::Ids& ids, bool whole) { GiveBackIds(global_, ids, whole); });
+        [this] {
+            if (QorWorld* world = global_.GetWorld())
+                world->GetLinkJournal().Hold();
+            return ReadIds(global_);
+        },
+        [this](const QorMemoryGuard::Ids& ids, bool whole) { GiveBackIds(global_, ids, whole); },
+        [this] {
+            if (QorWorld* world = global_.GetWorld())
+                world->GetLinkJournal().Forget();
+        });
 }
 
 QorCommandHandlers::~QorCommandHandlers() {

@@ -152,8 +152,8 @@ int QorNodeTransformWords::FreezeXForm(QorScriptContext& context) {
     if (context.IsTestMode())
         return 1;
     // The clone, taken before the change, is what undo copies back; hidden and unlinked it takes
-    // no part in the scene meanwhile.
-    QorWorldNode* clone = node->Clone();
+    // no part in the scene meanwhile, nor numbers in the nodes the node depends on.
+    QorWorldNode* clone = node->CloneUnlinked();
     clone->SetHidden(true);
     clone->DeactivateLinks();
     auto* record = new QorHistoryRecord(QorHistoryKind::kNodeFreezeXForm, QorString("Freeze XForm ") + node->GetName());

@@ -14,6 +14,7 @@ namespace {
 bool gNotedSinceGesture = false;
 std::function<QorMemoryGuard::Ids()> gReadIds;
 std::function<void(const QorMemoryGuard::Ids&, bool)> gGiveBackIds;
+std::function<void()> gForgetIds;
 
 } // namespace
 
@@ -31,9 +32,16 @@ bool NoteRanOut(QorMessageManager* bus) {
     return true;
 }
 
-void SetIdCounters(std::function<Ids()> read, std::function<void(const Ids&, bool whole)> giveBack) {
+void SetIdCounters(std::function<Ids()> read, std::function<void(const Ids&, bool whole)> giveBack,
+                   std::function<void()> forget) {
     gReadIds = std::move(read);
     gGiveBackIds = std::move(giveBack);
+    gForgetIds = std::move(forget);
+}
+
+void EndGestures() {
+    if (gForgetIds)
+        gForgetIds();
 }
 
 Mark MarkNow(const QorHistoryManager& history) {

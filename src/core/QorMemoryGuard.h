@@ -15,14 +15,16 @@ class QorMessageManager;
 namespace QorMemoryGuard {
 
 // The scene's counters that hand out numbers: the next node id, the highest persistent resource
-// id and the numbers of the generated names, by kind of name; and the selected node ids, newest
-// first (the selection holds at most kSelectionRoom).
+// id and the numbers of the generated names, by kind of name; how many link numbers the scene's
+// journal held (the nodes' numbers taken since are noted there as they go); and the selected node
+// ids, newest first (the selection holds at most kSelectionRoom).
 constexpr size_t kNameCounters = 128;
 constexpr size_t kSelectionRoom = 251;
 struct Ids {
     int32_t nextNodeId = 0;
     int32_t persistentHigh = 0;
     std::array<int32_t, kNameCounters> names{};
+    size_t linkNotes = 0;
     int32_t selectedCount = 0;
     std::array<int32_t, kSelectionRoom> selected{};
 };
@@ -30,8 +32,10 @@ struct Ids {
 // How the scene's id counters are read and given back, installed by the engine's side that gives
 // them back for a refused word; a gesture refused gives them back the same way: the selection it
 // found always, the ids only when it was taken back whole (no step of it is left to hold them).
-// Reading allocates nothing: every delivered event is marked. Empty functions: no ids.
-void SetIdCounters(std::function<Ids()> read, std::function<void(const Ids&, bool whole)> giveBack);
+// Reading allocates nothing: every delivered event is marked. Forget lets go of what the
+// counters kept for the marks once none is held (EndGestures). Empty functions: no ids.
+void SetIdCounters(std::function<Ids()> read, std::function<void(const Ids&, bool whole)> giveBack,
+                   std::function<void()> forget = {});
 
 // Where a gesture begins, to take back what it pushed after it.
 struct Mark {
@@ -40,6 +44,10 @@ struct Mark {
     Ids ids;
 };
 Mark MarkNow(const QorHistoryManager& history);
+
+// No mark of a gesture is held any longer (the application says so once its outermost delivery
+// has ended and no drag is under way): what the counters kept for the marks goes.
+void EndGestures();
 
 // Takes back what was pushed since mark; a take-back that itself runs out stops there. The
 // selection is put back, and taken back whole, the ids used since mark are given back. Then posts

@@ -609,7 +609,7 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         QorWorldNode* clone = record.GetNode(1);
         if (held == nullptr || clone == nullptr)
             return false;
-        QorWorldNode* fresh = held->Clone();
+        QorWorldNode* fresh = held->CloneUnlinked();
         fresh->SetHidden(true);
         fresh->DeactivateLinks();
         auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeFreezeXForm, "Freeze XForm " + held->GetName());

@@ -75,6 +75,13 @@ int32_t QorDependenciesManager::Place(RecordList& list, std::unique_ptr<QorDepen
     return id;
 }
 
+void QorDependenciesManager::NoteNextId() {
+    if (loading_ || owner_ == nullptr)
+        return;
+    if (QorWorld* world = GetWorld())
+        world->GetLinkJournal().Note(owner_->GetId(), nextId_);
+}
+
 void QorDependenciesManager::Unplace(RecordList& list, const QorDependency* record) noexcept {
     auto found = std::find_if(list.begin(), list.end(), [record](const auto& r) { return r.get() == record; });
     if (found == list.end())
@@ -89,6 +96,7 @@ int32_t QorDependenciesManager::File(RecordList& list, std::unique_ptr<QorDepend
         return -1;
     // Room first: a record that cannot be filed uses no id.
     MakeRoom(list);
+    NoteNextId();
     const int32_t id = Place(list, std::move(record));
     Send(QOR_MESSAGE_DEPENDENCY_ADDED);
     return id;
@@ -220,6 +228,8 @@ int32_t QorDependenciesManager::LinkTo(QorWorldNode& other, std::unique_ptr<QorD
     // it was copied from would take another link's mirror with it when it goes.
     MakeRoom(outgoing_);
     MakeRoom(links.incoming_);
+    NoteNextId();
+    links.NoteNextId();
     const int32_t outgoingId = Place(outgoing_, std::move(record));
     const int32_t incomingId = links.Place(links.incoming_, std::move(mirror));
     incoming->SetLinkId(outgoingId);

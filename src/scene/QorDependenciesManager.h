@@ -125,6 +125,9 @@ private:
     int32_t File(RecordList& list, std::unique_ptr<QorDependency> record);
     // Room for one more record, so that Place cannot fail.
     static void MakeRoom(RecordList& list);
+    // The next id, before Place takes it, noted in the world's link journal: a refused gesture
+    // gives it back. Throws, before anything changed, when memory runs out.
+    void NoteNextId();
     // Files the record under the next id (the forced one while loading), unannounced.
     int32_t Place(RecordList& list, std::unique_ptr<QorDependency> record) noexcept;
     // Takes a placed record out again, unannounced, and its id with it when it was the last given.

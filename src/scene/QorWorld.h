@@ -5,6 +5,7 @@
 #include "core/QorMessageManager.h"
 #include "core/QorString.h"
 #include "core/QorWorldLookup.h"
+#include "scene/QorLinkJournal.h"
 #include "scene/QorNodeDirectory.h"
 #include "scene/QorSceneServices.h"
 
@@ -125,6 +126,9 @@ public:
     // The ids from `nextId` on, given to nodes that a refused word made and destroyed, are given
     // out again: the scene saves as before the word. Nothing when a node still holds one.
     void GiveBackIds(int32_t nextId);
+    // The link numbers its nodes gave out while a gesture was guarded.
+    QorLinkJournal& GetLinkJournal() { return linkJournal_; }
+    const QorLinkJournal& GetLinkJournal() const { return linkJournal_; }
     bool IsLoading() const { return loading_; }
     // The id the next node constructed while loading takes.
     int32_t GetStoredId() const { return storedId_; }
@@ -222,6 +226,7 @@ private:
     // The largest id ever filed, the end of a walk by id.
     int32_t highestId_ = -1;
     int32_t storedId_ = -1;
+    QorLinkJournal linkJournal_;
     bool loading_ = false;
     bool quiet_ = false;
 

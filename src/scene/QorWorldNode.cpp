@@ -9,6 +9,7 @@
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "scene/QorEditorBridge.h"
+#include "scene/QorLinkNumbers.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorWorld.h"
 
@@ -565,6 +566,27 @@ QorWorldNode* QorWorldNode::Clone() const {
         clone->Release();
         throw;
     }
+    return clone;
+}
+
+QorWorldNode* QorWorldNode::CloneUnlinked() const {
+    const QorLinkNumbers numbers = QorLinkNumbers::Read(*this);
+    QorWorldNode* clone = nullptr;
+    try {
+        clone = Clone();
+        clone->dependencies_.UnlinkAll();
+    } catch (...) {
+        // Memory that runs out part way: the clone goes, its links with it, and their numbers too.
+        if (clone != nullptr) {
+            clone->AddRef();
+            clone->Release();
+        }
+        if (world_ != nullptr)
+            numbers.GiveBack(*world_);
+        throw;
+    }
+    if (world_ != nullptr)
+        numbers.GiveBack(*world_);
     return clone;
 }
 

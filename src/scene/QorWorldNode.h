@@ -215,6 +215,10 @@ public:
     // A new node of the same world, parent, kind, role and type code that has copied this one:
     // a new id, in no child list.
     QorWorldNode* Clone() const override;
+    // Clone, holding no link: what an undo record keeps of the node's placement. The links the
+    // copy made are taken down again and their numbers given back in the nodes they named, so
+    // the scene saves as before the clone.
+    QorWorldNode* CloneUnlinked() const;
     using QorBaseClass::CopyFrom;
     // Name, hidden byte, parent pointer, colour, kind, role, CSG operation, target mode, the
     // matrices, world position and pivot, colour tracks, transform, a clone of the properties,

@@ -121,6 +121,11 @@ const InjectionRow kRows[] = {
     {"copy_boolean",
      With(kPlane, {"trcollapse", "create polycube \"C\"", "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""}),
      "copy", true, PickBooleanOperands},
+    // The step keeps a clone of the boolean for its undo: a clone that takes no link numbers.
+    {"freezexform_boolean",
+     With(kPlane, {"trcollapse", "create polycube \"C\"", "scale <0.5, 0.5, 0.5> local", "create boolean \"B\"",
+                   "scale <2, 2, 2> local"}),
+     "freezexform", true, PickBooleanOperands},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last

@@ -7,7 +7,8 @@
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
 // in a view with the face tools and the move, rotate and scale tools; the curves editor's the
 // same way; the UV editor's buttons, fields, tool row and side switches and its drags in its view;
-// and the drags of a selected node in object mode. None is a script word: they run
+// the drags of a selected node in object mode; and a count typed into the cubic array dialog on a
+// boolean node, whose copies link to its operands. None is a script word: they run
 // under the gesture guard alone. In a copy of this test, since the program's operator new is
 // replaced here for the whole test program (it passes every call through while no test arms it).
 
@@ -16,6 +17,7 @@
 #include "PolyEditorFixture.h"
 #include "PolyEditorView.h"
 
+#include "commands/BooleanOperandsTestSupport.h"
 #include "core/QorMemoryGuard.h"
 #include "core/QorMessageIds.h"
 #include "modelling/curves/CQorEditEditorCurvesCreator.h"
@@ -50,6 +52,7 @@
 #include "scene/QorPolyVertexOperations.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
+#include "scenetools/QorToolArrayCubic.h"
 #include "ui/QorModalRunner.h"
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorEditColorPicker.h"
@@ -73,6 +76,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <random>
@@ -1939,5 +1943,78 @@ INSTANTIATE_TEST_SUITE_P(Drags, QorObjectDragAllocationFailureDeathTest, testing
                          [](const testing::TestParamInfo<ObjectDragRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- Gestures that link nodes to a boolean's operands ---
+
+// A boolean "B" of a collapsed plane "P" and a cube "C", the boolean selected: a copy of it links
+// to both operands, and so takes a link number in each, which is saved with them. A refused
+// gesture gives the numbers back with the rest.
+struct LinkRow {
+    const char* name;
+};
+
+void PrintTo(const LinkRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// A count typed into the cubic array dialog: the copies are shown at once and recorded only by
+// the dialog's OK, so it keeps no record, as a switch.
+const LinkRow kLinkRows[] = {{"array"}};
+
+class QorLinkNumbersAllocationFailureDeathTest : public pick_test::PickFixture,
+                                                 public testing::WithParamInterface<LinkRow> {
+protected:
+    QorSceneToolContext Context() {
+        return {global.GetWorld(), &global.GetSelection(), &global.GetHistory(), &global.GetBus()};
+    }
+
+    void Make() {
+        array_.reset();
+        for (const char* line : {"new", "create polyplane \"P\"", "trcollapse", "create polycube \"C\"",
+                                 "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""})
+            Run(line);
+        commands_test::PickBooleanOperands(global);
+        Run("select \"B\"");
+        global.GetHistory().ClearUndo();
+        global.GetHistory().ClearRedo();
+        // The dialog's tool, open before the count is typed.
+        array_ = std::make_unique<QorToolArrayCubic>(Context());
+        array_->CanRun();
+        listener->messages.clear();
+    }
+    bool Operate() {
+        array_->count = {3, 1, 1};
+        array_->Compute();
+        return array_->GetCopies().GetCount() == 2;
+    }
+    Sweep::Hooks Hooks() {
+        Sweep::Hooks h;
+        h.make = [this] { Make(); };
+        h.operate = [this] { return Operate(); };
+        h.scene = [this] { return Scene(); };
+        Sweep::HistoryHooks(h, global.GetHistory(), [] {});
+        h.isSwitch = true;
+        h.performed = [this] {
+            return static_cast<size_t>(std::count_if(listener->messages.begin(), listener->messages.end(),
+                                                     [](const auto& m) { return m.id == QOR_MESSAGE_UNDOREDO; }));
+        };
+        h.told = [this] { return Told(*listener); };
+        return h;
+    }
+
+private:
+    std::unique_ptr<QorToolArrayCubic> array_;
+};
+
+TEST_P(QorLinkNumbersAllocationFailureDeathTest, AnyAllocationThatFailsGivesBackTheOperandsLinkNumbers) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Sweep().Run(GetParam().name, Hooks())), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, QorLinkNumbersAllocationFailureDeathTest, testing::ValuesIn(kLinkRows),
+                         [](const testing::TestParamInfo<LinkRow>& info) { return std::string(info.param.name); });
 
 } // namespace editor_allocation_failure
