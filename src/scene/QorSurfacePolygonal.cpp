@@ -266,6 +266,17 @@ bool RingsAreCycles(const std::vector<QorPolyVertex>& vertices) {
     return true;
 }
 
+// Whether a and b hold the same x, y and z, compared as numbers: the two zeros are one, a NaN is
+// no value.
+bool SameValue(const QorVector& a, const QorVector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool HoldsOneValue(const std::vector<QorVector>& vectors) {
+    return std::all_of(vectors.begin(), vectors.end(),
+                       [&](const QorVector& v) { return SameValue(v, vectors.front()); });
+}
+
 // The most members GetLinkedVertexCount counts, and so the most a ring is averaged over at once.
 int32_t LinkedCountLimit(size_t vertices) {
     return std::max(128, static_cast<int32_t>(vertices) / 16 + 1);
@@ -858,15 +869,21 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
     }
     // The walk below, ring by ring on a copy of each ring's members in ring order: a pole's ring
     // of a million members is averaged in windows of a sixteenth of the vertices, each window read
-    // from scattered records before.
+    // from scattered records before. The successors are copied side by side first: a ring's walk
+    // through the records meets a fresh line of memory at every step.
     const int32_t count = GetVertexCount();
     const int32_t limit = LinkedCountLimit(vertices_.size());
+    std::vector<int32_t> successor(vertices_.size());
+    for (size_t v = 0; v < vertices_.size(); ++v)
+        successor[v] = vertices_[v].next;
     std::vector<uint8_t> done(vertices_.size(), 0);
     std::vector<int32_t> members;
     std::vector<int32_t> byIndex;
     std::vector<QorVector> positions;
     std::vector<QorVector> normals;
     std::vector<int32_t> slot(vertices_.size(), 0);
+    // Which vertices belong to the ring at hand, for the rings read in index order.
+    std::vector<uint8_t> inRing;
     for (int32_t i = 0; i < count; ++i) {
         if (done[static_cast<size_t>(i)] != 0)
             continue;
@@ -882,27 +899,25 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
         }
         // i is the ring's lowest member: no window of it has been averaged yet.
         members.clear();
-        positions.clear();
-        normals.clear();
         int32_t member = i;
         do {
             slot[static_cast<size_t>(member)] = static_cast<int32_t>(members.size());
             members.push_back(member);
-            positions.push_back(vertices_[static_cast<size_t>(member)].position);
-            normals.push_back(vertices_[static_cast<size_t>(member)].normal);
-            member = vertices_[static_cast<size_t>(member)].next;
+            member = successor[static_cast<size_t>(member)];
         } while (member != i);
         const auto size = static_cast<int32_t>(members.size());
+        positions.resize(members.size());
+        normals.resize(members.size());
+        for (int32_t k = 0; k < size; ++k) {
+            const QorPolyVertex& vertex = vertices_[static_cast<size_t>(members[static_cast<size_t>(k)])];
+            positions[static_cast<size_t>(k)] = vertex.position;
+            normals[static_cast<size_t>(k)] = vertex.normal;
+        }
         const int32_t n = std::min(size, limit);
-        // The windows start at the members not yet averaged, in index order.
-        byIndex = members;
-        std::sort(byIndex.begin(), byIndex.end());
-        for (const int32_t start : byIndex) {
-            if (done[static_cast<size_t>(start)] != 0)
-                continue;
+        // Averages the n members from slot `from` on in ring order, and marks them done.
+        auto averageWindow = [&](int32_t from) {
             QorVector position(0.0, 0.0, 0.0, 0.0);
             QorVector normal(0.0, 0.0, 0.0, 0.0);
-            const int32_t from = slot[static_cast<size_t>(start)];
             int32_t s = from;
             for (int32_t k = 0; k < n; ++k) {
                 position.AddTo(positions[static_cast<size_t>(s)]);
@@ -920,6 +935,38 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
                 normals[static_cast<size_t>(s)] = normal;
                 done[static_cast<size_t>(members[static_cast<size_t>(s)])] = 1;
                 s = s + 1 == size ? 0 : s + 1;
+            }
+        };
+        // The first window starts at i, slot 0; when the ring is no longer, it holds the whole ring.
+        const bool oneValue = size > limit && HoldsOneValue(positions) && HoldsOneValue(normals);
+        const QorVector value = positions[0];
+        const QorVector normal = normals[0];
+        averageWindow(0);
+        if (oneValue && SameValue(positions[0], value) && SameValue(normals[0], normal)) {
+            // Members of one value whose mean gives that value back: every later window, whatever
+            // members it starts from and whichever of them earlier windows averaged, sums n equal
+            // values in turn (the two zeros added to 0 give 0) and so gives the first one's mean.
+            for (int32_t k = n; k < size; ++k) {
+                positions[static_cast<size_t>(k)] = positions[0];
+                normals[static_cast<size_t>(k)] = normals[0];
+                done[static_cast<size_t>(members[static_cast<size_t>(k)])] = 1;
+            }
+        } else if (size > limit) {
+            // The windows start at the members not yet averaged, in index order: the members are
+            // read off in that order by one pass over the indices from i, no sort of a million.
+            inRing.resize(vertices_.size(), 0);
+            for (const int32_t m : members)
+                inRing[static_cast<size_t>(m)] = 1;
+            byIndex.clear();
+            for (int32_t v = i; v < count && static_cast<int32_t>(byIndex.size()) < size; ++v) {
+                if (inRing[static_cast<size_t>(v)] != 0) {
+                    byIndex.push_back(v);
+                    inRing[static_cast<size_t>(v)] = 0;
+                }
+            }
+            for (const int32_t start : byIndex) {
+                if (done[static_cast<size_t>(start)] == 0)
+                    averageWindow(slot[static_cast<size_t>(start)]);
             }
         }
         for (int32_t k = 0; k < size; ++k) {
