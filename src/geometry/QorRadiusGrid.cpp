@@ -15,17 +15,17 @@ struct Entry {
     int32_t value;
 };
 
-// Stable least-significant-digit radix sort, skipping the digits every key shares.
-void SortByKey(std::vector<Entry>& entries) {
+// Stable least-significant-digit radix sort of the count entries at `entries`, skipping the digits
+// every key shares, through as many at `other`. Returns where the sorted entries lie, one or other.
+Entry* SortByKey(Entry* entries, Entry* other, size_t count) {
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
-    std::vector<Entry> other(entries.size());
     std::vector<size_t> counts(kBuckets);
     for (int shift = 0; shift < 3 * kFieldBits; shift += kDigitBits) {
         std::fill(counts.begin(), counts.end(), 0);
-        for (const Entry& e : entries)
-            ++counts[(e.key >> shift) & (kBuckets - 1)];
-        if (std::count(counts.begin(), counts.end(), entries.size()) == 1)
+        for (size_t k = 0; k < count; ++k)
+            ++counts[(entries[k].key >> shift) & (kBuckets - 1)];
+        if (std::count(counts.begin(), counts.end(), count) == 1)
             continue;
         size_t sum = 0;
         for (size_t& c : counts) {
@@ -33,10 +33,13 @@ void SortByKey(std::vector<Entry>& entries) {
             c = sum;
             sum += n;
         }
-        for (const Entry& e : entries)
+        for (size_t k = 0; k < count; ++k) {
+            const Entry& e = entries[k];
             other[counts[(e.key >> shift) & (kBuckets - 1)]++] = e;
-        entries.swap(other);
+        }
+        std::swap(entries, other);
     }
+    return entries;
 }
 
 } // namespace
@@ -72,7 +75,11 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
         return false;
 
     const int32_t count = points.size();
-    std::vector<Entry> entries(static_cast<size_t>(count));
+    std::pmr::memory_resource* memory = points_.get_allocator().resource();
+    // The entries and the radix sort's second array in one block: once the grid is built, the
+    // next step of a caller that shares the memory finds the whole block to take again.
+    std::pmr::vector<Entry> buffer(2 * static_cast<size_t>(count), memory);
+    Entry* entries = buffer.data();
     for (int32_t i = 0; i < count; ++i) {
         const QorVector& p = points[i];
         uint64_t key = 0;
@@ -88,12 +95,12 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
         }
         entries[static_cast<size_t>(i)] = Entry{key, i};
     }
-    SortByKey(entries);
+    entries = SortByKey(entries, buffer.data() + count, static_cast<size_t>(count));
 
     // The cells in the order of their keys, each with its first entry. Room for a cell per point
     // is reserved, and only the pages the cells fill are touched.
-    std::vector<uint64_t> keys;
-    std::vector<int32_t> starts;
+    std::pmr::vector<uint64_t> keys(memory);
+    std::pmr::vector<int32_t> starts(memory);
     keys.reserve(static_cast<size_t>(count));
     starts.reserve(static_cast<size_t>(count) + 1);
     for (int32_t s = 0; s < count; ++s) {
@@ -139,7 +146,7 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     // and no cell, and its search finds itself. Most points of a fine mesh are so, and a weld then
     // sorts them into cells only to pass them by. A kept cell's columns never reach such a point,
     // whose 27 cells hold no other. kept[c] becomes the first place of cell c among the kept points.
-    std::vector<int32_t> kept(cellCount + 1, 0);
+    std::pmr::vector<int32_t> kept(cellCount + 1, 0, memory);
     int32_t keptPoints = 0;
     size_t keptCells = 0;
     walkColumns([&](size_t c, const size_t* ranges) {

@@ -7,6 +7,7 @@
 #include "geometry/QorKdTree.h"
 #include "geometry/QorKdTreeLayout.h"
 #include "geometry/QorRadiusGrid.h"
+#include "platform/QorScratchHeap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ QorPointSpan PositionsOf(const std::vector<QorPolyVertex>& vertices) {
 // cluster of coincident vertices cubic in its size.
 class RingMembership {
 public:
-    explicit RingMembership(size_t count) : parent_(count), size_(count, 1) {
+    RingMembership(size_t count, std::pmr::memory_resource* memory) : parent_(count, memory), size_(count, 1, memory) {
         std::iota(parent_.begin(), parent_.end(), 0);
     }
     int32_t Find(int32_t v) {
@@ -47,8 +48,8 @@ public:
     }
 
 private:
-    std::vector<int32_t> parent_;
-    std::vector<int32_t> size_;
+    std::pmr::vector<int32_t> parent_;
+    std::pmr::vector<int32_t> size_;
 };
 
 bool IsFinitePoint(const QorVector& p) {
@@ -184,14 +185,14 @@ bool ChooseGrid(QorRadiusGrid& grid, const QorPointSpan& positions, double dista
 
 template <typename Splice>
 void LinkInGrid(const QorRadiusGrid& grid, const QorPointSpan& positions, const std::vector<uint8_t>& repeated,
-                const std::vector<int32_t>& next, Splice splice) {
+                const std::pmr::vector<int32_t>& next, std::pmr::memory_resource* memory, Splice splice) {
     const int32_t count = positions.size();
     // Membership by grid place, where the members of a cluster lie side by side.
-    RingMembership rings(static_cast<size_t>(count));
+    RingMembership rings(static_cast<size_t>(count), memory);
     for (int32_t v = 0; v < count; ++v)
         if (next[static_cast<size_t>(v)] != v)
             rings.Join(grid.GetPlace(v), grid.GetPlace(next[static_cast<size_t>(v)]));
-    QorKdTreeLayout layout;
+    QorKdTreeLayout layout(memory);
     std::vector<int32_t> unlinked;
     for (int32_t i = 0; i < count; ++i) {
         // An earlier vertex at the same point searched the same neighbours and left every one in
@@ -229,9 +230,9 @@ void LinkInGrid(const QorRadiusGrid& grid, const QorPointSpan& positions, const 
 
 template <typename Splice>
 void LinkByTree(std::vector<QorPolyVertex>& vertices, double distance, const std::vector<uint8_t>& repeated,
-                const std::vector<int32_t>& next, Splice splice) {
+                const std::pmr::vector<int32_t>& next, Splice splice) {
     const auto count = static_cast<int32_t>(vertices.size());
-    RingMembership rings(static_cast<size_t>(count));
+    RingMembership rings(static_cast<size_t>(count), std::pmr::get_default_resource());
     for (int32_t v = 0; v < count; ++v)
         rings.Join(v, next[static_cast<size_t>(v)]);
     QorKdTree tree(count);
@@ -302,9 +303,12 @@ void QorSurfacePolygonal::WeldVertices(double distance, bool merge) {
 
 bool QorSurfacePolygonal::LinkByGrid(double distance) {
     const int32_t count = GetVertexCount();
+    // The weld's steps take turns at the same memory: the grid's build, then the rings and the
+    // tree's layout in what it leaves.
+    QorScratchHeap memory;
     // The rings as a permutation, a vertex alone pointing at itself.
-    std::vector<int32_t> next(static_cast<size_t>(count));
-    std::vector<int32_t> previous(static_cast<size_t>(count), -1);
+    std::pmr::vector<int32_t> next(static_cast<size_t>(count), &memory);
+    std::pmr::vector<int32_t> previous(static_cast<size_t>(count), -1, &memory);
     for (int32_t v = 0; v < count; ++v) {
         const int32_t n = vertices_[static_cast<size_t>(v)].next;
         if (n != -1 && (!IsVertex(n) || vertices_[static_cast<size_t>(n)].next == -1))
@@ -318,7 +322,7 @@ bool QorSurfacePolygonal::LinkByGrid(double distance) {
         back = v;
     }
     const QorPointSpan positions = PositionsOf(vertices_);
-    std::vector<uint8_t> linked(static_cast<size_t>(count), 0);
+    std::pmr::vector<uint8_t> linked(static_cast<size_t>(count), 0, &memory);
     // LinkVertices(i, j) on the permutation: i's successor goes to j's predecessor, i to j.
     auto splice = [&](int32_t i, int32_t j) {
         const int32_t p = previous[static_cast<size_t>(j)];
@@ -330,12 +334,12 @@ bool QorSurfacePolygonal::LinkByGrid(double distance) {
         linked[static_cast<size_t>(i)] = 1;
         linked[static_cast<size_t>(p)] = 1;
     };
-    QorRadiusGrid grid;
+    QorRadiusGrid grid(&memory);
     std::vector<uint8_t> repeated;
     if (!ChooseGrid(grid, positions, distance, repeated)) {
         LinkByTree(vertices_, distance, repeated, next, splice);
     } else {
-        LinkInGrid(grid, positions, repeated, next, splice);
+        LinkInGrid(grid, positions, repeated, next, &memory, splice);
     }
     for (int32_t v = 0; v < count; ++v) {
         QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
