@@ -71,21 +71,36 @@ uint64_t CoordinateBits(double c) {
 std::vector<uint8_t> MarkRepeatedPositions(const QorPointSpan& positions, const QorRadiusGrid* grid) {
     const int32_t count = positions.size();
     std::vector<uint8_t> repeated(static_cast<size_t>(count), 0);
+    // A vertex alone is passed by before its record is read: most of a fine mesh's are.
+    auto looked = [grid](int32_t v) { return grid == nullptr || !grid->IsAlone(v); };
     size_t candidates = 0;
     for (int32_t v = 0; v < count; ++v)
-        candidates += grid == nullptr || !grid->IsAlone(v) ? 1 : 0;
+        candidates += looked(v) ? 1 : 0;
     size_t slots = 16;
     while (slots < 2 * candidates)
         slots *= 2;
     std::vector<int32_t> first(slots, -1);
-    for (int32_t v = 0; v < count; ++v) {
-        const QorVector& p = positions[v];
-        if (!IsFinitePoint(p) || (grid != nullptr && grid->IsAlone(v)))
-            continue;
+    auto home = [slots](const QorVector& p) {
         uint64_t hash = CoordinateBits(p.x) * 0x9E3779B97F4A7C15ull;
         hash = (hash ^ (hash >> 29) ^ CoordinateBits(p.y)) * 0xBF58476D1CE4E5B9ull;
         hash = (hash ^ (hash >> 31) ^ CoordinateBits(p.z)) * 0x94D049BB133111EBull;
-        size_t slot = static_cast<size_t>(hash ^ (hash >> 32)) & (slots - 1);
+        return static_cast<size_t>(hash ^ (hash >> 32)) & (slots - 1);
+    };
+    // The table's line for a vertex some way ahead is asked for before it is needed: the points of
+    // a pole spread by rounding each land on a line of their own.
+    constexpr int32_t kAhead = 16;
+    int32_t ahead = 0;
+    for (int32_t v = 0; v < count; ++v) {
+        for (; ahead < count && ahead <= v + kAhead; ++ahead) {
+            if (looked(ahead))
+                __builtin_prefetch(&first[home(positions[ahead])]);
+        }
+        if (!looked(v))
+            continue;
+        const QorVector& p = positions[v];
+        if (!IsFinitePoint(p))
+            continue;
+        size_t slot = home(p);
         for (;;) {
             const int32_t u = first[slot];
             if (u == -1) {
