@@ -266,6 +266,19 @@ bool RingsAreCycles(const std::vector<QorPolyVertex>& vertices) {
     return true;
 }
 
+// RingsAreCycles on the vertices' successors.
+bool SuccessorsAreCycles(const std::vector<int32_t>& successor) {
+    std::vector<uint8_t> incoming(successor.size(), 0);
+    for (const int32_t next : successor) {
+        if (next == -1)
+            continue;
+        if (!InRange(next, successor.size()) || successor[static_cast<size_t>(next)] == -1 ||
+            incoming[static_cast<size_t>(next)]++ != 0)
+            return false;
+    }
+    return true;
+}
+
 // Whether a and b hold the same x, y and z, compared as numbers: the two zeros are one, a NaN is
 // no value.
 bool SameValue(const QorVector& a, const QorVector& b) {
@@ -834,7 +847,14 @@ int32_t QorSurfacePolygonal::GetLinkedVertex(int32_t v, int32_t n) const {
 }
 
 void QorSurfacePolygonal::AverageLinkedVertices() {
-    if (!RingsAreCycles(vertices_)) {
+    // Each vertex's successor side by side, read on the pool: a ring's walk through the records
+    // meets a fresh line of memory at every step.
+    std::vector<int32_t> successor(vertices_.size());
+    QorParallel::For(vertices_.size(), kParallelGrain, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v)
+            successor[v] = vertices_[v].next;
+    });
+    if (!SuccessorsAreCycles(successor)) {
         // Links that are not plain cycles (a hand-made mesh): walked as they lead.
         // Each ring is averaged once, from its first member, so that all its members take exactly the
         // same values.
@@ -867,15 +887,24 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
         }
         return;
     }
+    // A vertex in no ring takes its own normal made unit, apart from every other: on the pool.
+    QorParallel::For(vertices_.size(), kParallelGrain, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v) {
+            if (successor[v] != -1)
+                continue;
+            QorPolyVertex& vertex = vertices_[v];
+            QorVector normal(0.0, 0.0, 0.0, 0.0);
+            normal.AddTo(vertex.normal);
+            normal = normal.Normalized();
+            normal.w = 0.0;
+            vertex.normal = normal;
+        }
+    });
     // The walk below, ring by ring on a copy of each ring's members in ring order: a pole's ring
     // of a million members is averaged in windows of a sixteenth of the vertices, each window read
-    // from scattered records before. The successors are copied side by side first: a ring's walk
-    // through the records meets a fresh line of memory at every step.
+    // from scattered records before.
     const int32_t count = GetVertexCount();
     const int32_t limit = LinkedCountLimit(vertices_.size());
-    std::vector<int32_t> successor(vertices_.size());
-    for (size_t v = 0; v < vertices_.size(); ++v)
-        successor[v] = vertices_[v].next;
     std::vector<uint8_t> done(vertices_.size(), 0);
     std::vector<int32_t> members;
     std::vector<int32_t> byIndex;
@@ -885,18 +914,8 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
     // Which vertices belong to the ring at hand, for the rings read in index order.
     std::vector<uint8_t> inRing;
     for (int32_t i = 0; i < count; ++i) {
-        if (done[static_cast<size_t>(i)] != 0)
+        if (done[static_cast<size_t>(i)] != 0 || successor[static_cast<size_t>(i)] == -1)
             continue;
-        QorPolyVertex& first = vertices_[static_cast<size_t>(i)];
-        if (first.next == -1) {
-            QorVector normal(0.0, 0.0, 0.0, 0.0);
-            normal.AddTo(first.normal);
-            normal = normal.Normalized();
-            normal.w = 0.0;
-            first.normal = normal;
-            done[static_cast<size_t>(i)] = 1;
-            continue;
-        }
         // i is the ring's lowest member: no window of it has been averaged yet.
         members.clear();
         int32_t member = i;
