@@ -1,5 +1,7 @@
 #include "geometry/QorRadiusGrid.h"
 
+#include "platform/QorParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,8 @@ namespace {
 // fits in 21 bits and a cell's key in one 64-bit word.
 constexpr double kCellsPerAxis = 1 << 20;
 constexpr int kFieldBits = 21;
+// Points a worker of the pool takes at least.
+constexpr size_t kKeyGrain = 32768;
 
 struct Entry {
     uint64_t key;
@@ -80,21 +84,24 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     // next step of a caller that shares the memory finds the whole block to take again.
     std::pmr::vector<Entry> buffer(2 * static_cast<size_t>(count), memory);
     Entry* entries = buffer.data();
-    for (int32_t i = 0; i < count; ++i) {
-        const QorVector& p = points[i];
-        uint64_t key = 0;
-        // z, y, x from the top: neighbours along x, the way meshes are mostly numbered, lie side
-        // by side in the grid's order.
-        const double c[3] = {p.z, p.y, p.x};
-        const double from[3] = {low[2], low[1], low[0]};
-        for (int field = 0; field < 3; ++field) {
-            const double offset = c[field] - from[field];
-            const double cell = std::floor(
-                std::isfinite(offset) ? offset * inverse : (c[field] * 0.5 - from[field] * 0.5) * inverse * 2.0);
-            key = (key << kFieldBits) | (static_cast<uint64_t>(std::clamp(cell, 0.0, kCellsPerAxis)) + 1);
+    // Each point's key is its own: made on the pool, as the points' records lie far apart.
+    QorParallel::For(static_cast<size_t>(count), kKeyGrain, [&](size_t begin, size_t end) {
+        for (auto i = static_cast<int32_t>(begin); i < static_cast<int32_t>(end); ++i) {
+            const QorVector& p = points[i];
+            uint64_t key = 0;
+            // z, y, x from the top: neighbours along x, the way meshes are mostly numbered, lie side
+            // by side in the grid's order.
+            const double c[3] = {p.z, p.y, p.x};
+            const double from[3] = {low[2], low[1], low[0]};
+            for (int field = 0; field < 3; ++field) {
+                const double offset = c[field] - from[field];
+                const double cell = std::floor(
+                    std::isfinite(offset) ? offset * inverse : (c[field] * 0.5 - from[field] * 0.5) * inverse * 2.0);
+                key = (key << kFieldBits) | (static_cast<uint64_t>(std::clamp(cell, 0.0, kCellsPerAxis)) + 1);
+            }
+            entries[static_cast<size_t>(i)] = Entry{key, i};
         }
-        entries[static_cast<size_t>(i)] = Entry{key, i};
-    }
+    });
     entries = SortByKey(entries, buffer.data() + count, static_cast<size_t>(count));
 
     // The cells in the order of their keys, each with its first entry. Room for a cell per point

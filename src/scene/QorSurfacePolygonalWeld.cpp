@@ -7,9 +7,11 @@
 #include "geometry/QorKdTree.h"
 #include "geometry/QorKdTreeLayout.h"
 #include "geometry/QorRadiusGrid.h"
+#include "platform/QorParallelFor.h"
 #include "platform/QorScratchHeap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -324,12 +326,18 @@ bool QorSurfacePolygonal::LinkByGrid(double distance) {
     // The rings as a permutation, a vertex alone pointing at itself.
     std::pmr::vector<int32_t> next(static_cast<size_t>(count), &memory);
     std::pmr::vector<int32_t> previous(static_cast<size_t>(count), -1, &memory);
-    for (int32_t v = 0; v < count; ++v) {
-        const int32_t n = vertices_[static_cast<size_t>(v)].next;
-        if (n != -1 && (!IsVertex(n) || vertices_[static_cast<size_t>(n)].next == -1))
-            return false;
-        next[static_cast<size_t>(v)] = n == -1 ? v : n;
-    }
+    // Read on the pool: the vertices' records lie far apart.
+    std::atomic<bool> broken = false;
+    QorParallel::For(static_cast<size_t>(count), kParallelGrain, [&](size_t begin, size_t end) {
+        for (auto v = static_cast<int32_t>(begin); v < static_cast<int32_t>(end); ++v) {
+            const int32_t n = vertices_[static_cast<size_t>(v)].next;
+            if (n != -1 && (!IsVertex(n) || vertices_[static_cast<size_t>(n)].next == -1))
+                broken = true;
+            next[static_cast<size_t>(v)] = n == -1 ? v : n;
+        }
+    });
+    if (broken)
+        return false;
     for (int32_t v = 0; v < count; ++v) {
         int32_t& back = previous[static_cast<size_t>(next[static_cast<size_t>(v)])];
         if (back != -1)
@@ -356,13 +364,15 @@ bool QorSurfacePolygonal::LinkByGrid(double distance) {
     } else {
         LinkInGrid(grid, positions, repeated, next, &memory, splice);
     }
-    for (int32_t v = 0; v < count; ++v) {
-        QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
-        if (next[static_cast<size_t>(v)] != v)
-            vertex.next = next[static_cast<size_t>(v)];
-        if (linked[static_cast<size_t>(v)] != 0)
-            vertex.flags |= QorPolyVertex::kFlagLinked;
-    }
+    QorParallel::For(static_cast<size_t>(count), kParallelGrain, [&](size_t begin, size_t end) {
+        for (auto v = static_cast<int32_t>(begin); v < static_cast<int32_t>(end); ++v) {
+            QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+            if (next[static_cast<size_t>(v)] != v)
+                vertex.next = next[static_cast<size_t>(v)];
+            if (linked[static_cast<size_t>(v)] != 0)
+                vertex.flags |= QorPolyVertex::kFlagLinked;
+        }
+    });
     return true;
 }
 
