@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,10 @@
 // a radius search of the tree meets two of its points without running the search.
 class QorKdTreeLayout {
 public:
+    // The layout's records come from `memory`.
+    explicit QorKdTreeLayout(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : points_(memory), place_(memory) {}
+
     // Arranges the points as a QorKdTree would after Add(&points[i], i) for every i and Build.
     // With `wanted` (one flag a point), only subtrees that hold two wanted points or more are
     // arranged within their range, and only wanted points may be sorted afterwards: a wanted point
@@ -50,9 +55,9 @@ private:
     void Visit(const Subtree& subtree, const int32_t* first, const int32_t* last, const QorVector& centre,
                std::vector<int32_t>& values) const;
 
-    std::vector<Point> points_;
+    std::pmr::vector<Point> points_;
     // Where each point's value sits in points_.
-    std::vector<int32_t> place_;
+    std::pmr::vector<int32_t> place_;
     std::vector<int32_t> places_;
     bool built_ = false;
 };

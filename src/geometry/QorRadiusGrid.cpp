@@ -1,5 +1,7 @@
 #include "geometry/QorRadiusGrid.h"
 
+#include "platform/QorParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,23 +11,25 @@ namespace {
 // fits in 21 bits and a cell's key in one 64-bit word.
 constexpr double kCellsPerAxis = 1 << 20;
 constexpr int kFieldBits = 21;
+// Points a worker of the pool takes at least.
+constexpr size_t kKeyGrain = 32768;
 
 struct Entry {
     uint64_t key;
     int32_t value;
 };
 
-// Stable least-significant-digit radix sort, skipping the digits every key shares.
-void SortByKey(std::vector<Entry>& entries) {
+// Stable least-significant-digit radix sort of the count entries at `entries`, skipping the digits
+// every key shares, through as many at `other`. Returns where the sorted entries lie, one or other.
+Entry* SortByKey(Entry* entries, Entry* other, size_t count) {
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
-    std::vector<Entry> other(entries.size());
     std::vector<size_t> counts(kBuckets);
     for (int shift = 0; shift < 3 * kFieldBits; shift += kDigitBits) {
         std::fill(counts.begin(), counts.end(), 0);
-        for (const Entry& e : entries)
-            ++counts[(e.key >> shift) & (kBuckets - 1)];
-        if (std::count(counts.begin(), counts.end(), entries.size()) == 1)
+        for (size_t k = 0; k < count; ++k)
+            ++counts[(entries[k].key >> shift) & (kBuckets - 1)];
+        if (std::count(counts.begin(), counts.end(), count) == 1)
             continue;
         size_t sum = 0;
         for (size_t& c : counts) {
@@ -33,10 +37,13 @@ void SortByKey(std::vector<Entry>& entries) {
             c = sum;
             sum += n;
         }
-        for (const Entry& e : entries)
+        for (size_t k = 0; k < count; ++k) {
+            const Entry& e = entries[k];
             other[counts[(e.key >> shift) & (kBuckets - 1)]++] = e;
-        entries.swap(other);
+        }
+        std::swap(entries, other);
     }
+    return entries;
 }
 
 } // namespace
@@ -72,28 +79,35 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
         return false;
 
     const int32_t count = points.size();
-    std::vector<Entry> entries(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const QorVector& p = points[i];
-        uint64_t key = 0;
-        // z, y, x from the top: neighbours along x, the way meshes are mostly numbered, lie side
-        // by side in the grid's order.
-        const double c[3] = {p.z, p.y, p.x};
-        const double from[3] = {low[2], low[1], low[0]};
-        for (int field = 0; field < 3; ++field) {
-            const double offset = c[field] - from[field];
-            const double cell = std::floor(
-                std::isfinite(offset) ? offset * inverse : (c[field] * 0.5 - from[field] * 0.5) * inverse * 2.0);
-            key = (key << kFieldBits) | (static_cast<uint64_t>(std::clamp(cell, 0.0, kCellsPerAxis)) + 1);
+    std::pmr::memory_resource* memory = points_.get_allocator().resource();
+    // The entries and the radix sort's second array in one block: once the grid is built, the
+    // next step of a caller that shares the memory finds the whole block to take again.
+    std::pmr::vector<Entry> buffer(2 * static_cast<size_t>(count), memory);
+    Entry* entries = buffer.data();
+    // Each point's key is its own: made on the pool, as the points' records lie far apart.
+    QorParallel::For(static_cast<size_t>(count), kKeyGrain, [&](size_t begin, size_t end) {
+        for (auto i = static_cast<int32_t>(begin); i < static_cast<int32_t>(end); ++i) {
+            const QorVector& p = points[i];
+            uint64_t key = 0;
+            // z, y, x from the top: neighbours along x, the way meshes are mostly numbered, lie side
+            // by side in the grid's order.
+            const double c[3] = {p.z, p.y, p.x};
+            const double from[3] = {low[2], low[1], low[0]};
+            for (int field = 0; field < 3; ++field) {
+                const double offset = c[field] - from[field];
+                const double cell = std::floor(
+                    std::isfinite(offset) ? offset * inverse : (c[field] * 0.5 - from[field] * 0.5) * inverse * 2.0);
+                key = (key << kFieldBits) | (static_cast<uint64_t>(std::clamp(cell, 0.0, kCellsPerAxis)) + 1);
+            }
+            entries[static_cast<size_t>(i)] = Entry{key, i};
         }
-        entries[static_cast<size_t>(i)] = Entry{key, i};
-    }
-    SortByKey(entries);
+    });
+    entries = SortByKey(entries, buffer.data() + count, static_cast<size_t>(count));
 
     // The cells in the order of their keys, each with its first entry. Room for a cell per point
     // is reserved, and only the pages the cells fill are touched.
-    std::vector<uint64_t> keys;
-    std::vector<int32_t> starts;
+    std::pmr::vector<uint64_t> keys(memory);
+    std::pmr::vector<int32_t> starts(memory);
     keys.reserve(static_cast<size_t>(count));
     starts.reserve(static_cast<size_t>(count) + 1);
     for (int32_t s = 0; s < count; ++s) {
@@ -139,7 +153,7 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     // and no cell, and its search finds itself. Most points of a fine mesh are so, and a weld then
     // sorts them into cells only to pass them by. A kept cell's columns never reach such a point,
     // whose 27 cells hold no other. kept[c] becomes the first place of cell c among the kept points.
-    std::vector<int32_t> kept(cellCount + 1, 0);
+    std::pmr::vector<int32_t> kept(cellCount + 1, 0, memory);
     int32_t keptPoints = 0;
     size_t keptCells = 0;
     walkColumns([&](size_t c, const size_t* ranges) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 // Which points lie closer than a fixed distance to a given one of them, by sorting the points into
@@ -12,6 +13,10 @@
 // squared distance), so both find the same sets.
 class QorRadiusGrid {
 public:
+    // The grid's records and the scratch of its build come from `memory`.
+    explicit QorRadiusGrid(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : points_(memory), cells_(memory), slotOf_(memory) {}
+
     // False, with nothing built, when a coordinate or the distance is not finite, or the distance
     // is not above 0: the cells cannot be formed.
     bool Build(QorPointSpan points, double distance);
@@ -75,14 +80,14 @@ private:
     };
 
     // The points sorted by cell, but those alone in their 27 cells, which take the places after.
-    std::vector<Point> points_;
-    std::vector<Cell> cells_;
+    std::pmr::vector<Point> points_;
+    std::pmr::vector<Cell> cells_;
     // Each point's cell (kAlone without one) and place, side by side: the points are met in the
     // cells' order, and one write a point touches one line of memory rather than two.
     struct Slot {
         int32_t cell;
         int32_t place;
     };
-    std::vector<Slot> slotOf_;
+    std::pmr::vector<Slot> slotOf_;
     double radiusSquared_ = 0.0;
 };

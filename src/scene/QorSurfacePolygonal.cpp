@@ -266,6 +266,30 @@ bool RingsAreCycles(const std::vector<QorPolyVertex>& vertices) {
     return true;
 }
 
+// RingsAreCycles on the vertices' successors.
+bool SuccessorsAreCycles(const std::vector<int32_t>& successor) {
+    std::vector<uint8_t> incoming(successor.size(), 0);
+    for (const int32_t next : successor) {
+        if (next == -1)
+            continue;
+        if (!InRange(next, successor.size()) || successor[static_cast<size_t>(next)] == -1 ||
+            incoming[static_cast<size_t>(next)]++ != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether a and b hold the same x, y and z, compared as numbers: the two zeros are one, a NaN is
+// no value.
+bool SameValue(const QorVector& a, const QorVector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool HoldsOneValue(const std::vector<QorVector>& vectors) {
+    return std::all_of(vectors.begin(), vectors.end(),
+                       [&](const QorVector& v) { return SameValue(v, vectors.front()); });
+}
+
 // The most members GetLinkedVertexCount counts, and so the most a ring is averaged over at once.
 int32_t LinkedCountLimit(size_t vertices) {
     return std::max(128, static_cast<int32_t>(vertices) / 16 + 1);
@@ -823,7 +847,14 @@ int32_t QorSurfacePolygonal::GetLinkedVertex(int32_t v, int32_t n) const {
 }
 
 void QorSurfacePolygonal::AverageLinkedVertices() {
-    if (!RingsAreCycles(vertices_)) {
+    // Each vertex's successor side by side, read on the pool: a ring's walk through the records
+    // meets a fresh line of memory at every step.
+    std::vector<int32_t> successor(vertices_.size());
+    QorParallel::For(vertices_.size(), kParallelGrain, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v)
+            successor[v] = vertices_[v].next;
+    });
+    if (!SuccessorsAreCycles(successor)) {
         // Links that are not plain cycles (a hand-made mesh): walked as they lead.
         // Each ring is averaged once, from its first member, so that all its members take exactly the
         // same values.
@@ -856,6 +887,19 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
         }
         return;
     }
+    // A vertex in no ring takes its own normal made unit, apart from every other: on the pool.
+    QorParallel::For(vertices_.size(), kParallelGrain, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v) {
+            if (successor[v] != -1)
+                continue;
+            QorPolyVertex& vertex = vertices_[v];
+            QorVector normal(0.0, 0.0, 0.0, 0.0);
+            normal.AddTo(vertex.normal);
+            normal = normal.Normalized();
+            normal.w = 0.0;
+            vertex.normal = normal;
+        }
+    });
     // The walk below, ring by ring on a copy of each ring's members in ring order: a pole's ring
     // of a million members is averaged in windows of a sixteenth of the vertices, each window read
     // from scattered records before.
@@ -867,42 +911,32 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
     std::vector<QorVector> positions;
     std::vector<QorVector> normals;
     std::vector<int32_t> slot(vertices_.size(), 0);
+    // Which vertices belong to the ring at hand, for the rings read in index order.
+    std::vector<uint8_t> inRing;
     for (int32_t i = 0; i < count; ++i) {
-        if (done[static_cast<size_t>(i)] != 0)
+        if (done[static_cast<size_t>(i)] != 0 || successor[static_cast<size_t>(i)] == -1)
             continue;
-        QorPolyVertex& first = vertices_[static_cast<size_t>(i)];
-        if (first.next == -1) {
-            QorVector normal(0.0, 0.0, 0.0, 0.0);
-            normal.AddTo(first.normal);
-            normal = normal.Normalized();
-            normal.w = 0.0;
-            first.normal = normal;
-            done[static_cast<size_t>(i)] = 1;
-            continue;
-        }
         // i is the ring's lowest member: no window of it has been averaged yet.
         members.clear();
-        positions.clear();
-        normals.clear();
         int32_t member = i;
         do {
             slot[static_cast<size_t>(member)] = static_cast<int32_t>(members.size());
             members.push_back(member);
-            positions.push_back(vertices_[static_cast<size_t>(member)].position);
-            normals.push_back(vertices_[static_cast<size_t>(member)].normal);
-            member = vertices_[static_cast<size_t>(member)].next;
+            member = successor[static_cast<size_t>(member)];
         } while (member != i);
         const auto size = static_cast<int32_t>(members.size());
+        positions.resize(members.size());
+        normals.resize(members.size());
+        for (int32_t k = 0; k < size; ++k) {
+            const QorPolyVertex& vertex = vertices_[static_cast<size_t>(members[static_cast<size_t>(k)])];
+            positions[static_cast<size_t>(k)] = vertex.position;
+            normals[static_cast<size_t>(k)] = vertex.normal;
+        }
         const int32_t n = std::min(size, limit);
-        // The windows start at the members not yet averaged, in index order.
-        byIndex = members;
-        std::sort(byIndex.begin(), byIndex.end());
-        for (const int32_t start : byIndex) {
-            if (done[static_cast<size_t>(start)] != 0)
-                continue;
+        // Averages the n members from slot `from` on in ring order, and marks them done.
+        auto averageWindow = [&](int32_t from) {
             QorVector position(0.0, 0.0, 0.0, 0.0);
             QorVector normal(0.0, 0.0, 0.0, 0.0);
-            const int32_t from = slot[static_cast<size_t>(start)];
             int32_t s = from;
             for (int32_t k = 0; k < n; ++k) {
                 position.AddTo(positions[static_cast<size_t>(s)]);
@@ -920,6 +954,38 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
                 normals[static_cast<size_t>(s)] = normal;
                 done[static_cast<size_t>(members[static_cast<size_t>(s)])] = 1;
                 s = s + 1 == size ? 0 : s + 1;
+            }
+        };
+        // The first window starts at i, slot 0; when the ring is no longer, it holds the whole ring.
+        const bool oneValue = size > limit && HoldsOneValue(positions) && HoldsOneValue(normals);
+        const QorVector value = positions[0];
+        const QorVector normal = normals[0];
+        averageWindow(0);
+        if (oneValue && SameValue(positions[0], value) && SameValue(normals[0], normal)) {
+            // Members of one value whose mean gives that value back: every later window, whatever
+            // members it starts from and whichever of them earlier windows averaged, sums n equal
+            // values in turn (the two zeros added to 0 give 0) and so gives the first one's mean.
+            for (int32_t k = n; k < size; ++k) {
+                positions[static_cast<size_t>(k)] = positions[0];
+                normals[static_cast<size_t>(k)] = normals[0];
+                done[static_cast<size_t>(members[static_cast<size_t>(k)])] = 1;
+            }
+        } else if (size > limit) {
+            // The windows start at the members not yet averaged, in index order: the members are
+            // read off in that order by one pass over the indices from i, no sort of a million.
+            inRing.resize(vertices_.size(), 0);
+            for (const int32_t m : members)
+                inRing[static_cast<size_t>(m)] = 1;
+            byIndex.clear();
+            for (int32_t v = i; v < count && static_cast<int32_t>(byIndex.size()) < size; ++v) {
+                if (inRing[static_cast<size_t>(v)] != 0) {
+                    byIndex.push_back(v);
+                    inRing[static_cast<size_t>(v)] = 0;
+                }
+            }
+            for (const int32_t start : byIndex) {
+                if (done[static_cast<size_t>(start)] == 0)
+                    averageWindow(slot[static_cast<size_t>(start)]);
             }
         }
         for (int32_t k = 0; k < size; ++k) {

@@ -7,8 +7,11 @@
 #include "geometry/QorKdTree.h"
 #include "geometry/QorKdTreeLayout.h"
 #include "geometry/QorRadiusGrid.h"
+#include "platform/QorParallelFor.h"
+#include "platform/QorScratchHeap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -24,7 +27,7 @@ QorPointSpan PositionsOf(const std::vector<QorPolyVertex>& vertices) {
 // cluster of coincident vertices cubic in its size.
 class RingMembership {
 public:
-    explicit RingMembership(size_t count) : parent_(count), size_(count, 1) {
+    RingMembership(size_t count, std::pmr::memory_resource* memory) : parent_(count, memory), size_(count, 1, memory) {
         std::iota(parent_.begin(), parent_.end(), 0);
     }
     int32_t Find(int32_t v) {
@@ -47,8 +50,8 @@ public:
     }
 
 private:
-    std::vector<int32_t> parent_;
-    std::vector<int32_t> size_;
+    std::pmr::vector<int32_t> parent_;
+    std::pmr::vector<int32_t> size_;
 };
 
 bool IsFinitePoint(const QorVector& p) {
@@ -70,21 +73,36 @@ uint64_t CoordinateBits(double c) {
 std::vector<uint8_t> MarkRepeatedPositions(const QorPointSpan& positions, const QorRadiusGrid* grid) {
     const int32_t count = positions.size();
     std::vector<uint8_t> repeated(static_cast<size_t>(count), 0);
+    // A vertex alone is passed by before its record is read: most of a fine mesh's are.
+    auto looked = [grid](int32_t v) { return grid == nullptr || !grid->IsAlone(v); };
     size_t candidates = 0;
     for (int32_t v = 0; v < count; ++v)
-        candidates += grid == nullptr || !grid->IsAlone(v) ? 1 : 0;
+        candidates += looked(v) ? 1 : 0;
     size_t slots = 16;
     while (slots < 2 * candidates)
         slots *= 2;
     std::vector<int32_t> first(slots, -1);
-    for (int32_t v = 0; v < count; ++v) {
-        const QorVector& p = positions[v];
-        if (!IsFinitePoint(p) || (grid != nullptr && grid->IsAlone(v)))
-            continue;
+    auto home = [slots](const QorVector& p) {
         uint64_t hash = CoordinateBits(p.x) * 0x9E3779B97F4A7C15ull;
         hash = (hash ^ (hash >> 29) ^ CoordinateBits(p.y)) * 0xBF58476D1CE4E5B9ull;
         hash = (hash ^ (hash >> 31) ^ CoordinateBits(p.z)) * 0x94D049BB133111EBull;
-        size_t slot = static_cast<size_t>(hash ^ (hash >> 32)) & (slots - 1);
+        return static_cast<size_t>(hash ^ (hash >> 32)) & (slots - 1);
+    };
+    // The table's line for a vertex some way ahead is asked for before it is needed: the points of
+    // a pole spread by rounding each land on a line of their own.
+    constexpr int32_t kAhead = 16;
+    int32_t ahead = 0;
+    for (int32_t v = 0; v < count; ++v) {
+        for (; ahead < count && ahead <= v + kAhead; ++ahead) {
+            if (looked(ahead))
+                __builtin_prefetch(&first[home(positions[ahead])]);
+        }
+        if (!looked(v))
+            continue;
+        const QorVector& p = positions[v];
+        if (!IsFinitePoint(p))
+            continue;
+        size_t slot = home(p);
         for (;;) {
             const int32_t u = first[slot];
             if (u == -1) {
@@ -184,14 +202,14 @@ bool ChooseGrid(QorRadiusGrid& grid, const QorPointSpan& positions, double dista
 
 template <typename Splice>
 void LinkInGrid(const QorRadiusGrid& grid, const QorPointSpan& positions, const std::vector<uint8_t>& repeated,
-                const std::vector<int32_t>& next, Splice splice) {
+                const std::pmr::vector<int32_t>& next, std::pmr::memory_resource* memory, Splice splice) {
     const int32_t count = positions.size();
     // Membership by grid place, where the members of a cluster lie side by side.
-    RingMembership rings(static_cast<size_t>(count));
+    RingMembership rings(static_cast<size_t>(count), memory);
     for (int32_t v = 0; v < count; ++v)
         if (next[static_cast<size_t>(v)] != v)
             rings.Join(grid.GetPlace(v), grid.GetPlace(next[static_cast<size_t>(v)]));
-    QorKdTreeLayout layout;
+    QorKdTreeLayout layout(memory);
     std::vector<int32_t> unlinked;
     for (int32_t i = 0; i < count; ++i) {
         // An earlier vertex at the same point searched the same neighbours and left every one in
@@ -229,9 +247,9 @@ void LinkInGrid(const QorRadiusGrid& grid, const QorPointSpan& positions, const 
 
 template <typename Splice>
 void LinkByTree(std::vector<QorPolyVertex>& vertices, double distance, const std::vector<uint8_t>& repeated,
-                const std::vector<int32_t>& next, Splice splice) {
+                const std::pmr::vector<int32_t>& next, Splice splice) {
     const auto count = static_cast<int32_t>(vertices.size());
-    RingMembership rings(static_cast<size_t>(count));
+    RingMembership rings(static_cast<size_t>(count), std::pmr::get_default_resource());
     for (int32_t v = 0; v < count; ++v)
         rings.Join(v, next[static_cast<size_t>(v)]);
     QorKdTree tree(count);
@@ -302,15 +320,24 @@ void QorSurfacePolygonal::WeldVertices(double distance, bool merge) {
 
 bool QorSurfacePolygonal::LinkByGrid(double distance) {
     const int32_t count = GetVertexCount();
+    // The weld's steps take turns at the same memory: the grid's build, then the rings and the
+    // tree's layout in what it leaves.
+    QorScratchHeap memory;
     // The rings as a permutation, a vertex alone pointing at itself.
-    std::vector<int32_t> next(static_cast<size_t>(count));
-    std::vector<int32_t> previous(static_cast<size_t>(count), -1);
-    for (int32_t v = 0; v < count; ++v) {
-        const int32_t n = vertices_[static_cast<size_t>(v)].next;
-        if (n != -1 && (!IsVertex(n) || vertices_[static_cast<size_t>(n)].next == -1))
-            return false;
-        next[static_cast<size_t>(v)] = n == -1 ? v : n;
-    }
+    std::pmr::vector<int32_t> next(static_cast<size_t>(count), &memory);
+    std::pmr::vector<int32_t> previous(static_cast<size_t>(count), -1, &memory);
+    // Read on the pool: the vertices' records lie far apart.
+    std::atomic<bool> broken = false;
+    QorParallel::For(static_cast<size_t>(count), kParallelGrain, [&](size_t begin, size_t end) {
+        for (auto v = static_cast<int32_t>(begin); v < static_cast<int32_t>(end); ++v) {
+            const int32_t n = vertices_[static_cast<size_t>(v)].next;
+            if (n != -1 && (!IsVertex(n) || vertices_[static_cast<size_t>(n)].next == -1))
+                broken = true;
+            next[static_cast<size_t>(v)] = n == -1 ? v : n;
+        }
+    });
+    if (broken)
+        return false;
     for (int32_t v = 0; v < count; ++v) {
         int32_t& back = previous[static_cast<size_t>(next[static_cast<size_t>(v)])];
         if (back != -1)
@@ -318,7 +345,7 @@ bool QorSurfacePolygonal::LinkByGrid(double distance) {
         back = v;
     }
     const QorPointSpan positions = PositionsOf(vertices_);
-    std::vector<uint8_t> linked(static_cast<size_t>(count), 0);
+    std::pmr::vector<uint8_t> linked(static_cast<size_t>(count), 0, &memory);
     // LinkVertices(i, j) on the permutation: i's successor goes to j's predecessor, i to j.
     auto splice = [&](int32_t i, int32_t j) {
         const int32_t p = previous[static_cast<size_t>(j)];
@@ -330,20 +357,22 @@ bool QorSurfacePolygonal::LinkByGrid(double distance) {
         linked[static_cast<size_t>(i)] = 1;
         linked[static_cast<size_t>(p)] = 1;
     };
-    QorRadiusGrid grid;
+    QorRadiusGrid grid(&memory);
     std::vector<uint8_t> repeated;
     if (!ChooseGrid(grid, positions, distance, repeated)) {
         LinkByTree(vertices_, distance, repeated, next, splice);
     } else {
-        LinkInGrid(grid, positions, repeated, next, splice);
+        LinkInGrid(grid, positions, repeated, next, &memory, splice);
     }
-    for (int32_t v = 0; v < count; ++v) {
-        QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
-        if (next[static_cast<size_t>(v)] != v)
-            vertex.next = next[static_cast<size_t>(v)];
-        if (linked[static_cast<size_t>(v)] != 0)
-            vertex.flags |= QorPolyVertex::kFlagLinked;
-    }
+    QorParallel::For(static_cast<size_t>(count), kParallelGrain, [&](size_t begin, size_t end) {
+        for (auto v = static_cast<int32_t>(begin); v < static_cast<int32_t>(end); ++v) {
+            QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+            if (next[static_cast<size_t>(v)] != v)
+                vertex.next = next[static_cast<size_t>(v)];
+            if (linked[static_cast<size_t>(v)] != 0)
+                vertex.flags |= QorPolyVertex::kFlagLinked;
+        }
+    });
     return true;
 }
 

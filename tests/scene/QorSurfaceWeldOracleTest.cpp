@@ -336,3 +336,116 @@ TEST(QorSurfaceWeldOracle, MergedVerticesAreTheOraclesNumbering) {
         }
     }
 }
+
+namespace {
+
+// A ring past the count's bound whose members all hold one position and one normal, which their
+// mean gives back: every window then gives that mean, and the averaging may take it once for the
+// whole ring. The zeros of the position and the normal are of either sign by turns.
+enum class Cluster {
+    OneValue,
+    // One value whose mean rounds: a later window reads means left by earlier ones, not the value.
+    OneValueRounded,
+    // One member's x a step of the last bit away, well inside the distance.
+    OnePositionApart,
+    // One member's normal another.
+    OneNormalApart,
+    // One more point at the very distance along x: not welded, the ring stays of one value.
+    OneAtTheDistance,
+};
+
+struct OneValueCase {
+    const char* name;
+    // Segments of a sphere of three rows whose normals lie along the radius, as the sphere
+    // constructor gives them: one pole of one value, the other spread by the rounding of sin(pi).
+    int segments;
+    // Members of a cluster away from the sphere, at (0, 5, 0) or (0, 5.1, 0).
+    int members;
+    Cluster cluster;
+};
+
+const OneValueCase kOneValueCases[] = {
+    {"sphere body alone", 1024, 0, Cluster::OneValue},
+    {"sphere body and a cluster of one value", 1024, 700, Cluster::OneValue},
+    {"sphere body and a cluster of one value whose mean rounds", 1024, 700, Cluster::OneValueRounded},
+    {"cluster of one value whose mean rounds alone", 0, 700, Cluster::OneValueRounded},
+    {"cluster of one value alone", 0, 700, Cluster::OneValue},
+    {"cluster with a member a bit apart", 0, 700, Cluster::OnePositionApart},
+    {"cluster with a member's normal apart", 0, 700, Cluster::OneNormalApart},
+    {"cluster and a point at the distance", 0, 700, Cluster::OneAtTheDistance},
+    {"sphere body and a cluster with a member a bit apart", 1024, 700, Cluster::OnePositionApart},
+};
+
+std::unique_ptr<QorSurfacePolygonal> OneValueMesh(const OneValueCase& c, double distance) {
+    std::vector<QorVector> points;
+    std::vector<QorVector> normals;
+    for (int i = 0; c.segments > 0 && i <= 3; ++i) {
+        const double t = i * M_PI / 3;
+        for (int j = 0; j <= c.segments; ++j) {
+            const double p = j * (2 * M_PI / c.segments);
+            points.push_back(QorVector(std::sin(t) * std::cos(p), std::sin(t) * std::sin(p), std::cos(t), 1.0));
+            QorVector normal = points.back().Normalized();
+            normal.w = 0.0;
+            normals.push_back(normal);
+        }
+    }
+    for (int k = 0; k < c.members; ++k) {
+        const double zero = k % 2 == 0 ? 0.0 : -0.0;
+        if (c.cluster == Cluster::OneValueRounded) {
+            points.push_back(QorVector(zero, 5.1, -zero, 1.0));
+            normals.push_back(QorVector(0.6, zero, 0.8, 0.0));
+        } else {
+            points.push_back(QorVector(zero, 5.0, -zero, 1.0));
+            normals.push_back(QorVector(-zero, zero, 1.0, 0.0));
+        }
+    }
+    if (c.members > 0) {
+        const size_t apart = points.size() - static_cast<size_t>(c.members) / 3;
+        if (c.cluster == Cluster::OnePositionApart)
+            points[apart].x = std::nextafter(0.0, 1.0);
+        if (c.cluster == Cluster::OneNormalApart)
+            normals[apart] = QorVector(0.0, 1.0, 0.0, 0.0);
+        if (c.cluster == Cluster::OneAtTheDistance) {
+            points.push_back(QorVector(distance, 5.0, 0.0, 1.0));
+            normals.push_back(QorVector(0.0, 0.0, 1.0, 0.0));
+        }
+    }
+    while (points.size() % 3 != 0) {
+        points.push_back(QorVector(-9, -9, -9, 1));
+        normals.push_back(QorVector(0.0, 0.0, 1.0, 0.0));
+    }
+    std::vector<std::array<int32_t, 3>> triangles;
+    for (int32_t t = 0; 3 * t < static_cast<int32_t>(points.size()); ++t)
+        triangles.push_back({3 * t, 3 * t + 1, 3 * t + 2});
+    auto mesh = mesh_test::MakeMesh(points, triangles, {});
+    for (size_t v = 0; v < normals.size(); ++v)
+        mesh->GetVertices()[v].normal = normals[v];
+    return mesh;
+}
+
+} // namespace
+
+// Rings of one value and rings that only nearly are, past the count's bound: the same bytes as the
+// oracle's windows.
+TEST(QorSurfaceWeldOracle, RingsOfOneValueAverageAsTheWindowsDo) {
+    constexpr double kDistance = 1e-14;
+    for (const OneValueCase& c : kOneValueCases) {
+        SCOPED_TRACE(c.name);
+        const auto reference = OneValueMesh(c, kDistance);
+        const auto fast = OneValueMesh(c, kDistance);
+        OracleLink(*reference, kDistance);
+        fast->WeldVertices(kDistance, false);
+        ASSERT_EQ(mesh_test::SaveBytes(*fast), mesh_test::SaveBytes(*reference));
+        // The long rings the case is about are there: their counts stop at the bound.
+        const int32_t limit = std::max(128, fast->GetVertexCount() / 16 + 1);
+        const int32_t poles[2] = {0, 3 * (c.segments + 1)};
+        for (int pole = 0; c.segments > 0 && pole < 2; ++pole)
+            ASSERT_EQ(fast->GetLinkedVertexCount(poles[pole]), limit);
+        if (c.members > 0) {
+            ASSERT_EQ(fast->GetLinkedVertexCount(c.segments > 0 ? 4 * (c.segments + 1) : 0), limit);
+        }
+        OracleAverage(*reference);
+        fast->AverageLinkedVertices();
+        ASSERT_EQ(mesh_test::SaveBytes(*fast), mesh_test::SaveBytes(*reference));
+    }
+}
