@@ -31,6 +31,11 @@ void* QorScratchHeap::do_allocate(size_t bytes, size_t alignment) {
     if (bytes < kSmallest || alignment > kAlignment)
         return std::pmr::new_delete_resource()->allocate(bytes, alignment);
     const size_t need = Rounded(bytes);
+    // Room for the part this hands out to come back as a free part of its own: a hand-back, which
+    // runs in destructors and when memory is out, never grows the list. Free parts are never more
+    // than the parts out plus one gap per block of the system's.
+    free_.reserve(handedOut_ + owned_.size() + 2);
+    owned_.reserve(owned_.size() + 1);
     // The smallest part handed back that holds it, so that a later, larger request still finds
     // the large parts whole.
     auto best = free_.end();
@@ -44,10 +49,12 @@ void* QorScratchHeap::do_allocate(size_t bytes, size_t alignment) {
         best->bytes -= need;
         if (best->bytes == 0)
             free_.erase(best);
+        ++handedOut_;
         return start;
     }
     auto* start = static_cast<std::byte*>(::operator new (need, std::align_val_t{kAlignment}));
     owned_.push_back(Block{start, need, owned_.size()});
+    ++handedOut_;
     return start;
 }
 
@@ -56,6 +63,7 @@ void QorScratchHeap::do_deallocate(void* p, size_t bytes, size_t alignment) {
         std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
         return;
     }
+    --handedOut_;
     auto* start = static_cast<std::byte*>(p);
     const auto owner = std::find_if(owned_.begin(), owned_.end(), [start](const Block& block) {
         return start >= block.start && start < block.start + block.bytes;

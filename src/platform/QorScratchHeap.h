@@ -33,4 +33,6 @@ private:
     std::vector<Block> owned_;
     // The parts handed back, in order of address.
     std::vector<Block> free_;
+    // Large parts handed out and not yet back.
+    size_t handedOut_ = 0;
 };
