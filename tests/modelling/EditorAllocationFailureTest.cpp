@@ -74,6 +74,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -1801,6 +1802,9 @@ protected:
         window = std::make_unique<CQorEditUVEdit>(global, *object, nullptr);
         window->resize(480, 360);
         window->show();
+        // The view's size, which the press and the drag's amounts follow, is settled once shown.
+        if (!QTest::qWaitForWindowExposed(window.get(), vantor_test::kWindowWaitMs))
+            std::fprintf(stderr, "the UV window was not shown\n");
         QApplication::processEvents();
         QorUVEditor& editor = window->GetEditor();
         editor.currentSurface = (row.nurbs ? static_cast<QorSurface*>(sheet) : cube)->GetSurfaceInfoId();
