@@ -201,24 +201,21 @@ void QorUVEditor::FlipV() {
     Flip(false);
 }
 
-void QorUVEditor::SetSelectedU() {
+void QorUVEditor::SetSelectedTyped(bool isU) {
     BeginGesture();
     try {
-        SetSelectedUV(true);
-        EndGesture("UV Set U", QorString());
+        SetSelectedUV(isU);
+        EndGesture(isU ? "UV Set U" : "UV Set V", QorString());
     } catch (const std::bad_alloc&) {
         TakeBackGesture();
         throw;
     }
 }
 
+void QorUVEditor::SetSelectedU() {
+    SetSelectedTyped(true);
+}
+
 void QorUVEditor::SetSelectedV() {
-    BeginGesture();
-    try {
-        SetSelectedUV(false);
-        EndGesture("UV Set V", QorString());
-    } catch (const std::bad_alloc&) {
-        TakeBackGesture();
-        throw;
-    }
+    SetSelectedTyped(false);
 }

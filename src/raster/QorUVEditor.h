@@ -243,6 +243,8 @@ private:
     // The press's selection and the drag its tool begins.
     void PressTool(double x, double y);
     void Flip(bool flipU);
+    // The typed U (or V) given to the selection, as one gesture.
+    void SetSelectedTyped(bool isU);
 
     QorObject* object_;
     std::vector<QorUVSurfaceDisplay> displays_;
