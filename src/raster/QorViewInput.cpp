@@ -21,6 +21,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -447,16 +448,24 @@ void QorViewInput::OnLButtonDown(int32_t flags, int32_t x, int32_t y) {
         return;
     }
     if (editing != nullptr && editing->pickPending != 0) {
+        // Cleared before the pick, which may arm the next one; a pick refused for memory leaves
+        // it pending, as the scene saves it.
+        const uint8_t pending = editing->pickPending;
         editing->pickPending = 0;
-        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParamView, 0);
-        const QorViewEvent event{0, flags, x, y};
-        if (engine_.bridge != nullptr && engine_.bridge->OnViewPick(host_.GetEditorView(), event))
-            return;
-        // The modifier is handed this view's picking, as the constraint is.
-        if (QorModifier* modifier = EditingModifier(); modifier != nullptr && modifier->OnViewPick(this, event))
-            return;
-        if (QorConstrain* constrain = editing->GetEditingConstrain())
-            constrain->OnViewPick(this, flags, x, y);
+        try {
+            Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParamView, 0);
+            const QorViewEvent event{0, flags, x, y};
+            if (engine_.bridge != nullptr && engine_.bridge->OnViewPick(host_.GetEditorView(), event))
+                return;
+            // The modifier is handed this view's picking, as the constraint is.
+            if (QorModifier* modifier = EditingModifier(); modifier != nullptr && modifier->OnViewPick(this, event))
+                return;
+            if (QorConstrain* constrain = editing->GetEditingConstrain())
+                constrain->OnViewPick(this, flags, x, y);
+        } catch (const std::bad_alloc&) {
+            editing->pickPending = pending;
+            throw;
+        }
         return;
     }
     if (!IsIdleCursor(host_.GetViewCursor()))

@@ -18,6 +18,7 @@
 #include "PolyEditorView.h"
 
 #include "commands/BooleanOperandsTestSupport.h"
+#include "constructors/QorModifierCtrBoolean.h"
 #include "core/QorMemoryGuard.h"
 #include "core/QorMessageIds.h"
 #include "modelling/curves/CQorEditEditorCurvesCreator.h"
@@ -39,6 +40,7 @@
 #include "modelling/polygonal/CQorEditEditorPolygonalSubdivision.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
 #include "modelling/uv/CQorEditUVEdit.h"
+#include "modifiers/QorCurveSource.h"
 #include "platform/QorMemoryRoom.h"
 #include "raster/PickTestSupport.h"
 #include "raster/QorViewContextMenu.h"
@@ -50,6 +52,7 @@
 #include "scene/QorEditorHistory.h"
 #include "scene/QorPolyDragMath.h"
 #include "scene/QorPolyVertexOperations.h"
+#include "scene/QorStructGlobal.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "scenetools/QorToolArrayCubic.h"
@@ -2020,5 +2023,93 @@ TEST_P(QorLinkNumbersAllocationFailureDeathTest, AnyAllocationThatFailsGivesBack
 
 INSTANTIATE_TEST_SUITE_P(Gestures, QorLinkNumbersAllocationFailureDeathTest, testing::ValuesIn(kLinkRows),
                          [](const testing::TestParamInfo<LinkRow>& info) { return std::string(info.param.name); });
+
+// --- A boolean's operand picked in a view ---
+
+// The boolean "B" of "P" and "C" as above, its page open and the pick of its second operand
+// pending, the cube "D" beside it. The pending pick is saved with the scene: a click refused at
+// its first allocation leaves the pick pending and the scene saving as before, and the next click
+// picks. The pick is no sweep row: undoing it links the first operand again under a new number,
+// so the scene after its undo does not save as before it.
+class QorBooleanPickAllocationFailureDeathTest : public pick_test::PickFixture, protected vantor_test::ChildChecks {
+protected:
+    QorModifierCtrBoolean* Boolean() {
+        QorWorldNode* node = global.GetWorld()->FindNodeByName(QorString("B"), false);
+        return dynamic_cast<QorModifierCtrBoolean*>(node->GetStack().GetEntry(0)->modifier);
+    }
+
+    void Make() {
+        for (const char* line : {"new", "create polyplane \"P\"", "trcollapse", "create polycube \"C\"",
+                                 "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""})
+            Run(line);
+        commands_test::PickBooleanOperands(global);
+        // What is made so far is hidden (the new scene's camera with it), so only D answers a click.
+        QorWorldNode* root = global.GetWorld()->GetRoot();
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            root->GetChild(i)->GetTransform().SetVisible(false);
+        QorWorldNode* other = Create("create polycube", "D", 1.5, 0, 0);
+        other_ = other->GetId();
+        // A view picks a cube by its outline: a point on it, out from its middle toward the view's
+        // top left.
+        const std::array<int, 2> middle = Screen(other->GetWorldPosition());
+        bool found = false;
+        for (int d = 0; d <= 150 && !found; ++d) {
+            click_ = {middle[0] - d, middle[1] - d};
+            found = Pick(click_[0], click_[1]) == other;
+        }
+        Expect(found, "a point of the view picks D");
+        Run("select \"B\"");
+        global.GetHistory().ClearUndo();
+        global.GetHistory().ClearRedo();
+        QorStructGlobal& editing = *global.GetEditingState();
+        editing.SetEditingModifier(Boolean());
+        editing.pickRequest = QorSourcePickModes::kBooleanSecond;
+        editing.pickPrompt = QorString("Pick a secondary boolean object");
+        editing.pickPending = 1;
+        input.SetEngine(Engine());
+        host.interaction = QorViewInput::kIdle;
+        listener->messages.clear();
+    }
+    void Click() {
+        input.OnLButtonDown(0, click_[0], click_[1]);
+        input.OnLButtonUp(0, click_[0], click_[1]);
+    }
+    bool Picked() { return Boolean()->GetSourceNodeId(QorModifierCtrBoolean::kOperandB) == other_; }
+
+    int Check() {
+        stage_ = "pick, allocation 1 failing";
+        Make();
+        const std::vector<uint8_t> before = Scene();
+        const int undos = global.GetHistory().GetUndoCount();
+        bool ran = false;
+        {
+            const Armed armed(1);
+            ran = QorMemoryGuard::Run(global.GetHistory(), [&] { Click(); });
+        }
+        Expect(!ran && Told(*listener), "the pick is refused, the status line says memory ran out");
+        Expect(global.GetEditingState()->pickPending == 1, "the pick is still pending");
+        const std::vector<uint8_t> after = Scene();
+        Expect(after == before, "the scene saves as before the click; first difference at " +
+                                    std::to_string(engine_test::FirstDifference(before, after)) + " of " +
+                                    std::to_string(before.size()));
+        Expect(global.GetHistory().GetUndoCount() == undos && !Picked(), "the pick left no step and no operand");
+        Click();
+        Expect(Picked() && global.GetEditingState()->pickPending == 0, "the next click picks D");
+        Expect(global.GetHistory().GetUndoCount() == undos + 1, "the pick is one step");
+        vantor_test::RemoveTestRoot();
+        return ok_ ? 0 : 1;
+    }
+
+    int32_t other_ = -1;
+    std::array<int, 2> click_{};
+};
+
+TEST_F(QorBooleanPickAllocationFailureDeathTest, ARefusedPickIsStillPendingAndTheSceneSavesAsBefore) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Check()), testing::ExitedWithCode(0), "");
+}
 
 } // namespace editor_allocation_failure
