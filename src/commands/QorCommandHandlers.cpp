@@ -28,6 +28,7 @@ QorMemoryGuard::Ids ReadIds(QorGlobal& global) {
     const QorResourceManager* resources = world != nullptr ? world->GetResourceManager() : nullptr;
     ids.nextNodeId = world != nullptr ? world->GetNextId() : 0;
     ids.persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
+    ids.nextResourceId = resources != nullptr ? resources->GetNextId() : 0;
     ids.linkNotes = world != nullptr ? world->GetLinkJournal().GetCount() : 0;
     if (const QorStructGlobal* editing = global.GetEditingState())
         ids.names = editing->nameCounters;
@@ -48,8 +49,12 @@ void GiveBackIds(QorGlobal& global, const QorMemoryGuard::Ids& ids, bool whole) 
             world->GiveBackIds(ids.nextNodeId);
             // After the nodes: a node the refusal took away has no numbers to give back.
             world->GetLinkJournal().GiveBackSince(*world, ids.linkNotes);
-            if (QorResourceManager* resources = world->GetResourceManager())
+            if (QorResourceManager* resources = world->GetResourceManager()) {
                 resources->GiveBackPersistentHigh(ids.persistentHigh);
+                // After the high: the ids of evaluation results it filed and destroyed go out again,
+                // so the next operation numbers its resources as from a fresh start.
+                resources->GiveBackIds(ids.nextResourceId);
+            }
         }
     }
     if (!global.GetSelection().PutBack(

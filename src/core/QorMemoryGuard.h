@@ -23,6 +23,7 @@ constexpr size_t kSelectionRoom = 251;
 struct Ids {
     int32_t nextNodeId = 0;
     int32_t persistentHigh = 0;
+    int32_t nextResourceId = 0;
     std::array<int32_t, kNameCounters> names{};
     size_t linkNotes = 0;
     int32_t selectedCount = 0;

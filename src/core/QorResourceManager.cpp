@@ -367,6 +367,18 @@ void QorResourceManager::SaveEachResource(std::vector<uint8_t>& scratch) const {
     }
 }
 
+void QorResourceManager::GiveBackIds(int32_t nextId) {
+    if (nextId < firstId_ || nextId >= nextId_ || nextId <= persistentHigh_)
+        return;
+    for (const std::vector<BucketEntry>& bucket : buckets_) {
+        for (const BucketEntry& entry : bucket) {
+            if (entry.id >= nextId)
+                return;
+        }
+    }
+    nextId_ = nextId;
+}
+
 int32_t QorResourceManager::GetSavedNextId() const {
     int32_t high = persistentHigh_;
     for (const std::vector<BucketEntry>& bucket : buckets_) {

@@ -31,7 +31,8 @@ using QorParameterBlockFactory = QorResourceParameters* (*)();
 // The one registry of resources: an id table of 16384 buckets, a list per kind, id allocation,
 // and the scene chunk of every resource. It holds one reference on every resource it files.
 //
-// Ids run from 1 upward and are never handed out twice within a scene; a scene being read files
+// Ids run from 1 upward and are never handed out twice within a scene (but for those a refused
+// operation gave only to results it destroyed again, see GiveBackIds); a scene being read files
 // each resource under the id stored with it. Adding, replacing and removing announce themselves on
 // the bus (sender "QorResourceManager", param 255, the id as data); finding sends nothing.
 //
@@ -157,6 +158,10 @@ public:
     // resources and destroyed them again gives it back (never below what a filed one holds).
     int32_t GetPersistentHigh() const { return persistentHigh_; }
     void GiveBackPersistentHigh(int32_t high) { persistentHigh_ = std::min(persistentHigh_, high); }
+    // The ids from `nextId` on, held only by evaluation results that a refused operation filed and
+    // destroyed again, are handed out again: the next operation numbers its resources as it would
+    // have. Nothing when a filed resource holds one or a persistent one has (a file may name it).
+    void GiveBackIds(int32_t nextId);
     bool IsLoading() const { return loading_; }
     // The world whose camera, light, Object and curves resources a scene being read creates.
     void SetWorld(QorWorldLookup* world) { world_ = world; }

@@ -6,6 +6,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_set>
 
 namespace {
@@ -118,7 +119,12 @@ bool QorDependenciesManager::Remove(RecordList& list, QorDependency* record) {
     std::unique_ptr<QorDependency> removed = std::move(*found);
     list.erase(found);
     removed.reset();
-    Send(QOR_MESSAGE_DEPENDENCY_DELETED);
+    try {
+        Send(QOR_MESSAGE_DEPENDENCY_DELETED);
+    } catch (const std::bad_alloc&) {
+        // Links go in destructors too (a constructor's, its stack collapsed): a listener that ran
+        // out misses the notice, and the link is gone all the same.
+    }
     return true;
 }
 
