@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 void QorUVViewMapping::ScreenToUV(double x, double y, double& u, double& v) const {
     const double ox = x - left - (width / 2);
@@ -171,11 +170,12 @@ void QorUVEditor::TakeBackGesture() {
         gestureBefore_.Restore(*gestureSurface_);
     gestureSurface_ = nullptr;
     dragCache_ = DragCache();
+    dragState_ = kIdle;
 }
 
 void QorUVEditor::Flip(bool flipU) {
     BeginGesture();
-    try {
+    Whole([&] {
         if (QorSurface* surface = GetCurrentSurface()) {
             if (auto* polygonal = dynamic_cast<QorSurfacePolygonal*>(surface))
                 FlipPolygonalUV(*polygonal, flipU);
@@ -187,10 +187,7 @@ void QorUVEditor::Flip(bool flipU) {
             AfterChange(*surface);
         }
         EndGesture(flipU ? "UV Flip U" : "UV Flip V", QorString());
-    } catch (const std::bad_alloc&) {
-        TakeBackGesture();
-        throw;
-    }
+    });
 }
 
 void QorUVEditor::FlipU() {
@@ -203,13 +200,10 @@ void QorUVEditor::FlipV() {
 
 void QorUVEditor::SetSelectedTyped(bool isU) {
     BeginGesture();
-    try {
+    Whole([&] {
         SetSelectedUV(isU);
         EndGesture(isU ? "UV Set U" : "UV Set V", QorString());
-    } catch (const std::bad_alloc&) {
-        TakeBackGesture();
-        throw;
-    }
+    });
 }
 
 void QorUVEditor::SetSelectedU() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <vector>
 
 class QorColorScheme;
@@ -238,8 +239,19 @@ private:
     // Gestures: the state before, and the record pushed at the end when anything changed.
     void BeginGesture();
     void EndGesture(const QorString& changedName, const QorString& selectedName);
-    // A gesture that ran out of memory before its record was pushed: the surface as it was before.
+    // A gesture that ran out of memory before its record was pushed: the surface as it was before,
+    // and no drag going on.
     void TakeBackGesture();
+    // Runs the gesture's work; work that runs out of memory is taken back whole, and the refusal
+    // goes on to the caller's guard.
+    template <typename Work> void Whole(Work&& work) {
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            TakeBackGesture();
+            throw;
+        }
+    }
     // The press's selection and the drag its tool begins.
     void PressTool(double x, double y);
     void Flip(bool flipU);

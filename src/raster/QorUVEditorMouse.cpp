@@ -3,7 +3,6 @@
 #include "core/QorMath.h"
 
 #include <algorithm>
-#include <new>
 
 namespace {
 
@@ -113,14 +112,8 @@ void QorUVEditor::OnLeftDown(double x, double y, const QorUVKeys& keys) {
         return;
     }
     BeginGesture();
-    try {
-        PressTool(x, y);
-    } catch (const std::bad_alloc&) {
-        // The press ran out: no drag begins, and the selection it changed goes back.
-        TakeBackGesture();
-        dragState_ = kIdle;
-        throw;
-    }
+    // A press that runs out begins no drag, and the selection it changed goes back.
+    Whole([&] { PressTool(x, y); });
 }
 
 void QorUVEditor::PressTool(double x, double y) {
@@ -153,23 +146,13 @@ void QorUVEditor::PressTool(double x, double y) {
 void QorUVEditor::OnLeftUp(double x, double y) {
     if (rectActive_) {
         rectActive_ = false;
-        try {
+        Whole([&] {
             SelectInRect(rect_[0], rect_[1], rect_[2], rect_[3]);
             EndGesture("Select Rect", QorString());
-        } catch (const std::bad_alloc&) {
-            TakeBackGesture();
-            dragState_ = kIdle;
-            throw;
-        }
+        });
         Redraw();
     } else if (dragState_ == kMoving || dragState_ == kRotating || dragState_ == kScaling) {
-        try {
-            EndGesture(gestureName_, "Select");
-        } catch (const std::bad_alloc&) {
-            TakeBackGesture();
-            dragState_ = kIdle;
-            throw;
-        }
+        Whole([&] { EndGesture(gestureName_, "Select"); });
     }
     if (dragState_ != kIdle)
         dragState_ = kIdle;
