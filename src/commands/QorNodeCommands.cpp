@@ -11,6 +11,7 @@
 #include "engine/QorGlobal.h"
 #include "scene/QorLinkNumbers.h"
 #include "scene/QorNodeHierarchy.h"
+#include "scene/QorSceneServices.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorWorld.h"
@@ -65,6 +66,32 @@ bool IsTarget(const QorWorldNode& node) {
 
 void Push(QorGlobal& global, QorHistoryRecord* record) {
     global.GetHistory().PushUndo(record);
+}
+
+// A reference to the node for as long as a put-back may reach it.
+std::shared_ptr<QorWorldNode> HoldNode(QorWorldNode& node) {
+    node.AddRef();
+    return std::shared_ptr<QorWorldNode>(&node, [](QorWorldNode* held) { held->Release(); });
+}
+
+// A rename's undo step gives back the name, not the place the sort gave the node: a refused line
+// puts the tree's order back. Where the tree stood sorted, only the renamed node moves.
+void PutBackOrderWhenRefused(QorScriptManager& scripts, QorWorldNode& node) {
+    QorWorld* world = node.GetWorld();
+    if (world == nullptr || world->GetRoot() == nullptr)
+        return;
+    QorWorldNode* parent = node.GetParent();
+    if (parent != nullptr && world->IsSortedUnder(world->GetServices().GetTreeSortFlags())) {
+        scripts.AddTakeBack([held = HoldNode(node), holder = HoldNode(*parent), index = parent->IndexOfChild(&node)] {
+            const int32_t now = holder->IndexOfChild(held.get());
+            if (index >= 0 && now >= 0)
+                holder->MoveChild(static_cast<size_t>(now), static_cast<size_t>(index));
+        });
+        return;
+    }
+    QorWorldNode& root = *world->GetRoot();
+    scripts.AddTakeBack(
+        [held = HoldNode(root), orders = root.ReadChildOrders()] { QorWorldNode::PutChildOrders(orders); });
 }
 
 } // namespace
@@ -211,9 +238,10 @@ int QorNodeCommands::Rename(QorScriptContext& context) {
     record->SetString(0, node->GetName());
     Push(global_, record);
     if (const QorStructGlobal* editing = global_.GetEditingState();
-        editing != nullptr && editing->treeSortFlags[QorStructGlobal::kSortAutomatic] != 0)
+        editing != nullptr && editing->treeSortFlags[QorStructGlobal::kSortAutomatic] != 0) {
+        PutBackOrderWhenRefused(global_.GetScriptManager(), *node);
         node->SetNameSorted(name);
-    else
+    } else
         node->SetName(name);
     SendAll({QorNotice::kTree, QorNotice::kSide});
     return 1;

@@ -1,6 +1,7 @@
 #include "commands/QorNodeTransformWords.h"
 
 #include "command/QorScriptContext.h"
+#include "command/QorScriptManager.h"
 #include "commands/QorNotice.h"
 #include "core/QorHistoryKinds.h"
 #include "core/QorHistoryRecord.h"
@@ -75,6 +76,25 @@ void Apply(QorNodeXForm& xform, int32_t id, Mode mode, const QorVector& v) {
     }
 }
 
+// The placement words keep no undo step: the node's four vectors and its visibility as they are
+// now are put back when the line is refused, so that a refused word changes nothing.
+void PutBackPlacementWhenRefused(QorScriptManager& scripts, QorWorldNode& node) {
+    const QorNodeXForm& xform = node.GetTransform();
+    node.AddRef();
+    const std::shared_ptr<QorWorldNode> held(&node, [](QorWorldNode* each) { each->Release(); });
+    scripts.AddTakeBack([held, translate = xform.GetTranslate(), rotate = xform.GetRotate(), scale = xform.GetScale(),
+                         pivot = xform.GetPivot(), visible = xform.IsVisible()] {
+        QorNodeXForm& transform = held->GetTransform();
+        transform.SetTranslate(translate.x, translate.y, translate.z, translate.w);
+        transform.SetRotate(rotate.x, rotate.y, rotate.z, rotate.w);
+        transform.SetScale(scale.x, scale.y, scale.z, scale.w);
+        transform.SetPivot(pivot.x, pivot.y, pivot.z, pivot.w);
+        transform.SetVisible(visible);
+        transform.UpdateMatrices();
+        held->UpdateTransform();
+    });
+}
+
 } // namespace
 
 int QorNodeTransformWords::HandleCommand(QorScriptContext& context, int32_t id) {
@@ -114,8 +134,15 @@ QorWorldNode* QorNodeTransformWords::SelectedNode() const {
 }
 
 void QorNodeTransformWords::SortWholeTree() const {
-    if (QorWorldNode* root = World().GetRoot())
-        root->SortTree();
+    QorWorldNode* root = World().GetRoot();
+    if (root == nullptr)
+        return;
+    // A sort keeps no undo step: a refused line puts every list back in the order it had.
+    root->AddRef();
+    global_.GetScriptManager().AddTakeBack(
+        [held = std::shared_ptr<QorWorldNode>(root, [](QorWorldNode* each) { each->Release(); }),
+         orders = root->ReadChildOrders()] { QorWorldNode::PutChildOrders(orders); });
+    root->SortTree();
 }
 
 int QorNodeTransformWords::ResetXForm(QorScriptContext& context) {
@@ -272,6 +299,7 @@ int QorNodeTransformWords::Transform(QorScriptContext& context, int32_t id) {
     }
     if (context.IsTestMode())
         return 1;
+    PutBackPlacementWhenRefused(global_.GetScriptManager(), *node);
     // A finite vector can still give a result that is not (1e308 degrees, a scale past the range).
     if (!QorTransformFinite::Change(*node, [&](QorNodeXForm& xform) { Apply(xform, id, mode, vector); }))
         return context.SetError(QorString(kNotFiniteResult));
@@ -289,6 +317,7 @@ int QorNodeTransformWords::Visible(QorScriptContext& context) {
         return -1;
     if (context.IsTestMode())
         return 1;
+    PutBackPlacementWhenRefused(global_.GetScriptManager(), *node);
     node->GetTransform().SetVisible(visible);
     Send(QorNotice::kXForm, QorNotice::kParam, 0);
     Send(QorNotice::kView, QorNotice::kParam, 0);

@@ -1,6 +1,7 @@
 #include "commands/QorStackCommands.h"
 
 #include "command/QorScriptContext.h"
+#include "command/QorScriptManager.h"
 #include "commands/QorDeformerWords.h"
 #include "commands/QorNotice.h"
 #include "commands/QorStackCollapse.h"
@@ -82,7 +83,7 @@ int QorStackCommands::ExecuteStackCommand(QorScriptContext& context, int32_t id)
         return Enable(context, *node);
     case kCache:
     case kEndResult:
-        return Switch(context, stack, id);
+        return Switch(context, *node, id);
     case kCollapse:
         return Collapse(context, *node, false);
     case kCollapseAll:
@@ -284,7 +285,8 @@ int QorStackCommands::Enable(QorScriptContext& context, QorWorldNode& node) {
     return 1;
 }
 
-int QorStackCommands::Switch(QorScriptContext& context, QorModifierStack& stack, int32_t id) {
+int QorStackCommands::Switch(QorScriptContext& context, QorWorldNode& node, int32_t id) {
+    QorModifierStack& stack = node.GetStack();
     SwitchRequest request;
     if (!ReadSwitch(context, request))
         return -1;
@@ -294,6 +296,16 @@ int QorStackCommands::Switch(QorScriptContext& context, QorModifierStack& stack,
     const bool flag = cache ? stack.IsCachingResults() : stack.IsShowingEndResult();
     if (request.Keeps(flag))
         return 1;
+    // The flags keep no undo step: a refused line puts the flag back, evaluating again.
+    node.AddRef();
+    global_.GetScriptManager().AddTakeBack(
+        [held = std::shared_ptr<QorWorldNode>(&node, [](QorWorldNode* each) { each->Release(); }), cache, flag] {
+            QorModifierStack& was = held->GetStack();
+            if (cache)
+                was.SetCacheResults(flag);
+            else
+                was.SetShowEndResult(flag);
+        });
     // Both store the flag and evaluate.
     if (cache)
         stack.SetCacheResults(!flag);

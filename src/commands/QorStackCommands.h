@@ -56,7 +56,7 @@ private:
     int Add(QorScriptContext& context, QorWorldNode& node);
     int Remove(QorScriptContext& context, QorWorldNode& node);
     int Enable(QorScriptContext& context, QorWorldNode& node);
-    int Switch(QorScriptContext& context, QorModifierStack& stack, int32_t id);
+    int Switch(QorScriptContext& context, QorWorldNode& node, int32_t id);
     int Collapse(QorScriptContext& context, QorWorldNode& node, bool all);
     int Move(QorScriptContext& context, QorWorldNode& node, bool up);
     int Rename(QorScriptContext& context, QorWorldNode& node);

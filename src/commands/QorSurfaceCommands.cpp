@@ -106,7 +106,7 @@ int QorSurfaceCommands::ExecuteSurfaceCommand(QorScriptContext& context, int32_t
     case kSelectName:
         return Select(context, list, id);
     case kRename:
-        return Rename(context, list);
+        return Rename(context, *node, list);
     case kMaterial:
         return Material(context, *node, list);
     case kUVWAdjust:
@@ -172,7 +172,7 @@ int QorSurfaceCommands::Select(QorScriptContext& context, QorSurfaceInfoList& li
     return 1;
 }
 
-int QorSurfaceCommands::Rename(QorScriptContext& context, QorSurfaceInfoList& list) {
+int QorSurfaceCommands::Rename(QorScriptContext& context, QorWorldNode& node, QorSurfaceInfoList& list) {
     QorString name;
     if (!context.GetString(name, QorString("Surface name expected.")))
         return -1;
@@ -181,6 +181,9 @@ int QorSurfaceCommands::Rename(QorScriptContext& context, QorSurfaceInfoList& li
         return context.SetError(QorString(kSurfaceNotFound));
     if (context.IsTestMode())
         return 1;
+    PutBackWhenRefused(
+        global_.GetScriptManager(), node, {record}, [](const QorSurfaceInfo& each) { return each.GetName(); },
+        [](QorSurfaceInfo& each, const QorString& was) { each.SetName(was); });
     record->SetName(name);
     return 1;
 }

@@ -43,7 +43,7 @@ private:
     bool CurrentRecord(QorSurfaceInfoList& list, QorSurfaceInfo*& record) const;
 
     int Select(QorScriptContext& context, QorSurfaceInfoList& list, int32_t id);
-    int Rename(QorScriptContext& context, QorSurfaceInfoList& list);
+    int Rename(QorScriptContext& context, QorWorldNode& node, QorSurfaceInfoList& list);
     // The words that set a record's fields say first how to put them back (QorScriptManager::
     // AddTakeBack): a refused line changes nothing.
     int Material(QorScriptContext& context, QorWorldNode& node, QorSurfaceInfoList& list);

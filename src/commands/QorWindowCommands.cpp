@@ -23,6 +23,8 @@
 #include "scenetools/QorToolSpacing.h"
 #include "scenetools/QorToolXForm.h"
 
+#include <memory>
+
 int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t id) {
     switch (id) {
     case kUndo:
@@ -32,7 +34,16 @@ int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t i
             return 1;
         QorHistoryManager& history = global_.GetHistory();
         if (id == kUndo) {
+            // A line refused once its undo is done (its answer had no room) takes the undo back
+            // by redoing it. Said before the undo, so that the take-back is never what fails.
+            auto done = std::make_shared<bool>(false);
+            global_.GetScriptManager().AddTakeBack([&history, done] {
+                if (*done)
+                    history.Redo();
+            });
+            const QorHistoryRecord* undone = history.GetUndoAt(0);
             history.Undo();
+            *done = undone != nullptr && history.GetUndoAt(0) != undone;
         } else if (id == kRedo) {
             history.Redo();
         } else {

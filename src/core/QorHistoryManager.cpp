@@ -133,13 +133,17 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
     state_ = state;
     if (!list.empty()) {
         QorHistoryRecord* record = list.front();
+        std::deque<QorHistoryRecord*>& other = &list == &undo_ ? redo_ : undo_;
+        const QorHistoryRecord* otherFront = other.empty() ? nullptr : other.front();
         performing_ = record;
         try {
             Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
         } catch (...) {
-            // A performance that ran out of memory leaves its record where it was and the lists
-            // able to go on.
+            // A performance that ran out of memory leaves its record where it was, the scene as
+            // before it and the lists able to go on.
             performing_ = nullptr;
+            if (!other.empty() && other.front() != otherFront && !list.empty() && list.front() == record)
+                TakeBackPart(list, other, state);
             state_ = kIdle;
             UpdateEditMenu();
             throw;
@@ -150,6 +154,27 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
     }
     state_ = kIdle;
     UpdateEditMenu();
+}
+
+void QorHistoryManager::TakeBackPart(std::deque<QorHistoryRecord*>& list, std::deque<QorHistoryRecord*>& other,
+                                     HistoryState state) {
+    QorHistoryRecord* record = list.front();
+    QorHistoryRecord* opposite = other.front();
+    other.pop_front();
+    state_ = state == kUndoing ? kRedoing : kUndoing;
+    performing_ = opposite;
+    try {
+        Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(opposite));
+    } catch (...) {
+        // What could not be taken back stays; the refusal is answered all the same.
+    }
+    performing_ = nullptr;
+    while (!list.empty() && list.front() != record) {
+        QorHistoryRecord* pushed = list.front();
+        list.pop_front();
+        DeleteRecord(pushed);
+    }
+    DeleteRecord(opposite);
 }
 
 void QorHistoryManager::Clear() {

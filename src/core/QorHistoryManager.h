@@ -100,6 +100,10 @@ private:
     // The newest undo record, performed and gone with its opposite.
     void TakeBackNewest();
     void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
+    // A performance of the front record of list that ran out of memory after it pushed its
+    // opposite onto the front of other: the opposite is performed at once to take back the part
+    // done, then it goes with whatever it pushed, the record staying where it was.
+    void TakeBackPart(std::deque<QorHistoryRecord*>& list, std::deque<QorHistoryRecord*>& other, HistoryState state);
     void PerformControllerChange(const QorHistoryRecord& record);
     // Every record leaves through here: queued, then deleted one at a time, so that a controller
     // that dies while another record is being deleted still finds the queued records holding it.

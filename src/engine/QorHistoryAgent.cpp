@@ -198,6 +198,10 @@ void AttachAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& 
     node->UpdateTransform();
 }
 
+bool IsChildOf(const QorWorldNode* node, const QorWorldNode* parent) {
+    return parent != nullptr && parent->IndexOfChild(node) >= 0;
+}
+
 // Out of the scene, as a delete leaves a node: detached, hidden, its links switched off until it
 // comes back. One dependency pass, so that each node that depends on the subtree is evaluated once,
 // without it.
@@ -218,7 +222,11 @@ void ShowIn(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord* re
     if (QorWorld* world = node->GetWorld())
         pass.emplace(*world);
     node->SetHidden(false);
-    if (record != nullptr)
+    // A delete refused for memory before it took the node out leaves it in place: putting it in
+    // again would list it twice.
+    if (IsChildOf(node, parent))
+        node->SetParent(parent);
+    else if (record != nullptr)
         AttachAt(node, parent, *record);
     else
         Attach(node, parent);
@@ -231,10 +239,6 @@ void Show(QorWorldNode* node, QorWorldNode* parent) {
 
 void ShowAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& record) {
     ShowIn(node, parent, &record);
-}
-
-bool IsChildOf(const QorWorldNode* node, const QorWorldNode* parent) {
-    return parent != nullptr && parent->IndexOfChild(node) >= 0;
 }
 
 QorString NameOf(const QorWorldNode* node) {

@@ -396,18 +396,50 @@ bool QorWorldNode::SortsBefore(int flags, const QorWorldNode* a, const QorWorldN
 
 void QorWorldNode::SortChildren(int flags) {
     NoteOrderEdit();
-    std::vector<QorWorldNode*> order;
+    // Every list's order is found before any is put in, which takes no memory: a sort that runs
+    // out part-way leaves the tree as it was.
+    std::vector<std::pair<QorWorldNode*, std::vector<QorWorldNode*>>> orders;
     WalkSubtree(this, [&](QorWorldNode* node) {
         if (node->role_ == kRoleCSG)
             return false;
-        // A stable sort is what bubble passes that never swap equal pairs converge to.
-        order = node->children_.ToVector();
-        std::stable_sort(order.begin(), order.end(),
-                         [flags](const QorWorldNode* a, const QorWorldNode* b) { return SortsBefore(flags, a, b); });
-        node->children_.Reorder(order);
-        node->RelinkSiblings();
+        if (node->children_.Size() > 1) {
+            // A stable sort is what bubble passes that never swap equal pairs converge to.
+            std::vector<QorWorldNode*> order = node->children_.ToVector();
+            std::stable_sort(order.begin(), order.end(), [flags](const QorWorldNode* a, const QorWorldNode* b) {
+                return SortsBefore(flags, a, b);
+            });
+            orders.emplace_back(node, std::move(order));
+        }
         return (flags & kSortRecurse) != 0;
     });
+    PutChildOrders(orders);
+}
+
+QorWorldNode::ChildOrders QorWorldNode::ReadChildOrders() {
+    ChildOrders orders;
+    WalkSubtree(this, [&](QorWorldNode* node) {
+        if (node->children_.Size() > 1)
+            orders.emplace_back(node, node->children_.ToVector());
+        return true;
+    });
+    return orders;
+}
+
+void QorWorldNode::PutChildOrders(const ChildOrders& orders) {
+    for (const auto& [node, order] : orders) {
+        node->NoteOrderEdit();
+        node->children_.Reorder(order);
+        node->RelinkSiblings();
+    }
+}
+
+void QorWorldNode::MoveChild(size_t from, size_t to) {
+    if (from == to || from >= children_.Size() || to >= children_.Size())
+        return;
+    children_.Move(from, to);
+    NoteOrderEdit();
+    RelinkRange(from > 0 ? from - 1 : 0, from + 1);
+    RelinkRange(to > 0 ? to - 1 : 0, to + 1);
 }
 
 void QorWorldNode::SortTree() {
@@ -470,12 +502,7 @@ bool QorWorldNode::PlaceAmongSiblings(int flags) {
     const size_t first = partition([&](const QorWorldNode* o) { return SortsBefore(flags, o, this); });
     const size_t last = partition([&](const QorWorldNode* o) { return !SortsBefore(flags, this, o); });
     const size_t to = std::clamp(from, first, last);
-    if (to != from) {
-        list.Move(from, to);
-        NoteOrderEdit();
-        parent_->RelinkRange(from > 0 ? from - 1 : 0, from + 1);
-        parent_->RelinkRange(to > 0 ? to - 1 : 0, to + 1);
-    }
+    parent_->MoveChild(from, to);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "scene/QorSurfaceInfoList.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QorNodeProperties;
@@ -152,6 +153,14 @@ public:
     // its siblings: after the ones whose keys equal its own when it moves towards the front, before
     // them when it moves towards the end. Otherwise the whole tree is sorted.
     void SetNameSorted(const QorString& name);
+    // The order of every child list of two or more in the subtree, to be put back: a sort or a
+    // rename refused for memory leaves the tree as it found it. Reading allocates, putting back
+    // does not.
+    using ChildOrders = std::vector<std::pair<QorWorldNode*, std::vector<QorWorldNode*>>>;
+    ChildOrders ReadChildOrders();
+    static void PutChildOrders(const ChildOrders& orders);
+    // Moves the child at from to to, the others keeping their order; allocates nothing.
+    void MoveChild(size_t from, size_t to);
 
     // The resource produced by the constructor at entry 0 of the stack: a camera (class 432) or
     // editable resource (448) constructor for the first, a light (416) or editable resource

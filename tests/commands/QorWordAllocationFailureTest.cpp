@@ -99,6 +99,15 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::vector<
     return lines;
 }
 
+// A collapsed plane, a cube that crosses it inside its edges, and a boolean of the two, selected.
+const std::vector<std::string> kBooleanScene =
+    With(kPlane, {"trcollapse", "create polycube \"C\"", "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""});
+
+void PickOperandsAndDelete(QorGlobal& global) {
+    PickBooleanOperands(global);
+    global.GetScriptManager().Execute(QorString("delete"));
+}
+
 const InjectionRow kRows[] = {
     {"trcollapse", kPlane, "trcollapse"},
     {"copy", With(kPlane, {"trcollapse", "select \"P\""}), "copy"},
@@ -126,6 +135,33 @@ const InjectionRow kRows[] = {
      With(kPlane, {"trcollapse", "create polycube \"C\"", "scale <0.5, 0.5, 0.5> local", "create boolean \"B\"",
                    "scale <2, 2, 2> local"}),
      "freezexform", true, PickBooleanOperands},
+    {"group_boolean", kBooleanScene, "group \"G\"", true, PickBooleanOperands},
+    {"tradd_boolean", kBooleanScene, "tradd bend", true, PickBooleanOperands},
+    // Refused part-way, the delete had not yet taken the node out: its undo must not list it twice.
+    {"delete_boolean", kBooleanScene, "delete", false, PickBooleanOperands},
+    {"undo_delete_boolean", kBooleanScene, "undo", false, PickOperandsAndDelete},
+    {"delete", With(kPlane, {"trcollapse", "select \"P\""}), "delete", false},
+    // Refused once the undo is done (its answer had no room), or part-way: the undo is taken back.
+    {"undo_delete", With(kPlane, {"trcollapse", "select \"P\"", "delete"}), "undo", false},
+    {"swap", With(kPlane, {"trcollapse", "create polycube \"C\"", "select \"P\""}), "swap \"C\""},
+    // The sort that follows a rename, or the word's own, puts the order back.
+    {"rename", With(kPlane, {"trcollapse", "select \"P\""}), "rename \"Q\"", false},
+    {"sort", With(kPlane, {"trcollapse", "create polycube \"C\"", "create polycube \"A\""}), "sort"},
+    {"color", With(kPlane, {"trcollapse", "select \"P\""}), "color <1, 0, 0>"},
+    {"resetxform", With(kPlane, {"trcollapse", "select \"P\"", "scale <2, 2, 2> local"}), "resetxform"},
+    // The words that keep no undo step put back what they set.
+    {"move", With(kPlane, {"trcollapse", "select \"P\""}), "move <1, 2, 3>"},
+    {"rotate", With(kPlane, {"trcollapse", "select \"P\""}), "rotate <0, 45, 0>"},
+    {"pivot", With(kPlane, {"trcollapse", "select \"P\""}), "pivot <1, 0, 0>"},
+    {"visible", With(kPlane, {"trcollapse", "select \"P\""}), "visible false"},
+    {"trendresult", With(kPlane, {"tradd bend", "tradd noise", "trselectprev"}), "trendresult"},
+    {"trcache", With(kPlane, {"tradd bend"}), "trcache"},
+    {"srrename", With(kPlane, {"trcollapse", "select \"P\"", "srselectindex 0"}), "srrename \"S\""},
+    {"srshowbox", With(kPlane, {"trcollapse", "select \"P\""}), "srshowbox true"},
+    {"trenable", With(kPlane, {"tradd bend"}), "trenable"},
+    {"trmoveup", With(kPlane, {"tradd bend", "tradd noise"}), "trmoveup", false},
+    {"trrename", With(kPlane, {"tradd bend"}), "trrename \"Bent\""},
+    {"trkey", With(kPlane, {"tradd bend", "time 10", "trsetvalue angle 30"}), "trkey"},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
