@@ -255,11 +255,19 @@ bool QorSourcePick::Pick(QorModifier& constructor, const char* className, const 
         return false;
     constructor.RecordUndo();
     constructor.SuppressNextUndo();
-    if (mode->apply)
-        mode->apply(*owner, pickedNodeId);
-    if (bus != nullptr) {
-        bus->Send(className, QOR_MESSAGE_MODIFIER_CHANGED, 255, 0);
-        bus->Send(className, QOR_MESSAGE_UI_VIEW_UPDATE, 255, 0);
+    try {
+        if (mode->apply)
+            mode->apply(*owner, pickedNodeId);
+        if (bus != nullptr) {
+            bus->Send(className, QOR_MESSAGE_MODIFIER_CHANGED, 255, 0);
+            bus->Send(className, QOR_MESSAGE_UI_VIEW_UPDATE, 255, 0);
+        }
+    } catch (...) {
+        // Refused, its record taken back: no page heard of the pick to arm the constructor's next
+        // record again, and the next pick would leave no step of its own.
+        if (!constructor.IsUndoArmed())
+            constructor.RecordUndo();
+        throw;
     }
     return true;
 }
