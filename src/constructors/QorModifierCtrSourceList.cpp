@@ -66,10 +66,30 @@ void QorModifierCtrSourceList::UnlinkSources() {
 }
 
 void QorModifierCtrSourceList::ResetSourceLinks() {
+    const QorWorldNode* node = GetNode();
     for (int i = 0; i < fixedCount_; ++i)
-        fixed_[i].ResetLink();
+        fixed_[i].ResetLink(node);
     for (QorCurveSource& source : list_)
-        source.ResetLink();
+        source.ResetLink(node);
+}
+
+void QorModifierCtrSourceList::TakeState(const QorModifier& state, bool undo) {
+    QorWorldNode* node = GetNode();
+    const auto* listed = dynamic_cast<const QorModifierCtrSourceList*>(&state);
+    if (node == nullptr || listed == nullptr || listed->fixedCount_ != fixedCount_) {
+        QorModifier::TakeState(state, undo);
+        return;
+    }
+    std::vector<QorCurveSource> live(fixed_, fixed_ + fixedCount_);
+    live.insert(live.end(), list_.begin(), list_.end());
+    std::vector<QorCurveSource*> taken;
+    taken.reserve(static_cast<size_t>(fixedCount_) + listed->list_.size());
+    CopyFrom(state);
+    for (int i = 0; i < fixedCount_; ++i)
+        taken.push_back(&fixed_[i]);
+    for (QorCurveSource& source : list_)
+        taken.push_back(&source);
+    QorCurveSource::TakeLinks(*node, std::move(live), taken, undo);
 }
 
 void QorModifierCtrSourceList::RelinkSources() {

@@ -42,6 +42,9 @@ public:
     void UnlinkSources() override;
     void ResetSourceLinks() override;
     void RelinkSources() override;
+    // The links the state's records still name are kept, the others put back under their kept
+    // numbers (QorCurveSource::TakeLinks).
+    void TakeState(const QorModifier& state, bool undo) override;
 
     // The fixed records (rails): null outside them.
     QorCurveSource* GetFixed(int index);

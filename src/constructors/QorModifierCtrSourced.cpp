@@ -51,8 +51,24 @@ void QorModifierCtrSourced::UnlinkSources() {
 }
 
 void QorModifierCtrSourced::ResetSourceLinks() {
+    const QorWorldNode* node = GetNode();
     for (int i = 0; i < sourceCount_; ++i)
-        sources_[i].ResetLink();
+        sources_[i].ResetLink(node);
+}
+
+void QorModifierCtrSourced::TakeState(const QorModifier& state, bool undo) {
+    QorWorldNode* node = GetNode();
+    const auto* sourced = dynamic_cast<const QorModifierCtrSourced*>(&state);
+    if (node == nullptr || sourced == nullptr || sourced->sourceCount_ != sourceCount_) {
+        QorModifier::TakeState(state, undo);
+        return;
+    }
+    std::vector<QorCurveSource> live(sources_, sources_ + sourceCount_);
+    std::vector<QorCurveSource*> taken;
+    for (int i = 0; i < sourceCount_; ++i)
+        taken.push_back(&sources_[i]);
+    CopyFrom(state);
+    QorCurveSource::TakeLinks(*node, std::move(live), taken, undo);
 }
 
 void QorModifierCtrSourced::RelinkSources() {

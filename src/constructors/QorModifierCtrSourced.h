@@ -39,6 +39,9 @@ public:
     void UnlinkSources() override;
     void ResetSourceLinks() override;
     void RelinkSources() override;
+    // The links the state's records still name are kept, the others put back under their kept
+    // numbers (QorCurveSource::TakeLinks).
+    void TakeState(const QorModifier& state, bool undo) override;
 
     int GetSourceCount() const { return sourceCount_; }
     // Null outside the records.

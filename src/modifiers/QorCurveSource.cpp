@@ -15,6 +15,7 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include <algorithm>
 #include <memory>
 
 void QorCurveSource::SetSourceNode(QorWorldNode& owner, int32_t nodeId) {
@@ -23,24 +24,98 @@ void QorCurveSource::SetSourceNode(QorWorldNode& owner, int32_t nodeId) {
     nodeId_ = nodeId;
     linkId_ = -1;
     unlinked_ = false;
+    keptLinkId_ = -1;
+    keptMirrorId_ = -1;
     if (nodeId >= 0)
         Relink(owner);
 }
 
 void QorCurveSource::Unlink(QorWorldNode& owner) {
-    unlinked_ = linkId_ >= 0;
-    if (linkId_ >= 0)
-        owner.GetDependencies().Unlink(linkId_);
+    const int32_t id = linkId_;
+    ResetLink(&owner);
+    if (id < 0)
+        return;
+    unlinked_ = true;
+    owner.GetDependencies().Unlink(id);
+}
+
+void QorCurveSource::ResetLink(const QorWorldNode* owner) {
+    if (linkId_ >= 0) {
+        const QorDependency* record = owner != nullptr ? owner->GetDependencies().FindOutgoing(linkId_) : nullptr;
+        keptLinkId_ = linkId_;
+        keptMirrorId_ = record != nullptr ? record->GetLinkId() : -1;
+    }
     linkId_ = -1;
+    unlinked_ = false;
 }
 
 void QorCurveSource::Relink(QorWorldNode& owner) {
     const bool given = unlinked_;
+    const int32_t kept = keptLinkId_;
+    const int32_t keptMirror = keptMirrorId_;
     unlinked_ = false;
+    keptLinkId_ = -1;
+    keptMirrorId_ = -1;
     if (nodeId_ < 0)
         return;
+    QorDependenciesManager& links = owner.GetDependencies();
     auto record = std::make_unique<QorDependency>(nodeId_, kDependencyName, kDependencyType);
-    linkId_ = given ? owner.GetDependencies().Relink(std::move(record)) : owner.GetDependencies().Link(std::move(record));
+    if (!given) {
+        linkId_ = links.Link(std::move(record));
+        return;
+    }
+    linkId_ = kept >= 0 && keptMirror >= 0 ? links.Restore(std::move(record), kept, keptMirror) : -1;
+    // The numbers were taken meanwhile: the link comes back under new ones.
+    if (linkId_ < 0)
+        linkId_ = links.Relink(std::make_unique<QorDependency>(nodeId_, kDependencyName, kDependencyType));
+}
+
+void QorCurveSource::TakeLinks(QorWorldNode& owner, std::vector<QorCurveSource> live,
+                               const std::vector<QorCurveSource*>& state, bool undo) {
+    QorDependenciesManager& links = owner.GetDependencies();
+    std::vector<bool> matched(live.size(), false);
+    const auto keep = [&](QorCurveSource& wanted, bool byNumber) {
+        for (size_t i = 0; i < live.size(); ++i) {
+            const QorCurveSource& held = live[i];
+            if (matched[i] || held.nodeId_ != wanted.nodeId_ || (byNumber && held.linkId_ != wanted.keptLinkId_))
+                continue;
+            matched[i] = true;
+            wanted.linkId_ = held.linkId_;
+            wanted.unlinked_ = false;
+            wanted.keptLinkId_ = -1;
+            wanted.keptMirrorId_ = -1;
+            return true;
+        }
+        return false;
+    };
+    // A link is known by its number; a state that kept none (its link refused or dropped) takes
+    // what the live record to its node has.
+    std::vector<QorCurveSource*> missing;
+    for (QorCurveSource* wanted : state) {
+        if (wanted->keptLinkId_ >= 0 && !keep(*wanted, true))
+            missing.push_back(wanted);
+    }
+    for (QorCurveSource* wanted : state) {
+        if (wanted->keptLinkId_ < 0 && wanted->linkId_ < 0 && !keep(*wanted, false))
+            missing.push_back(wanted);
+    }
+    std::vector<int32_t> down;
+    for (size_t i = 0; i < live.size(); ++i) {
+        if (!matched[i] && live[i].linkId_ >= 0)
+            down.push_back(live[i].linkId_);
+    }
+    // Newest first, so that each number given back is the highest still held.
+    std::sort(down.rbegin(), down.rend());
+    for (int32_t id : down) {
+        if (undo)
+            links.UnlinkGivingBack(id);
+        else
+            links.Unlink(id);
+    }
+    for (QorCurveSource* wanted : missing) {
+        wanted->unlinked_ = wanted->keptLinkId_ >= 0;
+        wanted->Relink(owner);
+    }
 }
 
 void QorCurveSource::DropMissingLink(const QorWorldNode& owner) {
@@ -180,11 +255,19 @@ bool QorSourcePick::Pick(QorModifier& constructor, const char* className, const 
         return false;
     constructor.RecordUndo();
     constructor.SuppressNextUndo();
-    if (mode->apply)
-        mode->apply(*owner, pickedNodeId);
-    if (bus != nullptr) {
-        bus->Send(className, QOR_MESSAGE_MODIFIER_CHANGED, 255, 0);
-        bus->Send(className, QOR_MESSAGE_UI_VIEW_UPDATE, 255, 0);
+    try {
+        if (mode->apply)
+            mode->apply(*owner, pickedNodeId);
+        if (bus != nullptr) {
+            bus->Send(className, QOR_MESSAGE_MODIFIER_CHANGED, 255, 0);
+            bus->Send(className, QOR_MESSAGE_UI_VIEW_UPDATE, 255, 0);
+        }
+    } catch (...) {
+        // Refused, its record taken back: no page heard of the pick to arm the constructor's next
+        // record again, and the next pick would leave no step of its own.
+        if (!constructor.IsUndoArmed())
+            constructor.RecordUndo();
+        throw;
     }
     return true;
 }

@@ -31,17 +31,23 @@ public:
     // Drops the current link, then links to the node (-1: none). A refused link (the owner itself,
     // a missing node) leaves the link id -1 but keeps the node id.
     void SetSourceNode(QorWorldNode& owner, int32_t nodeId);
-    // Drops the link and keeps the node id for Relink.
+    // Drops the link and keeps the node id, and the link's numbers, for Relink.
     void Unlink(QorWorldNode& owner);
     // Forgets the link id without touching any list: a copied record's id belongs to its original.
-    void ResetLink() {
-        linkId_ = -1;
-        unlinked_ = false;
-    }
+    // Given the owner, the copy keeps the link's numbers (its own and its mirror's) for a history
+    // record that puts it back (TakeLinks); a copy of a copy keeps what that one kept.
+    void ResetLink(const QorWorldNode* owner = nullptr);
     // Links to the kept node again. A link that Unlink dropped comes back even while its node is
-    // deleted (switched off until the delete is undone); a source that had no link gets one only to
-    // a node in the scene.
+    // deleted (switched off until the delete is undone), under the numbers it had while they are
+    // free; a source that had no link gets one only to a node in the scene.
     void Relink(QorWorldNode& owner);
+    // The owner's live records (`live`) become those of a state a history record kept (`state`,
+    // copied into place over them, links reset): a state's record whose kept link the live one still
+    // holds, to the same node, keeps that link and number; a live link the state does not keep is
+    // taken down, newest first, its numbers given back when `undo` (the edit that made it is
+    // undone); a state's link that is gone comes back under its kept numbers, else as Relink.
+    static void TakeLinks(QorWorldNode& owner, std::vector<QorCurveSource> live,
+                          const std::vector<QorCurveSource*>& state, bool undo);
     // Forgets a link id the owner holds no record of: a copy made while the source was out of the
     // scene has its record dropped, and must not name an id a later link may take.
     void DropMissingLink(const QorWorldNode& owner);
@@ -85,6 +91,9 @@ private:
     int32_t linkId_ = -1;
     // Unlink dropped a link that Relink is to give back.
     bool unlinked_ = false;
+    // The numbers of the link a copy or Unlink let go (not saved), its mirror's in the source node.
+    int32_t keptLinkId_ = -1;
+    int32_t keptMirrorId_ = -1;
     int32_t nodeId_ = -1;
     int32_t mode_ = kModeUniform;
     int32_t uniformCount_ = 16;

@@ -83,6 +83,13 @@ void QorDependenciesManager::NoteNextId() {
         world->GetLinkJournal().Note(owner_->GetId(), nextId_);
 }
 
+void QorDependenciesManager::PlaceAt(RecordList& list, std::unique_ptr<QorDependency> record, int32_t id) noexcept {
+    record->SetId(id);
+    auto place = std::find_if(list.begin(), list.end(), [id](const auto& r) { return r->GetId() > id; });
+    list.insert(place, std::move(record));
+    nextId_ = std::max(nextId_, id + 1);
+}
+
 void QorDependenciesManager::Unplace(RecordList& list, const QorDependency* record) noexcept {
     auto found = std::find_if(list.begin(), list.end(), [record](const auto& r) { return r.get() == record; });
     if (found == list.end())
@@ -200,25 +207,32 @@ int32_t QorDependenciesManager::Link(std::unique_ptr<QorDependency> record) {
 }
 
 int32_t QorDependenciesManager::Relink(std::unique_ptr<QorDependency> record) {
+    return Restore(std::move(record), -1, -1);
+}
+
+int32_t QorDependenciesManager::Restore(std::unique_ptr<QorDependency> record, int32_t id, int32_t mirrorId) {
     if (record == nullptr || owner_ == nullptr)
         return -1;
     QorWorldNode* other = FindLinkedNode(record->GetOtherNodeId());
     if (other == nullptr || other == owner_)
         return -1;
+    if (id >= 0 && (Holds(id) || other->GetDependencies().Holds(mirrorId)))
+        return -1;
     if (FindOtherNode(other->GetId()) != nullptr)
-        return LinkTo(*other, std::move(record));
+        return LinkTo(*other, std::move(record), id, mirrorId);
     // Held out of the scene: both records start switched off, as its delete switched off the rest.
     QorDependency* outgoing = record.get();
-    const int32_t id = LinkTo(*other, std::move(record));
-    if (id < 0)
-        return id;
+    const int32_t linked = LinkTo(*other, std::move(record), id, mirrorId);
+    if (linked < 0)
+        return linked;
     outgoing->SetState(0);
     if (QorDependency* mirror = other->GetDependencies().FindIncoming(outgoing->GetLinkId()))
         mirror->SetState(0);
-    return id;
+    return linked;
 }
 
-int32_t QorDependenciesManager::LinkTo(QorWorldNode& other, std::unique_ptr<QorDependency> record) {
+int32_t QorDependenciesManager::LinkTo(QorWorldNode& other, std::unique_ptr<QorDependency> record, int32_t id,
+                                       int32_t mirrorId) {
     if (WouldCloseCycle(other.GetId())) {
         if (QorMessageManager* bus = GetWorld()->GetBus())
             bus->PostStatusText(kLinkCycleText, 4);
@@ -236,8 +250,18 @@ int32_t QorDependenciesManager::LinkTo(QorWorldNode& other, std::unique_ptr<QorD
     MakeRoom(links.incoming_);
     NoteNextId();
     links.NoteNextId();
-    const int32_t outgoingId = Place(outgoing_, std::move(record));
-    const int32_t incomingId = links.Place(links.incoming_, std::move(mirror));
+    const int32_t nextBefore = nextId_;
+    const int32_t otherNextBefore = links.nextId_;
+    const bool numbered = id >= 0 && mirrorId >= 0;
+    int32_t outgoingId = id;
+    int32_t incomingId = mirrorId;
+    if (numbered) {
+        PlaceAt(outgoing_, std::move(record), id);
+        links.PlaceAt(links.incoming_, std::move(mirror), mirrorId);
+    } else {
+        outgoingId = Place(outgoing_, std::move(record));
+        incomingId = links.Place(links.incoming_, std::move(mirror));
+    }
     incoming->SetLinkId(outgoingId);
     outgoing->SetLinkId(incomingId);
     try {
@@ -247,6 +271,8 @@ int32_t QorDependenciesManager::LinkTo(QorWorldNode& other, std::unique_ptr<QorD
         // The caller never learns the id: the link goes again, numbers and all, unannounced.
         links.Unplace(links.incoming_, incoming);
         Unplace(outgoing_, outgoing);
+        nextId_ = nextBefore;
+        links.nextId_ = otherNextBefore;
         throw;
     }
     return outgoingId;
@@ -263,6 +289,18 @@ void QorDependenciesManager::Unlink(int32_t id) {
             links.RemoveIncoming(mirror);
     }
     RemoveOutgoing(record);
+}
+
+void QorDependenciesManager::UnlinkGivingBack(int32_t id) {
+    const QorDependency* record = FindOutgoing(id);
+    if (record == nullptr)
+        return;
+    const int32_t mirrorId = record->GetLinkId();
+    QorWorldNode* other = FindLinkedNode(record->GetOtherNodeId());
+    Unlink(id);
+    GiveBackIds(id);
+    if (other != nullptr && other != owner_)
+        other->GetDependencies().GiveBackIds(mirrorId);
 }
 
 void QorDependenciesManager::UnlinkAllTo(int32_t nodeId) {

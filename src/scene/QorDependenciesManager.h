@@ -61,6 +61,12 @@ public:
     // Link again, for a source given back by an undo: also to a node held out of the scene (deleted),
     // whose links stay switched off until its delete is undone, as the delete left every other.
     int32_t Relink(std::unique_ptr<QorDependency> record);
+    // Relink under the numbers the link had when an undo or redo took it down: the record as `id`
+    // here, its mirror as `mirrorId` in the other node, each where its number places it in its list
+    // (before the first record of a higher number, as links made in turn lie), and each node's next
+    // number raised above it. -1 with nothing filed when a number is held already or Relink would
+    // refuse the link.
+    int32_t Restore(std::unique_ptr<QorDependency> record, int32_t id, int32_t mirrorId);
     // True when the node of the id depends on the owner, directly or through other nodes, so that
     // a link from the owner to it would close a loop.
     bool WouldCloseCycle(int32_t otherNodeId) const;
@@ -68,6 +74,9 @@ public:
     // out of it; an unknown id does nothing, and a missing other node or mirror leaves just the
     // local record to remove.
     void Unlink(int32_t id);
+    // Unlink, for the undo of the edit that made the link: the two numbers it took, here and in the
+    // other node, are given out again (GiveBackIds), so that the nodes save as before the edit.
+    void UnlinkGivingBack(int32_t id);
     // Unlink of every outgoing record whose other node is the id.
     void UnlinkAllTo(int32_t nodeId);
     // Takes the record out of its list, deletes it and announces it; a record of another list
@@ -130,8 +139,13 @@ private:
     void NoteNextId();
     // Files the record under the next id (the forced one while loading), unannounced.
     int32_t Place(RecordList& list, std::unique_ptr<QorDependency> record) noexcept;
+    // Files the record under the id, before the first record of a higher id, unannounced; the next
+    // id rises above it.
+    void PlaceAt(RecordList& list, std::unique_ptr<QorDependency> record, int32_t id) noexcept;
     // Takes a placed record out again, unannounced, and its id with it when it was the last given.
     void Unplace(RecordList& list, const QorDependency* record) noexcept;
+    // Whether a record of either list holds the id.
+    bool Holds(int32_t id) const { return FindOutgoing(id) != nullptr || FindIncoming(id) != nullptr; }
     bool IsSaved(const QorDependency& record) const;
     bool Remove(RecordList& list, QorDependency* record);
     void Send(int32_t messageId) const;
@@ -139,7 +153,8 @@ private:
     QorWorldNode* FindOtherNode(int32_t id) const;
     // Files the record and its mirror in the other node (checked by the caller), unless the link
     // would close a loop.
-    int32_t LinkTo(QorWorldNode& other, std::unique_ptr<QorDependency> record);
+    // With numbers (both 0 or more), the two records are filed under them (PlaceAt).
+    int32_t LinkTo(QorWorldNode& other, std::unique_ptr<QorDependency> record, int32_t id = -1, int32_t mirrorId = -1);
     // In the scene or not: a link's two records go together even while one end is deleted.
     QorWorldNode* FindLinkedNode(int32_t id) const;
     // Evaluates each node that depends on the owner once in the current pass.

@@ -113,6 +113,12 @@ QorModifier* QorModifier::Clone(QorModifierStack* owner, int32_t creationFlag) c
 
 // --- Undo ---
 
+void QorModifier::TakeState(const QorModifier& state, bool undo) {
+    UnlinkSources();
+    CopyFrom(state);
+    RelinkSources();
+}
+
 void QorModifier::RecordUndo() {
     if (undoArmed_ == kUnarmed) {
         undoArmed_ = 1;

@@ -106,6 +106,12 @@ public:
     virtual void UnlinkSources() {}
     virtual void ResetSourceLinks() {}
     virtual void RelinkSources() {}
+    // Becomes the state a history record holds (a hidden copy of this modifier): CopyFrom, with
+    // its source links taken down and made again. A class with sources keeps the links the state
+    // still names and puts the others back under the numbers the copy kept, so that an undo
+    // (`undo`, which also gives back the numbers of the links the undone edit made) or redo saves
+    // as the state did.
+    virtual void TakeState(const QorModifier& state, bool undo);
 
     // --- Time ---
     virtual bool IsKeyAtTime(double time) const;

@@ -202,9 +202,7 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
         std::optional<Scratch> merged;
         if (after != nullptr)
             merged.emplace(Merged(*held, *after, *m, stack));
-        m->UnlinkSources();
-        m->CopyFrom(merged ? *merged->copy : *held);
-        m->RelinkSources();
+        m->TakeState(merged ? *merged->copy : *held, redo);
         m->SetHidden(false);
         opposite->SetModifier(1, RecordCopy(*m, stack));
         break;

@@ -1971,8 +1971,10 @@ void PrintTo(const LinkRow& row, std::ostream* out) {
 // A count typed into the cubic array dialog: the copies are shown at once and recorded only by
 // the dialog's OK, so it keeps no record, as a switch. The merge dialog's OK on the boolean and
 // the cube: a copy of the boolean, collapsed, holding the cube's surfaces. Every allocation of the
-// merge is made to fail: it has failed late, after its record was pushed.
-const LinkRow kLinkRows[] = {{"array"}, {"merge"}};
+// merge is made to fail: it has failed late, after its record was pushed. A press in a view that
+// picks the cube "D" as the boolean's second operand: the first operand's link stays, the second's
+// goes and D's is made; its undo (and the refusal's) puts the second back under its old numbers.
+const LinkRow kLinkRows[] = {{"array"}, {"merge"}, {"pick"}};
 
 class QorLinkNumbersAllocationFailureDeathTest : public pick_test::PickFixture,
                                                  public testing::WithParamInterface<LinkRow> {
@@ -1982,6 +1984,52 @@ protected:
     }
 
     bool IsMerge() const { return std::string(GetParam().name) == "merge"; }
+    bool IsPick() const { return std::string(GetParam().name) == "pick"; }
+
+    QorModifierCtrBoolean* Boolean() {
+        QorWorldNode* node = global.GetWorld()->FindNodeByName(QorString("B"), false);
+        return dynamic_cast<QorModifierCtrBoolean*>(node->GetStack().GetEntry(0)->modifier);
+    }
+    bool Picked() { return Boolean()->GetSourceNodeId(QorModifierCtrBoolean::kOperandB) == other_; }
+
+    // What is made so far is hidden (the new scene's camera with it), so that only the cube "D"
+    // answers the click; the pick of the second operand is pending, as the boolean's page leaves it.
+    void MakePick() {
+        QorWorldNode* root = global.GetWorld()->GetRoot();
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            root->GetChild(i)->GetTransform().SetVisible(false);
+        QorWorldNode* other = Create("create polycube", "D", 1.5, 0, 0);
+        other_ = other->GetId();
+        const std::array<int, 2> middle = Screen(other->GetWorldPosition());
+        // Out from its middle toward the view's top left, a point on its outline; without one the
+        // sweep finds the click picking nothing.
+        for (int d = 0; d <= 150; ++d) {
+            click_ = {middle[0] - d, middle[1] - d};
+            if (Pick(click_[0], click_[1]) == other)
+                break;
+        }
+        Run("select \"B\"");
+        global.GetHistory().ClearUndo();
+        global.GetHistory().ClearRedo();
+        QorStructGlobal& editing = *global.GetEditingState();
+        editing.SetEditingModifier(Boolean());
+        editing.pickRequest = QorSourcePickModes::kBooleanSecond;
+        editing.pickPrompt = QorString("Pick a secondary boolean object");
+        editing.pickPending = 1;
+        input.SetEngine(Engine());
+        host.interaction = QorViewInput::kIdle;
+        listener->messages.clear();
+    }
+    // The scene's bytes with the pick taken as not pending: an undo does not make it pending
+    // again, and a refused click leaves it pending (shows checks that).
+    std::vector<uint8_t> SceneNotPending() {
+        QorStructGlobal& editing = *global.GetEditingState();
+        const uint8_t pending = editing.pickPending;
+        editing.pickPending = 0;
+        std::vector<uint8_t> bytes = Scene();
+        editing.pickPending = pending;
+        return bytes;
+    }
 
     void Make() {
         array_.reset();
@@ -1990,6 +2038,10 @@ protected:
                                  "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""})
             Run(line);
         commands_test::PickBooleanOperands(global);
+        if (IsPick()) {
+            MakePick();
+            return;
+        }
         Run("select \"B\"");
         global.GetHistory().ClearUndo();
         global.GetHistory().ClearRedo();
@@ -2004,6 +2056,13 @@ protected:
         listener->messages.clear();
     }
     bool Operate() {
+        // The press picks. A release that runs out after it has the application take the pick back
+        // with the click, which leaves the pick no longer pending: the refusal gives back the
+        // scene's records and numbers, not the editing state's pending pick.
+        if (IsPick()) {
+            input.OnLButtonDown(0, click_[0], click_[1]);
+            return Picked();
+        }
         if (IsMerge())
             return merge_->Execute() != nullptr;
         array_->count = {3, 1, 1};
@@ -2014,9 +2073,11 @@ protected:
         Sweep::Hooks h;
         h.make = [this] { Make(); };
         h.operate = [this] { return Operate(); };
-        h.scene = [this] { return Scene(); };
+        h.scene = [this] { return IsPick() ? SceneNotPending() : Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [] {});
-        h.isSwitch = !IsMerge();
+        h.isSwitch = !IsMerge() && !IsPick();
+        if (IsPick())
+            h.shows = [this] { return (global.GetEditingState()->pickPending != 0) == !Picked(); };
         if (IsMerge()) {
             h.undoKeepsIds = true;
             h.everyUpTo = std::numeric_limits<int64_t>::max();
@@ -2032,6 +2093,8 @@ protected:
 private:
     std::unique_ptr<QorToolArrayCubic> array_;
     std::unique_ptr<QorToolMerge> merge_;
+    int32_t other_ = -1;
+    std::array<int, 2> click_{};
 };
 
 TEST_P(QorLinkNumbersAllocationFailureDeathTest, AnyAllocationThatFailsGivesBackTheOperandsLinkNumbers) {
@@ -2050,8 +2113,8 @@ INSTANTIATE_TEST_SUITE_P(Gestures, QorLinkNumbersAllocationFailureDeathTest, tes
 // The boolean "B" of "P" and "C" as above, its page open and the pick of its second operand
 // pending, the cube "D" beside it. The pending pick is saved with the scene: a click refused at
 // its first allocation leaves the pick pending and the scene saving as before, and the next click
-// picks. The pick is no sweep row: undoing it links the first operand again under a new number,
-// so the scene after its undo does not save as before it.
+// picks. The links' numbers under every failing allocation: the "pick" row of the link numbers
+// sweep above.
 class QorBooleanPickAllocationFailureDeathTest : public pick_test::PickFixture, protected vantor_test::ChildChecks {
 protected:
     QorModifierCtrBoolean* Boolean() {
@@ -2073,12 +2136,13 @@ protected:
         // A view picks a cube by its outline: a point on it, out from its middle toward the view's
         // top left.
         const std::array<int, 2> middle = Screen(other->GetWorldPosition());
-        bool found = false;
-        for (int d = 0; d <= 150 && !found; ++d) {
+        // Out from its middle toward the view's top left, a point on its outline; without one the
+        // sweep finds the click picking nothing.
+        for (int d = 0; d <= 150; ++d) {
             click_ = {middle[0] - d, middle[1] - d};
-            found = Pick(click_[0], click_[1]) == other;
+            if (Pick(click_[0], click_[1]) == other)
+                break;
         }
-        Expect(found, "a point of the view picks D");
         Run("select \"B\"");
         global.GetHistory().ClearUndo();
         global.GetHistory().ClearRedo();

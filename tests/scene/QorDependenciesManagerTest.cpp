@@ -181,6 +181,51 @@ TEST_F(LinkTest, UnlinkingRemovesBothHalvesAndAnnouncesEach) {
     EXPECT_EQ(Links(5).GetOutgoing(1)->GetOtherNodeId(), 7);
 }
 
+// What the undo of an edit that changed a constructor's source does to the links: the link the
+// edit made goes with its numbers given back, the one it took down comes back under its numbers,
+// in its place in both lists; numbers still held are refused.
+TEST_F(LinkTest, ALinkTakenDownComesBackUnderItsNumbersInItsPlace) {
+    const int32_t first = Links(5).Link(To(9));
+    const int32_t second = Links(5).Link(To(6));
+    const int32_t third = Links(5).Link(To(7));
+    Links(8).Link(To(9)); // a later incoming record of 9
+    const int32_t mirror = Links(5).FindOutgoing(second)->GetLinkId();
+    const int32_t nextFive = Links(5).GetNextId();
+    const int32_t nextSix = Links(6).GetNextId();
+    Links(5).Unlink(second);
+    const int32_t made = Links(5).Link(To(9));
+    const int32_t madeMirror = Links(5).FindOutgoing(made)->GetLinkId();
+    const int32_t nextNine = Links(9).GetNextId();
+
+    Links(5).UnlinkGivingBack(made);
+    EXPECT_EQ(Links(5).GetNextId(), made) << "given back";
+    EXPECT_EQ(Links(9).GetNextId(), madeMirror) << "given back";
+    EXPECT_LT(madeMirror, nextNine);
+    recorder.messages.clear();
+    EXPECT_EQ(Links(5).Restore(To(6), second, mirror), second);
+    EXPECT_EQ(recorder.messages.size(), 2u) << "each half announced";
+    ASSERT_EQ(Links(5).GetOutgoingCount(), 3);
+    EXPECT_EQ(Links(5).GetOutgoing(0)->GetId(), first);
+    EXPECT_EQ(Links(5).GetOutgoing(1)->GetId(), second);
+    EXPECT_EQ(Links(5).GetOutgoing(2)->GetId(), third);
+    EXPECT_EQ(Links(5).GetOutgoing(1)->GetLinkId(), mirror);
+    EXPECT_EQ(Links(6).FindIncoming(mirror)->GetLinkId(), second);
+    EXPECT_EQ(Links(5).GetNextId(), nextFive);
+    EXPECT_EQ(Links(6).GetNextId(), nextSix);
+
+    // Held numbers, on either side, are refused with nothing filed.
+    EXPECT_EQ(Links(5).Restore(To(6), third, mirror + 1), -1);
+    EXPECT_EQ(Links(5).Restore(To(6), Links(5).GetNextId(), mirror), -1);
+    EXPECT_EQ(Links(5).GetOutgoingCount(), 3);
+    // Numbers beyond the next: each next number rises above them.
+    EXPECT_EQ(Links(5).Restore(To(6), 40, 30), 40);
+    EXPECT_EQ(Links(5).GetNextId(), 41);
+    EXPECT_EQ(Links(6).GetNextId(), 31);
+    // A number still held above keeps the next number where it is.
+    Links(5).UnlinkGivingBack(second);
+    EXPECT_EQ(Links(5).GetNextId(), 41);
+}
+
 TEST_F(LinkTest, AdjacentRecordsToOneNodeAllGo) {
     Links(5).Link(To(9));
     Links(5).Link(To(9));
