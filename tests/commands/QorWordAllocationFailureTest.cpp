@@ -136,6 +136,8 @@ const InjectionRow kRows[] = {
                    "scale <2, 2, 2> local"}),
      "freezexform", true, PickBooleanOperands},
     {"group_boolean", kBooleanScene, "group \"G\"", true, PickBooleanOperands},
+    // Its undo links the operands again under the numbers they had.
+    {"trcollapse_boolean", kBooleanScene, "trcollapse", false, PickBooleanOperands},
     {"tradd_boolean", kBooleanScene, "tradd bend", true, PickBooleanOperands},
     // Refused part-way, the delete had not yet taken the node out: its undo must not list it twice.
     {"delete_boolean", kBooleanScene, "delete", false, PickBooleanOperands},
