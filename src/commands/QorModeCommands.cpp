@@ -196,6 +196,11 @@ int QorModeCommands::TogglePivot(QorScriptContext& context) {
     QorStructGlobal* editing = global_.GetEditingState();
     if (context.IsTestMode() || editing == nullptr)
         return 1;
+    // As the mode word's: a line refused later puts the tool back.
+    global_.GetScriptManager().AddTakeBack([editing, tool = editing->GetTool()] {
+        if (editing->GetTool() != tool)
+            editing->SetTool(tool);
+    });
     editing->SetTool(editing->GetTool() == kToolMovePivot ? kToolMove : kToolMovePivot);
     SendViewUpdate();
     return 1;
