@@ -17,6 +17,8 @@
 #include "PolyEditorFixture.h"
 #include "PolyEditorView.h"
 
+#include "app/AppTestSupport.h"
+
 #include "commands/BooleanOperandsTestSupport.h"
 #include "constructors/QorModifierCtrBoolean.h"
 #include "core/QorMemoryGuard.h"
@@ -58,6 +60,7 @@
 #include "scenetools/QorToolArrayCubic.h"
 #include "scenetools/QorToolMerge.h"
 #include "ui/QorModalRunner.h"
+#include "ui/bars/CQorEditToolBarStatus.h"
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorImagePreview.h"
@@ -65,6 +68,7 @@
 #include "ui/controls/CQorPushButton.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +187,8 @@ public:
         // A display or tool switch: it keeps no record, and shows what is in effect whether it went
         // on or was refused.
         bool isSwitch = false;
+        // A switch that, made again after a refusal, must be done: the scene gives the bytes it gives with memory.
+        bool againDone = false;
         // A gesture that makes nodes: its undo takes them away but does not give their ids (node,
         // resource and link numbers) back, so undone it saves as its first undo with memory did.
         bool undoKeepsIds = false;
@@ -313,7 +319,10 @@ private:
             Expect(!h.shows || h.shows(), "the switch shows what is in effect");
             // A tool entry runs a command line, which refuses the line and answers itself.
             if (ran && !h.told()) {
-                Expect(h.scene() == done, "the switch that went on gives the bytes it gives with memory");
+                const std::vector<uint8_t> after = h.scene();
+                Expect(after == done, "the switch that went on gives the bytes it gives with memory; first difference at " +
+                                          std::to_string(engine_test::FirstDifference(done, after)) + " of " +
+                                          std::to_string(done.size()) + " / " + std::to_string(after.size()));
             } else {
                 ++refusals;
                 Expect(h.told(), "the status line says memory ran out");
@@ -322,7 +331,8 @@ private:
                                             std::to_string(engine_test::FirstDifference(before, after)) + " of " +
                                             std::to_string(before.size()) + ", the switched scene's at " +
                                             std::to_string(engine_test::FirstDifference(before, done)));
-                h.operate();
+                const bool again = h.operate();
+                Expect(!h.againDone || (again && h.scene() == done), "clicked again, the switch is done");
                 Expect(!h.shows || h.shows(), "clicked again, the switch shows what is in effect");
             }
             if (!ok_)
@@ -2132,5 +2142,191 @@ TEST_F(QorBooleanPickAllocationFailureDeathTest, ARefusedPickIsStillPendingAndTh
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(Check()), testing::ExitedWithCode(0), "");
 }
+
+// --- The status tool bar's buttons and the view's keys, in the main window ---
+
+// The editing state's settings that the status tool bar shows and its buttons and the views' keys
+// set. None keeps an undo step; the pivot lock is not saved with the scene.
+struct ToolBarState {
+    int32_t tool, axis, snap, angleSnap, scaleSnap;
+    uint8_t pivotLock;
+    QorDisplayFilter shown, selectable;
+    bool operator==(const ToolBarState&) const = default;
+};
+
+ToolBarState ReadToolBarState(const QorStructGlobal& e) {
+    return {e.GetTool(),          e.GetAxisConstraint(), e.GetSnapMode(), e.GetAngleSnapMode(), e.GetScaleSnapMode(),
+            e.pivotLock,          e.showFilter,          e.selectableFilter};
+}
+
+struct StatusRow {
+    const char* name;
+    // The state message of the status tool bar's button clicked,
+    int32_t button = 0;
+    // or the key pressed in the front view.
+    Qt::Key key = Qt::Key_unknown;
+};
+
+void PrintTo(const StatusRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// From the new scene's state (selector, X, no snaps, everything shown and selectable, pivot unlocked),
+// each row sets another.
+const StatusRow kStatusRows[] = {
+    {"axis_y", QOR_MESSAGE_STATUS_TOOLBAR_SET_Y},
+    {"tool_move", QOR_MESSAGE_STATUS_TOOLBAR_SET_MOVE},
+    {"lock_pivot", QOR_MESSAGE_STATUS_TOOLBAR_SET_PIVOT_LOCK},
+    {"show_none", QOR_MESSAGE_STATUS_TOOLBAR_SET_SHOW_NONE},
+    {"show_lights", QOR_MESSAGE_STATUS_TOOLBAR_SET_SHOW_OBJECTS + 2},
+    {"select_none", QOR_MESSAGE_STATUS_TOOLBAR_SET_SELECT_NONE},
+    {"select_cameras", QOR_MESSAGE_STATUS_TOOLBAR_SET_SELECT_OBJECTS + 3},
+    {"snap_grid", QOR_MESSAGE_STATUS_TOOLBAR_SET_SNAP_NONE + 2},
+    {"snap_angle_15", QOR_MESSAGE_STATUS_TOOLBAR_SET_SNAP_NONE + 7},
+    {"snap_scale_01", QOR_MESSAGE_STATUS_TOOLBAR_SET_SNAP_NONE + 11},
+    {"key_rotate", 0, Qt::Key_R},
+    };
+
+// A repaint is an event of its own, which the application refuses on its own (the view draws what it
+// had): the window's repaints, which a click's or a key's delivery runs as the events are processed,
+// run with no allocation failing.
+class PaintsUnarmed : public QObject {
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (inside_ || !gArmed || (type != QEvent::UpdateRequest && type != QEvent::Paint && type != QEvent::Expose))
+            return false;
+        inside_ = true;
+        gArmed = false;
+        target->event(event);
+        gArmed = true;
+        inside_ = false;
+        return true;
+    }
+
+private:
+    bool inside_ = false;
+};
+
+// The whole program in its shown main window, a cube in the scene: a click on a button of the status
+// tool bar at its place in the window, or a key pressed in the front view, as a user gives them. A
+// refused one leaves the scene saving as before, the pivot lock as it was and every button showing the
+// state; clicked again, it is done.
+class QorStatusBarAllocationFailureDeathTest : public app_test::AppFixture,
+                                               public testing::WithParamInterface<StatusRow> {
+protected:
+    CQorEditToolBarStatus* Bar() { return Frame().findChild<CQorEditToolBarStatus*>(); }
+    CQorEditView* FrontView() { return Frame().GetViews()[0]; }
+    QorStructGlobal& Editing() { return *Global().GetEditingState(); }
+
+    void Make() {
+        QorScriptManager& scripts = Global().GetScriptManager();
+        for (const char* line : {"new", "create polyCube Box"})
+            if (!scripts.Execute(QorString(line)))
+                std::fprintf(stderr, "\"%s\" failed\n", line);
+        // A new scene unlocks the pivot without telling its button.
+        Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_STATUS_TOOLBAR_SET_PIVOT_LOCK, 1, 0);
+        Global().GetHistory().Clear();
+        FrontView()->setFocus();
+        QApplication::processEvents();
+        listener->messages.clear();
+    }
+    bool Operate() {
+        const ToolBarState before = ReadToolBarState(Editing());
+        const StatusRow& row = GetParam();
+        if (row.button != 0)
+            vantor_test::user::Click(Bar()->FindByState(row.button));
+        else
+            vantor_test::user::Key(FrontView(), row.key);
+        return !(ReadToolBarState(Editing()) == before);
+    }
+    // Every button of the scene's part of the bar shows the state in effect.
+    bool Shows() {
+        using Bar_ = CQorEditToolBarStatus;
+        const ToolBarState s = ReadToolBarState(Editing());
+        const uint8_t shown[7] = {s.shown.objects, s.shown.curves, s.shown.lights, s.shown.cameras,
+                                  s.shown.pivots,  s.shown.grid,   s.shown.axis};
+        const uint8_t picked[4] = {s.selectable.objects, s.selectable.curves, s.selectable.lights,
+                                   s.selectable.cameras};
+        const std::vector<Bar_::Row>& rows = Bar_::Rows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Bar_::Row& row = rows[i];
+            if (row.group != Bar_::kScene || row.stateId == 0)
+                continue;
+            bool down = false;
+            switch (row.action) {
+            case Bar_::kAxis:
+                down = row.value == s.axis;
+                break;
+            case Bar_::kTool:
+                down = row.value == s.tool;
+                break;
+            case Bar_::kLockPivot:
+                down = s.pivotLock != 0;
+                break;
+            case Bar_::kShowKind:
+                down = shown[row.value] != 0;
+                break;
+            case Bar_::kSelectKind:
+                down = picked[row.value] != 0;
+                break;
+            case Bar_::kPointSnap:
+                down = row.value == s.snap;
+                break;
+            case Bar_::kAngleSnap:
+                down = row.value == s.angleSnap;
+                break;
+            case Bar_::kScaleSnap:
+                down = row.value == s.scaleSnap;
+                break;
+            default:
+                break;
+            }
+            if (Bar()->GetButton(static_cast<int>(i))->GetPressedLook() != down) {
+                std::fprintf(stderr, "the button \"%s\" shows %d\n", row.tooltip, down ? 0 : 1);
+                return false;
+            }
+        }
+        return true;
+    }
+    // The scene's bytes, and the pivot lock, which the file does not keep.
+    std::vector<uint8_t> SceneAndLock() {
+        std::vector<uint8_t> bytes = engine_test::SaveScene(Global());
+        bytes.push_back(Editing().pivotLock);
+        return bytes;
+    }
+    // Shows the main window first: in the child that runs the sweep only.
+    Sweep::Hooks Hooks() {
+        if (!ShowMainWindow() || !vantor_test::user::Activate(&Frame()))
+            std::fprintf(stderr, "the main window was not shown\n");
+        listener = std::make_unique<commands_test::Listener>(Global());
+        QApplication::instance()->installEventFilter(&paints);
+        Sweep::Hooks h;
+        h.make = [this] { Make(); };
+        h.operate = [this] { return Operate(); };
+        h.scene = [this] { return SceneAndLock(); };
+        Sweep::HistoryHooks(h, Global().GetHistory(), [] {});
+        h.performed = [] { return size_t{0}; };
+        h.told = [this] { return Told(*listener); };
+        h.shows = [this] { return Shows(); };
+        h.isSwitch = true;
+        h.againDone = true;
+        return h;
+    }
+
+    std::unique_ptr<commands_test::Listener> listener;
+    PaintsUnarmed paints;
+};
+
+TEST_P(QorStatusBarAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheSettingWholeOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Sweep().Run(GetParam().name, Hooks())), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, QorStatusBarAllocationFailureDeathTest, testing::ValuesIn(kStatusRows),
+                         [](const testing::TestParamInfo<StatusRow>& info) { return std::string(info.param.name); });
 
 } // namespace editor_allocation_failure
