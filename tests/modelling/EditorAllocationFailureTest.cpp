@@ -7,10 +7,13 @@
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
 // in a view with the face tools and the move, rotate and scale tools; the curves editor's the
 // same way; the UV editor's buttons, fields, tool row and side switches and its drags in its view;
-// the drags of a selected node in object mode; and a count typed into the cubic array dialog on a
-// boolean node, whose copies link to its operands. None is a script word: they run
-// under the gesture guard alone. In a copy of this test, since the program's operator new is
-// replaced here for the whole test program (it passes every call through while no test arms it).
+// the drags of a selected node in object mode; a count typed into the cubic array dialog on a
+// boolean node, whose copies link to its operands; the status tool bar's buttons clicked and the
+// tool and axis keys pressed in the main window, and the same keys as a view's input handles them.
+// Apart from the keys in the main window, which run as the window's shortcut words, none is a
+// script word: they run under the gesture guard alone. In a copy of this test, since the program's
+// operator new is replaced here for the whole test program (it passes every call through while no
+// test arms it).
 
 #include "CurvesEditorFixture.h"
 #include "NurbsEditorFixture.h"
@@ -1965,6 +1968,66 @@ INSTANTIATE_TEST_SUITE_P(Drags, QorObjectDragAllocationFailureDeathTest, testing
                              return std::string(info.param.name);
                          });
 
+// --- The tool and axis keys a view's input handles itself ---
+
+struct ViewKeyRow {
+    const char* name;
+    int32_t key;
+};
+
+void PrintTo(const ViewKeyRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Where no shortcut of the window takes them first, the view's input sets the tool and the axis.
+const ViewKeyRow kViewKeyRows[] = {{"rotate", 'R'}, {"axis_y", 'Y'}, {"pivot_tool", QorViewInput::kKeyInsert}};
+
+// The key as the view hands it on, from the new scene's selector tool and X axis: a refusal leaves
+// the tool and the axis as they were (the scene saves as before) and the status line says so; the
+// key pressed again sets them.
+class QorViewKeyAllocationFailureDeathTest : public pick_test::PickFixture,
+                                             public testing::WithParamInterface<ViewKeyRow> {
+protected:
+    void Make() {
+        for (const char* line : {"new", "create polyCube Box"})
+            Run(line);
+        global.GetHistory().Clear();
+        input.SetEngine(Engine());
+        host.interaction = QorViewInput::kIdle;
+        listener->messages.clear();
+    }
+    bool Operate() {
+        const QorStructGlobal& editing = *global.GetEditingState();
+        const int32_t tool = editing.GetTool();
+        const int32_t axis = editing.GetAxisConstraint();
+        input.OnKeyDown(GetParam().key, 1, 0);
+        return editing.GetTool() != tool || editing.GetAxisConstraint() != axis;
+    }
+    Sweep::Hooks Hooks() {
+        Sweep::Hooks h;
+        h.make = [this] { Make(); };
+        h.operate = [this] { return Operate(); };
+        h.scene = [this] { return Scene(); };
+        Sweep::HistoryHooks(h, global.GetHistory(), [] {});
+        h.performed = [] { return size_t{0}; };
+        h.told = [this] { return Told(*listener); };
+        h.isSwitch = true;
+        h.againDone = true;
+        return h;
+    }
+};
+
+TEST_P(QorViewKeyAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheKeyWholeOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Sweep().Run(GetParam().name, Hooks())), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QorViewKeyAllocationFailureDeathTest, testing::ValuesIn(kViewKeyRows),
+                         [](const testing::TestParamInfo<ViewKeyRow>& info) { return std::string(info.param.name); });
+
 // --- Gestures that link nodes to a boolean's operands ---
 
 // A boolean "B" of a collapsed plane "P" and a cube "C", the boolean selected: a copy of it links
@@ -2185,7 +2248,9 @@ const StatusRow kStatusRows[] = {
     {"snap_angle_15", QOR_MESSAGE_STATUS_TOOLBAR_SET_SNAP_NONE + 7},
     {"snap_scale_01", QOR_MESSAGE_STATUS_TOOLBAR_SET_SNAP_NONE + 11},
     {"key_rotate", 0, Qt::Key_R},
-    };
+    {"key_axis_y", 0, Qt::Key_Y},
+    {"key_pivot_tool", 0, Qt::Key_Insert},
+};
 
 // A repaint is an event of its own, which the application refuses on its own (the view draws what it
 // had): the window's repaints, which a click's or a key's delivery runs as the events are processed,
@@ -2209,9 +2274,9 @@ private:
 };
 
 // The whole program in its shown main window, a cube in the scene: a click on a button of the status
-// tool bar at its place in the window, or a key pressed in the front view, as a user gives them. A
-// refused one leaves the scene saving as before, the pivot lock as it was and every button showing the
-// state; clicked again, it is done.
+// tool bar at its place in the window, or a key pressed in the front view (the window's shortcuts run
+// it as their word), as a user gives them. A refused one leaves the scene saving as before, the pivot
+// lock as it was and every button showing the state; clicked again, it is done.
 class QorStatusBarAllocationFailureDeathTest : public app_test::AppFixture,
                                                public testing::WithParamInterface<StatusRow> {
 protected:
@@ -2237,8 +2302,19 @@ protected:
         if (row.button != 0)
             vantor_test::user::Click(Bar()->FindByState(row.button));
         else
-            vantor_test::user::Key(FrontView(), row.key);
+            KeyInView(row.key);
         return !(ReadToolBarState(Editing()) == before);
+    }
+    // The key pressed and released in the window, which hands it to the front view holding the focus.
+    // The release is an event of its own, which the application refuses on its own: it runs with no
+    // allocation failing.
+    void KeyInView(Qt::Key key) {
+        QWindow* window = vantor_test::user::WindowOf(FrontView());
+        QTest::keyPress(window, key);
+        const bool armed = gArmed;
+        gArmed = false;
+        QTest::keyRelease(window, key);
+        gArmed = armed;
     }
     // Every button of the scene's part of the bar shows the state in effect.
     bool Shows() {
