@@ -126,6 +126,15 @@ const InjectionRow kRows[] = {
      With(kPlane, {"trcollapse", "create polycube \"C\"", "scale <0.5, 0.5, 0.5> local", "create boolean \"B\"",
                    "scale <2, 2, 2> local"}),
      "freezexform", true, PickBooleanOperands},
+    // The editing state's settings, which keep no undo step: a refused word puts them back.
+    {"dir", {}, "dir y"},
+    {"mode", {}, "mode rotate"},
+    {"togglepivot", {}, "togglepivot"},
+    {"snap", {}, "snap grid"},
+    {"snapangle", {}, "snapangle 15"},
+    {"snapscale", {}, "snapscale 0.1"},
+    {"show", {}, "show lights"},
+    {"selectable", {}, "selectable cameras"},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
