@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <new>
 
 QorViewRepaintQueue& QorViewRepaintQueue::Get() {
     static QorViewRepaintQueue queue;
@@ -61,14 +62,18 @@ void QorViewRepaintQueue::Release() {
     if (holds_.empty())
         return;
     holds_.pop_back();
-    if (!IsHeld() && !pending_.empty())
+    if (IsHeld() || pending_.empty())
+        return;
+    try {
         Post();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void QorViewRepaintQueue::Post() {
     if (posted_ || QCoreApplication::instance() == nullptr)
         return;
-    posted_ = true;
+    // Marked once the call is queued: a post that runs out of memory leaves the next request to post.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -78,6 +83,7 @@ void QorViewRepaintQueue::Post() {
                 Flush();
         },
         Qt::QueuedConnection);
+    posted_ = true;
 }
 
 void QorViewRepaintQueue::Flush() {

@@ -23,7 +23,9 @@ public:
     bool IsPending(const CQorEditView& view) const;
 
     // Handlers that may send many messages hold the queue while they run; the outermost release
-    // lets the marked views through. A hold keeps to the event loop it was taken in: a modal
+    // lets the marked views through. A release runs on the way out of a handler (from destructors
+    // among them) and lets nothing through: one that runs out of memory as it posts leaves the marked
+    // views to the next post. A hold keeps to the event loop it was taken in: a modal
     // dialog opened inside the handler runs a loop of its own, whose views paint as it goes.
     void Hold();
     void Release();

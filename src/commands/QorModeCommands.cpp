@@ -86,6 +86,12 @@ uint8_t* FilterFlag(QorDisplayFilter& filter, size_t index) {
     return flags[index];
 }
 
+// The editing state keeps no undo step: a line refused later (for memory) puts its settings back.
+void AddSettingsTakeBack(QorGlobal& global, QorStructGlobal& editing) {
+    global.GetScriptManager().AddTakeBack(
+        [&editing, kept = editing.GetToolBarSettings()] { editing.PutBackToolBarSettings(kept); });
+}
+
 } // namespace
 
 int QorModeCommands::ExecuteModeCommand(QorScriptContext& context, int32_t id) {
@@ -196,6 +202,11 @@ int QorModeCommands::TogglePivot(QorScriptContext& context) {
     QorStructGlobal* editing = global_.GetEditingState();
     if (context.IsTestMode() || editing == nullptr)
         return 1;
+    // As the mode word's: a line refused later puts the tool back.
+    global_.GetScriptManager().AddTakeBack([editing, tool = editing->GetTool()] {
+        if (editing->GetTool() != tool)
+            editing->SetTool(tool);
+    });
     editing->SetTool(editing->GetTool() == kToolMovePivot ? kToolMove : kToolMovePivot);
     SendViewUpdate();
     return 1;
@@ -205,6 +216,7 @@ int QorModeCommands::LockPivot(QorScriptContext& context) {
     QorStructGlobal* editing = global_.GetEditingState();
     if (!context.ShouldExecute() || editing == nullptr)
         return 1;
+    AddSettingsTakeBack(global_, *editing);
     editing->pivotLock = editing->pivotLock != 0 ? 0 : 1;
     Send(QOR_MESSAGE_STATUS_TOOLBAR_SET_PIVOT_LOCK, 1, editing->pivotLock);
     SendViewUpdate();
@@ -269,8 +281,10 @@ int QorModeCommands::SnapAngle(QorScriptContext& context) {
     }
     if (mode < 0)
         return context.SetError(QorString("Invalid snaping angle."));
-    if (context.ShouldExecute() && global_.GetEditingState() != nullptr)
+    if (context.ShouldExecute() && global_.GetEditingState() != nullptr) {
+        AddSettingsTakeBack(global_, *global_.GetEditingState());
         global_.GetEditingState()->SetAngleSnapMode(mode);
+    }
     return 1;
 }
 
@@ -286,8 +300,10 @@ int QorModeCommands::SnapScale(QorScriptContext& context) {
     }
     if (mode < 0)
         return context.SetError(QorString("Invalid snaping scale."));
-    if (context.ShouldExecute() && global_.GetEditingState() != nullptr)
+    if (context.ShouldExecute() && global_.GetEditingState() != nullptr) {
+        AddSettingsTakeBack(global_, *global_.GetEditingState());
         global_.GetEditingState()->SetScaleSnapMode(mode);
+    }
     return 1;
 }
 
@@ -299,6 +315,7 @@ int QorModeCommands::Filter(QorScriptContext& context, bool show) {
     QorStructGlobal* editing = global_.GetEditingState();
     if (context.IsTestMode() || editing == nullptr)
         return 1;
+    AddSettingsTakeBack(global_, *editing);
     QorDisplayFilter& filter = show ? editing->showFilter : editing->selectableFilter;
     // "selectable" knows the four kinds of node only.
     const size_t count = show ? kFilterWords.size() : 4;

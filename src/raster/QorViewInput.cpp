@@ -251,6 +251,46 @@ void QorViewInput::SelectRectangle(int32_t left, int32_t top, int32_t right, int
 
 // --- Keys ---
 
+namespace {
+
+// The tool a view's key chooses (Insert goes between move and move pivot); -1 for none.
+int32_t ToolOfKey(int32_t key, int32_t current) {
+    switch (key) {
+    case QorViewInput::kKeyInsert:
+        return current == 4 ? 1 : 4;
+    case 'M':
+        return 1;
+    case 'C':
+        return 0;
+    case 'R':
+        return 2;
+    case 'S':
+        return 3;
+    case 'P':
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+// The axis constraint a view's key chooses; -1 for none.
+int32_t AxisOfKey(int32_t key) {
+    switch (key) {
+    case 'X':
+        return 0;
+    case 'Y':
+        return 1;
+    case 'Z':
+        return 2;
+    case 'A':
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
 void QorViewInput::OnKeyDown(int32_t key, int32_t repeat, int32_t flags) {
     if (engine_.bridge != nullptr && engine_.bridge->OnViewKeyDown(host_.GetEditorView(), key, repeat, flags))
         return;
@@ -258,68 +298,38 @@ void QorViewInput::OnKeyDown(int32_t key, int32_t repeat, int32_t flags) {
         modifier != nullptr && modifier->OnViewKeyDown(host_.GetView(), key, repeat, flags))
         return;
     QorStructGlobal* editing = engine_.editing;
-    if (editing != nullptr) {
-        int32_t tool = -1;
-        switch (key) {
-        case kKeyInsert:
-            tool = editing->GetTool() == 4 ? 1 : 4;
-            break;
-        case 'M':
-            tool = 1;
-            break;
-        case 'C':
-            tool = 0;
-            break;
-        case 'R':
-            tool = 2;
-            break;
-        case 'S':
-            tool = 3;
-            break;
-        case 'P':
-            tool = 4;
-            break;
-        default:
-            break;
+    const auto own = [&] {
+        if (editing != nullptr) {
+            const int32_t tool = ToolOfKey(key, editing->GetTool());
+            if (tool >= 0) {
+                editing->SetTool(tool);
+                Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParamView, 0);
+            }
+            const int32_t axis = AxisOfKey(key);
+            if (axis >= 0 && editing->GetAxisConstraint() != axis) {
+                editing->SetAxisConstraint(axis);
+                Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParamView, 0);
+                return;
+            }
         }
-        if (tool >= 0) {
-            editing->SetTool(tool);
-            Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParamView, 0);
+        if (key == 'D')
+            SelectNodeOnly(nullptr);
+        if ((flags & kCtrl) != 0 && engine_.history != nullptr) {
+            if (key == 'Z')
+                engine_.history->Undo();
+            else if (key == 'Y')
+                engine_.history->Redo();
         }
-        int32_t axis = -1;
-        switch (key) {
-        case 'X':
-            axis = 0;
-            break;
-        case 'Y':
-            axis = 1;
-            break;
-        case 'Z':
-            axis = 2;
-            break;
-        case 'A':
-            axis = 3;
-            break;
-        default:
-            break;
-        }
-        if (axis >= 0 && editing->GetAxisConstraint() != axis) {
-            editing->SetAxisConstraint(axis);
-            Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParamView, 0);
-            return;
-        }
-    }
-    if (key == 'D')
-        SelectNodeOnly(nullptr);
-    if ((flags & kCtrl) != 0 && engine_.history != nullptr) {
-        if (key == 'Z')
-            engine_.history->Undo();
-        else if (key == 'Y')
-            engine_.history->Redo();
-    }
-    if (host_.GetInteractionState() == kIdle && IsIdleCursor(host_.GetViewCursor()))
-        RefreshIdleCursor(PickNode(pointer_[0], pointer_[1], (flags & kShift) != 0) != nullptr, flags);
-    UpdateManipulatorFlag(flags);
+        if (host_.GetInteractionState() == kIdle && IsIdleCursor(host_.GetViewCursor()))
+            RefreshIdleCursor(PickNode(pointer_[0], pointer_[1], (flags & kShift) != 0) != nullptr, flags);
+        UpdateManipulatorFlag(flags);
+    };
+    // The editing state keeps no undo step: a key that sets the tool or the axis and is refused for
+    // memory puts them back.
+    if (editing != nullptr && (ToolOfKey(key, editing->GetTool()) >= 0 || AxisOfKey(key) >= 0))
+        editing->RunWhole(own);
+    else
+        own();
 }
 
 void QorViewInput::OnKeyUp(int32_t key, int32_t repeat, int32_t flags) {

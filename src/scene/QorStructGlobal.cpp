@@ -227,6 +227,28 @@ void QorStructGlobal::BroadcastDisplayFilters() {
         Send(QOR_MESSAGE_STATUS_TOOLBAR_SET_SELECT_PIVOTS + k, 0);
 }
 
+QorStructGlobal::ToolBarSettings QorStructGlobal::GetToolBarSettings() const {
+    return {tool_, axisConstraint_, snapMode_, angleSnapMode_, scaleSnapMode_, pivotLock, showFilter, selectableFilter};
+}
+
+void QorStructGlobal::PutBackToolBarSettings(const ToolBarSettings& kept) {
+    tool_ = kept.tool;
+    axisConstraint_ = kept.axisConstraint;
+    snapMode_ = kept.snapMode;
+    angleSnapMode_ = kept.angleSnapMode;
+    scaleSnapMode_ = kept.scaleSnapMode;
+    pivotLock = kept.pivotLock;
+    showFilter = kept.showFilter;
+    selectableFilter = kept.selectableFilter;
+    SetTool(tool_);
+    SetAxisConstraint(axisConstraint_);
+    SetSnapMode(snapMode_);
+    SetAngleSnapMode(angleSnapMode_);
+    SetScaleSnapMode(scaleSnapMode_);
+    BroadcastDisplayFilters();
+    Send(QOR_MESSAGE_STATUS_TOOLBAR_SET_PIVOT_LOCK, pivotLock);
+}
+
 void QorStructGlobal::SetEditFocus(bool focused, bool restore) {
     editFocus_ = focused ? 1 : 0;
     if (!focused && restore)

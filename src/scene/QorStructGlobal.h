@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <new>
 
 class QorConstrain;
 class QorModifier;
@@ -102,6 +103,38 @@ public:
 
     // Both filters to the tool bar; a kind that is not shown is not selectable either.
     void BroadcastDisplayFilters();
+
+    // What the status tool bar's buttons and the views' keys set. None keeps an undo step, so a
+    // gesture that sets them and is refused for memory puts them back itself (RunWhole).
+    struct ToolBarSettings {
+        int32_t tool = 0;
+        int32_t axisConstraint = 0;
+        int32_t snapMode = 0;
+        int32_t angleSnapMode = 0;
+        int32_t scaleSnapMode = 0;
+        uint8_t pivotLock = 0;
+        QorDisplayFilter showFilter;
+        QorDisplayFilter selectableFilter;
+    };
+    ToolBarSettings GetToolBarSettings() const;
+    // Every setting as kept, then each told to the tool bars again (the pivot lock too): a broadcast
+    // the refusal cut short left buttons showing the refused value. A put-back that runs out itself
+    // has set the fields and told the tool bars as far as it got.
+    void PutBackToolBarSettings(const ToolBarSettings& kept);
+    // Runs a gesture that sets them; when it runs out of memory they are put back as they were
+    // before it, and the refusal goes on to the caller's guard.
+    template <typename Gesture> void RunWhole(Gesture&& gesture) {
+        const ToolBarSettings kept = GetToolBarSettings();
+        try {
+            gesture();
+        } catch (const std::bad_alloc&) {
+            try {
+                PutBackToolBarSettings(kept);
+            } catch (const std::bad_alloc&) {
+            }
+            throw;
+        }
+    }
 
     // With the focus leaving an edit field and restore asked for, the active view takes it.
     void SetEditFocus(bool focused, bool restore);

@@ -164,6 +164,15 @@ const InjectionRow kRows[] = {
     {"trmoveup", With(kPlane, {"tradd bend", "tradd noise"}), "trmoveup", false},
     {"trrename", With(kPlane, {"tradd bend"}), "trrename \"Bent\""},
     {"trkey", With(kPlane, {"tradd bend", "time 10", "trsetvalue angle 30"}), "trkey"},
+    // The editing state's settings, which keep no undo step: a refused word puts them back.
+    {"dir", {}, "dir y"},
+    {"mode", {}, "mode rotate"},
+    {"togglepivot", {}, "togglepivot"},
+    {"snap", {}, "snap grid"},
+    {"snapangle", {}, "snapangle 15"},
+    {"snapscale", {}, "snapscale 0.1"},
+    {"show", {}, "show lights"},
+    {"selectable", {}, "selectable cameras"},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last

@@ -7,15 +7,20 @@
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
 // in a view with the face tools and the move, rotate and scale tools; the curves editor's the
 // same way; the UV editor's buttons, fields, tool row and side switches and its drags in its view;
-// the drags of a selected node in object mode; and a count typed into the cubic array dialog on a
-// boolean node, whose copies link to its operands. None is a script word: they run
-// under the gesture guard alone. In a copy of this test, since the program's operator new is
-// replaced here for the whole test program (it passes every call through while no test arms it).
+// the drags of a selected node in object mode; a count typed into the cubic array dialog on a
+// boolean node, whose copies link to its operands; the status tool bar's buttons clicked and the
+// tool and axis keys pressed in the main window, and the same keys as a view's input handles them.
+// Apart from the keys in the main window, which run as the window's shortcut words, none is a
+// script word: they run under the gesture guard alone. In a copy of this test, since the program's
+// operator new is replaced here for the whole test program (it passes every call through while no
+// test arms it).
 
 #include "CurvesEditorFixture.h"
 #include "NurbsEditorFixture.h"
 #include "PolyEditorFixture.h"
 #include "PolyEditorView.h"
+
+#include "app/AppTestSupport.h"
 
 #include "commands/BooleanOperandsTestSupport.h"
 #include "constructors/QorModifierCtrBoolean.h"
@@ -58,6 +63,7 @@
 #include "scenetools/QorToolArrayCubic.h"
 #include "scenetools/QorToolMerge.h"
 #include "ui/QorModalRunner.h"
+#include "ui/bars/CQorEditToolBarStatus.h"
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorImagePreview.h"
@@ -65,6 +71,7 @@
 #include "ui/controls/CQorPushButton.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +190,8 @@ public:
         // A display or tool switch: it keeps no record, and shows what is in effect whether it went
         // on or was refused.
         bool isSwitch = false;
+        // A switch that, made again after a refusal, must be done: the scene gives the bytes it gives with memory.
+        bool againDone = false;
         // A gesture that makes nodes: its undo takes them away but does not give their ids (node,
         // resource and link numbers) back, so undone it saves as its first undo with memory did.
         bool undoKeepsIds = false;
@@ -313,7 +322,10 @@ private:
             Expect(!h.shows || h.shows(), "the switch shows what is in effect");
             // A tool entry runs a command line, which refuses the line and answers itself.
             if (ran && !h.told()) {
-                Expect(h.scene() == done, "the switch that went on gives the bytes it gives with memory");
+                const std::vector<uint8_t> after = h.scene();
+                Expect(after == done, "the switch that went on gives the bytes it gives with memory; first difference at " +
+                                          std::to_string(engine_test::FirstDifference(done, after)) + " of " +
+                                          std::to_string(done.size()) + " / " + std::to_string(after.size()));
             } else {
                 ++refusals;
                 Expect(h.told(), "the status line says memory ran out");
@@ -322,7 +334,8 @@ private:
                                             std::to_string(engine_test::FirstDifference(before, after)) + " of " +
                                             std::to_string(before.size()) + ", the switched scene's at " +
                                             std::to_string(engine_test::FirstDifference(before, done)));
-                h.operate();
+                const bool again = h.operate();
+                Expect(!h.againDone || (again && h.scene() == done), "clicked again, the switch is done");
                 Expect(!h.shows || h.shows(), "clicked again, the switch shows what is in effect");
             }
             if (!ok_)
@@ -1955,6 +1968,66 @@ INSTANTIATE_TEST_SUITE_P(Drags, QorObjectDragAllocationFailureDeathTest, testing
                              return std::string(info.param.name);
                          });
 
+// --- The tool and axis keys a view's input handles itself ---
+
+struct ViewKeyRow {
+    const char* name;
+    int32_t key;
+};
+
+void PrintTo(const ViewKeyRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Where no shortcut of the window takes them first, the view's input sets the tool and the axis.
+const ViewKeyRow kViewKeyRows[] = {{"rotate", 'R'}, {"axis_y", 'Y'}, {"pivot_tool", QorViewInput::kKeyInsert}};
+
+// The key as the view hands it on, from the new scene's selector tool and X axis: a refusal leaves
+// the tool and the axis as they were (the scene saves as before) and the status line says so; the
+// key pressed again sets them.
+class QorViewKeyAllocationFailureDeathTest : public pick_test::PickFixture,
+                                             public testing::WithParamInterface<ViewKeyRow> {
+protected:
+    void Make() {
+        for (const char* line : {"new", "create polyCube Box"})
+            Run(line);
+        global.GetHistory().Clear();
+        input.SetEngine(Engine());
+        host.interaction = QorViewInput::kIdle;
+        listener->messages.clear();
+    }
+    bool Operate() {
+        const QorStructGlobal& editing = *global.GetEditingState();
+        const int32_t tool = editing.GetTool();
+        const int32_t axis = editing.GetAxisConstraint();
+        input.OnKeyDown(GetParam().key, 1, 0);
+        return editing.GetTool() != tool || editing.GetAxisConstraint() != axis;
+    }
+    Sweep::Hooks Hooks() {
+        Sweep::Hooks h;
+        h.make = [this] { Make(); };
+        h.operate = [this] { return Operate(); };
+        h.scene = [this] { return Scene(); };
+        Sweep::HistoryHooks(h, global.GetHistory(), [] {});
+        h.performed = [] { return size_t{0}; };
+        h.told = [this] { return Told(*listener); };
+        h.isSwitch = true;
+        h.againDone = true;
+        return h;
+    }
+};
+
+TEST_P(QorViewKeyAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheKeyWholeOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Sweep().Run(GetParam().name, Hooks())), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QorViewKeyAllocationFailureDeathTest, testing::ValuesIn(kViewKeyRows),
+                         [](const testing::TestParamInfo<ViewKeyRow>& info) { return std::string(info.param.name); });
+
 // --- Gestures that link nodes to a boolean's operands ---
 
 // A boolean "B" of a collapsed plane "P" and a cube "C", the boolean selected: a copy of it links
@@ -2196,5 +2269,204 @@ TEST_F(QorBooleanPickAllocationFailureDeathTest, ARefusedPickIsStillPendingAndTh
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(Check()), testing::ExitedWithCode(0), "");
 }
+
+// --- The status tool bar's buttons and the view's keys, in the main window ---
+
+// The editing state's settings that the status tool bar shows and its buttons and the views' keys
+// set. None keeps an undo step; the pivot lock is not saved with the scene.
+struct ToolBarState {
+    int32_t tool, axis, snap, angleSnap, scaleSnap;
+    uint8_t pivotLock;
+    QorDisplayFilter shown, selectable;
+    bool operator==(const ToolBarState&) const = default;
+};
+
+ToolBarState ReadToolBarState(const QorStructGlobal& e) {
+    return {e.GetTool(),          e.GetAxisConstraint(), e.GetSnapMode(), e.GetAngleSnapMode(), e.GetScaleSnapMode(),
+            e.pivotLock,          e.showFilter,          e.selectableFilter};
+}
+
+struct StatusRow {
+    const char* name;
+    // The state message of the status tool bar's button clicked,
+    int32_t button = 0;
+    // or the key pressed in the front view.
+    Qt::Key key = Qt::Key_unknown;
+};
+
+void PrintTo(const StatusRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// From the new scene's state (selector, X, no snaps, everything shown and selectable, pivot unlocked),
+// each row sets another.
+const StatusRow kStatusRows[] = {
+    {"axis_y", QOR_MESSAGE_STATUS_TOOLBAR_SET_Y},
+    {"tool_move", QOR_MESSAGE_STATUS_TOOLBAR_SET_MOVE},
+    {"lock_pivot", QOR_MESSAGE_STATUS_TOOLBAR_SET_PIVOT_LOCK},
+    {"show_none", QOR_MESSAGE_STATUS_TOOLBAR_SET_SHOW_NONE},
+    {"show_lights", QOR_MESSAGE_STATUS_TOOLBAR_SET_SHOW_OBJECTS + 2},
+    {"select_none", QOR_MESSAGE_STATUS_TOOLBAR_SET_SELECT_NONE},
+    {"select_cameras", QOR_MESSAGE_STATUS_TOOLBAR_SET_SELECT_OBJECTS + 3},
+    {"snap_grid", QOR_MESSAGE_STATUS_TOOLBAR_SET_SNAP_NONE + 2},
+    {"snap_angle_15", QOR_MESSAGE_STATUS_TOOLBAR_SET_SNAP_NONE + 7},
+    {"snap_scale_01", QOR_MESSAGE_STATUS_TOOLBAR_SET_SNAP_NONE + 11},
+    {"key_rotate", 0, Qt::Key_R},
+    {"key_axis_y", 0, Qt::Key_Y},
+    {"key_pivot_tool", 0, Qt::Key_Insert},
+};
+
+// A repaint is an event of its own, which the application refuses on its own (the view draws what it
+// had): the window's repaints, which a click's or a key's delivery runs as the events are processed,
+// run with no allocation failing.
+class PaintsUnarmed : public QObject {
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (inside_ || !gArmed || (type != QEvent::UpdateRequest && type != QEvent::Paint && type != QEvent::Expose))
+            return false;
+        inside_ = true;
+        gArmed = false;
+        target->event(event);
+        gArmed = true;
+        inside_ = false;
+        return true;
+    }
+
+private:
+    bool inside_ = false;
+};
+
+// The whole program in its shown main window, a cube in the scene: a click on a button of the status
+// tool bar at its place in the window, or a key pressed in the front view (the window's shortcuts run
+// it as their word), as a user gives them. A refused one leaves the scene saving as before, the pivot
+// lock as it was and every button showing the state; clicked again, it is done.
+class QorStatusBarAllocationFailureDeathTest : public app_test::AppFixture,
+                                               public testing::WithParamInterface<StatusRow> {
+protected:
+    CQorEditToolBarStatus* Bar() { return Frame().findChild<CQorEditToolBarStatus*>(); }
+    CQorEditView* FrontView() { return Frame().GetViews()[0]; }
+    QorStructGlobal& Editing() { return *Global().GetEditingState(); }
+
+    void Make() {
+        QorScriptManager& scripts = Global().GetScriptManager();
+        for (const char* line : {"new", "create polyCube Box"})
+            if (!scripts.Execute(QorString(line)))
+                std::fprintf(stderr, "\"%s\" failed\n", line);
+        // A new scene unlocks the pivot without telling its button.
+        Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_STATUS_TOOLBAR_SET_PIVOT_LOCK, 1, 0);
+        Global().GetHistory().Clear();
+        FrontView()->setFocus();
+        QApplication::processEvents();
+        listener->messages.clear();
+    }
+    bool Operate() {
+        const ToolBarState before = ReadToolBarState(Editing());
+        const StatusRow& row = GetParam();
+        if (row.button != 0)
+            vantor_test::user::Click(Bar()->FindByState(row.button));
+        else
+            KeyInView(row.key);
+        return !(ReadToolBarState(Editing()) == before);
+    }
+    // The key pressed and released in the window, which hands it to the front view holding the focus.
+    // The release is an event of its own, which the application refuses on its own: it runs with no
+    // allocation failing.
+    void KeyInView(Qt::Key key) {
+        QWindow* window = vantor_test::user::WindowOf(FrontView());
+        QTest::keyPress(window, key);
+        const bool armed = gArmed;
+        gArmed = false;
+        QTest::keyRelease(window, key);
+        gArmed = armed;
+    }
+    // Every button of the scene's part of the bar shows the state in effect.
+    bool Shows() {
+        using Bar_ = CQorEditToolBarStatus;
+        const ToolBarState s = ReadToolBarState(Editing());
+        const uint8_t shown[7] = {s.shown.objects, s.shown.curves, s.shown.lights, s.shown.cameras,
+                                  s.shown.pivots,  s.shown.grid,   s.shown.axis};
+        const uint8_t picked[4] = {s.selectable.objects, s.selectable.curves, s.selectable.lights,
+                                   s.selectable.cameras};
+        const std::vector<Bar_::Row>& rows = Bar_::Rows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Bar_::Row& row = rows[i];
+            if (row.group != Bar_::kScene || row.stateId == 0)
+                continue;
+            bool down = false;
+            switch (row.action) {
+            case Bar_::kAxis:
+                down = row.value == s.axis;
+                break;
+            case Bar_::kTool:
+                down = row.value == s.tool;
+                break;
+            case Bar_::kLockPivot:
+                down = s.pivotLock != 0;
+                break;
+            case Bar_::kShowKind:
+                down = shown[row.value] != 0;
+                break;
+            case Bar_::kSelectKind:
+                down = picked[row.value] != 0;
+                break;
+            case Bar_::kPointSnap:
+                down = row.value == s.snap;
+                break;
+            case Bar_::kAngleSnap:
+                down = row.value == s.angleSnap;
+                break;
+            case Bar_::kScaleSnap:
+                down = row.value == s.scaleSnap;
+                break;
+            default:
+                break;
+            }
+            if (Bar()->GetButton(static_cast<int>(i))->GetPressedLook() != down) {
+                std::fprintf(stderr, "the button \"%s\" shows %d\n", row.tooltip, down ? 0 : 1);
+                return false;
+            }
+        }
+        return true;
+    }
+    // The scene's bytes, and the pivot lock, which the file does not keep.
+    std::vector<uint8_t> SceneAndLock() {
+        std::vector<uint8_t> bytes = engine_test::SaveScene(Global());
+        bytes.push_back(Editing().pivotLock);
+        return bytes;
+    }
+    // Shows the main window first: in the child that runs the sweep only.
+    Sweep::Hooks Hooks() {
+        if (!ShowMainWindow() || !vantor_test::user::Activate(&Frame()))
+            std::fprintf(stderr, "the main window was not shown\n");
+        listener = std::make_unique<commands_test::Listener>(Global());
+        QApplication::instance()->installEventFilter(&paints);
+        Sweep::Hooks h;
+        h.make = [this] { Make(); };
+        h.operate = [this] { return Operate(); };
+        h.scene = [this] { return SceneAndLock(); };
+        Sweep::HistoryHooks(h, Global().GetHistory(), [] {});
+        h.performed = [] { return size_t{0}; };
+        h.told = [this] { return Told(*listener); };
+        h.shows = [this] { return Shows(); };
+        h.isSwitch = true;
+        h.againDone = true;
+        return h;
+    }
+
+    std::unique_ptr<commands_test::Listener> listener;
+    PaintsUnarmed paints;
+};
+
+TEST_P(QorStatusBarAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheSettingWholeOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Sweep().Run(GetParam().name, Hooks())), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, QorStatusBarAllocationFailureDeathTest, testing::ValuesIn(kStatusRows),
+                         [](const testing::TestParamInfo<StatusRow>& info) { return std::string(info.param.name); });
 
 } // namespace editor_allocation_failure

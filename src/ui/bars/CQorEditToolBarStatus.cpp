@@ -284,25 +284,42 @@ void CQorEditToolBarStatus::OnClick(const Row& row) {
     QorStructGlobal* state = global_.GetEditingState();
     if (state == nullptr)
         return;
-    QorDisplayFilter& show = state->showFilter;
-    QorDisplayFilter& selectable = state->selectableFilter;
+    switch (row.action) {
+    case kEditorRequest:
+        SendOwn(row.value, 1, 0);
+        return;
+    case kViewLayout:
+        SendOwn(QOR_MESSAGE_UI_VIEW_SWITCH, 1, 0);
+        return;
+    case kInert:
+        return;
+    default:
+        // The editing state keeps no undo step: a click refused for memory puts back what it set.
+        state->RunWhole([&] { SetState(*state, row); });
+        return;
+    }
+}
+
+void CQorEditToolBarStatus::SetState(QorStructGlobal& state, const Row& row) {
+    QorDisplayFilter& show = state.showFilter;
+    QorDisplayFilter& selectable = state.selectableFilter;
     uint8_t* const shown[7] = {&show.objects, &show.curves, &show.lights, &show.cameras,
                                &show.pivots,  &show.grid,   &show.axis};
     uint8_t* const picked[4] = {&selectable.objects, &selectable.curves, &selectable.lights, &selectable.cameras};
     switch (row.action) {
     case kAxis:
-        if (state->GetAxisConstraint() == row.value)
+        if (state.GetAxisConstraint() == row.value)
             return;
-        state->SetAxisConstraint(row.value);
+        state.SetAxisConstraint(row.value);
         SendOwn(QOR_MESSAGE_UI_VIEW_UPDATE, 1, 0);
         return;
     case kTool:
-        state->SetTool(row.value);
+        state.SetTool(row.value);
         SendOwn(QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
         return;
     case kLockPivot:
-        state->pivotLock = state->pivotLock != 0 ? 0 : 1;
-        SendOwn(QOR_MESSAGE_STATUS_TOOLBAR_SET_PIVOT_LOCK, 1, state->pivotLock);
+        state.pivotLock = state.pivotLock != 0 ? 0 : 1;
+        SendOwn(QOR_MESSAGE_STATUS_TOOLBAR_SET_PIVOT_LOCK, 1, state.pivotLock);
         SendOwn(QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
         return;
     case kShowAll:
@@ -313,7 +330,7 @@ void CQorEditToolBarStatus::OnClick(const Row& row) {
         } else {
             *shown[row.value] = *shown[row.value] != 0 ? 0 : 1;
         }
-        state->BroadcastDisplayFilters();
+        state.BroadcastDisplayFilters();
         SendOwn(QOR_MESSAGE_UI_VIEW_UPDATE, 1, 0);
         return;
     case kSelectAll:
@@ -324,23 +341,19 @@ void CQorEditToolBarStatus::OnClick(const Row& row) {
         } else {
             *picked[row.value] = *picked[row.value] != 0 ? 0 : 1;
         }
-        state->BroadcastDisplayFilters();
+        state.BroadcastDisplayFilters();
         return;
     case kPointSnap:
-        state->SetSnapMode(row.value);
+        state.SetSnapMode(row.value);
         return;
     case kAngleSnap:
-        state->SetAngleSnapMode(row.value);
+        state.SetAngleSnapMode(row.value);
         return;
     case kScaleSnap:
-        state->SetScaleSnapMode(row.value);
+        state.SetScaleSnapMode(row.value);
         return;
     case kEditorRequest:
-        SendOwn(row.value, 1, 0);
-        return;
     case kViewLayout:
-        SendOwn(QOR_MESSAGE_UI_VIEW_SWITCH, 1, 0);
-        return;
     case kInert:
         return;
     }

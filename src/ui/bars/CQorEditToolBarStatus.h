@@ -11,6 +11,7 @@ class CQorPushButton;
 class QFrame;
 class QLabel;
 class QorGlobal;
+class QorStructGlobal;
 
 // The bar at the top of the main frame that shows and sets the editing state the application
 // keeps (axis constraint, tool, pivot lock, show and selectable filters, snaps), switches the view
@@ -80,6 +81,8 @@ protected:
 
 private:
     void OnClick(const Row& row);
+    // The editing state's part of a click.
+    void SetState(QorStructGlobal& state, const Row& row);
     void SendOwn(int32_t id, int32_t param, intptr_t data);
     QFrame* AddSeparator();
     void Place(int index, int x, int y);
