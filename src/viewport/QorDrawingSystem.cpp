@@ -270,7 +270,7 @@ void QorDrawingSystem::DrawFrameVertices(unsigned primitive, int32_t first, int3
         frameUploaded_ = static_cast<int32_t>(frameVertices_.size());
         frameUploadedContext_ = contextKey_;
     }
-    ApplyState(true);
+    ApplyState(true, primitive);
     BindVertexArray(stream.vertexArray);
     DrawArrays(primitive, first, count);
 }
@@ -280,7 +280,7 @@ void QorDrawingSystem::DrawScratchVertices(unsigned primitive, const QorColorVer
         return;
     ColorStream& stream = Stream(false);
     Upload(stream, vertices, count);
-    ApplyState(true);
+    ApplyState(true, primitive);
     BindVertexArray(stream.vertexArray);
     DrawArrays(primitive, 0, count);
 }
@@ -438,7 +438,7 @@ void QorDrawingSystem::BindVertexArray(unsigned vertexArray) {
     applied_.vertexArray = vertexArray;
 }
 
-void QorDrawingSystem::ApplyState(bool hasVertexColor) {
+void QorDrawingSystem::ApplyState(bool hasVertexColor, unsigned primitive) {
     QOpenGLFunctions_3_3_Core& gl = *gl_;
     program_.Apply(gl, state_, hasVertexColor, [this] { EndJoinedDraw(); });
     // Until this frame has set a switch, its value in OpenGL is unknown.
@@ -465,7 +465,8 @@ void QorDrawingSystem::ApplyState(bool hasVertexColor) {
         gl.glDepthMask(state_.depthWrite ? GL_TRUE : GL_FALSE);
         applied_.depthWrite = state_.depthWrite;
     }
-    if (all || state_.cull != applied_.cull) {
+    const bool polygons = primitive == GL_TRIANGLES || primitive == GL_TRIANGLE_STRIP || primitive == GL_TRIANGLE_FAN;
+    if (all || (polygons && state_.cull != applied_.cull)) {
         EndJoinedDraw();
         if (state_.cull == QorCullMode::kNone) {
             gl.glDisable(GL_CULL_FACE);
@@ -478,22 +479,20 @@ void QorDrawingSystem::ApplyState(bool hasVertexColor) {
         }
         applied_.cull = state_.cull;
     }
-    if (all || state_.alphaBlend != applied_.alphaBlend ||
-        (state_.alphaBlend && state_.blendSourceAlpha != applied_.blendSourceAlpha)) {
+    // The plain source over the rest (one, zero) writes what no blending writes: it is drawn
+    // unblended, so faces after edges switch no blending.
+    const bool blend = state_.alphaBlend && state_.blendSourceAlpha;
+    if (all || blend != applied_.blend) {
         EndJoinedDraw();
-        if (state_.alphaBlend) {
+        if (blend) {
             gl.glEnable(GL_BLEND);
-            if (state_.blendSourceAlpha)
-                gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            else
-                gl.glBlendFunc(GL_ONE, GL_ZERO);
+            gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         } else {
             gl.glDisable(GL_BLEND);
         }
-        applied_.alphaBlend = state_.alphaBlend;
-        applied_.blendSourceAlpha = state_.blendSourceAlpha;
+        applied_.blend = blend;
     }
-    if (all || state_.polygonOffset != applied_.polygonOffset) {
+    if (all || (polygons && state_.polygonOffset != applied_.polygonOffset)) {
         EndJoinedDraw();
         if (state_.polygonOffset) {
             gl.glEnable(GL_POLYGON_OFFSET_FILL);

@@ -148,9 +148,11 @@ public:
     // Draw calls given to OpenGL so far: a joined run counts once.
     int64_t GetDriverDrawCount() const { return driverDraws_; }
     QorGLDeviceState& State() { return state_; }
-    // Applies the state to the program and to OpenGL: what differs from what was applied last in
-    // this frame, everything at a frame's start.
-    void ApplyState(bool hasVertexColor);
+    // Applies the state to the program and to OpenGL for a draw of the primitive: what differs from
+    // what was applied last in this frame, everything at a frame's start. Culling and polygon offset
+    // act on filled polygons only, so a draw of lines or points leaves them as they are: the edges
+    // drawn between faces then switch neither.
+    void ApplyState(bool hasVertexColor, unsigned primitive = GL_TRIANGLES);
     // Binds the vertex array unless it is bound already.
     void BindVertexArray(unsigned vertexArray);
     // A texture bound behind ApplyState's back (an upload): it binds the state's again.
@@ -213,8 +215,7 @@ private:
         bool depthAlways = false;
         bool depthWrite = false;
         QorCullMode cull = QorCullMode::kNone;
-        bool alphaBlend = false;
-        bool blendSourceAlpha = false;
+        bool blend = false;
         bool polygonOffset = false;
         float pointSize = 0.0f;
         unsigned texture = ~0u;

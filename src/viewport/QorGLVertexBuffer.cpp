@@ -126,7 +126,7 @@ bool QorGLVertexBuffer::Bind() {
 
 void QorGLVertexBuffer::DrawRun(unsigned primitive, int32_t first, int32_t count) {
     // The state also gives the attributes a layout lacks their constants.
-    system_.ApplyState(layout_ != kFace);
+    system_.ApplyState(layout_ != kFace, primitive);
     Bind();
     system_.DrawArrays(primitive, placed_ >= 0 ? placed_ + first : first, count);
 }
