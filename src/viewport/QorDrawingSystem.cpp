@@ -18,6 +18,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -136,6 +137,7 @@ void QorDrawingSystem::ReleaseStreams() {
     // the others' die with theirs.
     const auto current = contexts_.find(QOpenGLContext::currentContext());
     const uint32_t currentKey = current != contexts_.end() ? current->second : 0;
+    EndJoinedDraw();
     if (gl_ != nullptr)
         for (const auto& [key, streams] : streams_) {
             for (const ColorStream* stream : {&streams.frame, &streams.scratch}) {
@@ -231,6 +233,7 @@ QorDrawingSystem::ColorStream& QorDrawingSystem::Stream(bool frame) {
     ColorStream& stream = frame ? streams.frame : streams.scratch;
     if (stream.buffer != 0)
         return stream;
+    EndJoinedDraw();
     QOpenGLFunctions_3_3_Core& gl = *gl_;
     gl.glGenBuffers(1, &stream.buffer);
     gl.glGenVertexArrays(1, &stream.vertexArray);
@@ -248,6 +251,7 @@ QorDrawingSystem::ColorStream& QorDrawingSystem::Stream(bool frame) {
 }
 
 void QorDrawingSystem::Upload(ColorStream& stream, const QorColorVertex* vertices, int32_t count) {
+    EndJoinedDraw();
     QOpenGLFunctions_3_3_Core& gl = *gl_;
     gl.glBindBuffer(GL_ARRAY_BUFFER, stream.buffer);
     // New storage each time: a draw still reading the old one is never waited for.
@@ -266,9 +270,9 @@ void QorDrawingSystem::DrawFrameVertices(unsigned primitive, int32_t first, int3
         frameUploaded_ = static_cast<int32_t>(frameVertices_.size());
         frameUploadedContext_ = contextKey_;
     }
-    ApplyState(true);
+    ApplyState(true, primitive);
     BindVertexArray(stream.vertexArray);
-    gl_->glDrawArrays(primitive, first, count);
+    DrawArrays(primitive, first, count);
 }
 
 void QorDrawingSystem::DrawScratchVertices(unsigned primitive, const QorColorVertex* vertices, int32_t count) {
@@ -276,9 +280,33 @@ void QorDrawingSystem::DrawScratchVertices(unsigned primitive, const QorColorVer
         return;
     ColorStream& stream = Stream(false);
     Upload(stream, vertices, count);
-    ApplyState(true);
+    ApplyState(true, primitive);
     BindVertexArray(stream.vertexArray);
-    gl_->glDrawArrays(primitive, 0, count);
+    DrawArrays(primitive, 0, count);
+}
+
+void QorDrawingSystem::DrawArrays(unsigned primitive, int64_t first, int32_t count) {
+    if (count <= 0)
+        return;
+    if (!joining_) {
+        ++driverDraws_;
+        gl_->glDrawArrays(primitive, static_cast<GLint>(first), count);
+        return;
+    }
+    if (held_.count > 0 && held_.primitive == primitive && held_.first + held_.count == first &&
+        held_.count <= std::numeric_limits<int32_t>::max() - count) {
+        held_.count += count;
+        return;
+    }
+    EndJoinedDraw();
+    held_ = HeldDraw{primitive, first, count};
+}
+
+void QorDrawingSystem::IssueHeldDraw() {
+    const HeldDraw draw = held_;
+    held_ = HeldDraw();
+    ++driverDraws_;
+    gl_->glDrawArrays(draw.primitive, static_cast<GLint>(draw.first), draw.count);
 }
 
 QorGLDrawCommand* QorDrawingSystem::GetDrawCommand(int index) const {
@@ -357,6 +385,7 @@ void QorDrawingSystem::QueueBufferDeletion(uint32_t contextKey, unsigned buffer)
     for (const auto& [context, key] : contexts_)
         alive = alive || key == contextKey;
     if (current != nullptr && ((found != contexts_.end() && found->second == contextKey) || !alive)) {
+        EndJoinedDraw();
         gl_->glDeleteBuffers(1, &buffer);
         ForgetPointedBuffers(buffer);
         return;
@@ -369,6 +398,7 @@ void QorDrawingSystem::QueueVertexArrayDeletion(uint32_t contextKey, unsigned ve
         return;
     if (contextKey == contextKey_ && gl_ != nullptr && QOpenGLContext::currentContext() != nullptr) {
         // A bound array deleted leaves none bound, and its name may come back for another.
+        EndJoinedDraw();
         if (applied_.vertexArray == vertexArray)
             applied_.vertexArray = ~0u;
         gl_->glDeleteVertexArrays(1, &vertexArray);
@@ -395,6 +425,7 @@ void QorDrawingSystem::ResetFrameState() {
 }
 
 void QorDrawingSystem::ForgetAppliedState() {
+    EndJoinedDraw();
     applied_ = Applied();
     program_.Forget();
 }
@@ -402,21 +433,24 @@ void QorDrawingSystem::ForgetAppliedState() {
 void QorDrawingSystem::BindVertexArray(unsigned vertexArray) {
     if (applied_.valid && applied_.vertexArray == vertexArray)
         return;
+    EndJoinedDraw();
     gl_->glBindVertexArray(vertexArray);
     applied_.vertexArray = vertexArray;
 }
 
-void QorDrawingSystem::ApplyState(bool hasVertexColor) {
+void QorDrawingSystem::ApplyState(bool hasVertexColor, unsigned primitive) {
     QOpenGLFunctions_3_3_Core& gl = *gl_;
-    program_.Apply(gl, state_, hasVertexColor);
+    program_.Apply(gl, state_, hasVertexColor, [this] { EndJoinedDraw(); });
     // Until this frame has set a switch, its value in OpenGL is unknown.
     const bool all = !applied_.valid;
     if (all) {
+        EndJoinedDraw();
         applied_ = Applied();
         applied_.valid = true;
     }
     if (all || state_.depthTest != applied_.depthTest ||
         (state_.depthTest && state_.depthAlways != applied_.depthAlways)) {
+        EndJoinedDraw();
         if (state_.depthTest) {
             gl.glEnable(GL_DEPTH_TEST);
             gl.glDepthFunc(state_.depthAlways ? GL_ALWAYS : GL_LEQUAL);
@@ -427,10 +461,13 @@ void QorDrawingSystem::ApplyState(bool hasVertexColor) {
         applied_.depthAlways = state_.depthAlways;
     }
     if (all || state_.depthWrite != applied_.depthWrite) {
+        EndJoinedDraw();
         gl.glDepthMask(state_.depthWrite ? GL_TRUE : GL_FALSE);
         applied_.depthWrite = state_.depthWrite;
     }
-    if (all || state_.cull != applied_.cull) {
+    const bool polygons = primitive == GL_TRIANGLES || primitive == GL_TRIANGLE_STRIP || primitive == GL_TRIANGLE_FAN;
+    if (all || (polygons && state_.cull != applied_.cull)) {
+        EndJoinedDraw();
         if (state_.cull == QorCullMode::kNone) {
             gl.glDisable(GL_CULL_FACE);
         } else {
@@ -442,21 +479,21 @@ void QorDrawingSystem::ApplyState(bool hasVertexColor) {
         }
         applied_.cull = state_.cull;
     }
-    if (all || state_.alphaBlend != applied_.alphaBlend ||
-        (state_.alphaBlend && state_.blendSourceAlpha != applied_.blendSourceAlpha)) {
-        if (state_.alphaBlend) {
+    // The plain source over the rest (one, zero) writes what no blending writes: it is drawn
+    // unblended, so faces after edges switch no blending.
+    const bool blend = state_.alphaBlend && state_.blendSourceAlpha;
+    if (all || blend != applied_.blend) {
+        EndJoinedDraw();
+        if (blend) {
             gl.glEnable(GL_BLEND);
-            if (state_.blendSourceAlpha)
-                gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            else
-                gl.glBlendFunc(GL_ONE, GL_ZERO);
+            gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         } else {
             gl.glDisable(GL_BLEND);
         }
-        applied_.alphaBlend = state_.alphaBlend;
-        applied_.blendSourceAlpha = state_.blendSourceAlpha;
+        applied_.blend = blend;
     }
-    if (all || state_.polygonOffset != applied_.polygonOffset) {
+    if (all || (polygons && state_.polygonOffset != applied_.polygonOffset)) {
+        EndJoinedDraw();
         if (state_.polygonOffset) {
             gl.glEnable(GL_POLYGON_OFFSET_FILL);
             gl.glPolygonOffset(1.0f, 1.0f);
@@ -467,6 +504,7 @@ void QorDrawingSystem::ApplyState(bool hasVertexColor) {
     }
     const float pointSize = std::max(1.0f, state_.pointSize);
     if (all || pointSize != applied_.pointSize) {
+        EndJoinedDraw();
         gl.glPointSize(pointSize);
         applied_.pointSize = pointSize;
     }
@@ -480,11 +518,13 @@ void QorDrawingSystem::ApplyState(bool hasVertexColor) {
         constants.glVertexAttrib2f(QorGLProgram::kTexCoord, 0.0f, 0.0f);
     }
     if (state_.texture != applied_.texture) {
+        EndJoinedDraw();
         gl.glBindTexture(GL_TEXTURE_2D, state_.texture);
         applied_.texture = state_.texture;
         applied_.addressU = applied_.addressV = static_cast<QorAddressMode>(-1);
     }
     if (state_.texture != 0 && (state_.addressU != applied_.addressU || state_.addressV != applied_.addressV)) {
+        EndJoinedDraw();
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(state_.addressU)));
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(state_.addressV)));
         applied_.addressU = state_.addressU;
@@ -499,6 +539,15 @@ bool QorDrawingSystem::Execute() {
     ForgetAppliedState();
     gl_->glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     gl_->glDisable(GL_SCISSOR_TEST);
+    // The held draw goes out however the list ends, a command's throw included.
+    struct Joining {
+        QorDrawingSystem& system;
+        explicit Joining(QorDrawingSystem& s) : system(s) { system.joining_ = true; }
+        ~Joining() {
+            system.EndJoinedDraw();
+            system.joining_ = false;
+        }
+    } joining(*this);
     for (size_t i = 0; i < drawList_.size(); ++i) {
         QorGLDrawCommand& command = *drawList_[i];
         if (command.GetKind() != QorGLDrawCommand::kLines) {
@@ -515,6 +564,7 @@ bool QorDrawingSystem::Execute() {
         }
         lines.ExecuteJoined(count);
     }
+    EndJoinedDraw();
     gl_->glBindVertexArray(0);
     gl_->glUseProgram(0);
     gl_->glBindTexture(GL_TEXTURE_2D, 0);

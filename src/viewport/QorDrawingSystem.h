@@ -128,15 +128,38 @@ public:
 
     // --- For the commands and render objects ---
 
-    QOpenGLFunctions_3_3_Core* GL() const { return gl_; }
+    // The functions of the current context, for any use of OpenGL: the draw held back to be joined
+    // (DrawArrays) goes first.
+    QOpenGLFunctions_3_3_Core* GL() {
+        EndJoinedDraw();
+        return gl_;
+    }
+    bool HasGL() const { return gl_ != nullptr; }
+    // glDrawArrays in the state applied and the vertex array bound. While a frame's list executes, a
+    // draw is held back, and the next one joins it when it draws the vertices that follow with the
+    // same primitive and nothing set between: the same primitives in the same order, so the same
+    // pixels, in one call, as the driver's work goes by the call. Whatever sets OpenGL state, points
+    // an array, writes or deletes a buffer or hands GL to another ends the held draw first (GL() does).
+    void DrawArrays(unsigned primitive, int64_t first, int32_t count);
+    void EndJoinedDraw() {
+        if (held_.count > 0)
+            IssueHeldDraw();
+    }
+    // Draw calls given to OpenGL so far: a joined run counts once.
+    int64_t GetDriverDrawCount() const { return driverDraws_; }
     QorGLDeviceState& State() { return state_; }
-    // Applies the state to the program and to OpenGL: what differs from what was applied last in
-    // this frame, everything at a frame's start.
-    void ApplyState(bool hasVertexColor);
+    // Applies the state to the program and to OpenGL for a draw of the primitive: what differs from
+    // what was applied last in this frame, everything at a frame's start. Culling and polygon offset
+    // act on filled polygons only, so a draw of lines or points leaves them as they are: the edges
+    // drawn between faces then switch neither.
+    void ApplyState(bool hasVertexColor, unsigned primitive = GL_TRIANGLES);
     // Binds the vertex array unless it is bound already.
     void BindVertexArray(unsigned vertexArray);
     // A texture bound behind ApplyState's back (an upload): it binds the state's again.
-    void ForgetTextureBinding() { applied_.texture = ~0u; }
+    void ForgetTextureBinding() {
+        EndJoinedDraw();
+        applied_.texture = ~0u;
+    }
     // What the state was applied as is unknown again: at a frame's start and end, and wherever GL is
     // used by another (the painter of the title strip).
     void ForgetAppliedState();
@@ -182,6 +205,7 @@ public:
 
 private:
     void ResetFrameState();
+    void IssueHeldDraw();
     uint32_t KeyOfContext(QOpenGLContext* context);
 
     // The OpenGL switches as ApplyState set them last; valid false after ForgetAppliedState.
@@ -191,8 +215,7 @@ private:
         bool depthAlways = false;
         bool depthWrite = false;
         QorCullMode cull = QorCullMode::kNone;
-        bool alphaBlend = false;
-        bool blendSourceAlpha = false;
+        bool blend = false;
         bool polygonOffset = false;
         float pointSize = 0.0f;
         unsigned texture = ~0u;
@@ -226,6 +249,15 @@ private:
     uint32_t frameUploadedContext_ = 0;
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
+    // The draw held back to be joined, only while the list executes (count 0: none).
+    struct HeldDraw {
+        unsigned primitive = 0;
+        int64_t first = 0;
+        int32_t count = 0;
+    };
+    HeldDraw held_;
+    bool joining_ = false;
+    int64_t driverDraws_ = 0;
     QorGLProgram program_;
     std::string errorText_;
     int samples_ = 0;

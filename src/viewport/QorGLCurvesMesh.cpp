@@ -45,7 +45,7 @@ bool QorGLCurvesMesh::Build() {
 }
 
 bool QorGLCurvesMesh::Draw(bool selected) {
-    if (!built_ || system_.GL() == nullptr)
+    if (!built_ || !system_.HasGL())
         return true;
     if (!uploaded_) {
         uploaded_ = true;
@@ -93,7 +93,7 @@ bool QorGLEditedCurvesMesh::Build() {
 }
 
 bool QorGLEditedCurvesMesh::Draw() {
-    if (!built_ || system_.GL() == nullptr)
+    if (!built_ || !system_.HasGL())
         return true;
     if (!uploaded_) {
         uploaded_ = true;

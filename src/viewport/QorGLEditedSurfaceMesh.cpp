@@ -103,7 +103,7 @@ void QorGLEditedSurfaceMesh::Upload() {
 }
 
 bool QorGLEditedSurfaceMesh::Draw() {
-    if (!data_.built || system_.GL() == nullptr)
+    if (!data_.built || !system_.HasGL())
         return true;
     Upload();
     QorGLStateGuard guard(system_);

@@ -224,14 +224,23 @@ template <typename T> bool Same(const T& a, const T& b) {
 
 } // namespace
 
-void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state, bool hasVertexColor) {
+void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state, bool hasVertexColor,
+                         const std::function<void()>& beforeChange) {
     const bool all = !known_;
     known_ = true;
+    bool changing = false;
+    const auto change = [&] {
+        if (!changing && beforeChange)
+            beforeChange();
+        changing = true;
+    };
     if (all) {
+        change();
         gl.glUseProgram(program_);
         gl.glUniform1i(at_.texture, 0);
     }
     if (all || !Same(state.world, world_)) {
+        change();
         world_ = state.world;
         const QorFloatMatrix world = ToD3DMatrix(state.world);
         gl.glUniformMatrix4fv(at_.world, 1, GL_FALSE, world.m);
@@ -246,6 +255,7 @@ void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& 
         gl.glUniformMatrix3fv(at_.normalMatrix, 1, GL_FALSE, normal);
     }
     if (all || !Same(state.view, view_) || !Same(state.projection, projection_)) {
+        change();
         view_ = state.view;
         projection_ = state.projection;
         const QorFloatMatrix viewProjection =
@@ -274,6 +284,7 @@ void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& 
                              at_.diffuseFromVertex, at_.specularEnable, at_.useTexture};
     for (int i = 0; i < 6; ++i)
         if (all || flags[i] != flags_[i]) {
+            change();
             flags_[i] = flags[i];
             gl.glUniform1i(flagAt[i], flags[i]);
         }
@@ -282,15 +293,19 @@ void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& 
     const GLint colorAt[5] = {at_.globalAmbient, at_.diffuse, at_.ambient, at_.specular, at_.emissive};
     for (int i = 0; i < 5; ++i)
         if (all || !Same(*colors[i], colors_[i])) {
+            change();
             colors_[i] = *colors[i];
             SetColor(gl, colorAt[i], *colors[i]);
         }
     if (all || !Same(state.material.power, power_)) {
+        change();
         power_ = state.material.power;
         gl.glUniform1f(at_.power, state.material.power);
     }
-    if (all || !Same(state.lights, lights_) || !Same(state.lightEnabled, lightEnabled_))
+    if (all || !Same(state.lights, lights_) || !Same(state.lightEnabled, lightEnabled_)) {
+        change();
         ApplyLights(gl, state);
+    }
 }
 
 void QorGLProgram::ApplyLights(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state) {

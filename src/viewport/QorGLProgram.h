@@ -7,6 +7,7 @@
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <cstdint>
+#include <functional>
 
 struct QorGLDeviceState;
 
@@ -29,7 +30,9 @@ public:
 
     // Binds the program and sets the uniforms from the device state: after Forget every one, then only
     // those whose value differs from the one set last, so consecutive draws of one state cost nothing.
-    void Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state, bool hasVertexColor);
+    // beforeChange runs once before the first OpenGL call, when there is one.
+    void Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state, bool hasVertexColor,
+               const std::function<void()>& beforeChange = {});
     // The next Apply binds and sets everything again: another context, or GL used by someone else.
     void Forget() { known_ = false; }
 

@@ -65,7 +65,7 @@ int64_t QorGLSurfaceMesh::GetGPUBytes() const {
 }
 
 bool QorGLSurfaceMesh::Draw(int32_t flags) {
-    if (!data_.built || system_.GL() == nullptr)
+    if (!data_.built || !system_.HasGL())
         return true;
     if (!uploaded_)
         Upload();

@@ -91,15 +91,16 @@ bool QorGLVertexBuffer::UpdateRange(const void* vertices, int32_t first, int32_t
 }
 
 bool QorGLVertexBuffer::Bind() {
-    QOpenGLFunctions_3_3_Core& gl = *system_.GL();
     QorDrawingSystem::LayoutArray& shared = system_.GetLayoutArray(layout_);
     const bool made = shared.array == 0;
     if (made)
-        gl.glGenVertexArrays(1, &shared.array);
+        system_.GL()->glGenVertexArrays(1, &shared.array);
     system_.BindVertexArray(shared.array);
     const unsigned buffer = Buffer();
     if (!made && shared.pointed == buffer)
         return true;
+    // Taken only here: the functions end the draw held back, which reads the array as it points now.
+    QOpenGLFunctions_3_3_Core& gl = *system_.GL();
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
     const GLsizei stride = Stride(layout_);
     auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
@@ -124,11 +125,10 @@ bool QorGLVertexBuffer::Bind() {
 }
 
 void QorGLVertexBuffer::DrawRun(unsigned primitive, int32_t first, int32_t count) {
-    QOpenGLFunctions_3_3_Core& gl = *system_.GL();
     // The state also gives the attributes a layout lacks their constants.
-    system_.ApplyState(layout_ != kFace);
+    system_.ApplyState(layout_ != kFace, primitive);
     Bind();
-    gl.glDrawArrays(primitive, static_cast<GLint>(placed_ >= 0 ? placed_ + first : first), count);
+    system_.DrawArrays(primitive, placed_ >= 0 ? placed_ + first : first, count);
 }
 
 void QorGLVertexBuffer::DrawFromMemory(QorDrawingSystem& system, unsigned primitive, const QorColorVertex* vertices,
@@ -137,7 +137,7 @@ void QorGLVertexBuffer::DrawFromMemory(QorDrawingSystem& system, unsigned primit
 }
 
 void QorGLVertexBuffer::Draw(unsigned primitive, bool forceSmooth, bool useRanges) {
-    if (Buffer() == 0 || system_.GL() == nullptr || system_.GetContextKey() == 0)
+    if (Buffer() == 0 || !system_.HasGL() || system_.GetContextKey() == 0)
         return;
     if (!useRanges) {
         DrawRun(primitive, 0, count_);

@@ -347,3 +347,40 @@ TEST_F(QorDrawingSystemGL, AMeshPlacedBeforeTheSharedBufferGrewDrawsTheSame) {
     fillers.clear();
     EXPECT_EQ(faces.GetFreeVertices(), freeBefore + 3 * int64_t{QorGLVertexArena::kLargestPlaced});
 }
+
+// Draws of one state one after another whose vertices follow one another in the shared buffer go to
+// the driver as one call; in another order, or with a colour set between them, each is a call of its
+// own. The joined call draws the same picture.
+TEST_F(QorDrawingSystemGL, DrawsOfOneStateInARowGoToTheDriverAsOne) {
+    system_->shadingMode = 0;
+    std::vector<QorSurfacePolygonal*> squares;
+    for (int i = 0; i < 3; ++i) {
+        const double x = -1.5 + i;
+        squares.push_back(Own(mesh_test::MakeMesh({QorVector(x, -0.4, 0, 1), QorVector(x + 0.8, -0.4, 0, 1),
+                                                   QorVector(x + 0.8, 0.4, 0, 1), QorVector(x, 0.4, 0, 1)},
+                                                  {}, {{0, 1, 2, 3}})));
+    }
+    const auto frame = [&](const std::vector<int>& order, bool colourBetween) {
+        system_->AddDrawCommand(new QorGLDrawMaterial(*system_, 0.2f, 0.6f, 1.0f, 1.0f));
+        for (const int i : order) {
+            if (colourBetween)
+                system_->AddDrawCommand(new QorGLDrawMaterial(*system_, 0.2f, 0.6f, i == 1 ? 0.5f : 1.0f, 1.0f));
+            system_->AddDrawCommand(new QorGLDrawSurface(*system_, squares[static_cast<size_t>(i)], 0));
+        }
+        const int64_t before = system_->GetDriverDrawCount();
+        std::vector<uint8_t> pixels = Capture();
+        return std::make_pair(system_->GetDriverDrawCount() - before, std::move(pixels));
+    };
+    // The first frame places the squares' edges in the shared buffer in this order; each upload
+    // sends the draw held before it.
+    EXPECT_EQ(frame({0, 1, 2}, false).first, 3);
+    const auto inOrder = frame({0, 1, 2}, false);
+    const auto reversed = frame({2, 1, 0}, false);
+    const auto coloured = frame({0, 1, 2}, true);
+    EXPECT_EQ(inOrder.first, 1);
+    EXPECT_EQ(reversed.first, 3);
+    EXPECT_EQ(coloured.first, 3);
+    EXPECT_EQ(inOrder.second, reversed.second);
+    EXPECT_NE(inOrder.second, coloured.second);
+    EXPECT_EQ(frame({0, 1, 2}, false), inOrder);
+}
