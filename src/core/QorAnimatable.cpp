@@ -260,6 +260,8 @@ void QorAnimatable::SetKeysAtCurrentTime() {
 }
 
 void QorAnimatable::SetKeysAtCurrentTime(std::vector<QorKeySet>& set) {
+    // Room first: every key set is in the list by the time a later one runs out of memory.
+    set.reserve(set.size() + controllers_.size());
     for (size_t i = 0; i < controllers_.size(); ++i) {
         if (!controllers_[i])
             continue;

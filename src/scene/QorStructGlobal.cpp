@@ -144,6 +144,10 @@ void QorStructGlobal::Reset() {
     editingModifier_ = nullptr;
     editingConstrain_ = nullptr;
 
+    AnnounceSettings();
+}
+
+void QorStructGlobal::AnnounceSettings() {
     SetTool(tool_);
     SetAxisConstraint(axisConstraint_);
     SetSnapMode(snapMode_);
@@ -240,12 +244,7 @@ void QorStructGlobal::PutBackToolBarSettings(const ToolBarSettings& kept) {
     pivotLock = kept.pivotLock;
     showFilter = kept.showFilter;
     selectableFilter = kept.selectableFilter;
-    SetTool(tool_);
-    SetAxisConstraint(axisConstraint_);
-    SetSnapMode(snapMode_);
-    SetAngleSnapMode(angleSnapMode_);
-    SetScaleSnapMode(scaleSnapMode_);
-    BroadcastDisplayFilters();
+    AnnounceSettings();
     Send(QOR_MESSAGE_STATUS_TOOLBAR_SET_PIVOT_LOCK, pivotLock);
 }
 
@@ -402,11 +401,6 @@ int QorStructGlobal::Load(const QorLoadBuffer& buffer, int offset) {
     selectedMaterialId = materialId;
     treeSortFlags = sortFlags;
 
-    SetTool(tool_);
-    SetAxisConstraint(axisConstraint_);
-    SetSnapMode(snapMode_);
-    SetAngleSnapMode(angleSnapMode_);
-    SetScaleSnapMode(scaleSnapMode_);
-    BroadcastDisplayFilters();
+    AnnounceSettings();
     return header.end;
 }

@@ -206,6 +206,8 @@ public:
     QorVector transformCentre{0.0, 0.0, 0.0, 1.0};
 
 private:
+    // The tool, axis, snap modes and display filters told to the tool bars as they stand.
+    void AnnounceSettings();
     void Send(int32_t id, intptr_t data) const;
     // Data 0 for every id, then data 1 for the one at the index when it is one of them.
     void SendChoice(int32_t firstId, int32_t count, int32_t chosen) const;

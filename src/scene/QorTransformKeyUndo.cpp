@@ -109,6 +109,18 @@ void PutKeyBack(QorController& track, const QorKeyStep::Key& key) {
     }
 }
 
+void PutKeysBack(QorAnimatable& tracks, const std::vector<QorKeySet>& set) {
+    for (auto each = set.rbegin(); each != set.rend(); ++each) {
+        QorController* track = tracks.GetAt(each->track);
+        if (track == nullptr)
+            continue;
+        if (each->replaced)
+            track->PutKeyAt(each->index, each->was, false);
+        else
+            track->TakeKeyAt(each->index);
+    }
+}
+
 void SetCopyCapacities(QorAnimatable& tracks) {
     for (int i = 0; i < tracks.GetCount(); ++i)
         if (QorController* track = tracks.GetAt(i))
@@ -168,12 +180,23 @@ void SetKeys(QorHistoryManager& history, QorWorldNode& node, const QorString& de
     const bool kept = history.GetUndoCount() > 0 && history.GetUndoAt(0) == record;
     std::vector<QorKeySet> colour;
     std::vector<QorKeySet> transform;
-    node.GetColorTracks().SetKeysAtCurrentTime(colour);
-    node.GetTransform().SetKeysAtCurrentTime(transform);
-    if (!kept)
-        return;
-    Note(*step, Table::kColour, node.GetColorTracks(), colour);
-    Note(*step, Table::kTransform, node.GetTransform(), transform);
+    const size_t noted = kept ? step->keys.size() : 0;
+    try {
+        node.GetColorTracks().SetKeysAtCurrentTime(colour);
+        node.GetTransform().SetKeysAtCurrentTime(transform);
+        if (kept) {
+            Note(*step, Table::kColour, node.GetColorTracks(), colour);
+            Note(*step, Table::kTransform, node.GetTransform(), transform);
+        }
+    } catch (...) {
+        // Memory ran out before the step noted every key: the keys set are put back here, newest
+        // first, and the step forgets the ones it noted, so that its undo puts back nothing twice.
+        if (kept)
+            step->keys.erase(step->keys.begin() + static_cast<std::ptrdiff_t>(noted), step->keys.end());
+        PutKeysBack(node.GetTransform(), transform);
+        PutKeysBack(node.GetColorTracks(), colour);
+        throw;
+    }
 }
 
 bool Holds(const QorHistoryRecord& record) {

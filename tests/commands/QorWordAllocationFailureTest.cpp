@@ -164,6 +164,8 @@ const InjectionRow kRows[] = {
     {"trmoveup", With(kPlane, {"tradd bend", "tradd noise"}), "trmoveup", false},
     {"trrename", With(kPlane, {"tradd bend"}), "trrename \"Bent\""},
     {"trkey", With(kPlane, {"tradd bend", "time 10", "trsetvalue angle 30"}), "trkey"},
+    // The keys set before the step noted them are put back.
+    {"key", With(kPlane, {"trcollapse", "select \"P\"", "time 10", "move <1, 0, 0>"}), "key"},
     // The editing state's settings, which keep no undo step: a refused word puts them back.
     {"dir", {}, "dir y"},
     {"mode", {}, "mode rotate"},

@@ -323,9 +323,10 @@ private:
             // A tool entry runs a command line, which refuses the line and answers itself.
             if (ran && !h.told()) {
                 const std::vector<uint8_t> after = h.scene();
-                Expect(after == done, "the switch that went on gives the bytes it gives with memory; first difference at " +
-                                          std::to_string(engine_test::FirstDifference(done, after)) + " of " +
-                                          std::to_string(done.size()) + " / " + std::to_string(after.size()));
+                Expect(after == done,
+                       "the switch that went on gives the bytes it gives with memory; first difference at " +
+                           std::to_string(engine_test::FirstDifference(done, after)) + " of " +
+                           std::to_string(done.size()) + " / " + std::to_string(after.size()));
             } else {
                 ++refusals;
                 Expect(h.told(), "the status line says memory ran out");
@@ -2033,40 +2034,24 @@ INSTANTIATE_TEST_SUITE_P(Keys, QorViewKeyAllocationFailureDeathTest, testing::Va
 // A boolean "B" of a collapsed plane "P" and a cube "C", the boolean selected: a copy of it links
 // to both operands, and so takes a link number in each, which is saved with them. A refused
 // gesture gives the numbers back with the rest.
-struct LinkRow {
-    const char* name;
-};
-
-void PrintTo(const LinkRow& row, std::ostream* out) {
-    *out << row.name;
-}
-
-// A count typed into the cubic array dialog: the copies are shown at once and recorded only by
-// the dialog's OK, so it keeps no record, as a switch. The merge dialog's OK on the boolean and
-// the cube: a copy of the boolean, collapsed, holding the cube's surfaces. Every allocation of the
-// merge is made to fail: it has failed late, after its record was pushed. A press in a view that
-// picks the cube "D" as the boolean's second operand: the first operand's link stays, the second's
-// goes and D's is made; its undo (and the refusal's) puts the second back under its old numbers.
-const LinkRow kLinkRows[] = {{"array"}, {"merge"}, {"pick"}};
-
-class QorLinkNumbersAllocationFailureDeathTest : public pick_test::PickFixture,
-                                                 public testing::WithParamInterface<LinkRow> {
+// The boolean "B" of "P" and "C" made by words, its operands picked, and everything made so far
+// hidden (the new scene's camera with it), so that only the cube "D" beside it answers a click;
+// then the pick of B's second operand is pending, as the boolean's page leaves it.
+class BooleanPickFixture : public pick_test::PickFixture {
 protected:
-    QorSceneToolContext Context() {
-        return {global.GetWorld(), &global.GetSelection(), &global.GetHistory(), &global.GetBus()};
-    }
-
-    bool IsMerge() const { return std::string(GetParam().name) == "merge"; }
-    bool IsPick() const { return std::string(GetParam().name) == "pick"; }
-
     QorModifierCtrBoolean* Boolean() {
         QorWorldNode* node = global.GetWorld()->FindNodeByName(QorString("B"), false);
         return dynamic_cast<QorModifierCtrBoolean*>(node->GetStack().GetEntry(0)->modifier);
     }
     bool Picked() { return Boolean()->GetSourceNodeId(QorModifierCtrBoolean::kOperandB) == other_; }
 
-    // What is made so far is hidden (the new scene's camera with it), so that only the cube "D"
-    // answers the click; the pick of the second operand is pending, as the boolean's page leaves it.
+    void MakeBoolean() {
+        for (const char* line : {"new", "create polyplane \"P\"", "trcollapse", "create polycube \"C\"",
+                                 "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""})
+            Run(line);
+        commands_test::PickBooleanOperands(global);
+    }
+
     void MakePick() {
         QorWorldNode* root = global.GetWorld()->GetRoot();
         for (int i = 0; i < root->GetChildCount(); ++i)
@@ -2074,8 +2059,8 @@ protected:
         QorWorldNode* other = Create("create polycube", "D", 1.5, 0, 0);
         other_ = other->GetId();
         const std::array<int, 2> middle = Screen(other->GetWorldPosition());
-        // Out from its middle toward the view's top left, a point on its outline; without one the
-        // sweep finds the click picking nothing.
+        // A view picks a cube by its outline: out from its middle toward the view's top left, a point
+        // on it; without one the sweep finds the click picking nothing.
         for (int d = 0; d <= 150; ++d) {
             click_ = {middle[0] - d, middle[1] - d};
             if (Pick(click_[0], click_[1]) == other)
@@ -2093,6 +2078,37 @@ protected:
         host.interaction = QorViewInput::kIdle;
         listener->messages.clear();
     }
+
+    int32_t other_ = -1;
+    std::array<int, 2> click_{};
+};
+
+struct LinkRow {
+    const char* name;
+};
+
+void PrintTo(const LinkRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// A count typed into the cubic array dialog: the copies are shown at once and recorded only by
+// the dialog's OK, so it keeps no record, as a switch. The merge dialog's OK on the boolean and
+// the cube: a copy of the boolean, collapsed, holding the cube's surfaces. Every allocation of the
+// merge is made to fail: it has failed late, after its record was pushed. A press in a view that
+// picks the cube "D" as the boolean's second operand: the first operand's link stays, the second's
+// goes and D's is made; its undo (and the refusal's) puts the second back under its old numbers.
+const LinkRow kLinkRows[] = {{"array"}, {"merge"}, {"pick"}};
+
+class QorLinkNumbersAllocationFailureDeathTest : public BooleanPickFixture,
+                                                 public testing::WithParamInterface<LinkRow> {
+protected:
+    QorSceneToolContext Context() {
+        return {global.GetWorld(), &global.GetSelection(), &global.GetHistory(), &global.GetBus()};
+    }
+
+    bool IsMerge() const { return std::string(GetParam().name) == "merge"; }
+    bool IsPick() const { return std::string(GetParam().name) == "pick"; }
+
     // The scene's bytes with the pick taken as not pending: an undo does not make it pending
     // again, and a refused click leaves it pending (shows checks that).
     std::vector<uint8_t> SceneNotPending() {
@@ -2107,10 +2123,7 @@ protected:
     void Make() {
         array_.reset();
         merge_.reset();
-        for (const char* line : {"new", "create polyplane \"P\"", "trcollapse", "create polycube \"C\"",
-                                 "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""})
-            Run(line);
-        commands_test::PickBooleanOperands(global);
+        MakeBoolean();
         if (IsPick()) {
             MakePick();
             return;
@@ -2166,8 +2179,6 @@ protected:
 private:
     std::unique_ptr<QorToolArrayCubic> array_;
     std::unique_ptr<QorToolMerge> merge_;
-    int32_t other_ = -1;
-    std::array<int, 2> click_{};
 };
 
 TEST_P(QorLinkNumbersAllocationFailureDeathTest, AnyAllocationThatFailsGivesBackTheOperandsLinkNumbers) {
@@ -2188,51 +2199,16 @@ INSTANTIATE_TEST_SUITE_P(Gestures, QorLinkNumbersAllocationFailureDeathTest, tes
 // its first allocation leaves the pick pending and the scene saving as before, and the next click
 // picks. The links' numbers under every failing allocation: the "pick" row of the link numbers
 // sweep above.
-class QorBooleanPickAllocationFailureDeathTest : public pick_test::PickFixture, protected vantor_test::ChildChecks {
+class QorBooleanPickAllocationFailureDeathTest : public BooleanPickFixture, protected vantor_test::ChildChecks {
 protected:
-    QorModifierCtrBoolean* Boolean() {
-        QorWorldNode* node = global.GetWorld()->FindNodeByName(QorString("B"), false);
-        return dynamic_cast<QorModifierCtrBoolean*>(node->GetStack().GetEntry(0)->modifier);
-    }
-
     void Make() {
-        for (const char* line : {"new", "create polyplane \"P\"", "trcollapse", "create polycube \"C\"",
-                                 "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""})
-            Run(line);
-        commands_test::PickBooleanOperands(global);
-        // What is made so far is hidden (the new scene's camera with it), so only D answers a click.
-        QorWorldNode* root = global.GetWorld()->GetRoot();
-        for (int i = 0; i < root->GetChildCount(); ++i)
-            root->GetChild(i)->GetTransform().SetVisible(false);
-        QorWorldNode* other = Create("create polycube", "D", 1.5, 0, 0);
-        other_ = other->GetId();
-        // A view picks a cube by its outline: a point on it, out from its middle toward the view's
-        // top left.
-        const std::array<int, 2> middle = Screen(other->GetWorldPosition());
-        // Out from its middle toward the view's top left, a point on its outline; without one the
-        // sweep finds the click picking nothing.
-        for (int d = 0; d <= 150; ++d) {
-            click_ = {middle[0] - d, middle[1] - d};
-            if (Pick(click_[0], click_[1]) == other)
-                break;
-        }
-        Run("select \"B\"");
-        global.GetHistory().ClearUndo();
-        global.GetHistory().ClearRedo();
-        QorStructGlobal& editing = *global.GetEditingState();
-        editing.SetEditingModifier(Boolean());
-        editing.pickRequest = QorSourcePickModes::kBooleanSecond;
-        editing.pickPrompt = QorString("Pick a secondary boolean object");
-        editing.pickPending = 1;
-        input.SetEngine(Engine());
-        host.interaction = QorViewInput::kIdle;
-        listener->messages.clear();
+        MakeBoolean();
+        MakePick();
     }
     void Click() {
         input.OnLButtonDown(0, click_[0], click_[1]);
         input.OnLButtonUp(0, click_[0], click_[1]);
     }
-    bool Picked() { return Boolean()->GetSourceNodeId(QorModifierCtrBoolean::kOperandB) == other_; }
 
     int Check() {
         stage_ = "pick, allocation 1 failing";
@@ -2257,9 +2233,6 @@ protected:
         vantor_test::RemoveTestRoot();
         return ok_ ? 0 : 1;
     }
-
-    int32_t other_ = -1;
-    std::array<int, 2> click_{};
 };
 
 TEST_F(QorBooleanPickAllocationFailureDeathTest, ARefusedPickIsStillPendingAndTheSceneSavesAsBefore) {
@@ -2282,8 +2255,8 @@ struct ToolBarState {
 };
 
 ToolBarState ReadToolBarState(const QorStructGlobal& e) {
-    return {e.GetTool(),          e.GetAxisConstraint(), e.GetSnapMode(), e.GetAngleSnapMode(), e.GetScaleSnapMode(),
-            e.pivotLock,          e.showFilter,          e.selectableFilter};
+    return {e.GetTool(),          e.GetAxisConstraint(), e.GetSnapMode(), e.GetAngleSnapMode(),
+            e.GetScaleSnapMode(), e.pivotLock,           e.showFilter,    e.selectableFilter};
 }
 
 struct StatusRow {
