@@ -9,6 +9,7 @@
 #include "platform/QorFile.h"
 #include "platform/QorMemoryRoom.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -130,8 +131,14 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
             result = QorMemoryRoom::kNoMemory;
         }
     }
-    if (lineDepth_ == 1)
+    if (lineDepth_ == 1) {
         takeBacks_.clear();
+    } else if (takeBacks_.size() > putBacks) {
+        // What this line said only for itself goes now; erasing takes no memory.
+        takeBacks_.erase(std::remove_if(takeBacks_.begin() + static_cast<std::ptrdiff_t>(putBacks), takeBacks_.end(),
+                                        [](const PutBack& each) { return each.lineOnly; }),
+                         takeBacks_.end());
+    }
     if (code == 0) {
         result = "Command has not been processed.";
         return false;
@@ -151,7 +158,7 @@ void QorScriptManager::TakeBack(const TakeBackHook& takeBack) {
 
 void QorScriptManager::PutBackSince(size_t from) {
     while (takeBacks_.size() > from) {
-        TakeBack(takeBacks_.back());
+        TakeBack(takeBacks_.back().hook);
         takeBacks_.pop_back();
     }
 }

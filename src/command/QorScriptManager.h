@@ -58,7 +58,11 @@ public:
     // What a word changes outside the undo history (a surface record's flag), said before it
     // changes it: how to put it back. Run, newest first, when the line is refused; dropped once the
     // outermost line has ended otherwise.
-    void AddTakeBack(TakeBackHook putBack) { takeBacks_.push_back(std::move(putBack)); }
+    void AddTakeBack(TakeBackHook putBack) { takeBacks_.push_back({std::move(putBack), false}); }
+    // As AddTakeBack, for what holds as much as the scene (a tree's order) or names places that later
+    // lines may move: dropped once its own line has ended, so that a script's lines do not keep one
+    // each and none is run after the steps of other lines were taken back.
+    void AddLineTakeBack(TakeBackHook putBack) { takeBacks_.push_back({std::move(putBack), true}); }
     // Called with true before a command line handed to Execute is carried out and with false once
     // it has ended, whatever way it ends: the window gathers what the line asks of its views into
     // one repaint after it. Null removes it.
@@ -105,7 +109,11 @@ private:
     std::function<void()> progress_;
     std::function<void()> beforeLine_;
     MarkHook mark_;
-    std::vector<TakeBackHook> takeBacks_;
+    struct PutBack {
+        TakeBackHook hook;
+        bool lineOnly = false;
+    };
+    std::vector<PutBack> takeBacks_;
     int32_t lineDepth_ = 0;
     std::function<void(bool)> lineScope_;
     Clock clock_;

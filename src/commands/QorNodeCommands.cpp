@@ -82,15 +82,16 @@ void PutBackOrderWhenRefused(QorScriptManager& scripts, QorWorldNode& node) {
         return;
     QorWorldNode* parent = node.GetParent();
     if (parent != nullptr && world->IsSortedUnder(world->GetServices().GetTreeSortFlags())) {
-        scripts.AddTakeBack([held = HoldNode(node), holder = HoldNode(*parent), index = parent->IndexOfChild(&node)] {
-            const int32_t now = holder->IndexOfChild(held.get());
-            if (index >= 0 && now >= 0)
-                holder->MoveChild(static_cast<size_t>(now), static_cast<size_t>(index));
-        });
+        scripts.AddLineTakeBack(
+            [held = HoldNode(node), holder = HoldNode(*parent), index = parent->IndexOfChild(&node)] {
+                const int32_t now = holder->IndexOfChild(held.get());
+                if (index >= 0 && now >= 0)
+                    holder->MoveChild(static_cast<size_t>(now), static_cast<size_t>(index));
+            });
         return;
     }
     QorWorldNode& root = *world->GetRoot();
-    scripts.AddTakeBack(
+    scripts.AddLineTakeBack(
         [held = HoldNode(root), orders = root.ReadChildOrders()] { QorWorldNode::PutChildOrders(orders); });
 }
 

@@ -139,7 +139,7 @@ void QorNodeTransformWords::SortWholeTree() const {
         return;
     // A sort keeps no undo step: a refused line puts every list back in the order it had.
     root->AddRef();
-    global_.GetScriptManager().AddTakeBack(
+    global_.GetScriptManager().AddLineTakeBack(
         [held = std::shared_ptr<QorWorldNode>(root, [](QorWorldNode* each) { each->Release(); }),
          orders = root->ReadChildOrders()] { QorWorldNode::PutChildOrders(orders); });
     root->SortTree();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -189,6 +190,42 @@ TEST_F(ManagerTest, CommandsNestOnTheSameThread) {
     processor.SetCommandHandler(FileCommands, &files);
     EXPECT_TRUE(manager.Execute(QorString("saveas")));
     EXPECT_EQ(HistoryTexts(), std::vector<std::string>({"undo|Success|1", "saveas|Success|1"}));
+}
+
+// A word's put-backs run, newest first, when its line is refused for memory. Those said for the
+// line only go when that line ends: a script's lines do not keep one each, and a later refusal of the
+// line around them does not run them after other lines' steps were taken back.
+TEST_F(ManagerTest, PutBacksSaidForTheLineOnlyGoWhenItsLineEnds) {
+    std::vector<std::string> ran;
+    bool refuseInner = false;
+    system.handle = [&](QorScriptContext&, int32_t) {
+        manager.AddTakeBack([&ran] { ran.push_back("kept"); });
+        manager.AddLineTakeBack([&ran] { ran.push_back("line"); });
+        if (refuseInner)
+            throw std::bad_alloc();
+        return 1;
+    };
+    script_test::ScriptedHandler files;
+    files.handle = [&](QorScriptContext&, int32_t) {
+        QorString result("Success");
+        manager.ExecuteWithResult(QorString("about"), result);
+        throw std::bad_alloc();
+        return 1;
+    };
+    processor.SetCommandHandler(FileCommands, &files);
+    const struct {
+        bool refuseInner;
+        std::vector<std::string> ran;
+    } cases[] = {
+        {false, {"kept"}},        // the inner line ended: only what is kept runs
+        {true, {"line", "kept"}}, // the inner line refused: both, newest first
+    };
+    for (const auto& c : cases) {
+        ran.clear();
+        refuseInner = c.refuseInner;
+        EXPECT_FALSE(manager.Execute(QorString("saveas")));
+        EXPECT_EQ(ran, c.ran) << "inner line refused: " << c.refuseInner;
+    }
 }
 
 TEST_F(ManagerTest, ExecuteLineCarriesOutAPreparedLineWithoutPosting) {
