@@ -2,6 +2,7 @@
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptManager.h"
+#include "commands/QorHeldNode.h"
 #include "commands/QorNotice.h"
 #include "core/QorController.h"
 #include "core/QorHistoryKinds.h"
@@ -68,12 +69,6 @@ void Push(QorGlobal& global, QorHistoryRecord* record) {
     global.GetHistory().PushUndo(record);
 }
 
-// A reference to the node for as long as a put-back may reach it.
-std::shared_ptr<QorWorldNode> HoldNode(QorWorldNode& node) {
-    node.AddRef();
-    return std::shared_ptr<QorWorldNode>(&node, [](QorWorldNode* held) { held->Release(); });
-}
-
 // A rename's undo step gives back the name, not the place the sort gave the node: a refused line
 // puts the tree's order back. Where the tree stood sorted, only the renamed node moves.
 void PutBackOrderWhenRefused(QorScriptManager& scripts, QorWorldNode& node) {
@@ -83,7 +78,7 @@ void PutBackOrderWhenRefused(QorScriptManager& scripts, QorWorldNode& node) {
     QorWorldNode* parent = node.GetParent();
     if (parent != nullptr && world->IsSortedUnder(world->GetServices().GetTreeSortFlags())) {
         scripts.AddLineTakeBack(
-            [held = HoldNode(node), holder = HoldNode(*parent), index = parent->IndexOfChild(&node)] {
+            [held = QorHoldNode(node), holder = QorHoldNode(*parent), index = parent->IndexOfChild(&node)] {
                 const int32_t now = holder->IndexOfChild(held.get());
                 if (index >= 0 && now >= 0)
                     holder->MoveChild(static_cast<size_t>(now), static_cast<size_t>(index));
@@ -92,7 +87,7 @@ void PutBackOrderWhenRefused(QorScriptManager& scripts, QorWorldNode& node) {
     }
     QorWorldNode& root = *world->GetRoot();
     scripts.AddLineTakeBack(
-        [held = HoldNode(root), orders = root.ReadChildOrders()] { QorWorldNode::PutChildOrders(orders); });
+        [held = QorHoldNode(root), orders = root.ReadChildOrders()] { QorWorldNode::PutChildOrders(orders); });
 }
 
 } // namespace

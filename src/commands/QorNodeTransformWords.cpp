@@ -2,6 +2,7 @@
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptManager.h"
+#include "commands/QorHeldNode.h"
 #include "commands/QorNotice.h"
 #include "core/QorHistoryKinds.h"
 #include "core/QorHistoryRecord.h"
@@ -80,8 +81,7 @@ void Apply(QorNodeXForm& xform, int32_t id, Mode mode, const QorVector& v) {
 // now are put back when the line is refused, so that a refused word changes nothing.
 void PutBackPlacementWhenRefused(QorScriptManager& scripts, QorWorldNode& node) {
     const QorNodeXForm& xform = node.GetTransform();
-    node.AddRef();
-    const std::shared_ptr<QorWorldNode> held(&node, [](QorWorldNode* each) { each->Release(); });
+    const std::shared_ptr<QorWorldNode> held = QorHoldNode(node);
     scripts.AddTakeBack([held, translate = xform.GetTranslate(), rotate = xform.GetRotate(), scale = xform.GetScale(),
                          pivot = xform.GetPivot(), visible = xform.IsVisible()] {
         QorNodeXForm& transform = held->GetTransform();
@@ -138,10 +138,8 @@ void QorNodeTransformWords::SortWholeTree() const {
     if (root == nullptr)
         return;
     // A sort keeps no undo step: a refused line puts every list back in the order it had.
-    root->AddRef();
     global_.GetScriptManager().AddLineTakeBack(
-        [held = std::shared_ptr<QorWorldNode>(root, [](QorWorldNode* each) { each->Release(); }),
-         orders = root->ReadChildOrders()] { QorWorldNode::PutChildOrders(orders); });
+        [held = QorHoldNode(*root), orders = root->ReadChildOrders()] { QorWorldNode::PutChildOrders(orders); });
     root->SortTree();
 }
 

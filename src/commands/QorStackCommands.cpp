@@ -3,6 +3,7 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptManager.h"
 #include "commands/QorDeformerWords.h"
+#include "commands/QorHeldNode.h"
 #include "commands/QorNotice.h"
 #include "commands/QorStackCollapse.h"
 #include "core/QorHistoryKinds.h"
@@ -297,15 +298,13 @@ int QorStackCommands::Switch(QorScriptContext& context, QorWorldNode& node, int3
     if (request.Keeps(flag))
         return 1;
     // The flags keep no undo step: a refused line puts the flag back, evaluating again.
-    node.AddRef();
-    global_.GetScriptManager().AddTakeBack(
-        [held = std::shared_ptr<QorWorldNode>(&node, [](QorWorldNode* each) { each->Release(); }), cache, flag] {
-            QorModifierStack& was = held->GetStack();
-            if (cache)
-                was.SetCacheResults(flag);
-            else
-                was.SetShowEndResult(flag);
-        });
+    global_.GetScriptManager().AddTakeBack([held = QorHoldNode(node), cache, flag] {
+        QorModifierStack& was = held->GetStack();
+        if (cache)
+            was.SetCacheResults(flag);
+        else
+            was.SetShowEndResult(flag);
+    });
     // Both store the flag and evaluate.
     if (cache)
         stack.SetCacheResults(!flag);

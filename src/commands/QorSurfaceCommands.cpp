@@ -3,6 +3,7 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptManager.h"
 #include "command/QorScriptProcessor.h"
+#include "commands/QorHeldNode.h"
 #include "core/QorMessageIds.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
@@ -62,12 +63,6 @@ void SetFlag(QorSurfaceInfo& info, int32_t id, bool on) {
         info.SetDisplayAsBox(on);
 }
 
-// A reference to the node for as long as a put-back may reach its records.
-std::shared_ptr<QorWorldNode> Hold(QorWorldNode& node) {
-    node.AddRef();
-    return std::shared_ptr<QorWorldNode>(&node, [](QorWorldNode* held) { held->Release(); });
-}
-
 // The words of the surfaces keep no undo step: each record's value as `get` reads it now is put
 // back with `set` when the line is refused, so that a refused word changes nothing.
 template <class Get, class Set>
@@ -77,7 +72,7 @@ void PutBackWhenRefused(QorScriptManager& scripts, QorWorldNode& node, const std
     before.reserve(records.size());
     for (const QorSurfaceInfo* each : records)
         before.push_back(get(*each));
-    scripts.AddTakeBack([held = Hold(node), records, before = std::move(before), set] {
+    scripts.AddTakeBack([held = QorHoldNode(node), records, before = std::move(before), set] {
         for (size_t i = 0; i < records.size(); ++i)
             set(*records[i], before[i]);
     });
@@ -248,7 +243,7 @@ int QorSurfaceCommands::UVWAdjust(QorScriptContext& context, QorWorldNode& node,
             before->push_back(std::make_unique<QorSurfaceMapping>());
             before->back()->CopyFrom(each->GetMapping());
         }
-        global_.GetScriptManager().AddTakeBack([held = Hold(node), records, before] {
+        global_.GetScriptManager().AddTakeBack([held = QorHoldNode(node), records, before] {
             for (size_t i = 0; i < before->size(); ++i)
                 records[i]->GetMapping().CopyFrom(*(*before)[i]);
         });
