@@ -5,7 +5,7 @@
 // An empty result that the constructor means (a cube with every side off, a boolean with one
 // operand) still collapses.
 
-#include "commands/CommandsTestSupport.h"
+#include "commands/CurvesNodeTestSupport.h"
 #include "constructors/QorModifierCtrBoolean.h"
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCurves.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using commands_test::CommandsFixture;
+using commands_test::CurvesNodeFixture;
 using commands_test::Outcome;
 
 constexpr const char* kFailedToCollapse = "Failed to collapse transformations!";
@@ -39,32 +39,8 @@ struct CollapseRow {
     std::string refused; // the constructor's text; empty: the collapse goes ahead
 };
 
-class QorCollapseRefusedTest : public CommandsFixture {
+class QorCollapseRefusedTest : public CurvesNodeFixture {
 protected:
-    QorWorldNode* Node(const char* name) const { return global.GetWorld()->FindNodeByName(QorString(name), false); }
-    template <typename T> T* Constructor(const char* name) const {
-        QorWorldNode* node = Node(name);
-        return node != nullptr && node->GetStack().GetCount() > 0
-                   ? dynamic_cast<T*>(node->GetStack().GetEntry(0)->modifier)
-                   : nullptr;
-    }
-    // A curves node holding one open polyline of nine points.
-    void MakeProfile(const char* name) {
-        ASSERT_TRUE(Run(std::string("create curves \"") + name + "\"").done);
-        auto* constructor = Constructor<QorModifierCtrCurves>(name);
-        ASSERT_NE(constructor, nullptr);
-        auto* curve = new QorCurve();
-        curve->SetDegree(1);
-        curve->SetKnotType(QorCurve::kClampedKnots);
-        for (int i = 0; i < 9; ++i) {
-            QorControlPoint point;
-            point.SetPosition(QorVector(1.0 + 0.1 * i, i * 0.25, 0.0, 1.0));
-            curve->AddControlPoint(point);
-        }
-        curve->RebuildKnots();
-        constructor->GetResource()->AddCurve(curve);
-        Node(name)->GetStack().Evaluate();
-    }
     std::vector<std::string> StackNames(const char* name) const {
         std::vector<std::string> names;
         const QorModifierStack& stack = Node(name)->GetStack();
@@ -163,8 +139,8 @@ TEST_F(QorCollapseRefusedTest, ACollapseOfAStackItsConstructorCannotBuildIsRefus
         for (const char* word : {"trcollapse", "trcollapseall"}) {
             SCOPED_TRACE(std::string(row.what) + ", " + word);
             ASSERT_TRUE(Run("new").done);
-            MakeProfile("Profile");
-            MakeProfile("Section");
+            MakeProfile("Profile", 9);
+            MakeProfile("Section", 9);
             for (const std::string& line : row.lines)
                 ASSERT_TRUE(Run(line).done) << line;
             if (row.tweak) {

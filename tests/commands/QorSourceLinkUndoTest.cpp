@@ -5,7 +5,7 @@
 // These used to be taken down and made again under new numbers on every undo and redo.
 
 #include "commands/BooleanOperandsTestSupport.h"
-#include "commands/CommandsTestSupport.h"
+#include "commands/CurvesNodeTestSupport.h"
 #include "constructors/QorModifierCtrBoolean.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrExtrudePoly.h"
@@ -25,35 +25,11 @@
 
 namespace {
 
-using commands_test::CommandsFixture;
+using commands_test::CurvesNodeFixture;
 
-class QorSourceLinkUndoTest : public CommandsFixture {
+class QorSourceLinkUndoTest : public CurvesNodeFixture {
 protected:
-    QorWorldNode* Node(const char* name) const { return global.GetWorld()->FindNodeByName(QorString(name), false); }
     int32_t Id(const char* name) const { return Node(name)->GetId(); }
-    template <typename T> T* Constructor(const char* name) const {
-        QorWorldNode* node = Node(name);
-        return node != nullptr && node->GetStack().GetCount() > 0
-                   ? dynamic_cast<T*>(node->GetStack().GetEntry(0)->modifier)
-                   : nullptr;
-    }
-    // A curves node holding one open polyline.
-    void MakeProfile(const char* name, double offset) {
-        ASSERT_TRUE(Run(std::string("create curves \"") + name + "\"").done);
-        auto* constructor = Constructor<QorModifierCtrCurves>(name);
-        ASSERT_NE(constructor, nullptr);
-        auto* curve = new QorCurve();
-        curve->SetDegree(1);
-        curve->SetKnotType(QorCurve::kClampedKnots);
-        for (int i = 0; i < 5; ++i) {
-            QorControlPoint point;
-            point.SetPosition(QorVector(1.0 + 0.1 * i + offset, i * 0.25, offset, 1.0));
-            curve->AddControlPoint(point);
-        }
-        curve->RebuildKnots();
-        constructor->GetResource()->AddCurve(curve);
-        Node(name)->GetStack().Evaluate();
-    }
     // A page's change of a field no word reaches: the record first, then the value, then the build.
     template <typename T> void Change(const char* name, const std::function<void(T&)>& set) {
         T* constructor = Constructor<T>(name);
@@ -147,9 +123,9 @@ TEST_F(QorSourceLinkUndoTest, UndoAndRedoSaveTheBytesOfEachEarlierState) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_TRUE(Run("new").done);
-        MakeProfile("Profile", 0.0);
-        MakeProfile("Section", 0.5);
-        MakeProfile("Other", 1.0);
+        MakeProfile("Profile", 5, 0.0);
+        MakeProfile("Section", 5, 0.5);
+        MakeProfile("Other", 5, 1.0);
         ASSERT_TRUE(Run("create polycube \"C\"").done);
         ASSERT_TRUE(Run("create polycube \"D\"").done);
         row.make();
