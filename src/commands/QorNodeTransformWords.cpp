@@ -179,6 +179,8 @@ int QorNodeTransformWords::FreezeXForm(QorScriptContext& context) {
     // The clone, taken before the change, is what undo copies back; hidden and unlinked it takes
     // no part in the scene meanwhile, nor numbers in the nodes the node depends on.
     QorWorldNode* clone = node->CloneUnlinked();
+    // Held until the record holds it: a word refused before then lets it go, and its id with it.
+    const auto held = QorHoldNode(*clone);
     clone->SetHidden(true);
     clone->DeactivateLinks();
     auto* record = new QorHistoryRecord(QorHistoryKind::kNodeFreezeXForm, QorString("Freeze XForm ") + node->GetName());

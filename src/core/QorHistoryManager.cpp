@@ -76,7 +76,15 @@ void QorHistoryManager::PushRedo(QorHistoryRecord* record) {
         return;
     if (state_ == kIdle)
         ReleaseHeld();
-    DeleteRecord(Push(redo_, record, 1));
+    QorHistoryRecord* oldest = nullptr;
+    try {
+        oldest = Push(redo_, record, 1);
+    } catch (...) {
+        // Out of memory before it joined the list: the record goes, and with it what it holds.
+        DeleteRecord(record);
+        throw;
+    }
+    DeleteRecord(oldest);
     UpdateEditMenu();
 }
 

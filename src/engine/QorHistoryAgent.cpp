@@ -19,6 +19,7 @@
 #include "scene/QorLightFXHistory.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorModifierStackHistory.h"
+#include "scene/QorNodeHold.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodePropertiesHistory.h"
 #include "scene/QorModifierStack.h"
@@ -614,6 +615,7 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         if (held == nullptr || clone == nullptr)
             return false;
         QorWorldNode* fresh = held->CloneUnlinked();
+        const QorNodeHold holdFresh(*fresh);
         fresh->SetHidden(true);
         fresh->DeactivateLinks();
         auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeFreezeXForm, "Freeze XForm " + held->GetName());

@@ -1,5 +1,6 @@
 #include "scene/QorNodeHierarchy.h"
 
+#include "scene/QorNodeHold.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorWorld.h"
@@ -9,22 +10,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-namespace {
-
-// Keeps a node alive while it is between lists.
-class Hold {
-public:
-    explicit Hold(QorWorldNode& node) : node_(node) { node_.AddRef(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-    ~Hold() { node_.Release(); }
-
-private:
-    QorWorldNode& node_;
-};
-
-} // namespace
 
 QorWorldNode* QorNodeHierarchy::GetSelectedNode(const QorWorld& world, const QorSelectionManager& selection) {
     return selection.GetCount() > 0 ? world.FindNode(selection.GetAt(0), false) : nullptr;
@@ -95,7 +80,7 @@ void QorNodeHierarchy::MoveTo(QorWorldNode& node, QorWorldNode& parent) {
     QorWorldNode* old = node.GetParent();
     if (old == &parent)
         return;
-    Hold hold(node);
+    QorNodeHold hold(node);
     // The new parent's room first: a move that runs out leaves the node where it was.
     parent.ReserveChildren(1);
     if (old != nullptr)
@@ -113,7 +98,7 @@ QorWorldNode* QorNodeHierarchy::AddGroup(QorWorld& world, QorWorldNode& parent, 
         parent.AddChild(group);
     } catch (...) {
         // Out of memory before it joined the tree: it leaves the world again.
-        Hold hold(*group);
+        QorNodeHold hold(*group);
         if (IndexOfChild(parent, *group) >= 0)
             parent.RemoveChildById(group->GetId(), true);
         throw;
@@ -139,7 +124,7 @@ QorWorldNode* QorNodeHierarchy::Copy(const QorWorldNode& node, const QorString& 
         parent->AddChild(copy);
     } catch (...) {
         if (copy != nullptr) {
-            Hold hold(*copy);
+            QorNodeHold hold(*copy);
             if (IndexOfChild(*parent, *copy) >= 0)
                 parent->RemoveChildById(copy->GetId(), false);
         }
@@ -152,7 +137,7 @@ QorWorldNode* QorNodeHierarchy::Copy(const QorWorldNode& node, const QorString& 
 
 void QorNodeHierarchy::Delete(QorWorldNode& node) {
     QorWorldNode* parent = node.GetParent();
-    Hold hold(node);
+    QorNodeHold hold(node);
     // One pass: each node that depends on the subtree is evaluated once, without it.
     std::optional<QorWorld::DependencyPass> pass;
     if (QorWorld* world = node.GetWorld())
@@ -169,8 +154,8 @@ void QorNodeHierarchy::SwapSiblings(QorWorldNode& first, QorWorldNode& second) {
     const int b = IndexOfChild(*parent, second);
     if (a < 0 || b < 0 || a == b)
         return;
-    Hold holdFirst(first);
-    Hold holdSecond(second);
+    QorNodeHold holdFirst(first);
+    QorNodeHold holdSecond(second);
     parent->ReplaceChild(a, &second);
     parent->ReplaceChild(b, &first);
 }
@@ -178,7 +163,7 @@ void QorNodeHierarchy::SwapSiblings(QorWorldNode& first, QorWorldNode& second) {
 void QorNodeHierarchy::Dissolve(QorWorldNode& group) {
     QorWorldNode* child = group.GetChild(0);
     QorWorldNode* parent = group.GetParent();
-    Hold hold(group);
+    QorNodeHold hold(group);
     MoveTo(*child, *parent);
     Delete(group);
 }

@@ -145,6 +145,7 @@ const InjectionRow kRows[] = {
     {"delete", With(kPlane, {"trcollapse", "select \"P\""}), "delete", false},
     // Refused once the undo is done (its answer had no room), or part-way: the undo is taken back.
     {"undo_delete", With(kPlane, {"trcollapse", "select \"P\"", "delete"}), "undo", false},
+    {"freezexform", With(kPlane, {"trcollapse", "select \"P\"", "move <1, 0, 0>"}), "freezexform"},
     {"swap", With(kPlane, {"trcollapse", "create polycube \"C\"", "select \"P\""}), "swap \"C\""},
     // The sort that follows a rename, or the word's own, puts the order back.
     {"rename", With(kPlane, {"trcollapse", "select \"P\""}), "rename \"Q\"", false},
