@@ -30,8 +30,10 @@ QorMemoryGuard::Ids ReadIds(QorGlobal& global) {
     ids.persistentHigh = resources != nullptr ? resources->GetPersistentHigh() : 0;
     ids.nextResourceId = resources != nullptr ? resources->GetNextId() : 0;
     ids.linkNotes = world != nullptr ? world->GetLinkJournal().GetCount() : 0;
-    if (const QorStructGlobal* editing = global.GetEditingState())
+    if (const QorStructGlobal* editing = global.GetEditingState()) {
         ids.names = editing->nameCounters;
+        ids.pickPending = editing->pickPending;
+    }
     const QorSelectionManager& selection = global.GetSelection();
     ids.selectedCount = std::min(selection.GetCount(), static_cast<int32_t>(ids.selected.size()));
     for (int32_t i = 0; i < ids.selectedCount; ++i)
@@ -43,8 +45,11 @@ QorMemoryGuard::Ids ReadIds(QorGlobal& global) {
 // it was taken back whole, no step of it being left to hold them.
 void GiveBackIds(QorGlobal& global, const QorMemoryGuard::Ids& ids, bool whole) {
     if (whole) {
-        if (QorStructGlobal* state = global.GetEditingState())
+        if (QorStructGlobal* state = global.GetEditingState()) {
             state->nameCounters = ids.names;
+            // The pick a refused click made is taken back with it: the pick is pending again.
+            state->pickPending = ids.pickPending;
+        }
         if (QorWorld* world = global.GetWorld()) {
             world->GiveBackIds(ids.nextNodeId);
             // After the nodes: a node the refusal took away has no numbers to give back.

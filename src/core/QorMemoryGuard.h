@@ -17,7 +17,8 @@ namespace QorMemoryGuard {
 // The scene's counters that hand out numbers: the next node id, the highest persistent resource
 // id and the numbers of the generated names, by kind of name; how many link numbers the scene's
 // journal held (the nodes' numbers taken since are noted there as they go); and the selected node
-// ids, newest first (the selection holds at most kSelectionRoom).
+// ids, newest first (the selection holds at most kSelectionRoom); and whether a view's pick was
+// pending, which the scene saves and a pick's press clears.
 constexpr size_t kNameCounters = 128;
 constexpr size_t kSelectionRoom = 251;
 struct Ids {
@@ -28,6 +29,7 @@ struct Ids {
     size_t linkNotes = 0;
     int32_t selectedCount = 0;
     std::array<int32_t, kSelectionRoom> selected{};
+    uint8_t pickPending = 0;
 };
 
 // How the scene's id counters are read and given back, installed by the engine's side that gives

@@ -204,6 +204,10 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
             merged.emplace(Merged(*held, *after, *m, stack));
         m->TakeState(merged ? *merged->copy : *held, redo);
         m->SetHidden(false);
+        // The step taken ends the gesture that left the modifier's next record disarmed (a view's
+        // pick leaves it for its page to arm): the next change is a step of its own.
+        if (!m->IsUndoArmed())
+            m->RecordUndo();
         opposite->SetModifier(1, RecordCopy(*m, stack));
         break;
     }

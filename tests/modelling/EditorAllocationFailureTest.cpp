@@ -2094,7 +2094,7 @@ void PrintTo(const LinkRow& row, std::ostream* out) {
 // A count typed into the cubic array dialog: the copies are shown at once and recorded only by
 // the dialog's OK, so it keeps no record, as a switch. The merge dialog's OK on the boolean and
 // the cube: a copy of the boolean, collapsed, holding the cube's surfaces. Every allocation of the
-// merge is made to fail: it has failed late, after its record was pushed. A press in a view that
+// merge is made to fail: it has failed late, after its record was pushed. A click in a view that
 // picks the cube "D" as the boolean's second operand: the first operand's link stays, the second's
 // goes and D's is made; its undo (and the refusal's) puts the second back under its old numbers.
 const LinkRow kLinkRows[] = {{"array"}, {"merge"}, {"pick"}};
@@ -2142,11 +2142,11 @@ protected:
         listener->messages.clear();
     }
     bool Operate() {
-        // The press picks. A release that runs out after it has the application take the pick back
-        // with the click, which leaves the pick no longer pending: the refusal gives back the
-        // scene's records and numbers, not the editing state's pending pick.
+        // The press picks; a release that runs out after it has the click taken back whole, and
+        // the pick pending again.
         if (IsPick()) {
             input.OnLButtonDown(0, click_[0], click_[1]);
+            input.OnLButtonUp(0, click_[0], click_[1]);
             return Picked();
         }
         if (IsMerge())
