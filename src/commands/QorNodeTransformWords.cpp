@@ -253,6 +253,8 @@ int QorNodeTransformWords::SortFlags(QorScriptContext& context) {
     if (context.IsTestMode() || editing == nullptr)
         return 1;
     uint8_t& value = editing->treeSortFlags[static_cast<size_t>(index)];
+    // The flags keep no undo step: a refusal puts this one back itself.
+    global_.GetScriptManager().AddTakeBack([&value, kept = value] { value = kept; });
     value = on ? 1 : off ? 0 : static_cast<uint8_t>(value != 0 ? 0 : 1);
     if (editing->treeSortFlags[QorStructGlobal::kSortAutomatic] != 0) {
         SortWholeTree();

@@ -34,16 +34,24 @@ int QorTimeCommands::SetTime(QorScriptContext& context, int32_t id) {
     QorStructAnimation* animation = global_.GetAnimation();
     if (context.IsTestMode() || animation == nullptr)
         return 1;
+    // None keeps an undo step: a refusal puts the times back itself, and the scene at its time.
+    global_.GetScriptManager().AddTakeBack([this, animation, start = animation->GetStart(), end = animation->GetEnd(),
+                                            playbackStart = animation->GetPlaybackStart(),
+                                            playbackEnd = animation->GetPlaybackEnd(),
+                                            time = animation->GetCurrentTime(), moved = id == kTime] {
+        animation->SetStart(start);
+        animation->SetEnd(end);
+        animation->SetPlaybackStart(playbackStart);
+        animation->SetPlaybackEnd(playbackEnd);
+        animation->SetCurrentTime(time);
+        if (moved)
+            ApplyTime(time);
+        Send(QOR_MESSAGE_ANIMATION_UPDATE, QorGlobal::kBroadcastParam, 0);
+    });
     switch (id) {
     case kTime:
         animation->SetCurrentTime(value);
-        // The animated values are written at the new time before the matrices are worked out
-        // again; no time broadcast.
-        global_.SetTime(value);
-        if (QorWorld* world = global_.GetWorld()) {
-            world->ApplyAtTime(value);
-            world->SetRootMatrix(MatrixIdentity());
-        }
+        ApplyTime(value);
         break;
     case kTimeStart:
         animation->SetStart(value);
@@ -62,6 +70,16 @@ int QorTimeCommands::SetTime(QorScriptContext& context, int32_t id) {
     // find the old values there.
     Send(QOR_MESSAGE_ANIMATION_UPDATE, QorGlobal::kBroadcastParam, 0);
     return 1;
+}
+
+void QorTimeCommands::ApplyTime(double time) {
+    // The animated values are written at the new time before the matrices are worked out again;
+    // no time broadcast.
+    global_.SetTime(time);
+    if (QorWorld* world = global_.GetWorld()) {
+        world->ApplyAtTime(time);
+        world->SetRootMatrix(MatrixIdentity());
+    }
 }
 
 int QorTimeCommands::DeleteKey(QorScriptContext& context) {

@@ -30,6 +30,7 @@ public:
 
 private:
     int SetTime(QorScriptContext& context, int32_t id);
+    void ApplyTime(double time);
     int DeleteKey(QorScriptContext& context);
     int Exit(QorScriptContext& context);
 };

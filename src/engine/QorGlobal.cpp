@@ -2,6 +2,7 @@
 
 #include "command/QorCommandTable.h"
 #include "command/QorDefaultMenus.h"
+#include "command/QorKeptClassWords.h"
 #include "command/QorKeyNames.h"
 #include "command/QorMenuItem.h"
 #include "constructors/QorModifierCtrCamera.h"
@@ -115,13 +116,26 @@ QorGlobal::QorGlobal()
     renderSettings_ = new QorRenderSettings();
     renderSettings_->SetWorldSource([this] { return world_; });
     renderSettings_->SetPhotonMaps(photonMaps_[0], photonMaps_[1], photonMaps_[2]);
-    interpreter_->SetClassObject(ClassRenderSetup, renderSettings_);
+    // The render settings and the maps' settings, which the class's words reach, keep no undo step.
+    renderSetupWords_ = std::make_unique<QorKeptClassWords>(
+        *renderSettings_, scripts_,
+        QorKeptClassWords::Saved({}, *renderSettings_, *photonMaps_[0], *photonMaps_[1], *photonMaps_[2]));
+    interpreter_->SetClassObject(ClassRenderSetup, renderSetupWords_.get());
     animation_ = new QorStructAnimation();
     povSettings_ = new QorPOVExportSettings();
     environment_ = new QorStructEnviorment();
     environment_->SetResources(&resources_);
     // One record for the whole run, reset by a new scene and loaded over by an open.
-    interpreter_->SetClassObject(ClassEnviorment, environment_);
+    environmentWords_ = std::make_unique<QorKeptClassWords>(*environment_, scripts_,
+                                                            QorKeptClassWords::Saved(
+                                                                [this] {
+                                                                    // The windows that show the record show it again,
+                                                                    // as after its words.
+                                                                    bus_.Send(kSenderName, QOR_MESSAGE_ANIMATION_UPDATE,
+                                                                              kBroadcastParam, 0);
+                                                                },
+                                                                *environment_));
+    interpreter_->SetClassObject(ClassEnviorment, environmentWords_.get());
     keyNames_ = new QorKeyNames();
     preferences_ = new QorStructPreferences();
     colorScheme_ = new QorColorScheme();

@@ -38,6 +38,7 @@ class QorImagePathList;
 class QorKeyNames;
 class QorMenuItem;
 class QorPOVExportSettings;
+class QorKeptClassWords;
 class QorPhotonMap;
 class QorRenderSettings;
 class QorScriptProcessor;
@@ -336,6 +337,8 @@ private:
     std::array<std::shared_ptr<QorEditorTool>, kEditorToolCount> editorTools_;
     // The one shading-language compiler, installed as the shader resource's compiler.
     std::unique_ptr<QorShaderCompiler> shaderCompiler_;
+    std::unique_ptr<QorKeptClassWords> renderSetupWords_;
+    std::unique_ptr<QorKeptClassWords> environmentWords_;
     std::array<QorPhotonMap*, kPhotonMapCount> photonMaps_{};
 
     QorStartupTrace::Mark historyAgentMark_{"QorHistoryAgent"};

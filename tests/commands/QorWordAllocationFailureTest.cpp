@@ -176,6 +176,21 @@ const InjectionRow kRows[] = {
     {"snapscale", {}, "snapscale 0.1"},
     {"show", {}, "show lights"},
     {"selectable", {}, "selectable cameras"},
+    // The scene's times, and the settings the class words keep.
+    {"timestart", {}, "timestart 10"},
+    {"timeend", {}, "timeend 50"},
+    {"timeplaybackstart", {}, "timeplaybackstart 15"},
+    {"deletekey", With(kPlane, {"trcollapse", "select \"P\"", "time 10", "move <1, 0, 0>", "key"}), "deletekey", false},
+    {"sortflags", {}, "sortflags alpha -toggle"},
+    {"enviorment_background", {}, "enviorment.background <0.25, 0.5, 0.75>"},
+    {"enviorment_foghalf", {}, "enviorment.foghalf 12"},
+    {"enviorment_fogkey", {"time 10", "enviorment.foghalf 12"}, "enviorment.fogkey"},
+    {"rendersetup_resolution", {}, "rendersetup.resolution 640 480"},
+    {"rendersetup_gi_caustics", {}, "rendersetup.gi_caustics.cooef 2"},
+    {"trupdate", With(kPlane, {"tradd bend"}), "trupdate"},
+    {"trmovedown", With(kPlane, {"tradd bend", "tradd noise", "trselectprev"}), "trmovedown", false},
+    {"exportobj", With(kPlane, {"trcollapse", "select \"P\""}), "exportobj -file \"%\""},
+    {"exportstl", With(kPlane, {"trcollapse", "select \"P\""}), "exportstl -file \"%\" -binary"},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
