@@ -58,9 +58,12 @@ void QorKdTreeLayout::Build(QorPointSpan points, const std::vector<uint8_t>* wan
                 Arrange(level[r]);
         });
     }
+    // Each value's place is written by that place alone: on the pool, as the values lie scattered.
     place_.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        place_[static_cast<size_t>(points_[static_cast<size_t>(i)].value)] = i;
+    QorParallel::For(static_cast<size_t>(count), static_cast<size_t>(kGrain), [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            place_[static_cast<size_t>(points_[i].value)] = static_cast<int32_t>(i);
+    });
     built_ = true;
 }
 
