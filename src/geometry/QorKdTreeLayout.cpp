@@ -13,6 +13,9 @@ constexpr int32_t kGrain = 32768;
 // The levels split one round at a time before the subtrees below are made whole: 64 subtrees
 // keep eight threads busy, and the rounds cost about two passes over the points.
 constexpr int kSplitLevels = 6;
+// Values to sort, as a share of the points, from which their places are marked and read off in
+// order rather than sorted: a sort costs a few dozen steps a value, a pass one step a point.
+constexpr size_t kMarkedShare = 32;
 
 } // namespace
 
@@ -55,9 +58,12 @@ void QorKdTreeLayout::Build(QorPointSpan points, const std::vector<uint8_t>* wan
                 Arrange(level[r]);
         });
     }
+    // Each value's place is written by that place alone: on the pool, as the values lie scattered.
     place_.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        place_[static_cast<size_t>(points_[static_cast<size_t>(i)].value)] = i;
+    QorParallel::For(static_cast<size_t>(count), static_cast<size_t>(kGrain), [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            place_[static_cast<size_t>(points_[i].value)] = static_cast<int32_t>(i);
+    });
     built_ = true;
 }
 
@@ -106,9 +112,22 @@ void QorKdTreeLayout::SortInVisitOrder(const QorVector& centre, std::vector<int3
     // them at each node: the side the search takes first, the other, the node itself.
     std::vector<int32_t>& places = places_;
     places.clear();
-    for (const int32_t v : values)
-        places.push_back(place_[static_cast<size_t>(v)]);
-    std::sort(places.begin(), places.end());
+    const auto count = static_cast<int32_t>(points_.size());
+    if (values.size() < static_cast<size_t>(count) / kMarkedShare) {
+        for (const int32_t v : values)
+            places.push_back(place_[static_cast<size_t>(v)]);
+        std::sort(places.begin(), places.end());
+    } else {
+        // Many values (a pole's million): each place marked, and read off in order by one pass
+        // over the places, rather than sorted. The values are distinct, and so are their places.
+        marked_.assign(static_cast<size_t>(count), 0);
+        for (const int32_t v : values)
+            marked_[static_cast<size_t>(place_[static_cast<size_t>(v)])] = 1;
+        for (int32_t p = 0; p < count; ++p) {
+            if (marked_[static_cast<size_t>(p)] != 0)
+                places.push_back(p);
+        }
+    }
     values.clear();
     Visit(Subtree{0, static_cast<int32_t>(points_.size()), 0, 0}, places.data(), places.data() + places.size(), centre,
           values);

@@ -25,9 +25,9 @@ public:
     // no search meets cost no selection once they are apart from the wanted ones.
     void Build(QorPointSpan points, const std::vector<uint8_t>* wanted = nullptr);
     bool IsBuilt() const { return built_; }
-    // Sorts the values into the order a radius search from the centre that finds them all
-    // reports them: the search walks the subtree on the centre's side of a node first, then the
-    // other, then the node itself.
+    // Sorts the values (each once) into the order a radius search from the centre that finds them
+    // all reports them: the search walks the subtree on the centre's side of a node first, then
+    // the other, then the node itself.
     void SortInVisitOrder(const QorVector& centre, std::vector<int32_t>& values);
 
 private:
@@ -59,5 +59,7 @@ private:
     // Where each point's value sits in points_.
     std::pmr::vector<int32_t> place_;
     std::vector<int32_t> places_;
+    // One flag a place, for SortInVisitOrder.
+    std::vector<uint8_t> marked_;
     bool built_ = false;
 };

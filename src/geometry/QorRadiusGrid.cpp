@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -13,6 +14,9 @@ constexpr double kCellsPerAxis = 1 << 20;
 constexpr int kFieldBits = 21;
 // Points a worker of the pool takes at least.
 constexpr size_t kKeyGrain = 32768;
+// Cells per kept cell from which the kept cells' columns are searched for rather than walked: a
+// search costs a few dozen steps a column, the walk a few steps a cell.
+constexpr size_t kSearchedShare = 64;
 
 struct Entry {
     uint64_t key;
@@ -54,17 +58,35 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     slotOf_.clear();
     if (!(distance > 0.0) || !std::isfinite(distance * distance))
         return false;
+    // The bounds block by block on the pool, as the points' records lie far apart. Which of the two
+    // zeros a bound ends with may differ with the blocks; the cells do not.
     double low[3] = {0.0, 0.0, 0.0};
     double high[3] = {0.0, 0.0, 0.0};
-    for (int32_t i = 0; i < points.size(); ++i) {
-        const double c[3] = {points[i].x, points[i].y, points[i].z};
-        for (int axis = 0; axis < 3; ++axis) {
-            if (!std::isfinite(c[axis]))
-                return false;
-            low[axis] = i == 0 ? c[axis] : std::min(low[axis], c[axis]);
-            high[axis] = i == 0 ? c[axis] : std::max(high[axis], c[axis]);
+    bool finite = true;
+    bool joined = false;
+    std::mutex joining;
+    QorParallel::For(static_cast<size_t>(points.size()), kKeyGrain, [&](size_t begin, size_t end) {
+        double blockLow[3] = {0.0, 0.0, 0.0};
+        double blockHigh[3] = {0.0, 0.0, 0.0};
+        bool blockFinite = true;
+        for (auto i = static_cast<int32_t>(begin); i < static_cast<int32_t>(end) && blockFinite; ++i) {
+            const double c[3] = {points[i].x, points[i].y, points[i].z};
+            for (int axis = 0; axis < 3; ++axis) {
+                blockFinite = blockFinite && std::isfinite(c[axis]);
+                blockLow[axis] = i == static_cast<int32_t>(begin) ? c[axis] : std::min(blockLow[axis], c[axis]);
+                blockHigh[axis] = i == static_cast<int32_t>(begin) ? c[axis] : std::max(blockHigh[axis], c[axis]);
+            }
         }
-    }
+        const std::lock_guard<std::mutex> lock(joining);
+        finite = finite && blockFinite;
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = joined ? std::min(low[axis], blockLow[axis]) : blockLow[axis];
+            high[axis] = joined ? std::max(high[axis], blockHigh[axis]) : blockHigh[axis];
+        }
+        joined = true;
+    });
+    if (!finite)
+        return false;
     // Half the extent: points spread from -1.7e308 to 1.7e308 have an extent no double holds.
     // Halving is exact, so where the whole extent is finite the cells are what it gives.
     double halfExtent = 0.0;
@@ -121,8 +143,9 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     starts.push_back(count);
 
     // The nine columns of cells around each cell by one moving pointer per column: a column's
-    // first key grows with the cell's own. Each cell's columns are walked twice, once to find
-    // the points alone in their 27 cells and once for the cells kept, rather than stored for all.
+    // first key grows with the cell's own. Each cell's columns are walked once to find the points
+    // alone in their 27 cells, and the kept cells' again (or searched for, when few are kept)
+    // rather than stored for all.
     int64_t offsets[kColumns];
     for (int column = 0; column < kColumns; ++column) {
         const int64_t dz = column / 3 - 1;
@@ -191,7 +214,7 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
 
     // Cell by cell, so that each record is written once.
     cells_.reserve(keptCells);
-    walkColumns([&](size_t c, const size_t* ranges) {
+    auto keepCell = [&](size_t c, const size_t* ranges) {
         if (kept[c + 1] == kept[c])
             return;
         Cell record;
@@ -200,7 +223,26 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
             record.columnEnd[column] = kept[ranges[2 * column + 1]];
         }
         cells_.push_back(record);
-    });
+    };
+    if (keptCells * kSearchedShare < cellCount) {
+        // Few cells kept among many (the poles of a fine sphere): their columns are searched for,
+        // the same ranges the walk finds, rather than walked past every cell alone.
+        for (size_t c = 0; c < cellCount; ++c) {
+            if (kept[c + 1] == kept[c])
+                continue;
+            size_t ranges[2 * kColumns];
+            for (int column = 0; column < kColumns; ++column) {
+                const uint64_t lowest = static_cast<uint64_t>(static_cast<int64_t>(keys[c]) + offsets[column] - 1);
+                const auto first = std::lower_bound(keys.begin(), keys.end(), lowest);
+                ranges[2 * column] = static_cast<size_t>(first - keys.begin());
+                ranges[2 * column + 1] =
+                    static_cast<size_t>(std::upper_bound(first, keys.end(), lowest + 2) - keys.begin());
+            }
+            keepCell(c, ranges);
+        }
+    } else {
+        walkColumns(keepCell);
+    }
     radiusSquared_ = distance * distance;
     return true;
 }

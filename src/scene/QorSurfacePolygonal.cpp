@@ -290,6 +290,10 @@ bool HoldsOneValue(const std::vector<QorVector>& vectors) {
                        [&](const QorVector& v) { return SameValue(v, vectors.front()); });
 }
 
+// The least ring whose records AverageLinkedVertices reads in index order when its indices lie
+// close: below it, the pass over the indices costs more than the scattered reads it saves.
+constexpr int32_t kDenseRing = 256;
+
 // The most members GetLinkedVertexCount counts, and so the most a ring is averaged over at once.
 int32_t LinkedCountLimit(size_t vertices) {
     return std::max(128, static_cast<int32_t>(vertices) / 16 + 1);
@@ -901,8 +905,9 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
         }
     });
     // The walk below, ring by ring on a copy of each ring's members in ring order: a pole's ring
-    // of a million members is averaged in windows of a sixteenth of the vertices, each window read
-    // from scattered records before.
+    // of a million members is averaged in windows of a sixteenth of the vertices. A large ring
+    // whose members' indices lie close together (a pole's) has its records read and written in
+    // index order, one pass through them, rather than scattered in ring order.
     const int32_t count = GetVertexCount();
     const int32_t limit = LinkedCountLimit(vertices_.size());
     std::vector<uint8_t> done(vertices_.size(), 0);
@@ -910,6 +915,8 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
     std::vector<int32_t> byIndex;
     std::vector<QorVector> positions;
     std::vector<QorVector> normals;
+    // Which slots of the ring at hand its windows have averaged.
+    std::vector<uint8_t> averaged;
     std::vector<int32_t> slot(vertices_.size(), 0);
     // Which vertices belong to the ring at hand, for the rings read in index order.
     std::vector<uint8_t> inRing;
@@ -919,41 +926,106 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
         // i is the ring's lowest member: no window of it has been averaged yet.
         members.clear();
         int32_t member = i;
+        int32_t highest = i;
         do {
             slot[static_cast<size_t>(member)] = static_cast<int32_t>(members.size());
             members.push_back(member);
+            highest = std::max(highest, member);
             member = successor[static_cast<size_t>(member)];
         } while (member != i);
         const auto size = static_cast<int32_t>(members.size());
+        const int32_t n = std::min(size, limit);
+        // The members in index order, read off by one pass over the indices from i: no sort of a
+        // million. Made for a large ring whose indices lie close, and for the windows of any ring
+        // longer than n, which start in that order.
+        const bool inOrder = size >= kDenseRing && int64_t{highest} - i < 4 * int64_t{size};
+        byIndex.clear();
+        if (inOrder || size > limit) {
+            inRing.resize(vertices_.size(), 0);
+            for (const int32_t m : members)
+                inRing[static_cast<size_t>(m)] = 1;
+            for (int32_t v = i; v <= highest; ++v) {
+                if (inRing[static_cast<size_t>(v)] != 0) {
+                    byIndex.push_back(v);
+                    inRing[static_cast<size_t>(v)] = 0;
+                }
+            }
+        }
+        if (inOrder) {
+            // Members of one value take the mean of n copies of it, whatever their order: the two
+            // zeros added to 0 give 0, and equal values of any other kind are the same bits. Their
+            // windows are then as the walk below makes them (see there), and the ring order unread.
+            const QorVector value = vertices_[static_cast<size_t>(i)].position;
+            const QorVector normalValue = vertices_[static_cast<size_t>(i)].normal;
+            bool one = true;
+            for (const int32_t v : byIndex) {
+                const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+                if (!SameValue(vertex.position, value) || !SameValue(vertex.normal, normalValue)) {
+                    one = false;
+                    break;
+                }
+            }
+            if (one) {
+                QorVector position(0.0, 0.0, 0.0, 0.0);
+                QorVector normal(0.0, 0.0, 0.0, 0.0);
+                for (int32_t k = 0; k < n; ++k) {
+                    position.AddTo(value);
+                    normal.AddTo(normalValue);
+                }
+                position = QorVector::Divide(position, n);
+                position.w = 1.0;
+                normal = normal.Normalized();
+                normal.w = 0.0;
+                if (size <= limit || (SameValue(position, value) && SameValue(normal, normalValue))) {
+                    for (const int32_t v : byIndex) {
+                        QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+                        vertex.position = position;
+                        vertex.normal = normal;
+                        done[static_cast<size_t>(v)] = 1;
+                    }
+                    continue;
+                }
+            }
+        }
         positions.resize(members.size());
         normals.resize(members.size());
-        for (int32_t k = 0; k < size; ++k) {
-            const QorPolyVertex& vertex = vertices_[static_cast<size_t>(members[static_cast<size_t>(k)])];
-            positions[static_cast<size_t>(k)] = vertex.position;
-            normals[static_cast<size_t>(k)] = vertex.normal;
+        if (inOrder) {
+            for (const int32_t v : byIndex) {
+                const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+                positions[static_cast<size_t>(slot[static_cast<size_t>(v)])] = vertex.position;
+                normals[static_cast<size_t>(slot[static_cast<size_t>(v)])] = vertex.normal;
+            }
+        } else {
+            for (int32_t k = 0; k < size; ++k) {
+                const QorPolyVertex& vertex = vertices_[static_cast<size_t>(members[static_cast<size_t>(k)])];
+                positions[static_cast<size_t>(k)] = vertex.position;
+                normals[static_cast<size_t>(k)] = vertex.normal;
+            }
         }
-        const int32_t n = std::min(size, limit);
-        // Averages the n members from slot `from` on in ring order, and marks them done.
+        averaged.assign(members.size(), 0);
+        // Averages the n members from slot `from` on in ring order, and marks them averaged. The
+        // sums run through the slots in ring order, wrapping round to slot 0.
         auto averageWindow = [&](int32_t from) {
             QorVector position(0.0, 0.0, 0.0, 0.0);
             QorVector normal(0.0, 0.0, 0.0, 0.0);
-            int32_t s = from;
-            for (int32_t k = 0; k < n; ++k) {
+            const int32_t first = std::min(n, size - from);
+            for (int32_t s = from; s < from + first; ++s) {
                 position.AddTo(positions[static_cast<size_t>(s)]);
                 normal.AddTo(normals[static_cast<size_t>(s)]);
-                s = s + 1 == size ? 0 : s + 1;
+            }
+            for (int32_t s = 0; s < n - first; ++s) {
+                position.AddTo(positions[static_cast<size_t>(s)]);
+                normal.AddTo(normals[static_cast<size_t>(s)]);
             }
             position = QorVector::Divide(position, n);
             position.w = 1.0;
             normal = normal.Normalized();
             normal.w = 0.0;
-            s = from;
-            for (int32_t k = 0; k < n; ++k) {
+            for (const auto& [begin, end] : {std::pair{from, from + first}, std::pair{0, n - first}}) {
                 if (n > 1)
-                    positions[static_cast<size_t>(s)] = position;
-                normals[static_cast<size_t>(s)] = normal;
-                done[static_cast<size_t>(members[static_cast<size_t>(s)])] = 1;
-                s = s + 1 == size ? 0 : s + 1;
+                    std::fill(positions.begin() + begin, positions.begin() + end, position);
+                std::fill(normals.begin() + begin, normals.begin() + end, normal);
+                std::fill(averaged.begin() + begin, averaged.begin() + end, uint8_t{1});
             }
         };
         // The first window starts at i, slot 0; when the ring is no longer, it holds the whole ring.
@@ -968,30 +1040,27 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
             for (int32_t k = n; k < size; ++k) {
                 positions[static_cast<size_t>(k)] = positions[0];
                 normals[static_cast<size_t>(k)] = normals[0];
-                done[static_cast<size_t>(members[static_cast<size_t>(k)])] = 1;
             }
         } else if (size > limit) {
-            // The windows start at the members not yet averaged, in index order: the members are
-            // read off in that order by one pass over the indices from i, no sort of a million.
-            inRing.resize(vertices_.size(), 0);
-            for (const int32_t m : members)
-                inRing[static_cast<size_t>(m)] = 1;
-            byIndex.clear();
-            for (int32_t v = i; v < count && static_cast<int32_t>(byIndex.size()) < size; ++v) {
-                if (inRing[static_cast<size_t>(v)] != 0) {
-                    byIndex.push_back(v);
-                    inRing[static_cast<size_t>(v)] = 0;
-                }
-            }
+            // The windows start at the members not yet averaged, in index order.
             for (const int32_t start : byIndex) {
-                if (done[static_cast<size_t>(start)] == 0)
+                if (averaged[static_cast<size_t>(slot[static_cast<size_t>(start)])] == 0)
                     averageWindow(slot[static_cast<size_t>(start)]);
             }
         }
-        for (int32_t k = 0; k < size; ++k) {
-            QorPolyVertex& vertex = vertices_[static_cast<size_t>(members[static_cast<size_t>(k)])];
-            vertex.position = positions[static_cast<size_t>(k)];
-            vertex.normal = normals[static_cast<size_t>(k)];
+        // Every member is averaged by now.
+        auto store = [&](int32_t v) {
+            QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+            vertex.position = positions[static_cast<size_t>(slot[static_cast<size_t>(v)])];
+            vertex.normal = normals[static_cast<size_t>(slot[static_cast<size_t>(v)])];
+            done[static_cast<size_t>(v)] = 1;
+        };
+        if (inOrder) {
+            for (const int32_t v : byIndex)
+                store(v);
+        } else {
+            for (const int32_t v : members)
+                store(v);
         }
     }
 }

@@ -66,15 +66,18 @@ uint64_t CoordinateBits(double c) {
     return bits;
 }
 
-// For each vertex, whether a vertex of lower index lies at the very same finite point: the two
-// find the same neighbours, each the other among them. Each point's first vertex is kept in a
-// hash table: a million vertices of one pole sorted by position cost more than the weld's search.
-// A vertex alone in the grid's cells (when it is built) shares its point with none.
-std::vector<uint8_t> MarkRepeatedPositions(const QorPointSpan& positions, const QorRadiusGrid* grid) {
+// Marks each vertex at the very same finite point as a vertex of lower index: the two find the
+// same neighbours, each the other among them. Each point's first vertex is kept in a hash table: a
+// million vertices of one pole sorted by position cost more than the weld's search. A vertex alone
+// in the grid's cells (when it is built) shares its point with none, and one marked already is
+// passed by: a lower vertex at its point lies in the same closed cluster, and is marked too or is
+// the cluster's lowest, which searches for both.
+void MarkRepeatedPositions(const QorPointSpan& positions, const QorRadiusGrid* grid, std::vector<uint8_t>& repeated) {
     const int32_t count = positions.size();
-    std::vector<uint8_t> repeated(static_cast<size_t>(count), 0);
     // A vertex alone is passed by before its record is read: most of a fine mesh's are.
-    auto looked = [grid](int32_t v) { return grid == nullptr || !grid->IsAlone(v); };
+    auto looked = [grid, &repeated](int32_t v) {
+        return repeated[static_cast<size_t>(v)] == 0 && (grid == nullptr || !grid->IsAlone(v));
+    };
     size_t candidates = 0;
     for (int32_t v = 0; v < count; ++v)
         candidates += looked(v) ? 1 : 0;
@@ -117,7 +120,6 @@ std::vector<uint8_t> MarkRepeatedPositions(const QorPointSpan& positions, const 
             slot = (slot + 1) & (slots - 1);
         }
     }
-    return repeated;
 }
 
 // Marks the members of each tight, closed cluster but its lowest-numbered one: a set of points all
@@ -194,9 +196,12 @@ bool ChooseGrid(QorRadiusGrid& grid, const QorPointSpan& positions, double dista
         repeated.assign(static_cast<size_t>(count), 0);
         return true;
     }
-    repeated = MarkRepeatedPositions(positions, built ? &grid : nullptr);
+    // The closed clusters first: the lowest member's search stands for all its members, those at one
+    // point among them, which the table then need not hold (the million of a pole).
+    repeated.assign(static_cast<size_t>(count), 0);
     if (built)
         MarkClusterMembers(grid, positions, distance, repeated);
+    MarkRepeatedPositions(positions, built ? &grid : nullptr, repeated);
     return built && GridSearchCost(grid, count, repeated) <= affordable;
 }
 

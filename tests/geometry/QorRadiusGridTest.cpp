@@ -158,6 +158,60 @@ TEST(QorRadiusGrid, RefusesWhatHasNoCells) {
     EXPECT_TRUE(grid.Build(Points{}, 1.0));
     // A spread no double holds still has cells: only the coordinates must be finite.
     EXPECT_TRUE(grid.Build(Points{QorVector(-1e308, 0, 0, 1), QorVector(1e308, 0, 0, 1)}, 1.0));
+    // Bounds taken block by block on the pool: a point past the first block refuses as well.
+    Points many(200000, QorVector(1, 2, 3, 1));
+    many[150000].y = nan;
+    EXPECT_FALSE(grid.Build(many, 1.0));
+}
+
+// Pairs closer than the distance, one in each of the 26 directions, among thousands of points
+// alone: the few cells kept find their neighbours across every face, edge and corner, as the tree
+// does.
+TEST(QorRadiusGrid, FewKeptCellsAmongManyFindNeighboursAllRound) {
+    const double distance = 0.01;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        Points points;
+        // Places 0.05 apart, each with one point or none.
+        std::uniform_int_distribution<int> coin(0, 3);
+        for (int x = 0; x < 20; ++x)
+            for (int y = 0; y < 20; ++y)
+                for (int z = 0; z < 20; ++z)
+                    if (coin(random) != 0)
+                        points.push_back(QorVector(x * 0.05, y * 0.05, z * 0.05, 1));
+        // Each pair halfway between places, its second point 0.005 along each axis of its direction.
+        std::uniform_int_distribution<int> place(0, 18);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    if (dx == 0 && dy == 0 && dz == 0)
+                        continue;
+                    const QorVector base((place(random) + 0.5) * 0.05, (place(random) + 0.5) * 0.05,
+                                         (place(random) + 0.5) * 0.05, 1);
+                    points.push_back(base);
+                    points.push_back(QorVector(base.x + dx * 0.005, base.y + dy * 0.005, base.z + dz * 0.005, 1));
+                }
+        QorKdTree tree(static_cast<int32_t>(points.size()));
+        for (size_t i = 0; i < points.size(); ++i)
+            tree.Add(&points[i], static_cast<int32_t>(i));
+        tree.Build();
+        QorRadiusGrid grid;
+        ASSERT_TRUE(grid.Build(points, distance));
+        int32_t paired = 0;
+        for (int32_t i = 0; i < static_cast<int32_t>(points.size()); ++i) {
+            std::vector<int32_t> expected =
+                TreeSearch(tree, points[static_cast<size_t>(i)], distance * distance, points.size());
+            std::sort(expected.begin(), expected.end());
+            std::vector<int32_t> found;
+            grid.Search(
+                i, [](int32_t, int32_t) { return false; }, [&](int32_t j, int32_t) { found.push_back(j); });
+            std::sort(found.begin(), found.end());
+            ASSERT_EQ(found, expected) << "point " << i;
+            paired += found.size() > 1 ? 1 : 0;
+        }
+        EXPECT_EQ(paired, 2 * 26);
+    }
 }
 
 // Cells grow with the spread of the points rather than overflow: a far outlier leaves the near
