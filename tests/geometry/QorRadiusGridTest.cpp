@@ -42,6 +42,21 @@ std::vector<int32_t> TreeSearch(QorKdTree& tree, const QorVector& centre, double
     return values;
 }
 
+// The points in the tree, each under its index.
+void AddAll(QorKdTree& tree, const Points& points) {
+    for (size_t i = 0; i < points.size(); ++i)
+        tree.Add(&points[i], static_cast<int32_t>(i));
+    tree.Build();
+}
+
+// The points the grid finds around point i, in its order.
+std::vector<int32_t> GridFinds(QorRadiusGrid& grid, int32_t i) {
+    std::vector<int32_t> found;
+    grid.Search(
+        i, [](int32_t, int32_t) { return false; }, [&](int32_t j, int32_t) { found.push_back(j); });
+    return found;
+}
+
 struct GridCase {
     const char* name;
     double spacing;
@@ -70,9 +85,7 @@ TEST(QorRadiusGrid, FindsTheTreeSetsInTheTreeOrder) {
             std::mt19937 random(seed * 7919);
             const std::vector<QorVector> points = LatticePoints(random, 1500, c.spacing, c.jitter, c.flat);
             QorKdTree tree(static_cast<int32_t>(points.size()));
-            for (size_t i = 0; i < points.size(); ++i)
-                tree.Add(&points[i], static_cast<int32_t>(i));
-            tree.Build();
+            AddAll(tree, points);
             QorRadiusGrid grid;
             ASSERT_TRUE(grid.Build(points, distance));
             QorKdTreeLayout layout;
@@ -80,9 +93,7 @@ TEST(QorRadiusGrid, FindsTheTreeSetsInTheTreeOrder) {
             for (int32_t i = 0; i < static_cast<int32_t>(points.size()); ++i) {
                 const std::vector<int32_t> expected =
                     TreeSearch(tree, points[static_cast<size_t>(i)], distance * distance, points.size());
-                std::vector<int32_t> found;
-                grid.Search(
-                    i, [](int32_t, int32_t) { return false; }, [&](int32_t j, int32_t) { found.push_back(j); });
+                std::vector<int32_t> found = GridFinds(grid, i);
                 std::sort(found.begin(), found.end());
                 layout.SortInVisitOrder(points[static_cast<size_t>(i)], found);
                 ASSERT_EQ(found, expected) << "seed " << seed << ", point " << i;
@@ -101,9 +112,7 @@ TEST(QorRadiusGrid, ALargeLayoutIsTheSameOnOneThreadAndOnEight) {
         std::mt19937 random(102);
         const std::vector<QorVector> points = LatticePoints(random, 140000, c.spacing, c.jitter, c.flat);
         QorKdTree tree(static_cast<int32_t>(points.size()));
-        for (size_t i = 0; i < points.size(); ++i)
-            tree.Add(&points[i], static_cast<int32_t>(i));
-        tree.Build();
+        AddAll(tree, points);
         QorRadiusGrid grid;
         ASSERT_TRUE(grid.Build(points, distance));
         QorParallel::SetThreadCount(1);
@@ -125,9 +134,7 @@ TEST(QorRadiusGrid, ALargeLayoutIsTheSameOnOneThreadAndOnEight) {
         for (int32_t i = 0; i < static_cast<int32_t>(points.size()); i += 997) {
             const std::vector<int32_t> expected =
                 TreeSearch(tree, points[static_cast<size_t>(i)], distance * distance, points.size());
-            std::vector<int32_t> found;
-            grid.Search(
-                i, [](int32_t, int32_t) { return false; }, [&](int32_t j, int32_t) { found.push_back(j); });
+            std::vector<int32_t> found = GridFinds(grid, i);
             std::sort(found.begin(), found.end());
             std::vector<int32_t> again = found;
             one.SortInVisitOrder(points[static_cast<size_t>(i)], found);
@@ -193,9 +200,7 @@ TEST(QorRadiusGrid, FewKeptCellsAmongManyFindNeighboursAllRound) {
                     points.push_back(QorVector(base.x + dx * 0.005, base.y + dy * 0.005, base.z + dz * 0.005, 1));
                 }
         QorKdTree tree(static_cast<int32_t>(points.size()));
-        for (size_t i = 0; i < points.size(); ++i)
-            tree.Add(&points[i], static_cast<int32_t>(i));
-        tree.Build();
+        AddAll(tree, points);
         QorRadiusGrid grid;
         ASSERT_TRUE(grid.Build(points, distance));
         int32_t paired = 0;
@@ -203,9 +208,7 @@ TEST(QorRadiusGrid, FewKeptCellsAmongManyFindNeighboursAllRound) {
             std::vector<int32_t> expected =
                 TreeSearch(tree, points[static_cast<size_t>(i)], distance * distance, points.size());
             std::sort(expected.begin(), expected.end());
-            std::vector<int32_t> found;
-            grid.Search(
-                i, [](int32_t, int32_t) { return false; }, [&](int32_t j, int32_t) { found.push_back(j); });
+            std::vector<int32_t> found = GridFinds(grid, i);
             std::sort(found.begin(), found.end());
             ASSERT_EQ(found, expected) << "point " << i;
             paired += found.size() > 1 ? 1 : 0;
