@@ -296,14 +296,12 @@ public:
         for (int i = 0; i < count_ && list == nullptr; ++i)
             if (surfaces_[static_cast<size_t>(i)] != nullptr)
                 list = surfaces_[static_cast<size_t>(i)]->GetSurfaceInfoList();
-        // The records of the surfaces of another list (none, as objects are made) take their own lock.
-        std::unique_lock<std::recursive_mutex> lookups;
-        if (list != nullptr)
-            lookups = list->HoldLookups();
-        for (int i = 0; i < count_; ++i) {
-            const QorSurface* surface = surfaces_[static_cast<size_t>(i)];
-            records_[static_cast<size_t>(i)] = surface != nullptr ? surface->GetSurfaceInfo() : nullptr;
+        if (list != nullptr) {
+            const std::unique_lock<std::recursive_mutex> lookups = list->HoldLookups();
+            ReadRecords([list](const QorSurface& surface) { return surface.GetSurfaceInfoList() == list; });
         }
+        // Those of another list (none, as objects are made) with that list's lock alone, never two at once.
+        ReadRecords([list](const QorSurface& surface) { return surface.GetSurfaceInfoList() != list; });
     }
     bool IsHeld() const { return held_; }
     int GetCount() const { return count_; }
@@ -311,6 +309,14 @@ public:
     const QorSurfaceInfo* GetRecord(int i) const { return records_[static_cast<size_t>(i)]; }
 
 private:
+    template <typename Which> void ReadRecords(Which which) {
+        for (int i = 0; i < count_; ++i) {
+            const QorSurface* surface = surfaces_[static_cast<size_t>(i)];
+            if (surface != nullptr && which(*surface))
+                records_[static_cast<size_t>(i)] = surface->GetSurfaceInfo();
+        }
+    }
+
     static constexpr int kHeld = 32;
     std::array<const QorSurface*, kHeld> surfaces_{};
     std::array<const QorSurfaceInfo*, kHeld> records_{};
