@@ -4,8 +4,12 @@
 // refresh asks them.
 // The scene is made headless in a child, saved, and opened in the window once.
 //
-// Counters: per_repaint_ms (the four views), per_cube_us (per_repaint_ms over the cubes), and the
-// program's resident set before and after the timed repaints (rss_MB, rss_growth_MB).
+// Counters: per_repaint_ms (the four views), per_cube_us (per_repaint_ms over the cubes), the
+// program's resident set before and after the timed repaints (rss_MB, rss_growth_MB), and per repaint
+// the blocks taken from the C library's allocator (allocs_ui: by the interface thread, which walks the
+// scene and executes the draw lists; allocs_all: with the driver's threads), the driver's draw calls
+// (draw_calls) and the processor time of the interface thread (ui_cpu_ms), which a busy machine
+// stretches less than the time on the clock.
 
 #include "command/QorScriptManager.h"
 #include "commands/QorSceneFileIO.h"
@@ -14,7 +18,9 @@
 #include "support/CubeGridScene.h"
 #include "support/EngineChild.h"
 #include "support/MainWindowProgram.h"
+#include "support/MallocCount.h"
 #include "support/ProcessFigures.h"
+#include "viewport/QorDrawingSystem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,10 +28,17 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 namespace {
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 std::string CubeScene(int64_t cubes) {
     return CubeGridScene("vantor-view-repaint", cubes);
@@ -56,12 +69,22 @@ void Repaint(benchmark::State& state, bool selectAll) {
     program.PaintAll();
     program.PaintAll();
     const double rssBefore = static_cast<double>(bench_process::StatusKb("VmRSS:")) / 1024.0;
+    const QorDrawingSystem* system = QorDrawingSystem::GetInstance();
+    const int64_t drawsBefore = system != nullptr ? system->GetDriverDrawCount() : 0;
+    const bench_malloc::Calls callsBefore = bench_malloc::Read();
+    const double cpuBefore = ThreadCpuMs();
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state)
         program.PaintAll();
-    const double ms = static_cast<double>(clock.nsecsElapsed()) * 1e-6 /
-                      static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const double repaints = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const double ms = static_cast<double>(clock.nsecsElapsed()) * 1e-6 / repaints;
+    state.counters["ui_cpu_ms"] = (ThreadCpuMs() - cpuBefore) / repaints;
+    const bench_malloc::Calls callsAfter = bench_malloc::Read();
+    state.counters["allocs_ui"] = static_cast<double>(callsAfter.own - callsBefore.own) / repaints;
+    state.counters["allocs_all"] = static_cast<double>(callsAfter.all - callsBefore.all) / repaints;
+    state.counters["draw_calls"] =
+        system != nullptr ? static_cast<double>(system->GetDriverDrawCount() - drawsBefore) / repaints : 0.0;
     const double rssAfter = static_cast<double>(bench_process::StatusKb("VmRSS:")) / 1024.0;
     state.counters["per_repaint_ms"] = ms;
     state.counters["per_cube_us"] = ms * 1000.0 / static_cast<double>(cubes);

@@ -17,6 +17,7 @@
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceGeneric.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "shading/QorMaterial.h"
@@ -25,6 +26,8 @@
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 
 namespace QorNodeDisplay {
 
@@ -274,6 +277,53 @@ void DrawAnalyticSurface(QorViewPrimitives& out, const QorOverlayScene& scene, c
                           false, color);
 }
 
+// A node's surfaces and their records, read before the first is drawn: the surfaces' lock and the
+// records' lock are taken once for the node instead of once per surface, as a repaint of many small
+// objects spent much of its walk on them. An object of more surfaces than are held is not read here.
+class NodeSurfaces {
+public:
+    NodeSurfaces() = default;
+    explicit NodeSurfaces(const QorObject& object) {
+        object.ForEachSurface([this](QorSurface* surface) {
+            if (count_ < kHeld)
+                surfaces_[static_cast<size_t>(count_)] = surface;
+            ++count_;
+        });
+        held_ = count_ <= kHeld;
+        if (!held_)
+            return;
+        const QorSurfaceInfoList* list = nullptr;
+        for (int i = 0; i < count_ && list == nullptr; ++i)
+            if (surfaces_[static_cast<size_t>(i)] != nullptr)
+                list = surfaces_[static_cast<size_t>(i)]->GetSurfaceInfoList();
+        if (list != nullptr) {
+            const std::unique_lock<std::recursive_mutex> lookups = list->HoldLookups();
+            ReadRecords([list](const QorSurface& surface) { return surface.GetSurfaceInfoList() == list; });
+        }
+        // Those of another list (none, as objects are made) with that list's lock alone, never two at once.
+        ReadRecords([list](const QorSurface& surface) { return surface.GetSurfaceInfoList() != list; });
+    }
+    bool IsHeld() const { return held_; }
+    int GetCount() const { return count_; }
+    const QorSurface* GetSurface(int i) const { return surfaces_[static_cast<size_t>(i)]; }
+    const QorSurfaceInfo* GetRecord(int i) const { return records_[static_cast<size_t>(i)]; }
+
+private:
+    template <typename Which> void ReadRecords(Which which) {
+        for (int i = 0; i < count_; ++i) {
+            const QorSurface* surface = surfaces_[static_cast<size_t>(i)];
+            if (surface != nullptr && which(*surface))
+                records_[static_cast<size_t>(i)] = surface->GetSurfaceInfo();
+        }
+    }
+
+    static constexpr int kHeld = 32;
+    std::array<const QorSurface*, kHeld> surfaces_{};
+    std::array<const QorSurfaceInfo*, kHeld> records_{};
+    int count_ = 0;
+    bool held_ = false;
+};
+
 bool EditsOtherNode(const QorOverlayIsolation& isolation, int32_t nodeId) {
     return isolation.editedNodeId != nodeId;
 }
@@ -317,40 +367,50 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
     const bool edited = surfaceEditor && !EditsOtherNode(iso, id);
     if (highlight == QorOverlayPass::kSelected && !edited)
         DrawBoundingBox(out, object.GetOwnBoundingBox(), m, SchemeColor(scene, kSelectedItem));
-    for (int i = 0; i < object.GetSurfaceCount(); ++i) {
-        const QorSurface* surface = object.GetSurface(i);
-        if (surface == nullptr)
-            continue;
-        // The record is found once per surface per redraw, through the list's id index.
-        const QorSurfaceInfo* info = surface->GetSurfaceInfo();
+    const auto drawSurface = [&](const QorSurface& surface, const QorSurfaceInfo* info) {
         if (edited) {
             const int32_t surfaceId = info != nullptr ? info->GetId() : -1;
             if (surfaceId == iso.editedSurfaceId) {
                 if (out.IsCommandPath())
                     out.AppendTransform(MatrixIdentity());
                 DrawInView(scene);
-                continue;
+                return;
             }
             if (iso.showOnlySelectedSurfaces)
-                continue;
+                return;
         }
         if (out.IsCommandPath())
             out.AppendTransform(m);
         if (displayType == QorNodePropertiesObject::kDisplaySurfaceBoxes ||
             (info != nullptr && info->IsDisplayAsBox())) {
-            DrawSurfaceBox(out, scene, surface, info, SurfaceBox(*surface), m, nodeColor, highlight);
-            continue;
+            DrawSurfaceBox(out, scene, &surface, info, SurfaceBox(surface), m, nodeColor, highlight);
+            return;
         }
         // A surface picked on the surfaces page shows highlighted whatever its node's state.
         const int32_t s = info != nullptr && info->IsSelected() ? kSurfacePageSelected : highlight;
-        if (surface->GetKind() == QorSurface::kPolygonal)
-            DrawPolygonalSurface(out, scene, node, static_cast<const QorSurfacePolygonal&>(*surface), info, m,
+        if (surface.GetKind() == QorSurface::kPolygonal)
+            DrawPolygonalSurface(out, scene, node, static_cast<const QorSurfacePolygonal&>(surface), info, m,
                                  nodeColor, properties != nullptr && properties->displayNormals != 0, s);
-        else if (surface->GetKind() == QorSurface::kNURBS)
-            DrawNURBSSurface(out, scene, node, static_cast<const QorSurfaceNURBS&>(*surface), info, m, nodeColor,
+        else if (surface.GetKind() == QorSurface::kNURBS)
+            DrawNURBSSurface(out, scene, node, static_cast<const QorSurfaceNURBS&>(surface), info, m, nodeColor,
                              properties, s);
         else
-            DrawAnalyticSurface(out, scene, *surface, m, nodeColor, s);
+            DrawAnalyticSurface(out, scene, surface, m, nodeColor, s);
+    };
+    // The edited node's surfaces are read one by one, as its editor draws between them.
+    const NodeSurfaces read = edited ? NodeSurfaces() : NodeSurfaces(object);
+    if (read.IsHeld()) {
+        for (int i = 0; i < read.GetCount(); ++i)
+            if (const QorSurface* surface = read.GetSurface(i))
+                drawSurface(*surface, read.GetRecord(i));
+        return;
+    }
+    for (int i = 0; i < object.GetSurfaceCount(); ++i) {
+        const QorSurface* surface = object.GetSurface(i);
+        if (surface == nullptr)
+            continue;
+        // The record is found once per surface per redraw, through the list's id index.
+        drawSurface(*surface, surface->GetSurfaceInfo());
     }
 }
 

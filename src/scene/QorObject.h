@@ -92,6 +92,9 @@ public:
     int32_t GetSurfaceCount() const { return surfaces_.GetCount(); }
     // Null outside 0 .. count - 1.
     QorSurface* GetSurface(int index) const { return surfaces_.GetAt(index); }
+    // Hands each surface, in order, to `each` under one taking of the list's lock (GetSurface takes it
+    // per surface): the views read a node's surfaces so every frame. `each` must not change the list.
+    template <typename Each> void ForEachSurface(Each each) const { surfaces_.ForEach(each); }
     QorSurfaceGeneric* GetGenericSurface() const { return generic_; }
     // Gives the surface this Object's id as owner, takes a reference and appends it.
     QorSurface* AddSurface(QorSurface* surface);

@@ -47,6 +47,12 @@ public:
     QorSurfaceInfo* GetAt(int index) const { return records_.GetAt(index); }
     // The first record with the id; null when none.
     QorSurfaceInfo* FindById(int32_t id) const;
+    // Holds the lock of the lookups until the lock given back goes: FindById calls of this thread
+    // meanwhile take it again at no cost, so a view that finds the records of all of a node's
+    // surfaces takes it once per node rather than once per surface. Nothing else may be done under it.
+    std::unique_lock<std::recursive_mutex> HoldLookups() const {
+        return std::unique_lock<std::recursive_mutex>(indexLock_);
+    }
     // The index of the last record with the id; -1 when none.
     int32_t LastIndexOfId(int32_t id) const;
     // The index of the last record whose name equals the text byte for byte; -1 when none.

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -26,7 +25,6 @@ class Pool {
 public:
     void* Take(std::size_t size) {
         const std::size_t c = (size + kStep - 1) / kStep - 1;
-        std::lock_guard<std::mutex> lock(lock_);
         FreeBlock*& head = free_[c];
         if (head == nullptr)
             Cut(c);
@@ -36,7 +34,6 @@ public:
     }
     void Give(void* memory, std::size_t size) {
         const std::size_t c = (size + kStep - 1) / kStep - 1;
-        std::lock_guard<std::mutex> lock(lock_);
         auto* block = static_cast<FreeBlock*>(memory);
         block->next = free_[c];
         free_[c] = block;
@@ -55,15 +52,16 @@ private:
         }
     }
 
-    std::mutex lock_;
     std::array<FreeBlock*, kClasses> free_{};
     std::vector<std::unique_ptr<std::byte[]>> chunks_;
 };
 
-// Made on first use and never destroyed: a command destroyed during the program's exit still has
-// its list.
+// One per thread, so that no lock is taken per command (a frame makes and destroys a few per surface).
+// Made on a thread's first use and never destroyed: a command destroyed during the program's exit, or
+// on another thread after its maker's end, still has a list; a block goes to the list of the thread
+// that destroys its command, as every chunk lives as long as the program.
 Pool& ThePool() {
-    static Pool* pool = new Pool();
+    thread_local Pool* pool = new Pool();
     return *pool;
 }
 

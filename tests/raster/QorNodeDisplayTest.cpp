@@ -22,6 +22,7 @@
 #include "scene/QorObject.h"
 #include "scene/QorSurfaceGeneric.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceSphere.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -592,6 +594,39 @@ TEST(QorNodeDisplay, CommandPathAppendsTheShownSurfaces) {
             EXPECT_EQ(material.materialId, 7);
         } else {
             EXPECT_TRUE(draw_compare::SameRgb(material.color, c.node->GetColor()));
+        }
+    }
+}
+
+// The walk reads a node's surfaces and their records in one go for objects of up to 32 surfaces and
+// one by one past that: either way every surface is appended once, in order, with its own record's
+// material, and a surface whose record is gone draws in no material of another's.
+TEST(QorNodeDisplay, EverySurfaceOfAnObjectComesWithItsOwnRecord) {
+    for (const int count : {1, 6, 32, 33, 40}) {
+        SCOPED_TRACE(count);
+        CubeNode c;
+        QorSurfaceInfoList& records = c.node->GetSurfaceInfos();
+        std::vector<const QorSurface*> made{c.object->GetSurface(0)};
+        c.object->GetSurface(0)->GetSurfaceInfo()->SetMaterialId(100);
+        for (int i = 1; i < count; ++i) {
+            auto cube = mesh_test::MakeCube();
+            cube->SetSurfaceInfoList(&records);
+            auto* record = new QorSurfaceInfo(nullptr, 1, "Cube");
+            cube->SetSurfaceInfoId(records.Add(record));
+            record->SetMaterialId(100 + i);
+            made.push_back(cube.get());
+            c.object->AddSurface(cube.release());
+        }
+        // The last surface names a record the list does not hold.
+        c.object->GetSurface(count - 1)->SetSurfaceInfoId(9999);
+        const QorRecordingPrimitives out = c.Draw(QorOverlayPass::kPlain, true);
+        const auto surfaces = out.Of("surface");
+        const auto materials = out.Of("material");
+        ASSERT_EQ(surfaces.size(), size_t(count));
+        ASSERT_EQ(materials.size(), size_t(count));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(surfaces[size_t(i)].surface, made[size_t(i)]);
+            EXPECT_EQ(materials[size_t(i)].materialId, i == count - 1 ? -1 : 100 + i);
         }
     }
 }
