@@ -167,7 +167,7 @@ const InjectionRow kRows[] = {
     // Its take-back gives back the entry id the stack would hand out next.
     {"trremove", With(kPlane, {"tradd bend"}), "trremove", false},
     // The folded stages' results leave the resource manager whole, however far their notices got.
-    {"trcollapseall", With(kPlane, {"tradd bend", "create polycube \"C\"", "tradd noise"}), "trcollapseall", false},
+    {"trcollapseall", With(kPlane, {"tradd bend", "tradd noise"}), "trcollapseall", false},
     // Performed in either direction, the stack changes only once what it takes memory for is made;
     // a refused redo leaves its step on the redo list.
     {"undo_trcollapse", With(kPlane, {"tradd bend", "trcollapse"}), "undo", false},
