@@ -248,6 +248,8 @@ int QorStackCommands::Remove(QorScriptContext& context, QorWorldNode& node) {
                                QorString("Transformation Remove - ") + current->GetName(), node);
     record->SetModifier(0, current);
     record->SetId(0, index);
+    // The entry id its undo gives out again is given back after it, as the stack had it.
+    record->SetInt(0, stack.GetNextEntryId());
     global_.GetHistory().PushUndo(record);
     // The record keeps it, hidden, until an undo puts it back.
     current->UnlinkSources();

@@ -43,7 +43,10 @@ void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
     if (record == nullptr)
         return;
     if (state_ != kIdle) {
-        DeleteRecord(Push(undo_, record, 0));
+        QorHistoryRecord* oldest = Push(undo_, record, 0);
+        if (state_ == kRedoing)
+            redoneSequence_ = record->GetSequence();
+        DeleteRecord(oldest);
         UpdateEditMenu();
         return;
     }
@@ -272,15 +275,19 @@ void QorHistoryManager::TakeBackNewest() {
         redo.swap(heldRedo_);
     }
     lastPushed_ = nullptr;
+    // A step a redo put here is taken back as an undo takes it: its opposite, the step redone,
+    // stays on the redo list.
+    const bool redone = record->GetSequence() == redoneSequence_;
     const size_t redoBefore = redo_.size();
     struct Putback {
         QorHistoryManager& history;
         std::deque<QorHistoryRecord*>& oldest;
         std::deque<QorHistoryRecord*>& redo;
         size_t redoBefore;
+        bool keep = false;
         ~Putback() {
             // The opposite records go; the lists take back what the push had dropped.
-            while (history.redo_.size() > redoBefore) {
+            while (!keep && history.redo_.size() > redoBefore) {
                 QorHistoryRecord* opposite = history.redo_.front();
                 history.redo_.pop_front();
                 history.DeleteRecord(opposite);
@@ -293,6 +300,7 @@ void QorHistoryManager::TakeBackNewest() {
     state_ = kUndoing;
     performing_ = record;
     Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
+    putback.keep = redone;
     performing_ = nullptr;
     state_ = kIdle;
     Erase(undo_, record);

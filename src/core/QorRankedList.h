@@ -106,16 +106,27 @@ public:
     }
 
     // When the holes outnumber the elements, closes them up and calls moved(item, slot) for every
-    // element with its new slot. True when it did.
+    // element with its new slot. True when it did. In place, taking no memory: a removal that
+    // compacts cannot run out halfway.
     template <typename Moved> bool CompactIfSparse(Moved moved) {
         if (GetSlotCount() - count_ <= count_)
             return false;
-        std::vector<T*> items;
-        items.reserve(static_cast<size_t>(count_));
-        ForEach([&items](T* item) { items.push_back(item); });
-        RemoveAll();
-        for (T* item : items)
-            moved(item, Append(item));
+        int32_t kept = 0;
+        for (int32_t slot = 0; slot < GetSlotCount(); ++slot) {
+            if (T* item = slots_[static_cast<size_t>(slot)])
+                slots_[static_cast<size_t>(kept++)] = item;
+        }
+        slots_.resize(static_cast<size_t>(kept));
+        // Every slot live: each tree node counts its own element, then adds itself to its parent.
+        tree_.assign(static_cast<size_t>(kept), 1);
+        for (int32_t position = 1; position <= kept; ++position) {
+            const int32_t parent = position + (position & -position);
+            if (parent <= kept)
+                tree_[static_cast<size_t>(parent - 1)] += tree_[static_cast<size_t>(position - 1)];
+        }
+        ResetCursor();
+        for (int32_t slot = 0; slot < kept; ++slot)
+            moved(slots_[static_cast<size_t>(slot)], slot);
         return true;
     }
 

@@ -41,7 +41,7 @@ constexpr int kMinRecordSize = 16;
 } // namespace
 
 QorResourceManager::QorResourceManager(QorMessageManager* bus)
-    : bus_(bus), buckets_(static_cast<size_t>(kBucketCount)) {}
+    : bus_(bus), sender_("QorResourceManager"), buckets_(static_cast<size_t>(kBucketCount)) {}
 
 QorResourceManager::~QorResourceManager() {
     Clear();
@@ -288,8 +288,12 @@ bool QorResourceManager::Remove(int32_t id) {
     if (resource == nullptr)
         return false;
     Unfile(resource);
+    // Out of the manager whatever the notice meets: the removal is whole before anyone hears of it.
+    const struct Releaser {
+        QorResource* held;
+        ~Releaser() { held->Release(); }
+    } release{resource};
     Send(QOR_MESSAGE_RESOURCE_DELETED, id);
-    resource->Release();
     return true;
 }
 
@@ -708,5 +712,5 @@ const QorRankedList<QorResource>* QorResourceManager::KindList(int32_t kind) con
 
 void QorResourceManager::Send(int32_t id, int32_t data) {
     if (bus_ != nullptr)
-        bus_->Send("QorResourceManager", id, kBroadcastParam, data);
+        bus_->Send(sender_, id, kBroadcastParam, data);
 }

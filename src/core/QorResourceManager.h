@@ -92,7 +92,8 @@ public:
     // id nothing is filed or sent and the answer is false.
     bool Replace(QorResource* resource, int32_t id);
     // Takes the resource out, sends QOR_MESSAGE_RESOURCE_DELETED and releases the manager's
-    // reference. False, and nothing sent, for an id that is not filed.
+    // reference, also when a receiver of the notice runs out of memory. False, and nothing sent,
+    // for an id that is not filed.
     bool Remove(int32_t id);
     // The destruction step of a filed resource, reached from its last release: kind 8, out of its
     // bucket and kind list, deleted. Sends nothing.
@@ -196,6 +197,8 @@ private:
                   std::unordered_set<int32_t>& ids);
 
     QorMessageManager* bus_;
+    // Made with the manager, so that a notice takes no memory of its own.
+    const QorString sender_;
     QorWorldLookup* world_ = nullptr;
     const QorResourceManager* outer_ = nullptr;
     // A bucket entry keeps the id it was filed under beside the resource, so a lookup scans the

@@ -344,10 +344,10 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
         performed = PerformTool(record);
     } else if (QorModifierStackHistory::Handles(kind)) {
         // The stack builds the opposite record and restores; a record whose modifier is gone gives
-        // none.
-        QorHistoryRecord* opposite = QorModifierStackHistory::Perform(record);
-        if (opposite != nullptr)
-            Push(record, opposite);
+        // none. The opposite is pushed before the stack evaluates: an evaluation that runs out is
+        // taken back through it.
+        const QorHistoryRecord* opposite =
+            QorModifierStackHistory::Perform(record, [this, &record](QorHistoryRecord* made) { Push(record, made); });
         performed = opposite != nullptr;
         treeChanged = performed && LightTypeOf(record) != lightType;
     } else if (QorLightFXHistory::Handles(kind)) {

@@ -127,10 +127,14 @@ QorModifierStackEntry* QorModifierStack::Append(QorModifier* modifier, const Qor
 }
 
 void QorModifierStack::Remove(QorModifier* modifier) {
+    RemoveResult(TakeOut(modifier));
+}
+
+int32_t QorModifierStack::TakeOut(QorModifier* modifier) {
     AssertMainThread();
     const int index = IndexOf(modifier);
     if (index < 0)
-        return;
+        return -1;
     if (current_ == modifier)
         current_ = nullptr;
     QorModifierStackEntry* entry = nullptr;
@@ -139,9 +143,10 @@ void QorModifierStack::Remove(QorModifier* modifier) {
         entry = entries_[static_cast<size_t>(index)];
         entries_.erase(entries_.begin() + index);
     }
-    RemoveResult(entry->cachedResultId);
+    const int32_t resultId = entry->cachedResultId;
     delete entry;
     modifier->Release();
+    return resultId;
 }
 
 void QorModifierStack::Clear() {
@@ -465,6 +470,9 @@ bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t
     }
     if (taken != nullptr)
         taken->reserve(taken->size() + gone.size());
+    // The folded stages' results go once the stack is whole: their notices reach the bus's clients.
+    std::vector<int32_t> results;
+    results.reserve(static_cast<size_t>(last) + 1);
     collapsed->SetResource(result);
     std::vector<std::pair<int32_t, QorSurfaceInfo*>> out;
     if (!gone.empty())
@@ -488,9 +496,11 @@ bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t
         // The last stage's result is the new constructor's; the others go with their entries.
         if (entry->cachedResultId == result->GetId())
             entry->cachedResultId = -1;
-        Remove(entry->modifier);
+        results.push_back(TakeOut(entry->modifier));
     }
     displacedCurrentId_ = currentBefore;
+    for (const int32_t id : results)
+        RemoveResult(id);
     return true;
 }
 

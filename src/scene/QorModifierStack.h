@@ -174,6 +174,8 @@ public:
 
 private:
     void RemoveResult(int32_t id) const;
+    // Remove without the removal of the cached result: its id (-1 none), for the caller to remove.
+    int32_t TakeOut(QorModifier* modifier);
     void AssertMainThread() const;
     // Evaluate for a time change, keeping the stages built when memory runs out.
     void EvaluateAtTime();

@@ -10,6 +10,8 @@
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -30,13 +32,29 @@ QorHistoryRecord* Opposite(const QorHistoryRecord& record, int32_t kind, const Q
     return opposite;
 }
 
-// Puts a held modifier back at the index under the id it had.
+// Puts a held modifier back at the index under the id it had; one that runs out stays held.
 void Restore(QorModifierStack& stack, QorModifier* modifier, int index) {
     const int32_t id = modifier->GetId();
     modifier->RelinkSources();
     modifier->SetHidden(false);
-    stack.Insert(modifier, modifier->GetDescriptor(), index, -1);
+    try {
+        stack.Insert(modifier, modifier->GetDescriptor(), index, -1);
+    } catch (...) {
+        modifier->SetHidden(true);
+        modifier->UnlinkSources();
+        throw;
+    }
     modifier->SetId(id);
+}
+
+// Takes a modifier Restore put back out again, held as before: no result of its own yet, so no
+// notice and no memory.
+void Unrestore(QorModifierStack& stack, QorModifier* modifier) {
+    modifier->AddRef();
+    stack.Remove(modifier);
+    modifier->SetHidden(true);
+    modifier->UnlinkSources();
+    modifier->Release();
 }
 
 // A move record may keep the index its modifier had (int 0): performing it puts the modifier back
@@ -136,6 +154,11 @@ void QorModifierStackHistory::NoteCurrentEntry(QorHistoryRecord& record) {
 }
 
 QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
+    return Perform(record, nullptr);
+}
+
+QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record,
+                                                   const std::function<void(QorHistoryRecord*)>& keep) {
     auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget());
     if (node == nullptr || !Handles(record.GetKind()))
         return nullptr;
@@ -144,16 +167,17 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
     const bool redo = OppositeIsRedo(record);
     QorModifierStackEntry* entry = record.GetIdCount() > 0 ? stack.FindEntryById(record.GetId(0)) : nullptr;
     QorModifier* m = entry != nullptr ? entry->modifier : nullptr;
-    QorHistoryRecord* opposite = nullptr;
+    // Owned here until it is kept: a performance that runs out before then leaves no record behind.
+    std::unique_ptr<QorHistoryRecord> opposite;
     const int32_t currentBefore = stack.GetCurrentEntryId();
 
     switch (kind) {
     case kAdd:
         if (m == nullptr)
             return nullptr;
-        opposite =
-            Opposite(record, kRemove,
-                     QorString(redo ? "Transformation Remove - " : "Transformation Add - ") + m->GetName(), node);
+        opposite.reset(Opposite(record, kRemove,
+                                QorString(redo ? "Transformation Remove - " : "Transformation Add - ") + m->GetName(),
+                                node));
         opposite->SetModifier(0, m);
         opposite->SetId(0, stack.IndexOf(m));
         opposite->SetInt(0, stack.GetNextEntryId());
@@ -168,9 +192,9 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
         QorModifier* held = record.GetModifier(0);
         if (held == nullptr || stack.IndexOf(held) >= 0)
             return nullptr;
-        opposite =
+        opposite.reset(
             Opposite(record, kAdd,
-                     QorString(redo ? "Transformation Add - " : "Transformation Remove - ") + held->GetName(), node);
+                     QorString(redo ? "Transformation Add - " : "Transformation Remove - ") + held->GetName(), node));
         opposite->SetInt(0, stack.GetNextEntryId());
         Restore(stack, held, record.GetIdCount() > 0 ? record.GetId(0) : stack.GetCount());
         opposite->SetId(0, held->GetId());
@@ -182,8 +206,8 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
         if (m == nullptr)
             return nullptr;
         const QorString held = record.GetString(0);
-        opposite =
-            Opposite(record, kRename, QorString("Transformation Change Name to ") + (redo ? held : m->GetName()), node);
+        opposite.reset(Opposite(record, kRename,
+                                QorString("Transformation Change Name to ") + (redo ? held : m->GetName()), node));
         opposite->SetId(0, m->GetId());
         opposite->SetString(0, m->GetName());
         m->SetName(held);
@@ -193,7 +217,7 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
         QorModifier* held = record.GetModifier(0);
         if (m == nullptr || held == nullptr)
             return nullptr;
-        opposite = Opposite(record, kChange, QorString("Transformation Change - ") + m->GetName(), node);
+        opposite.reset(Opposite(record, kChange, QorString("Transformation Change - ") + m->GetName(), node));
         opposite->SetId(0, m->GetId());
         opposite->SetInt(0, m->GetId());
         opposite->SetModifier(0, RecordCopy(*m, stack));
@@ -215,10 +239,10 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
     case kMoveDown:
         if (m == nullptr)
             return nullptr;
-        opposite = Opposite(record, kind == kMoveUp ? kMoveDown : kMoveUp,
-                            QorString(kind == kMoveUp ? "Transformation Move Up - " : "Transformation Move Down - ") +
-                                m->GetName(),
-                            node);
+        opposite.reset(Opposite(
+            record, kind == kMoveUp ? kMoveDown : kMoveUp,
+            QorString(kind == kMoveUp ? "Transformation Move Up - " : "Transformation Move Down - ") + m->GetName(),
+            node));
         opposite->SetId(0, m->GetId());
         opposite->SetInt(0, stack.IndexOf(m));
         if (record.GetIntCount() > 0)
@@ -234,7 +258,7 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
             return nullptr;
         const bool enable = kind == kDisable;
         const char* text = (kind == kEnable) == redo ? "Transformation Disable - " : "Transformation Enable - ";
-        opposite = Opposite(record, kind == kEnable ? kDisable : kEnable, QorString(text) + m->GetName(), node);
+        opposite.reset(Opposite(record, kind == kEnable ? kDisable : kEnable, QorString(text) + m->GetName(), node));
         opposite->SetId(0, m->GetId());
         m->SetEnabled(enable);
         break;
@@ -246,33 +270,52 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
             return nullptr;
         const uint8_t all = record.GetFlagCount() > 0 ? record.GetFlag(0) : 0;
         QorModifier* last = record.GetModifier(count - 1);
-        opposite = Opposite(record, kUncollapse,
-                            QorString("Transformation Collapse") +
-                                (all != 0 ? QorString(" All") : QorString(" to ") + last->GetName()),
-                            node);
+        opposite.reset(Opposite(record, kUncollapse,
+                                QorString("Transformation Collapse") +
+                                    (all != 0 ? QorString(" All") : QorString(" to ") + last->GetName()),
+                                node));
         opposite->SetFlag(0, all);
         QorModifier* constructor = first->modifier;
         opposite->SetModifier(0, constructor);
         opposite->SetInt(0, stack.GetNextEntryId());
+        // The surface records the collapse took out go back where they were; a redo takes the
+        // same ids out again. The opposite names them before anything changes.
+        std::vector<std::pair<int32_t, QorSurfaceInfo*>> put;
+        put.reserve(static_cast<size_t>(record.GetSurfaceInfoCount()));
+        for (int32_t r = 0, named = 0; r < record.GetSurfaceInfoCount(); ++r) {
+            if (const QorSurfaceInfo* info = record.GetSurfaceInfo(r))
+                opposite->SetInt(++named, info->GetId());
+        }
+        // The folded stages go in before the constructor leaves: an insertion that runs out takes
+        // those put in before it out again, leaving the stack as it was.
+        const int32_t nextEntryId = stack.GetNextEntryId();
+        std::vector<QorModifier*> restored;
+        restored.reserve(static_cast<size_t>(count));
+        try {
+            for (int32_t i = count - 1; i >= 0; --i) {
+                if (QorModifier* held = record.GetModifier(i)) {
+                    Restore(stack, held, 0);
+                    restored.push_back(held);
+                }
+            }
+        } catch (...) {
+            for (QorModifier* held : restored)
+                Unrestore(stack, held);
+            stack.SetNextEntryId(nextEntryId);
+            stack.SetCurrentEntryId(currentBefore);
+            throw;
+        }
+        for (QorModifier* held : restored)
+            held->MarkRestored();
         // Its resource leaves the scene with it, and comes back when a redo puts it back.
         constructor->MarkDeleted();
         constructor->SetHidden(true);
         stack.Remove(constructor);
-        for (int32_t i = count - 1; i >= 0; --i) {
-            if (QorModifier* held = record.GetModifier(i)) {
-                Restore(stack, held, 0);
-                held->MarkRestored();
-            }
-        }
-        // The surface records the collapse took out go back where they were; a redo takes the
-        // same ids out again.
-        std::vector<std::pair<int32_t, QorSurfaceInfo*>> put;
         for (int32_t r = 0; r < record.GetSurfaceInfoCount(); ++r) {
             if (QorSurfaceInfo* info = record.GetSurfaceInfo(r)) {
                 info->SetOwnedByRecord(false);
                 put.emplace_back(record.GetInt(r + 1), info);
                 record.SetSurfaceInfo(r, nullptr);
-                opposite->SetInt(static_cast<int>(put.size()), info->GetId());
             }
         }
         node->GetSurfaceInfos().InsertTaken(put);
@@ -288,27 +331,28 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
         const int32_t k = std::min(collapsed->GetCollapsedCount(), stack.GetCount());
         const uint8_t all = record.GetFlagCount() > 0 ? record.GetFlag(0) : 0;
         const QorModifierStackEntry* lastFolded = stack.GetEntry(k - 1);
-        opposite =
+        opposite.reset(
             Opposite(record, kCollapse,
                      QorString("Transformation Collapse") + (all != 0 || lastFolded == nullptr
                                                                  ? QorString(" All")
                                                                  : QorString(" to ") + lastFolded->modifier->GetName()),
-                     node);
+                     node));
         opposite->SetFlag(0, all);
         std::vector<QorModifier*> folded;
         for (int32_t i = 0; i < k; ++i)
             folded.push_back(stack.GetEntry(i)->modifier);
-        for (int32_t i = 0; i < k; ++i) {
-            QorModifier* modifier = folded[static_cast<size_t>(i)];
-            opposite->SetModifier(i, modifier);
+        for (int32_t i = 0; i < k; ++i)
+            opposite->SetModifier(i, folded[static_cast<size_t>(i)]);
+        opposite->SetInt(0, stack.GetNextEntryId());
+        // The constructor goes in before the folded stages leave: one that runs out changes nothing.
+        Restore(stack, constructor, 0);
+        constructor->MarkRestored();
+        for (QorModifier* modifier : folded) {
             modifier->UnlinkSources();
             modifier->SetHidden(true);
             modifier->MarkDeleted();
             stack.Remove(modifier);
         }
-        opposite->SetInt(0, stack.GetNextEntryId());
-        Restore(stack, constructor, 0);
-        constructor->MarkRestored();
         std::unordered_set<int32_t> ids;
         for (int32_t i = 1; i < record.GetIntCount(); ++i)
             ids.insert(record.GetInt(i));
@@ -328,6 +372,16 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
     opposite->SetCurrentEntry(currentBefore);
     if (record.GetCurrentEntry() != QorHistoryRecord::kNoCurrentEntry)
         stack.SetCurrentEntryId(record.GetCurrentEntry());
+    if (keep) {
+        try {
+            keep(opposite.get());
+        } catch (...) {
+            // Not kept: performed at once, it takes back what this performance changed.
+            const std::unique_ptr<QorHistoryRecord> back(Perform(*opposite, nullptr));
+            throw;
+        }
+    }
+    QorHistoryRecord* made = opposite.release();
     stack.Evaluate();
-    return opposite;
+    return made;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class QorHistoryRecord;
 
@@ -37,6 +38,10 @@ bool Close(QorHistoryRecord& record);
 // becomes the one the record keeps (QorHistoryRecord::GetCurrentEntry), and the opposite record
 // keeps the one that was current before.
 QorHistoryRecord* Perform(QorHistoryRecord& record);
+// The same, the opposite record handed to keep (which takes it) before the stack evaluates: an
+// evaluation that runs out of memory leaves it kept, for the history to take the performance back
+// through it. One that keep cannot take is performed at once and goes, and the throw goes on.
+QorHistoryRecord* Perform(QorHistoryRecord& record, const std::function<void(QorHistoryRecord*)>& keep);
 // Notes on a new record of these kinds the current transformation as it was before its edit: the
 // one an add or a collapse made way for (they push their records after the edit), else the
 // current one (the others push theirs before).

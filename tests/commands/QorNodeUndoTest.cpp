@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     TransformationKinds, NodeUndoTest,
     ::testing::Values(
         Case{{"select Ball"}, "tradd bend", QorHistoryKind::kTransformationAdd, true},
-        Case{kTwoDeformers, "trremove", QorHistoryKind::kTransformationRemove, true},
+        Case{kTwoDeformers, "trremove", QorHistoryKind::kTransformationRemove, false},
         Case{kTwoDeformers, "trrename Spin", QorHistoryKind::kTransformationChangeName, false},
         Case{
             {"select Box", "tradd bend", "trsetvalue angle 30"}, "trkey", QorHistoryKind::kTransformationChange, false},

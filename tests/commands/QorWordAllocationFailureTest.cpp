@@ -7,6 +7,8 @@
 
 #include "commands/BooleanOperandsTestSupport.h"
 #include "commands/CommandsTestSupport.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
 #include "platform/QorMemoryRoom.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
@@ -163,6 +165,14 @@ const InjectionRow kRows[] = {
     {"srshowbox", With(kPlane, {"trcollapse", "select \"P\""}), "srshowbox true"},
     {"trenable", With(kPlane, {"tradd bend"}), "trenable"},
     {"trmoveup", With(kPlane, {"tradd bend", "tradd noise"}), "trmoveup", false},
+    // Its take-back gives back the entry id the stack would hand out next.
+    {"trremove", With(kPlane, {"tradd bend"}), "trremove", false},
+    // The folded stages' results leave the resource manager whole, however far their notices got.
+    {"trcollapseall", With(kPlane, {"tradd bend", "tradd noise"}), "trcollapseall", false},
+    // Performed in either direction, the stack changes only once what it takes memory for is made;
+    // a refused redo leaves its step on the redo list.
+    {"undo_trcollapse", With(kPlane, {"tradd bend", "trcollapse"}), "undo", false},
+    {"redo_trcollapse", With(kPlane, {"tradd bend", "trcollapse", "undo"}), "redo", false},
     {"trrename", With(kPlane, {"tradd bend"}), "trrename \"Bent\""},
     {"trkey", With(kPlane, {"tradd bend", "time 10", "trsetvalue angle 30"}), "trkey"},
     // The keys set before the step noted them are put back.
@@ -222,6 +232,16 @@ protected:
         }
         return {done, result.ToStdString()};
     }
+    // The steps of both lists, newest first, by what the Edit menu names them.
+    std::vector<std::string> Steps() const {
+        std::vector<std::string> steps;
+        const QorHistoryManager& history = global.GetHistory();
+        for (int i = 0; const QorHistoryRecord* record = history.GetUndoAt(i); ++i)
+            steps.push_back("undo " + record->GetDescription().ToStdString());
+        for (int i = 0; const QorHistoryRecord* record = history.GetRedoAt(i); ++i)
+            steps.push_back("redo " + record->GetDescription().ToStdString());
+        return steps;
+    }
     std::string Line(const InjectionRow& row) const {
         std::string line = row.word;
         const size_t at = line.find('%');
@@ -261,6 +281,7 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
             stage_ = row.word + ", allocation " + std::to_string(k) + " of " + std::to_string(total) + " failing";
             Expect(Prepare(row), "the scene is made");
             const std::vector<uint8_t> before = Scene();
+            const std::vector<std::string> stepsBefore = Steps();
             const Outcome outcome = RunArmed(line, k);
             if (!outcome.done) {
                 ++refusals;
@@ -269,6 +290,7 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
                 Expect(after == before, "the scene saves as before the word; first difference at " +
                                             std::to_string(engine_test::FirstDifference(before, after)) + " of " +
                                             std::to_string(before.size()));
+                Expect(Steps() == stepsBefore, "the undo and redo lists hold the steps they held before the word");
                 Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
             }
             if (outcome.done && !row.repeats)
