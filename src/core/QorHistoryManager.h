@@ -66,8 +66,10 @@ public:
     // What a word that is refused gives back. Mark is the number the next record pushed gets;
     // TakeBackSince performs, newest first, every undo record pushed since the mark and drops
     // the opposite records, as if they had never been pushed: the redo list, and the oldest undo
-    // record the last push dropped, come back as they were. False when a record could not be
-    // taken back (its performing ran out itself): what is left stays on the list.
+    // record the last push dropped, come back as they were. The record a redo pushed is undone
+    // as by Undo instead, its opposite going back onto the redo list where the redo took it
+    // from. False when a record could not be taken back (its performing ran out itself): what is
+    // left stays on the list.
     int32_t Mark() const { return sequence_; }
     bool TakeBackSince(int32_t mark);
 
@@ -132,4 +134,8 @@ private:
     QorHistoryRecord* lastPushed_ = nullptr;
     std::deque<QorHistoryRecord*> heldOldest_;
     std::deque<QorHistoryRecord*> heldRedo_;
+    // The same for the record the last redo pushed, with the oldest undo record its push dropped
+    // (a single slot: keeping it takes no memory while the redo runs).
+    QorHistoryRecord* lastRedone_ = nullptr;
+    QorHistoryRecord* redoneOldest_ = nullptr;
 };

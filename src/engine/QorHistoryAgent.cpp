@@ -344,9 +344,11 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
     } else if (QorModifierStackHistory::Handles(kind)) {
         // The stack builds the opposite record and restores; a record whose modifier is gone gives
         // none.
-        QorHistoryRecord* opposite = QorModifierStackHistory::Perform(record);
-        if (opposite != nullptr)
+        QorHistoryRecord* opposite = QorModifierStackHistory::Change(record);
+        if (opposite != nullptr) {
             Push(record, opposite);
+            QorModifierStackHistory::Evaluate(record);
+        }
         performed = opposite != nullptr;
         treeChanged = performed && LightTypeOf(record) != lightType;
     } else if (QorLightFXHistory::Handles(kind)) {

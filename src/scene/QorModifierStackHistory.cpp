@@ -136,6 +136,18 @@ void QorModifierStackHistory::NoteCurrentEntry(QorHistoryRecord& record) {
 }
 
 QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
+    QorHistoryRecord* opposite = Change(record);
+    if (opposite != nullptr)
+        Evaluate(record);
+    return opposite;
+}
+
+void QorModifierStackHistory::Evaluate(const QorHistoryRecord& record) {
+    if (auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget()))
+        node->GetStack().Evaluate();
+}
+
+QorHistoryRecord* QorModifierStackHistory::Change(QorHistoryRecord& record) {
     auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget());
     if (node == nullptr || !Handles(record.GetKind()))
         return nullptr;
@@ -172,8 +184,9 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
             Opposite(record, kAdd,
                      QorString(redo ? "Transformation Add - " : "Transformation Remove - ") + held->GetName(), node);
         opposite->SetInt(0, stack.GetNextEntryId());
-        Restore(stack, held, record.GetIdCount() > 0 ? record.GetId(0) : stack.GetCount());
+        // Restore keeps the id: the record is whole before the stack changes.
         opposite->SetId(0, held->GetId());
+        Restore(stack, held, record.GetIdCount() > 0 ? record.GetId(0) : stack.GetCount());
         if (record.GetIntCount() > 0)
             stack.SetNextEntryId(record.GetInt(0));
         break;
@@ -324,6 +337,5 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
     opposite->SetCurrentEntry(currentBefore);
     if (record.GetCurrentEntry() != QorHistoryRecord::kNoCurrentEntry)
         stack.SetCurrentEntryId(record.GetCurrentEntry());
-    stack.Evaluate();
     return opposite;
 }

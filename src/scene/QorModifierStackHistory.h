@@ -37,6 +37,11 @@ bool Close(QorHistoryRecord& record);
 // becomes the one the record keeps (QorHistoryRecord::GetCurrentEntry), and the opposite record
 // keeps the one that was current before.
 QorHistoryRecord* Perform(QorHistoryRecord& record);
+// Perform in two steps: the change, then the evaluation of the record's node's stack. The history
+// agent pushes the opposite record between them, so that an evaluation that runs out of memory is
+// taken back through it.
+QorHistoryRecord* Change(QorHistoryRecord& record);
+void Evaluate(const QorHistoryRecord& record);
 // Notes on a new record of these kinds the current transformation as it was before its edit: the
 // one an add or a collapse made way for (they push their records after the edit), else the
 // current one (the others push theirs before).
