@@ -7,6 +7,8 @@
 
 #include "commands/BooleanOperandsTestSupport.h"
 #include "commands/CommandsTestSupport.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
 #include "platform/QorMemoryRoom.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
@@ -158,6 +160,14 @@ const InjectionRow kRows[] = {
     {"visible", With(kPlane, {"trcollapse", "select \"P\""}), "visible false"},
     {"trendresult", With(kPlane, {"tradd bend", "tradd noise", "trselectprev"}), "trendresult"},
     {"trcache", With(kPlane, {"tradd bend"}), "trcache"},
+    // A value set keeps no undo step: a refused one puts the old value back, on an animated parameter too.
+    {"trsetvalue_constructor", kPlane, "trsetvalue widthsegments 8"},
+    {"trsetvalue_modifier", With(kPlane, {"tradd bend"}), "trsetvalue angle 30"},
+    {"trsetvalue_animated", With(kPlane, {"tradd bend", "time 10", "trsetvalue angle 30", "trkey", "time 20"}),
+     "trsetvalue angle 45"},
+    // Refused once the redo is done: the step goes back onto the redo side.
+    {"redo_tradd", With(kPlane, {"trcollapse", "select \"P\"", "tradd subdivide", "undo"}), "redo", false},
+    {"redo_delete", With(kPlane, {"trcollapse", "select \"P\"", "delete", "undo"}), "redo", false},
     {"srrename", With(kPlane, {"trcollapse", "select \"P\"", "srselectindex 0"}), "srrename \"S\""},
     {"srshowbox", With(kPlane, {"trcollapse", "select \"P\""}), "srshowbox true"},
     {"trenable", With(kPlane, {"tradd bend"}), "trenable"},
@@ -206,6 +216,15 @@ protected:
         }
         return {done, result.ToStdString()};
     }
+    std::vector<std::string> Steps() const {
+        std::vector<std::string> steps;
+        const QorHistoryManager& history = global.GetHistory();
+        for (int i = 0; i < history.GetUndoCount(); ++i)
+            steps.push_back("undo " + history.GetUndoAt(i)->GetDescription().ToStdString());
+        for (int i = 0; i < history.GetRedoCount(); ++i)
+            steps.push_back("redo " + history.GetRedoAt(i)->GetDescription().ToStdString());
+        return steps;
+    }
     std::string Line(const InjectionRow& row) const {
         std::string line = row.word;
         const size_t at = line.find('%');
@@ -245,6 +264,7 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
             stage_ = row.word + ", allocation " + std::to_string(k) + " of " + std::to_string(total) + " failing";
             Expect(Prepare(row), "the scene is made");
             const std::vector<uint8_t> before = Scene();
+            const std::vector<std::string> steps = Steps();
             const Outcome outcome = RunArmed(line, k);
             if (!outcome.done) {
                 ++refusals;
@@ -253,6 +273,7 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
                 Expect(after == before, "the scene saves as before the word; first difference at " +
                                             std::to_string(engine_test::FirstDifference(before, after)) + " of " +
                                             std::to_string(before.size()));
+                Expect(Steps() == steps, "the history holds the same steps");
                 Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
             }
             if (outcome.done && !row.repeats)
