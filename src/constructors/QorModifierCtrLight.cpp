@@ -151,6 +151,14 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
     if (light == nullptr)
         return 0;
     const bool store = !context.IsTestMode();
+    // The type also decides whether the target is listed.
+    if (store)
+        context.NotePutBack([this, settings = light->SettingsPutBack(), effects = light->GetEffects().GetFields()] {
+            settings();
+            if (QorLight* held = GetLight())
+                held->GetEffects().SetFields(effects);
+            ListTargetForType();
+        });
     if (const int result = kLightWords.Set(context, light, store); result != 0)
         return result;
     for (const NameWord& w : kNameWords) {
