@@ -165,6 +165,9 @@ const InjectionRow kRows[] = {
     {"trsetvalue_modifier", With(kPlane, {"tradd bend"}), "trsetvalue angle 30"},
     {"trsetvalue_animated", With(kPlane, {"tradd bend", "time 10", "trsetvalue angle 30", "trkey", "time 20"}),
      "trsetvalue angle 45"},
+    {"trsetvalue_camera", {"create camera \"Cam\"", "trselectctr"}, "trsetvalue fovx 40"},
+    // The type also decides whether the target is listed.
+    {"trsetvalue_light", {"create lightSpot \"L\"", "trselectctr"}, "trsetvalue type point"},
     // Refused once the redo is done: the step goes back onto the redo side.
     {"redo_tradd", With(kPlane, {"trcollapse", "select \"P\"", "tradd subdivide", "undo"}), "redo", false},
     {"redo_delete", With(kPlane, {"trcollapse", "select \"P\"", "delete", "undo"}), "redo", false},
