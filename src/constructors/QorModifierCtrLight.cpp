@@ -13,6 +13,8 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include <memory>
+
 namespace {
 
 using LightWords = QorScriptWords<QorLight>;
@@ -218,6 +220,11 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
     if (context.MatchOption("lightfx")) {
         if (!context.ExpectOperator(QorString("'.' was expected after class name.")))
             return -1;
+        // Its key word sets keys with no undo step either: a copy of the tracks puts them back.
+        if (store) {
+            const std::shared_ptr<const QorLightFX> kept(light->GetEffects().Clone());
+            context.NotePutBack([light, kept] { light->GetEffects().CopyFrom(*kept); });
+        }
         return light->GetEffects().ScriptSet(context);
     }
     return 0;
