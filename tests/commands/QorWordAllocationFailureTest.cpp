@@ -168,6 +168,8 @@ const InjectionRow kRows[] = {
     {"trsetvalue_camera", {"create camera \"Cam\"", "trselectctr"}, "trsetvalue fovx 40"},
     // The type also decides whether the target is listed.
     {"trsetvalue_light", {"create lightSpot \"L\"", "trselectctr"}, "trsetvalue type point"},
+    // The key word of the light's effects sets keys with no undo step.
+    {"trsetvalue_light_keys", {"create lightSpot \"L\"", "trselectctr", "time 10"}, "trsetvalue lightfx.key"},
     // Refused once the redo is done: the step goes back onto the redo side.
     {"redo_tradd", With(kPlane, {"trcollapse", "select \"P\"", "tradd subdivide", "undo"}), "redo", false},
     {"redo_delete", With(kPlane, {"trcollapse", "select \"P\"", "delete", "undo"}), "redo", false},
