@@ -343,7 +343,8 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
         performed = PerformTool(record);
     } else if (QorModifierStackHistory::Handles(kind)) {
         // The stack builds the opposite record and restores; a record whose modifier is gone gives
-        // none.
+        // none. The opposite is pushed before the stack is evaluated: an evaluation that runs out
+        // is taken back through it.
         QorHistoryRecord* opposite = QorModifierStackHistory::Change(record);
         if (opposite != nullptr) {
             Push(record, opposite);
