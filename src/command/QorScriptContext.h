@@ -7,7 +7,10 @@
 #include "core/QorVector.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 // The state of one command while it is carried out: its token line, whether it is only parsed
 // (test mode), whether it failed and with which text, and what its parameter parsers last read.
@@ -106,6 +109,22 @@ public:
     bool GetFiniteColor(QorColor& value, const QorString& message);
     bool GetFiniteVector(QorVector& value, const QorString& message);
 
+    // A keyword setter stores through Store: a word that keeps no undo step hands a list here
+    // (null: none) and the list is given how to put each stored value back, said before the value
+    // is stored, so that a refused word changes nothing. They run newest first.
+    using PutBacks = std::vector<std::function<void()>>;
+    void SetPutBacks(PutBacks* list) { putBacks_ = list; }
+    template <typename T> void Store(T& field, const std::type_identity_t<T>& value) {
+        if (putBacks_ != nullptr)
+            NotePutBack([&field, old = field] { field = old; });
+        field = value;
+    }
+    // Said before a setter changes what Store cannot reach.
+    void NotePutBack(std::function<void()> putBack) {
+        if (putBacks_ != nullptr)
+            putBacks_->push_back(std::move(putBack));
+    }
+
     // What the parsers last read.
     bool GetBoolValue() const { return bool_ != 0; }
     int32_t GetIntValue() const { return int_; }
@@ -132,4 +151,5 @@ private:
     QorColor color_;
     QorVector vector_;
     int32_t operator_ = OperatorNone;
+    PutBacks* putBacks_ = nullptr;
 };

@@ -101,6 +101,25 @@ int QorStackCommands::ExecuteStackCommand(QorScriptContext& context, int32_t id)
         QorModifier* current = stack.GetCurrent();
         if (current == nullptr)
             return context.SetError(QorString(kNoCurrent));
+        if (context.IsTestMode())
+            return current->SetParameterFromScript(context);
+        // The value keeps no undo step: a refused line puts back the value the setter noted, held
+        // in the modifier kept alive for it (the stack evaluates it again when asked, as after any
+        // value set).
+        auto putBacks = std::make_shared<QorScriptContext::PutBacks>();
+        current->AddRef();
+        const std::shared_ptr<QorModifier> held(current, [](QorModifier* modifier) { modifier->Release(); });
+        global_.GetScriptManager().AddTakeBack([held, putBacks] {
+            for (auto each = putBacks->rbegin(); each != putBacks->rend(); ++each)
+                (*each)();
+        });
+        struct Noting {
+            Noting(QorScriptContext& context, QorScriptContext::PutBacks* list) : context_(context) {
+                context_.SetPutBacks(list);
+            }
+            ~Noting() { context_.SetPutBacks(nullptr); }
+            QorScriptContext& context_;
+        } noting(context, putBacks.get());
         // A class without keywords answers 0: the line counts as not processed.
         const int result = current->SetParameterFromScript(context);
         // The Transformations page shows the value set: its next reading (a key's notice) would

@@ -53,7 +53,7 @@ int SetFromScript(QorScriptContext& context, const QorConstructorParameter* para
             if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
                 return -1;
             if (store)
-                *static_cast<double*>(address) = value;
+                context.Store(*static_cast<double*>(address), value);
             return 1;
         }
         case QorControllerVariable::Storage::Int32: {
@@ -61,7 +61,7 @@ int SetFromScript(QorScriptContext& context, const QorConstructorParameter* para
             if (!context.GetInt(value, QorScriptContext::kIntExpected))
                 return -1;
             if (store)
-                *static_cast<int32_t*>(address) = value;
+                context.Store(*static_cast<int32_t*>(address), value);
             return 1;
         }
         case QorControllerVariable::Storage::Byte: {
@@ -69,7 +69,7 @@ int SetFromScript(QorScriptContext& context, const QorConstructorParameter* para
             if (!context.GetBool(value, QorScriptContext::kBoolExpected))
                 return -1;
             if (store)
-                *static_cast<uint8_t*>(address) = value ? 1 : 0;
+                context.Store(*static_cast<uint8_t*>(address), static_cast<uint8_t>(value ? 1 : 0));
             return 1;
         }
         default:

@@ -82,6 +82,8 @@ QorModifier* QorModifierCtrCamera::Clone(QorModifierStack* owner, int32_t creati
 int QorModifierCtrCamera::SetParameterFromScript(QorScriptContext& context) {
     QorCamera* camera = GetCamera();
     const bool store = !context.IsTestMode() && camera != nullptr;
+    if (store)
+        context.NotePutBack(camera->SettingsPutBack());
     if (const int result = kCameraWords.Set(context, camera, store); result != 0)
         return result;
     if (context.MatchOption("up")) {

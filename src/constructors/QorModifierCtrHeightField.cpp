@@ -96,7 +96,7 @@ int QorModifierCtrHeightField::SetParameterFromScript(QorScriptContext& context)
         if (found->GetKind() != QorResource::kTexture)
             return context.SetError(QorString(kNotATexture));
         if (!context.IsTestMode())
-            textureId = found->GetId();
+            context.Store(textureId, found->GetId());
         return 1;
     }
     if (context.MatchOption("resolution")) {
@@ -110,8 +110,8 @@ int QorModifierCtrHeightField::SetParameterFromScript(QorScriptContext& context)
         if (power < 0)
             return context.SetError(QorString(kResolutionExpected));
         if (!context.IsTestMode()) {
-            exponent = power;
-            resolution = value;
+            context.Store(exponent, power);
+            context.Store(resolution, value);
         }
         return 1;
     }

@@ -13,6 +13,8 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include <memory>
+
 namespace {
 
 using LightWords = QorScriptWords<QorLight>;
@@ -151,6 +153,14 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
     if (light == nullptr)
         return 0;
     const bool store = !context.IsTestMode();
+    // The type also decides whether the target is listed.
+    if (store)
+        context.NotePutBack([this, settings = light->SettingsPutBack(), effects = light->GetEffects().GetFields()] {
+            settings();
+            if (QorLight* held = GetLight())
+                held->GetEffects().SetFields(effects);
+            ListTargetForType();
+        });
     if (const int result = kLightWords.Set(context, light, store); result != 0)
         return result;
     for (const NameWord& w : kNameWords) {
@@ -210,6 +220,11 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
     if (context.MatchOption("lightfx")) {
         if (!context.ExpectOperator(QorString("'.' was expected after class name.")))
             return -1;
+        // Its key word sets keys with no undo step either: a copy of the tracks puts them back.
+        if (store) {
+            const std::shared_ptr<const QorLightFX> kept(light->GetEffects().Clone());
+            context.NotePutBack([light, kept] { light->GetEffects().CopyFrom(*kept); });
+        }
         return light->GetEffects().ScriptSet(context);
     }
     return 0;

@@ -5,6 +5,8 @@
 #include "core/QorMessageIds.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,8 +46,13 @@ void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
         return;
     if (state_ != kIdle) {
         QorHistoryRecord* oldest = Push(undo_, record, 0);
-        if (state_ == kRedoing)
-            redoneSequence_ = record->GetSequence();
+        // The opposite of the record a redo performs: what the depth drops is kept until the next
+        // change of the lists, so that a refusal of the redo's line gives it back.
+        if (state_ == kRedoing && oldest != record && performing_ != nullptr && !redo_.empty() &&
+            redo_.front() == performing_) {
+            lastRedone_ = record;
+            std::swap(redoneOldest_, oldest);
+        }
         DeleteRecord(oldest);
         UpdateEditMenu();
         return;
@@ -79,15 +86,7 @@ void QorHistoryManager::PushRedo(QorHistoryRecord* record) {
         return;
     if (state_ == kIdle)
         ReleaseHeld();
-    QorHistoryRecord* oldest = nullptr;
-    try {
-        oldest = Push(redo_, record, 1);
-    } catch (...) {
-        // Out of memory before it joined the list: the record goes, and with it what it holds.
-        DeleteRecord(record);
-        throw;
-    }
-    DeleteRecord(oldest);
+    DeleteRecord(Push(redo_, record, 1));
     UpdateEditMenu();
 }
 
@@ -107,6 +106,9 @@ QorHistoryRecord* QorHistoryManager::Push(std::deque<QorHistoryRecord*>& list, Q
 
 void QorHistoryManager::ReleaseHeld() {
     lastPushed_ = nullptr;
+    lastRedone_ = nullptr;
+    if (redoneOldest_ != nullptr)
+        DeleteRecord(std::exchange(redoneOldest_, nullptr));
     if (heldOldest_.empty() && heldRedo_.empty())
         return;
     // Out of the held lists before any deletion: a record's destruction may reach back in here.
@@ -184,6 +186,17 @@ void QorHistoryManager::TakeBackPart(std::deque<QorHistoryRecord*>& list, std::d
         QorHistoryRecord* pushed = list.front();
         list.pop_front();
         DeleteRecord(pushed);
+    }
+    // A redo's opposite goes: the oldest undo record its push dropped comes back.
+    if (opposite == lastRedone_) {
+        lastRedone_ = nullptr;
+        if (QorHistoryRecord* oldest = std::exchange(redoneOldest_, nullptr)) {
+            try {
+                undo_.push_back(oldest);
+            } catch (const std::bad_alloc&) {
+                DeleteRecord(oldest);
+            }
+        }
     }
     DeleteRecord(opposite);
 }
@@ -268,41 +281,50 @@ void QorHistoryManager::TakeBackNewest() {
     SealNewest();
     // What its push dropped stays aside while it is performed (Perform would delete it).
     const bool restore = record == lastPushed_;
+    const bool redone = record == lastRedone_;
     std::deque<QorHistoryRecord*> oldest;
     std::deque<QorHistoryRecord*> redo;
     if (restore) {
         oldest.swap(heldOldest_);
         redo.swap(heldRedo_);
     }
+    QorHistoryRecord* redoneOldest = redone ? std::exchange(redoneOldest_, nullptr) : nullptr;
     lastPushed_ = nullptr;
-    // A step a redo put here is taken back as an undo takes it: its opposite, the step redone,
-    // stays on the redo list.
-    const bool redone = record->GetSequence() == redoneSequence_;
+    lastRedone_ = nullptr;
     const size_t redoBefore = redo_.size();
     struct Putback {
         QorHistoryManager& history;
         std::deque<QorHistoryRecord*>& oldest;
         std::deque<QorHistoryRecord*>& redo;
+        QorHistoryRecord* redoneOldest;
         size_t redoBefore;
-        bool keep = false;
         ~Putback() {
             // The opposite records go; the lists take back what the push had dropped.
-            while (!keep && history.redo_.size() > redoBefore) {
+            while (history.redo_.size() > redoBefore) {
                 QorHistoryRecord* opposite = history.redo_.front();
                 history.redo_.pop_front();
                 history.DeleteRecord(opposite);
             }
             history.undo_.insert(history.undo_.end(), oldest.begin(), oldest.end());
             history.redo_.insert(history.redo_.end(), redo.begin(), redo.end());
+            if (redoneOldest != nullptr) {
+                try {
+                    history.undo_.push_back(redoneOldest);
+                } catch (const std::bad_alloc&) {
+                    history.DeleteRecord(redoneOldest);
+                }
+            }
         }
-    } putback{*this, oldest, redo, redoBefore};
+    } putback{*this, oldest, redo, redoneOldest, redoBefore};
     ReleaseHeld();
     state_ = kUndoing;
     performing_ = record;
     Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
-    putback.keep = redone;
     performing_ = nullptr;
     state_ = kIdle;
+    // A redo's record is undone as by Undo: its opposite is the redo step it was made from.
+    if (redone)
+        putback.redoBefore = redo_.size();
     Erase(undo_, record);
     DeleteRecord(record);
     UpdateEditMenu();
@@ -397,6 +419,12 @@ void QorHistoryManager::ControllerDestroyed(const QorController* controller) {
         std::copy_if(list->begin(), list->end(), std::back_inserter(dropped), holds);
         list->erase(std::remove_if(list->begin(), list->end(), holds), list->end());
     }
+    if (redoneOldest_ != nullptr && redoneOldest_->HoldsController(controller)) {
+        dropped.push_back(redoneOldest_);
+        redoneOldest_ = nullptr;
+    }
+    if (std::find(dropped.begin(), dropped.end(), lastRedone_) != dropped.end())
+        lastRedone_ = nullptr;
     // The controller is going: no slot may reach it again, not even the deletion's owned-byte test.
     for (QorHistoryRecord* record : dropped) {
         record->ForgetController(controller);

@@ -66,10 +66,10 @@ public:
     // What a word that is refused gives back. Mark is the number the next record pushed gets;
     // TakeBackSince performs, newest first, every undo record pushed since the mark and drops
     // the opposite records, as if they had never been pushed: the redo list, and the oldest undo
-    // record the last push dropped, come back as they were. A record a redo pushed is taken back
-    // as an undo takes it, its opposite staying on the redo list as the step that was redone.
-    // False when a record could not be taken back (its performing ran out itself): what is left
-    // stays on the list.
+    // record the last push dropped, come back as they were. The record a redo pushed is undone
+    // as by Undo instead, its opposite going back onto the redo list where the redo took it
+    // from. False when a record could not be taken back (its performing ran out itself): what is
+    // left stays on the list.
     int32_t Mark() const { return sequence_; }
     bool TakeBackSince(int32_t mark);
 
@@ -132,8 +132,10 @@ private:
     // The last record pushed while idle, with the oldest undo record and the redo records its push
     // dropped, until a discard of it restores them or the next change of the lists deletes them.
     QorHistoryRecord* lastPushed_ = nullptr;
-    // The number of the last record a redo pushed onto the undo list (-1 none).
-    int64_t redoneSequence_ = -1;
     std::deque<QorHistoryRecord*> heldOldest_;
     std::deque<QorHistoryRecord*> heldRedo_;
+    // The same for the record the last redo pushed, with the oldest undo record its push dropped
+    // (a single slot: keeping it takes no memory while the redo runs).
+    QorHistoryRecord* lastRedone_ = nullptr;
+    QorHistoryRecord* redoneOldest_ = nullptr;
 };

@@ -618,10 +618,13 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         const QorNodeHold holdFresh(*fresh);
         fresh->SetHidden(true);
         fresh->DeactivateLinks();
-        auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeFreezeXForm, "Freeze XForm " + held->GetName());
+        // Held until the history holds it: a push that runs out lets go of it and of the new clone.
+        auto opposite =
+            std::make_unique<QorHistoryRecord>(QorHistoryKind::kNodeFreezeXForm, "Freeze XForm " + held->GetName());
         opposite->SetNode(0, held);
         opposite->SetNode(1, fresh);
-        Push(record, opposite);
+        Push(record, opposite.get());
+        opposite.release();
         // Freezing changes only the transform and the parent matrix: copying the whole clone back
         // would give the stack and its links new ids, which links and later records still name.
         held->GetTransform().CopyFrom(clone->GetTransform());

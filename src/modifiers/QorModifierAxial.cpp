@@ -43,7 +43,7 @@ int QorModifierAxial::SetWordsFromScript(QorScriptContext& context, std::initial
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (!context.IsTestMode())
-            *entry.field = value;
+            context.Store(*entry.field, value);
         return 1;
     }
     for (const FlagWord& entry : flags) {
@@ -53,7 +53,7 @@ int QorModifierAxial::SetWordsFromScript(QorScriptContext& context, std::initial
         if (!context.GetBool(value, QorScriptContext::kBoolExpected))
             return -1;
         if (!context.IsTestMode())
-            *entry.field = value ? 1 : 0;
+            context.Store(*entry.field, static_cast<uint8_t>(value ? 1 : 0));
         return 1;
     }
     return 0;
@@ -88,7 +88,7 @@ int QorModifierAxial::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (store)
-            weight_ = value;
+            context.Store(weight_, value);
         return 1;
     }
     if (context.MatchOption("axis")) {
@@ -107,7 +107,7 @@ int QorModifierAxial::SetParameterFromScript(QorScriptContext& context) {
         if (axis < 0)
             return context.SetError(messages.other);
         if (store)
-            axis_ = axis;
+            context.Store(axis_, axis);
         return 1;
     }
     if (context.MatchOption("bounding")) {
@@ -115,21 +115,21 @@ int QorModifierAxial::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetBool(flag, QorScriptContext::kBoolExpected))
             return -1;
         if (store)
-            bounding_ = flag ? 1 : 0;
+            context.Store(bounding_, static_cast<uint8_t>(flag ? 1 : 0));
         return 1;
     }
     if (context.MatchOption("upperbound")) {
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (store)
-            upperBound_ = value;
+            context.Store(upperBound_, value);
         return 1;
     }
     if (context.MatchOption("lowerbound")) {
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (store)
-            lowerBound_ = value;
+            context.Store(lowerBound_, value);
         return 1;
     }
     return 0;

@@ -77,7 +77,7 @@ int QorModifierBend::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (!context.IsTestMode())
-            *fields[i] = value;
+            context.Store(*fields[i], value);
         return 1;
     }
     return QorModifierAxial::SetParameterFromScript(context);

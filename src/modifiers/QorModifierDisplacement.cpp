@@ -126,7 +126,7 @@ int QorModifierDisplacement::SetParameterFromScript(QorScriptContext& context) {
         if (found->GetKind() != QorResource::kTexture)
             return context.SetError("Texture resource is not a texture resource - possible name conflict.");
         if (store)
-            textureId_ = found->GetId();
+            context.Store(textureId_, found->GetId());
         return 1;
     }
     if (context.MatchOption("channel")) {
@@ -134,7 +134,7 @@ int QorModifierDisplacement::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetInt(value, QorScriptContext::kIntExpected))
             return -1;
         if (store)
-            channel_ = value;
+            context.Store(channel_, value);
         return 1;
     }
     double* fields[] = {&strength_, &center_, &minimumThreshold_, &maximumThreshold_};
@@ -146,7 +146,7 @@ int QorModifierDisplacement::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (store)
-            *fields[i] = value;
+            context.Store(*fields[i], value);
         return 1;
     }
     return 0;

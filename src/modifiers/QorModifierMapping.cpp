@@ -166,7 +166,7 @@ int QorModifierMapping::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetInt(value, QorScriptContext::kIntExpected))
             return -1;
         if (store)
-            channel_ = value;
+            context.Store(channel_, value);
         return 1;
     }
     if (context.MatchOption("type")) {
@@ -183,7 +183,7 @@ int QorModifierMapping::SetParameterFromScript(QorScriptContext& context) {
         if (type < 0)
             return context.SetError(kMappingTypeExpected);
         if (store)
-            type_ = type;
+            context.Store(type_, type);
         return 1;
     }
     double* extents[] = {&length_, &width_, &height_};
@@ -195,7 +195,7 @@ int QorModifierMapping::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (store)
-            *extents[i] = value;
+            context.Store(*extents[i], value);
         return 1;
     }
     for (const char* word : {"alignx", "aligny", "alignz", "alignnormal", "alignview", "bbcenter", "bbfit"}) {

@@ -81,7 +81,7 @@ int QorModifierMirror::SetParameterFromScript(QorScriptContext& context) {
     for (int32_t axis = 0; axis < kAxisCount; ++axis) {
         if (text == QorString(kAxisWords[axis])) {
             if (!context.IsTestMode())
-                axis_ = axis;
+                context.Store(axis_, axis);
             return 1;
         }
     }

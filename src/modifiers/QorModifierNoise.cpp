@@ -113,7 +113,7 @@ int QorModifierNoise::SetParameterFromScript(QorScriptContext& context) {
         if (type < 0)
             return context.SetError(kNoiseTypeExpected);
         if (store)
-            type_ = type;
+            context.Store(type_, type);
         return 1;
     }
     double* fields[] = {&strength_, &center_, &minimumThreshold_, &maximumThreshold_};
@@ -125,7 +125,7 @@ int QorModifierNoise::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (store)
-            *fields[i] = value;
+            context.Store(*fields[i], value);
         return 1;
     }
     return 0;

@@ -107,7 +107,7 @@ int QorModifierSubdivide::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetInt(value, QorScriptContext::kIntExpected))
             return -1;
         if (store)
-            iterations_ = value;
+            context.Store(iterations_, value);
         return 1;
     }
     if (context.MatchOption("weight")) {
@@ -115,7 +115,7 @@ int QorModifierSubdivide::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (store)
-            weight_ = value;
+            context.Store(weight_, value);
         return 1;
     }
     uint8_t* flags[] = {&useFacesEdges_, &freezeContour_, &recomputeNormals_, &displayInput_};
@@ -127,7 +127,7 @@ int QorModifierSubdivide::SetParameterFromScript(QorScriptContext& context) {
         if (!context.GetBool(value, QorScriptContext::kBoolExpected))
             return -1;
         if (store)
-            *flags[i] = value ? 1 : 0;
+            context.Store(*flags[i], static_cast<uint8_t>(value ? 1 : 0));
         return 1;
     }
     return 0;

@@ -64,7 +64,7 @@ int QorModifierTessellate::SetParameterFromScript(QorScriptContext& context) {
     if (!context.GetInt(value, QorScriptContext::kIntExpected))
         return -1;
     if (!context.IsTestMode())
-        iterations_ = value;
+        context.Store(iterations_, value);
     return 1;
 }
 

@@ -89,7 +89,7 @@ int QorModifierTessellateNURBS::SetParameterFromScript(QorScriptContext& context
         if (!context.GetInt(value, QorScriptContext::kIntExpected))
             return -1;
         if (store)
-            *counts[i] = value;
+            context.Store(*counts[i], value);
         return 1;
     }
     if (context.MatchOption("flipnormals")) {
@@ -97,7 +97,7 @@ int QorModifierTessellateNURBS::SetParameterFromScript(QorScriptContext& context
         if (!context.GetBool(value, QorScriptContext::kBoolExpected))
             return -1;
         if (store)
-            flipNormals_ = value ? 1 : 0;
+            context.Store(flipNormals_, static_cast<uint8_t>(value ? 1 : 0));
         return 1;
     }
     return 0;

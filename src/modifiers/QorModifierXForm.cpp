@@ -218,7 +218,7 @@ int QorModifierXForm::SetParameterFromScript(QorScriptContext& context) {
             !context.GetFloat(z, QorScriptContext::kFloatExpected))
             return -1;
         if (!context.IsTestMode())
-            *targets[i] = QorVector(x, y, z, 1.0);
+            context.Store(*targets[i], QorVector(x, y, z, 1.0));
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "core/QorBoundingBox.h"
 
 #include <cstdint>
+#include <functional>
 
 class QorWorldLookup;
 class QorWorldNode;
@@ -71,6 +72,11 @@ public:
     using QorResource::Clone;
     using QorResource::CopyFrom;
 
+    // How to put back every setting the script words set (the tracks stay): taken before a word
+    // sets one, run when its line is refused.
+    std::function<void()> SettingsPutBack() {
+        return [this, kept = fields_] { fields_ = kept; };
+    }
     // The view from the node toward its target (QorNodeAim) with the camera's up vector and roll.
     // A null node looks from the origin along +Z.
     QorMatrix GetViewMatrix(const QorWorldNode* node) const;

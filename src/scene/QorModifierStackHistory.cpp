@@ -195,9 +195,10 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record,
         opposite.reset(
             Opposite(record, kAdd,
                      QorString(redo ? "Transformation Add - " : "Transformation Remove - ") + held->GetName(), node));
+        // Filled in before the stack changes: a field that runs out leaves the stack as it was.
         opposite->SetInt(0, stack.GetNextEntryId());
-        Restore(stack, held, record.GetIdCount() > 0 ? record.GetId(0) : stack.GetCount());
         opposite->SetId(0, held->GetId());
+        Restore(stack, held, record.GetIdCount() > 0 ? record.GetId(0) : stack.GetCount());
         if (record.GetIntCount() > 0)
             stack.SetNextEntryId(record.GetInt(0));
         break;

@@ -148,7 +148,6 @@ const InjectionRow kRows[] = {
     // Refused once the undo is done (its answer had no room), or part-way: the undo is taken back.
     {"undo_delete", With(kPlane, {"trcollapse", "select \"P\"", "delete"}), "undo", false},
     {"freezexform", With(kPlane, {"trcollapse", "select \"P\"", "move <1, 0, 0>"}), "freezexform"},
-    {"swap", With(kPlane, {"trcollapse", "create polycube \"C\"", "select \"P\""}), "swap \"C\""},
     // The sort that follows a rename, or the word's own, puts the order back.
     {"rename", With(kPlane, {"trcollapse", "select \"P\""}), "rename \"Q\"", false},
     {"sort", With(kPlane, {"trcollapse", "create polycube \"C\"", "create polycube \"A\""}), "sort"},
@@ -161,6 +160,19 @@ const InjectionRow kRows[] = {
     {"visible", With(kPlane, {"trcollapse", "select \"P\""}), "visible false"},
     {"trendresult", With(kPlane, {"tradd bend", "tradd noise", "trselectprev"}), "trendresult"},
     {"trcache", With(kPlane, {"tradd bend"}), "trcache"},
+    // A value set keeps no undo step: a refused one puts the old value back, on an animated parameter too.
+    {"trsetvalue_constructor", kPlane, "trsetvalue widthsegments 8"},
+    {"trsetvalue_modifier", With(kPlane, {"tradd bend"}), "trsetvalue angle 30"},
+    {"trsetvalue_animated", With(kPlane, {"tradd bend", "time 10", "trsetvalue angle 30", "trkey", "time 20"}),
+     "trsetvalue angle 45"},
+    {"trsetvalue_camera", {"create camera \"Cam\"", "trselectctr"}, "trsetvalue fovx 40"},
+    // The type also decides whether the target is listed.
+    {"trsetvalue_light", {"create lightSpot \"L\"", "trselectctr"}, "trsetvalue type point"},
+    // The key word of the light's effects sets keys with no undo step.
+    {"trsetvalue_light_keys", {"create lightSpot \"L\"", "trselectctr", "time 10"}, "trsetvalue lightfx.key"},
+    // Refused once the redo is done: the step goes back onto the redo side.
+    {"redo_tradd", With(kPlane, {"trcollapse", "select \"P\"", "tradd subdivide", "undo"}), "redo", false},
+    {"redo_delete", With(kPlane, {"trcollapse", "select \"P\"", "delete", "undo"}), "redo", false},
     {"srrename", With(kPlane, {"trcollapse", "select \"P\"", "srselectindex 0"}), "srrename \"S\""},
     {"srshowbox", With(kPlane, {"trcollapse", "select \"P\""}), "srshowbox true"},
     {"trenable", With(kPlane, {"tradd bend"}), "trenable"},

@@ -308,6 +308,50 @@ TEST_F(RedoLostToAStepThatChangedNothing, DiscardLeavesBothListsAsBeforeThePush)
     }
 }
 
+// A line refused once its redo is done takes the redo back: the step is undone and its redo record
+// stays, and the oldest undo record the redo's push dropped from a full list comes back.
+TEST_F(HistoryTest, RedoTakenBackKeepsItsStepOnTheRedoSide) {
+    struct Case {
+        const char* name;
+        int undos; // on the undo list when the redo runs
+        int redos; // on the redo list when the redo runs
+    };
+    const Case cases[] = {
+        {"one of each", 1, 1},
+        {"two redo", 2, 2},
+        {"full undo list", 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history.Clear();
+        agent.onRecord = [&](QorHistoryRecord* record) {
+            QorHistoryRecord* opposite = Record(record->GetDescription().ToStdString().c_str());
+            if (history.GetState() == QorHistoryManager::kRedoing)
+                history.PushUndo(opposite);
+            else
+                history.PushRedo(opposite);
+        };
+        for (int i = 0; i < c.undos; ++i)
+            history.PushUndo(Record(("u" + std::to_string(i)).c_str()));
+        for (int i = 0; i < c.redos; ++i)
+            history.PushRedo(Record(("r" + std::to_string(i)).c_str()));
+        const auto steps = [&] {
+            std::vector<std::string> all = UndoDescriptions();
+            for (int i = 0; i < history.GetRedoCount(); ++i)
+                all.push_back("redo " + history.GetRedoAt(i)->GetDescription().ToStdString());
+            return all;
+        };
+        const std::vector<std::string> before = steps();
+
+        const int32_t mark = history.Mark();
+        history.Redo();
+        ASSERT_EQ(history.GetRedoCount(), c.redos - 1);
+        EXPECT_TRUE(history.TakeBackSince(mark));
+        EXPECT_EQ(steps(), before);
+        EXPECT_EQ(history.GetState(), QorHistoryManager::kIdle);
+    }
+}
+
 // Only the last push is given back: a step that stays (a further push, an undo) makes what its
 // push dropped go for good.
 TEST_F(RedoLostToAStepThatChangedNothing, WhatAStepThatStaysDroppedIsDeleted) {
