@@ -334,6 +334,33 @@ void QorTexture::SetPreview(const uint8_t* pixels) {
     std::memcpy(preview_.data(), pixels, kPreviewBytes);
 }
 
+QorTexture::Kept QorTexture::Keep() const {
+    Kept kept;
+    kept.definition = GetDefinition();
+    kept.unread = unread_;
+    if (const QorTextureFilter* filter = GetFilter())
+        kept.filter = filter->GetSettings();
+    kept.previewState = GetPreviewState();
+    return kept;
+}
+
+void QorTexture::PutBack(const Kept& kept) {
+    unread_ = kept.unread;
+    if (QorTextureFilter* filter = GetFilter()) {
+        filter->SetFilterType(kept.filter.type);
+        filter->SetSize(kept.filter.size);
+        filter->SetSamples(kept.filter.samples);
+        filter->SetAcrossU(kept.filter.acrossU);
+        filter->SetAcrossV(kept.filter.acrossV);
+        filter->SetAcrossW(kept.filter.acrossW);
+    }
+    Publish(kept.definition);
+    const int32_t state = kept.previewState == kPreviewCurrent ? kPreviewChanged : kept.previewState;
+    uint64_t word = previewWord_.load();
+    while (!previewWord_.compare_exchange_weak(word, Word(MarksOf(word) + 1, state))) {
+    }
+}
+
 int32_t QorTexture::GetUnreadTypeId() const {
     return unread_.chunk.empty() ? -1 : unread_.typeId;
 }
