@@ -34,11 +34,11 @@ void SetField(QorScriptManager& scripts, QorMaterial& material, V QorMaterialDat
     data->*field = value;
 }
 
-// The material's block (its shader slots and their values, the display settings), kept for its
-// own line: what a word that rebinds or sets a value changes is put back whole.
-void KeepDataWhenRefused(QorScriptManager& scripts, QorMaterial& material) {
-    std::shared_ptr<QorResourceParameters> kept(material.GetData()->Clone());
-    scripts.AddLineTakeBack([held = QorHoldResource(&material), kept] { held->GetData()->CopyFrom(*kept); });
+// The slot's shader and values, their keys included, kept for the line that binds it anew.
+void KeepSlotWhenRefused(QorScriptManager& scripts, QorMaterial& material, int32_t slot) {
+    auto kept = std::make_shared<QorMaterialData::KeptSlot>(material.GetData()->KeepSlot(slot));
+    scripts.AddLineTakeBack(
+        [held = QorHoldResource(&material), slot, kept] { held->GetData()->PutBackSlot(slot, *kept); });
 }
 
 // Every table whose tracks the material's keys are set on: its own, its block's and each value's.
@@ -190,7 +190,7 @@ int QorMaterialCommands::Edit(QorScriptContext& context, QorMaterial& current, i
         if (shader == nullptr)
             return -1;
         if (!context.IsTestMode()) {
-            KeepDataWhenRefused(global_.GetScriptManager(), *material);
+            KeepSlotWhenRefused(global_.GetScriptManager(), *material, mode_);
             material->GetData()->SetShaderId(mode_, shader->GetId());
             material->UpdateInputs(mode_);
         }

@@ -103,6 +103,10 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::vector<
 const std::vector<std::string> kBooleanScene =
     With(kPlane, {"trcollapse", "create polycube \"C\"", "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""});
 
+// A material bound to a shader of one input.
+const std::vector<std::string> kBoundMaterial = {"shaders.create \"S\"", "shaders.input float Rough 0.5",
+                                                 "materials.create \"M\"", "materials.setshader \"S\""};
+
 void PickOperandsAndDelete(QorGlobal& global) {
     PickBooleanOperands(global);
     global.GetScriptManager().Execute(QorString("delete"));
@@ -196,6 +200,15 @@ const InjectionRow kRows[] = {
     {"shaders_copy", {"shaders.create \"S\""}, "shaders.copy \"X\""},
     {"shaders_rename", {"shaders.create \"S\""}, "shaders.rename \"X\"", false},
     {"shaders_addcode", {"shaders.create \"S\""}, "shaders.addcode \"#surfaceAmbient\""},
+    {"shaders_input", {"shaders.create \"S\""}, "shaders.input float Rough 0.5"},
+    {"textures_filtersize", {"textures.create \"T\""}, "textures.filtersize 0.01"},
+    {"materials_previewcolor", {"materials.create \"M\""}, "materials.previewcolor (1, 0, 0)"},
+    // The values of a bound material; a rebinding drops a keyed value, which comes back with its keys.
+    {"materials_setvalue", With(kBoundMaterial, {"materials.setvalue fRough 0.25"}), "materials.setvalue fRough 0.75"},
+    {"materials_key_values", With(kBoundMaterial, {"time 10", "materials.setvalue fRough 0.25"}), "materials.key"},
+    {"materials_setshader",
+     With(kBoundMaterial, {"time 10", "materials.key", "shaders.create \"R\"", "shaders.input color Tint (1, 0, 0)"}),
+     "materials.setshader \"R\""},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
