@@ -7,9 +7,16 @@
 
 #include "commands/BooleanOperandsTestSupport.h"
 #include "commands/CommandsTestSupport.h"
+#include "command/QorScriptProcessor.h"
+#include "commands/QorMaterialCommands.h"
+#include "commands/QorShaderCommands.h"
+#include "commands/QorTextureCommands.h"
 #include "platform/QorMemoryRoom.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorShader.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
+#include "textures/QorTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +230,8 @@ class QorWordAllocationFailureDeathTest : public CommandsFixture,
 protected:
     bool Prepare(const InjectionRow& row) {
         bool ready = Run("new").done;
+        // The class words forget their current resources and mode, as a script run starts.
+        global.GetInterpreter()->Reset();
         for (const std::string& line : row.setup)
             ready = Run(line).done && ready;
         if (row.prepare != nullptr)
@@ -239,6 +248,17 @@ protected:
             done = global.GetScriptManager().ExecuteWithResult(text, result);
         }
         return {done, result.ToStdString()};
+    }
+    // What no scene saves but the class words keep: their current resources and the materials'
+    // mode, the same after a refusal as before the word.
+    std::string ClassWordState() {
+        const auto name = [](const QorResource* resource) {
+            return resource != nullptr ? resource->GetName().ToStdString() : std::string("(none)");
+        };
+        QorMaterialCommands& materials = handlers.GetMaterialCommands();
+        return name(materials.GetCurrent()) + ", mode " + std::to_string(materials.GetMode()) + ", " +
+               name(handlers.GetTextureCommands().GetCurrent()) + ", " +
+               name(handlers.GetShaderCommands().GetCurrent());
     }
     std::string Line(const InjectionRow& row) const {
         std::string line = row.word;
@@ -279,6 +299,7 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
             stage_ = row.word + ", allocation " + std::to_string(k) + " of " + std::to_string(total) + " failing";
             Expect(Prepare(row), "the scene is made");
             const std::vector<uint8_t> before = Scene();
+            const std::string state = ClassWordState();
             const Outcome outcome = RunArmed(line, k);
             if (!outcome.done) {
                 ++refusals;
@@ -287,6 +308,8 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
                 Expect(after == before, "the scene saves as before the word; first difference at " +
                                             std::to_string(engine_test::FirstDifference(before, after)) + " of " +
                                             std::to_string(before.size()));
+                const std::string stateAfter = ClassWordState();
+                Expect(stateAfter == state, "the class words hold " + stateAfter + ", not " + state);
                 Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
             }
             if (outcome.done && !row.repeats)
