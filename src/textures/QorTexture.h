@@ -151,10 +151,12 @@ private:
         std::shared_ptr<QorTextureDefinition> definition;
         QorTextureFilterSettings filter;
     };
-    // The stored chunk of a definition this program could not create.
+    // The stored chunk of a definition this program could not create; shared, never changed, so
+    // that a copy or a kept state does not copy its bytes.
     struct UnreadDefinition {
         int32_t typeId = -1;
-        std::vector<uint8_t> chunk;
+        std::shared_ptr<const std::vector<uint8_t>> chunk;
+        bool IsEmpty() const { return chunk == nullptr || chunk->empty(); }
     };
 
     std::shared_ptr<const Published> Snapshot() const;
