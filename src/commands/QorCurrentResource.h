@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command/QorScriptManager.h"
+#include "commands/QorResourcePutBack.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 
@@ -22,6 +24,24 @@ public:
         return filed == held_ && !held_->IsHidden() ? static_cast<T*>(held_) : nullptr;
     }
     void Set(T* resource) { Hold(resource); }
+    // Files the resource under the next id and makes it current. No undo step keeps it: a line
+    // refused later takes it out again, gives back the ids it took (the refusal's own give-back
+    // ran while it was still filed) and makes the one held before current again.
+    void AddAndSelect(QorScriptManager& scripts, QorResourceManager& resources, T* resource) {
+        const std::shared_ptr<T> added = QorHoldResource(resource);
+        scripts.AddTakeBack([this, &resources, added, before = QorHoldResource(static_cast<T*>(held_)),
+                             nextId = resources.GetNextId(), high = resources.GetPersistentHigh()] {
+            // Only in the scene it was filed in: a scene made anew since holds other resources.
+            const int32_t id = added->GetId();
+            if (added->GetManager() == &resources && resources.Find(id, false) == added.get() && resources.Remove(id)) {
+                resources.GiveBackPersistentHigh(high);
+                resources.GiveBackIds(nextId);
+            }
+            Hold(before.get());
+        });
+        resources.Add(resource);
+        Hold(resource);
+    }
 
 private:
     void Hold(QorResource* resource) {

@@ -2,7 +2,9 @@
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
+#include "command/QorScriptManager.h"
 #include "command/QorScriptProcessor.h"
+#include "commands/QorResourcePutBack.h"
 #include "core/QorMessageIds.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
@@ -23,6 +25,32 @@ constexpr std::array<const char*, 4> kModeWords = {"disp", "surface", "media", "
 constexpr std::array<int32_t, 5> kPreviewSizes = {16, 32, 64, 128, 256};
 constexpr const char* kTextureConflict = "Texture resource is not a texture resource - possible name conflict.";
 
+// Sets one of the fixed shading parameters; a line refused later puts back the value it had.
+template <class V>
+void SetField(QorScriptManager& scripts, QorMaterial& material, V QorMaterialData::*field, V value) {
+    QorMaterialData* data = material.GetData();
+    scripts.AddTakeBack(
+        [held = QorHoldResource(&material), field, was = data->*field] { held->GetData()->*field = was; });
+    data->*field = value;
+}
+
+// The slot's shader and values, their keys included, kept for the line that binds it anew.
+void KeepSlotWhenRefused(QorScriptManager& scripts, QorMaterial& material, int32_t slot) {
+    auto kept = std::make_shared<QorMaterialData::KeptSlot>(material.GetData()->KeepSlot(slot));
+    scripts.AddLineTakeBack(
+        [held = QorHoldResource(&material), slot, kept] { held->GetData()->PutBackSlot(slot, *kept); });
+}
+
+// Every table whose tracks the material's keys are set on: its own, its block's and each value's.
+std::vector<QorAnimatable*> KeyTables(QorMaterial& material) {
+    QorMaterialData* data = material.GetData();
+    std::vector<QorAnimatable*> tables = {&material.GetParameterTable(), &data->GetParameterTable()};
+    for (int32_t slot = 0; slot < QorMaterialData::kSlotCount; ++slot)
+        for (int32_t i = 0; i < data->GetInputCount(slot); ++i)
+            tables.push_back(data->GetInput(slot, i));
+    return tables;
+}
+
 } // namespace
 
 QorMaterialCommands::~QorMaterialCommands() = default;
@@ -36,10 +64,7 @@ void QorMaterialCommands::SetCurrent(QorMaterial* material) {
 }
 
 void QorMaterialCommands::AddAndSelect(QorMaterial* material) {
-    material->AddRef();
-    global_.GetResourceManager().Add(material);
-    SetCurrent(material);
-    material->Release();
+    current_.AddAndSelect(global_.GetScriptManager(), global_.GetResourceManager(), material);
 }
 
 QorResource* QorMaterialCommands::FindNamed(QorScriptContext& context, const char* missing, const char* notFound,
@@ -75,9 +100,9 @@ int QorMaterialCommands::ScriptCommand(QorScriptContext& context) {
             return -1;
         if (context.IsTestMode())
             return 1;
-        auto* material = new QorMaterial();
+        const std::shared_ptr<QorMaterial> material = QorHoldResource(new QorMaterial());
         material->SetName(name);
-        AddAndSelect(material);
+        AddAndSelect(material.get());
         return 1;
     }
     case kSelect: {
@@ -112,6 +137,12 @@ int QorMaterialCommands::ScriptCommand(QorScriptContext& context) {
     QorMaterial* material = GetCurrent();
     if (material == nullptr)
         return context.SetError(QorString(kNoMaterial));
+    // A line refused after the notice went out tells the windows again, once the material is back.
+    if (!context.IsTestMode() && id != kSave && id != kCopy)
+        global_.GetScriptManager().AddLineTakeBack([this, held = QorHoldResource(material)] {
+            if (QorScriptProcessor* interpreter = global_.GetInterpreter())
+                interpreter->Send(QOR_MESSAGE_MATERIAL_CHANGED, QorGlobal::kBroadcastParam, held->GetId());
+        });
     const int result = Edit(context, *material, id);
     // The windows that show the material show it again once the burst of words is over; no undo
     // step is recorded. A copy is announced as the resource it adds.
@@ -127,8 +158,10 @@ int QorMaterialCommands::Edit(QorScriptContext& context, QorMaterial& current, i
     case kSave:
         return Save(context, *material);
     case kKey:
-        if (!context.IsTestMode())
+        if (!context.IsTestMode()) {
+            QorPutBackKeysWhenRefused(global_.GetScriptManager(), *material, KeyTables(*material));
             material->SetKeysAtCurrentTime();
+        }
         return 1;
     case kCopy: {
         QorString name;
@@ -136,17 +169,19 @@ int QorMaterialCommands::Edit(QorScriptContext& context, QorMaterial& current, i
             return -1;
         if (context.IsTestMode())
             return 1;
-        auto* copy = static_cast<QorMaterial*>(material->Clone(-1));
+        const std::shared_ptr<QorMaterial> copy = QorHoldResource(static_cast<QorMaterial*>(material->Clone(-1)));
         copy->SetName(name);
-        AddAndSelect(copy);
+        AddAndSelect(copy.get());
         return 1;
     }
     case kRename: {
         QorString name;
         if (!context.GetString(name, QorString("New name missing.")))
             return -1;
-        if (!context.IsTestMode())
+        if (!context.IsTestMode()) {
+            QorPutBackNameWhenRefused(global_.GetScriptManager(), *material, nullptr);
             material->SetName(name);
+        }
         return 1;
     }
     case kSetShader: {
@@ -155,6 +190,7 @@ int QorMaterialCommands::Edit(QorScriptContext& context, QorMaterial& current, i
         if (shader == nullptr)
             return -1;
         if (!context.IsTestMode()) {
+            KeepSlotWhenRefused(global_.GetScriptManager(), *material, mode_);
             material->GetData()->SetShaderId(mode_, shader->GetId());
             material->UpdateInputs(mode_);
         }
@@ -220,8 +256,10 @@ int QorMaterialCommands::SetMode(QorScriptContext& context) {
     word.MakeLower();
     for (size_t i = 0; i < kModeWords.size(); ++i)
         if (word == QorString(kModeWords[i])) {
-            if (!context.IsTestMode())
+            if (!context.IsTestMode()) {
+                global_.GetScriptManager().AddTakeBack([this, mode = mode_] { mode_ = mode; });
                 mode_ = static_cast<int32_t>(i);
+            }
             return 1;
         }
     return context.SetError(QorString("Invalid mode name."));
@@ -233,9 +271,12 @@ int QorMaterialCommands::SetValue(QorScriptContext& context, QorMaterial& materi
         return -1;
     QorMaterialData* data = material.GetData();
     QorShaderInput* target = nullptr;
-    for (int32_t i = 0; i < data->GetInputCount(mode_) && target == nullptr; ++i)
-        if (data->GetInput(mode_, i)->GetVariableName() == name)
-            target = data->GetInput(mode_, i);
+    int32_t index = 0;
+    for (; index < data->GetInputCount(mode_); ++index)
+        if (data->GetInput(mode_, index)->GetVariableName() == name) {
+            target = data->GetInput(mode_, index);
+            break;
+        }
     if (target == nullptr)
         return context.SetError(QorString("No input with that name has been found."));
     QorShaderInput value;
@@ -279,6 +320,17 @@ int QorMaterialCommands::SetValue(QorScriptContext& context, QorMaterial& materi
     }
     if (context.IsTestMode())
         return 1;
+    // A line refused later puts back the value it had.
+    auto was = std::make_shared<QorShaderInput>();
+    was->CopyValuesFrom(*target);
+    global_.GetScriptManager().AddLineTakeBack([held = QorHoldResource(&material), slot = mode_, index, was] {
+        QorMaterialData* now = held->GetData();
+        if (QorShaderInput* input = now->GetInput(slot, index)) {
+            input->CopyValuesFrom(*was);
+            input->BindTrackValues();
+            now->RefreshValues();
+        }
+    });
     target->CopyValuesFrom(value);
     target->BindTrackValues();
     data->RefreshValues();
@@ -330,78 +382,81 @@ int QorMaterialCommands::Preview(QorScriptContext& context, QorMaterial& materia
             material.BuildPreviewImage();
         return 1;
     }
-    if (!test)
+    if (!test) {
+        global_.GetScriptManager().AddTakeBack(
+            [held = QorHoldResource(&material), was = data->GetDisplay()] { held->GetData()->SetDisplay(was); });
         data->SetDisplay(display);
+    }
     return 1;
 }
 
 int QorMaterialCommands::Parameter(QorScriptContext& context, QorMaterial& material, int32_t word) {
-    QorMaterialData* data = material.GetData();
-    const QorString floatExpected(QorScriptContext::kFloatExpected);
-    const QorString boolExpected(QorScriptContext::kBoolExpected);
-    const QorString colorExpected(QorScriptContext::kColorExpected);
+    QorScriptManager& scripts = global_.GetScriptManager();
     double number = 0.0;
     bool flag = false;
     int32_t integer = 0;
     QorColor color;
-    double* target = nullptr;
+    double QorMaterialData::*target = nullptr;
     switch (word) {
     case kIor:
-        target = &data->ior;
+        target = &QorMaterialData::ior;
         break;
     case kGlowIntensity:
-        target = &data->glowIntensity;
+        target = &QorMaterialData::glowIntensity;
         break;
     case kMediaDistance:
-        target = &data->mediaDistance;
+        target = &QorMaterialData::mediaDistance;
         break;
     case kMediaRange:
-        target = &data->mediaRange;
+        target = &QorMaterialData::mediaRange;
         break;
     case kMediaJitter:
-        target = &data->mediaJitter;
+        target = &QorMaterialData::mediaJitter;
         break;
     case kMediaAaThreshold:
-        target = &data->mediaAntialiasingThreshold;
+        target = &QorMaterialData::mediaAntialiasingThreshold;
         break;
     case kMediaDensity:
-        target = &data->mediaDensity;
+        target = &QorMaterialData::mediaDensity;
         break;
     case kSubTranslucency:
-        target = &data->subsurfaceTranslucency;
+        target = &QorMaterialData::subsurfaceTranslucency;
         break;
     case kSubAnisotropy:
-        target = &data->subsurfaceAnisotropy;
+        target = &QorMaterialData::subsurfaceAnisotropy;
         break;
     case kSubMaxError:
-        target = &data->subsurfaceMaxError;
+        target = &QorMaterialData::subsurfaceMaxError;
         break;
     case kAmbient:
     case kSubEnable:
-        if (!context.GetBool(flag, boolExpected))
+        if (!context.GetBool(flag, QorString(QorScriptContext::kBoolExpected)))
             return -1;
         if (!context.IsTestMode())
-            (word == kAmbient ? data->computeAmbient : data->subsurfaceEnabled) = flag ? 1 : 0;
+            SetField(scripts, material,
+                     word == kAmbient ? &QorMaterialData::computeAmbient : &QorMaterialData::subsurfaceEnabled,
+                     static_cast<uint8_t>(flag ? 1 : 0));
         return 1;
     case kGlowColor:
     case kSubReflectance:
-        if (!context.GetColor(color, colorExpected))
+        if (!context.GetColor(color, QorString(QorScriptContext::kColorExpected)))
             return -1;
         if (!context.IsTestMode())
-            (word == kGlowColor ? data->glowColor : data->subsurfaceReflectance) = color;
+            SetField(scripts, material,
+                     word == kGlowColor ? &QorMaterialData::glowColor : &QorMaterialData::subsurfaceReflectance, color);
         return 1;
     case kMediaMaxAa:
         if (!context.GetInt(integer, QorString(QorScriptContext::kIntExpected)))
             return -1;
         if (!context.IsTestMode())
-            data->mediaMaxAntialiasing = integer;
+            SetField(scripts, material, &QorMaterialData::mediaMaxAntialiasing, integer);
         return 1;
     default:
         return 0;
     }
-    if (!context.GetFloat(number, floatExpected))
+    if (!context.GetFloat(number, QorString(QorScriptContext::kFloatExpected)))
         return -1;
     if (!context.IsTestMode())
-        *target = number;
+        SetField(scripts, material, target, number);
     return 1;
 }

@@ -2,7 +2,9 @@
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
+#include "command/QorScriptManager.h"
 #include "command/QorScriptProcessor.h"
+#include "commands/QorResourcePutBack.h"
 #include "core/QorMessageIds.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
@@ -24,6 +26,22 @@ namespace {
 
 constexpr std::array<const char*, 6> kTypeWords = {"bool", "int", "float", "color", "vector", "texture"};
 
+// Code lines and inputs are only appended: a line refused later takes away those appended since.
+void PutBackAppendedWhenRefused(QorScriptManager& scripts, QorShader& shader) {
+    const QorShaderData* data = shader.GetData();
+    scripts.AddLineTakeBack([held = QorHoldResource(&shader), lines = data->GetSourceLineCount(),
+                             inputs = data->GetInputCount(), inputsChanged = data->IsInputsChanged()] {
+        QorShaderData* now = held->GetData();
+        while (now->GetSourceLineCount() > lines)
+            now->RemoveSourceLine(now->GetSourceLineCount() - 1);
+        if (now->GetInputCount() > inputs) {
+            while (now->GetInputCount() > inputs)
+                now->RemoveInputAt(now->GetInputCount() - 1);
+            now->SetInputsChanged(inputsChanged);
+        }
+    });
+}
+
 } // namespace
 
 QorShaderCommands::~QorShaderCommands() = default;
@@ -37,10 +55,7 @@ void QorShaderCommands::SetCurrent(QorShader* shader) {
 }
 
 void QorShaderCommands::AddAndSelect(QorShader* shader) {
-    shader->AddRef();
-    global_.GetResourceManager().Add(shader);
-    SetCurrent(shader);
-    shader->Release();
+    current_.AddAndSelect(global_.GetScriptManager(), global_.GetResourceManager(), shader);
 }
 
 int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
@@ -59,9 +74,9 @@ int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
             return -1;
         if (context.IsTestMode())
             return 1;
-        auto* shader = new QorShader();
+        const std::shared_ptr<QorShader> shader = QorHoldResource(new QorShader());
         shader->SetName(name);
-        AddAndSelect(shader);
+        AddAndSelect(shader.get());
         return 1;
     }
     case kSave:
@@ -93,9 +108,9 @@ int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
             return -1;
         if (context.IsTestMode())
             return 1;
-        auto* copy = static_cast<QorShader*>(shader->Clone(-1));
+        const std::shared_ptr<QorShader> copy = QorHoldResource(static_cast<QorShader*>(shader->Clone(-1)));
         copy->SetName(name);
-        AddAndSelect(copy);
+        AddAndSelect(copy.get());
         return 1;
     }
     case kRename: {
@@ -104,6 +119,10 @@ int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
             return -1;
         if (context.IsTestMode())
             return 1;
+        QorPutBackNameWhenRefused(global_.GetScriptManager(), *shader, [this, id = shader->GetId()] {
+            if (QorScriptProcessor* interpreter = global_.GetInterpreter())
+                interpreter->Send(QOR_MESSAGE_SHADER_CHANGED, QorGlobal::kBroadcastParam, id);
+        });
         shader->SetName(name);
         // The windows that list it name it anew once the burst of words is over.
         if (QorScriptProcessor* interpreter = global_.GetInterpreter())
@@ -114,8 +133,10 @@ int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
         QorString line;
         if (!context.GetString(line, QorString("Code segment missing.")))
             return -1;
-        if (!context.IsTestMode())
+        if (!context.IsTestMode()) {
+            PutBackAppendedWhenRefused(global_.GetScriptManager(), *shader);
             shader->GetData()->AddSourceLine(line);
+        }
         return 1;
     }
     case kLoadCode:
@@ -187,6 +208,7 @@ int QorShaderCommands::LoadCode(QorScriptContext& context, QorShader& shader) {
         return 1;
     // A line is appended at each line feed; a last line without one is appended too, so no code
     // is silently lost.
+    PutBackAppendedWhenRefused(global_.GetScriptManager(), shader);
     std::string line;
     for (uint8_t c : bytes) {
         if (c == '\r')
@@ -248,6 +270,7 @@ int QorShaderCommands::Input(QorScriptContext& context, QorShader& shader) {
         if (!ok)
             return -1;
     }
+    PutBackAppendedWhenRefused(global_.GetScriptManager(), shader);
     shader.GetData()->AddInput(input.release());
     return 1;
 }

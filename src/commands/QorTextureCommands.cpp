@@ -2,7 +2,9 @@
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
+#include "command/QorScriptManager.h"
 #include "command/QorScriptProcessor.h"
+#include "commands/QorResourcePutBack.h"
 #include "core/QorMessageIds.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
@@ -15,6 +17,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -36,6 +39,17 @@ int32_t TypeIdOfWord(const QorString& word) {
 } // namespace
 
 QorTextureCommands::~QorTextureCommands() = default;
+
+void QorTextureCommands::KeepWhenRefused(QorTexture& texture, int32_t notice) {
+    // The notice, when the word sends one, goes out again once the texture is back.
+    global_.GetScriptManager().AddLineTakeBack([this, held = QorHoldResource(&texture),
+                                                kept = std::make_shared<const QorTexture::Kept>(texture.Keep()),
+                                                notice] {
+        held->PutBack(*kept);
+        if (notice != 0)
+            Send(notice);
+    });
+}
 
 QorTexture* QorTextureCommands::GetCurrent() const {
     return current_.Get(global_.GetResourceManager());
@@ -81,17 +95,27 @@ int QorTextureCommands::ScriptCommand(QorScriptContext& context) {
     switch (id) {
     case kSave:
         return Save(context, *texture);
-    case kKey:
+    case kKey: {
         if (context.IsTestMode())
             return 1;
+        std::vector<QorAnimatable*> tables = {&texture->GetParameterTable()};
+        if (QorTextureFilter* filter = texture->GetFilter())
+            tables.push_back(&filter->GetParameterTable());
+        if (const std::shared_ptr<QorTextureDefinition> definition = texture->GetDefinition())
+            for (QorAnimatable* table : definition->GetTables())
+                tables.push_back(table);
+        QorPutBackKeysWhenRefused(global_.GetScriptManager(), *texture, tables);
         texture->SetKeysAtCurrentTime();
         return 1;
+    }
     case kRename: {
         QorString name;
         if (!context.GetString(name, QorString("New texture name missing.")))
             return -1;
         if (context.IsTestMode())
             return 1;
+        QorPutBackNameWhenRefused(global_.GetScriptManager(), *texture,
+                                  [this, id = texture->GetId()] { Send(QOR_MESSAGE_TEXTURE_CHANGED, id); });
         texture->SetName(name);
         // The windows that list it name it anew once the burst of words is over.
         Send(QOR_MESSAGE_TEXTURE_CHANGED, texture->GetId());
@@ -107,11 +131,14 @@ int QorTextureCommands::ScriptCommand(QorScriptContext& context) {
             return -1;
         if (context.IsTestMode())
             return 1;
+        KeepWhenRefused(*texture, 0);
         texture->EditFilter([size](QorTextureFilter& filter) { filter.SetSize(size); });
         texture->MarkPreviewChanged();
         return 1;
     }
     default: {
+        if (context.ShouldExecute())
+            KeepWhenRefused(*texture, 0);
         const int result = texture->ScriptSetDefinition(context);
         if (result == 1 && context.ShouldExecute())
             texture->MarkPreviewChanged();
@@ -139,8 +166,7 @@ int QorTextureCommands::Load(QorScriptContext& context) {
         texture->Release();
         return context.SetError(QorString("Incorrect file type."));
     }
-    global_.GetResourceManager().Add(texture);
-    SetCurrent(texture);
+    current_.AddAndSelect(global_.GetScriptManager(), global_.GetResourceManager(), texture);
     texture->Release();
     Send(QOR_MESSAGE_ANIMATION_UPDATE);
     return 1;
@@ -164,12 +190,11 @@ int QorTextureCommands::Create(QorScriptContext& context) {
         return -1;
     if (context.IsTestMode())
         return 1;
-    auto* texture = new QorTexture();
+    const std::shared_ptr<QorTexture> texture = QorHoldResource(new QorTexture());
     texture->SetName(name);
-    global_.GetResourceManager().Add(texture);
-    SetCurrent(texture);
+    current_.AddAndSelect(global_.GetScriptManager(), global_.GetResourceManager(), texture.get());
     if (const QorTextureDescriptor* bitmap = global_.GetTextureRegistry().FindByTypeId(kBitmapTypeId))
-        texture->SetDefinition(bitmap->Create(texture));
+        texture->SetDefinition(bitmap->Create(texture.get()));
     return 1;
 }
 
@@ -203,7 +228,9 @@ int QorTextureCommands::Type(QorScriptContext& context, QorTexture& texture) {
         delete definition;
         return 1;
     }
-    texture.SetDefinition(definition);
+    std::unique_ptr<QorTextureDefinition> made(definition);
+    KeepWhenRefused(texture, QOR_MESSAGE_ANIMATION_UPDATE);
+    texture.SetDefinition(made.release());
     texture.MarkPreviewChanged();
     Send(QOR_MESSAGE_ANIMATION_UPDATE);
     return 1;
@@ -223,6 +250,7 @@ int QorTextureCommands::Filter(QorScriptContext& context, QorTexture& texture) {
         return context.SetError(QorString("Filter type expected."));
     if (context.IsTestMode())
         return 1;
+    KeepWhenRefused(texture, 0);
     texture.EditFilter([type](QorTextureFilter& filter) { filter.SetFilterType(type); });
     texture.MarkPreviewChanged();
     return 1;

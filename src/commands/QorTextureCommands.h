@@ -51,6 +51,9 @@ public:
 private:
     void SetCurrent(QorTexture* texture);
     void Send(int32_t id, intptr_t data = 0) const;
+    // The word keeps no undo step: what it changes of the definition, the filter or the preview
+    // state is put back when its line is refused, and the notice (when not 0) sent again.
+    void KeepWhenRefused(QorTexture& texture, int32_t notice);
 
     int Load(QorScriptContext& context);
     int Save(QorScriptContext& context, QorTexture& texture);

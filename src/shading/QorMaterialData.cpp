@@ -283,6 +283,32 @@ void QorMaterialData::UpdateInputs(int32_t slot, const QorResourceManager* resou
     RefreshValues(slot);
 }
 
+QorMaterialData::KeptSlot QorMaterialData::KeepSlot(int32_t slot) const {
+    KeptSlot kept;
+    if (!IsSlot(slot))
+        return kept;
+    kept.shaderId = shaderIds_[static_cast<size_t>(slot)];
+    const Values& values = values_[static_cast<size_t>(slot)];
+    kept.values.reserve(values.size());
+    for (const auto& source : values) {
+        auto value = std::make_unique<QorShaderInput>();
+        value->CopyValuesFrom(*source);
+        // Clones of the tracks, keys and all, then driving this value's fields.
+        static_cast<QorAnimatable&>(*value).CopyFrom(*source);
+        value->BindTrackValues();
+        kept.values.push_back(std::move(value));
+    }
+    return kept;
+}
+
+void QorMaterialData::PutBackSlot(int32_t slot, KeptSlot& kept) {
+    if (!IsSlot(slot))
+        return;
+    shaderIds_[static_cast<size_t>(slot)] = kept.shaderId;
+    values_[static_cast<size_t>(slot)].swap(kept.values);
+    RefreshValues(slot);
+}
+
 const std::vector<QorMaterialValue>& QorMaterialData::GetValues(int32_t slot) const {
     static const std::vector<QorMaterialValue> none;
     return IsSlot(slot) ? snapshots_[static_cast<size_t>(slot)] : none;

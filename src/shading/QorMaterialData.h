@@ -76,6 +76,16 @@ public:
     // declared defaults and fresh tracks.
     void UpdateInputs(int32_t slot, const QorResourceManager* resources);
 
+    // A slot's shader id and values with their tracks and keys, copied whole: what a rebinding of
+    // the slot (SetShaderId and UpdateInputs) replaces, for a refused word to put back.
+    struct KeptSlot {
+        int32_t shaderId = -1;
+        std::vector<std::unique_ptr<QorShaderInput>> values;
+    };
+    KeptSlot KeepSlot(int32_t slot) const;
+    // Takes the kept values over in place of the slot's own.
+    void PutBackSlot(int32_t slot, KeptSlot& kept);
+
     // The values the machine loads for a slot, in list order, those of no type bank left out.
     // Rebuilt by every change made through this block; whoever changes a value in place calls
     // RefreshValues.

@@ -84,8 +84,8 @@ int32_t QorTexture::GetSaveSize(int flags) const {
     int32_t definitionSize = 0;
     if (definition != nullptr)
         definitionSize = definition->GetSaveSize(flags);
-    else if (!unread_.chunk.empty())
-        definitionSize = static_cast<int32_t>(unread_.chunk.size());
+    else if (!unread_.IsEmpty())
+        definitionSize = static_cast<int32_t>(unread_.chunk->size());
     else
         definitionSize = QorTextureDefinition(nullptr, 0).GetSaveSize(flags);
     return QorResource::GetSaveSize(flags) + definitionSize + kPreviewBytes + 16;
@@ -98,9 +98,9 @@ int QorTexture::Save(uint8_t* buffer, int offset) const {
     if (definition != nullptr) {
         offset = QorChunk::WriteUInt32(buffer, offset, static_cast<uint32_t>(definition->GetTypeId()));
         offset = definition->Save(buffer, offset);
-    } else if (!unread_.chunk.empty()) {
+    } else if (!unread_.IsEmpty()) {
         offset = QorChunk::WriteUInt32(buffer, offset, static_cast<uint32_t>(unread_.typeId));
-        offset = QorChunk::WriteBytes(buffer, offset, unread_.chunk.data(), static_cast<int>(unread_.chunk.size()));
+        offset = QorChunk::WriteBytes(buffer, offset, unread_.chunk->data(), static_cast<int>(unread_.chunk->size()));
     } else {
         // Only a texture that was never given a type: an empty base definition keeps the file whole.
         offset = QorChunk::WriteUInt32(buffer, offset, 0);
@@ -143,7 +143,8 @@ int QorTexture::Load(const QorLoadBuffer& buffer, int offset) {
         }
     } else {
         unread.typeId = static_cast<int32_t>(typeId);
-        unread.chunk.assign(chunk.Data() + definitionHeader.start, chunk.Data() + definitionHeader.end);
+        unread.chunk = std::make_shared<const std::vector<uint8_t>>(chunk.Data() + definitionHeader.start,
+                                                                    chunk.Data() + definitionHeader.end);
     }
     next = definitionHeader.end;
 
@@ -334,8 +335,35 @@ void QorTexture::SetPreview(const uint8_t* pixels) {
     std::memcpy(preview_.data(), pixels, kPreviewBytes);
 }
 
+QorTexture::Kept QorTexture::Keep() const {
+    Kept kept;
+    kept.definition = GetDefinition();
+    kept.unread = unread_;
+    if (const QorTextureFilter* filter = GetFilter())
+        kept.filter = filter->GetSettings();
+    kept.previewState = GetPreviewState();
+    return kept;
+}
+
+void QorTexture::PutBack(const Kept& kept) {
+    unread_ = kept.unread;
+    if (QorTextureFilter* filter = GetFilter()) {
+        filter->SetFilterType(kept.filter.type);
+        filter->SetSize(kept.filter.size);
+        filter->SetSamples(kept.filter.samples);
+        filter->SetAcrossU(kept.filter.acrossU);
+        filter->SetAcrossV(kept.filter.acrossV);
+        filter->SetAcrossW(kept.filter.acrossW);
+    }
+    Publish(kept.definition);
+    const int32_t state = kept.previewState == kPreviewCurrent ? kPreviewChanged : kept.previewState;
+    uint64_t word = previewWord_.load();
+    while (!previewWord_.compare_exchange_weak(word, Word(MarksOf(word) + 1, state))) {
+    }
+}
+
 int32_t QorTexture::GetUnreadTypeId() const {
-    return unread_.chunk.empty() ? -1 : unread_.typeId;
+    return unread_.IsEmpty() ? -1 : unread_.typeId;
 }
 
 std::vector<uint8_t> QorTexture::SaveFileImage() const {

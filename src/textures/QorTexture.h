@@ -123,6 +123,16 @@ public:
     uint32_t GetPreviewMarks() const { return MarksOf(previewWord_.load()); }
     bool SetPreviewCurrentIf(uint32_t marks);
 
+    // What a change of the definition, the filter block's settings or the preview state replaces,
+    // kept for a refused word to put back: the definition itself (a change installs another
+    // rather than editing it), a definition kept unread, the filter settings and the state.
+    struct Kept;
+    Kept Keep() const;
+    // Puts it back and publishes it. The marks are counted on, so that a picture a worker drew of
+    // the refused change is not called current; a state that was current is left changed, as that
+    // worker may have written its picture over the one shown.
+    void PutBack(const Kept& kept);
+
     // The type id of a definition that was kept unread (see Load); -1 when there is none.
     int32_t GetUnreadTypeId() const;
 
@@ -141,10 +151,12 @@ private:
         std::shared_ptr<QorTextureDefinition> definition;
         QorTextureFilterSettings filter;
     };
-    // The stored chunk of a definition this program could not create.
+    // The stored chunk of a definition this program could not create; shared, never changed, so
+    // that a copy or a kept state does not copy its bytes.
     struct UnreadDefinition {
         int32_t typeId = -1;
-        std::vector<uint8_t> chunk;
+        std::shared_ptr<const std::vector<uint8_t>> chunk;
+        bool IsEmpty() const { return chunk == nullptr || chunk->empty(); }
     };
 
     std::shared_ptr<const Published> Snapshot() const;
@@ -176,6 +188,13 @@ private:
     static uint64_t Word(uint32_t marks, int32_t state) {
         return (uint64_t{marks} << 32) | static_cast<uint32_t>(state);
     }
+};
+
+struct QorTexture::Kept {
+    std::shared_ptr<QorTextureDefinition> definition;
+    UnreadDefinition unread;
+    QorTextureFilterSettings filter;
+    int32_t previewState = kPreviewNew;
 };
 
 class QorTexture::Reading {

@@ -9,9 +9,16 @@
 #include "commands/CommandsTestSupport.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
+#include "command/QorScriptProcessor.h"
+#include "commands/QorMaterialCommands.h"
+#include "commands/QorShaderCommands.h"
+#include "commands/QorTextureCommands.h"
 #include "platform/QorMemoryRoom.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorShader.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
+#include "textures/QorTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +111,10 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::vector<
 // A collapsed plane, a cube that crosses it inside its edges, and a boolean of the two, selected.
 const std::vector<std::string> kBooleanScene =
     With(kPlane, {"trcollapse", "create polycube \"C\"", "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""});
+
+// A material bound to a shader of one input.
+const std::vector<std::string> kBoundMaterial = {"shaders.create \"S\"", "shaders.input float Rough 0.5",
+                                                 "materials.create \"M\"", "materials.setshader \"S\""};
 
 void PickOperandsAndDelete(QorGlobal& global) {
     PickBooleanOperands(global);
@@ -213,6 +224,35 @@ const InjectionRow kRows[] = {
     {"trmovedown", With(kPlane, {"tradd bend", "tradd noise", "trselectprev"}), "trmovedown", false},
     {"exportobj", With(kPlane, {"trcollapse", "select \"P\""}), "exportobj -file \"%\""},
     {"exportstl", With(kPlane, {"trcollapse", "select \"P\""}), "exportstl -file \"%\" -binary"},
+    {"materials_create", {}, "materials.create \"M\""},
+    {"materials_copy", {"materials.create \"M\""}, "materials.copy \"N\""},
+    {"materials_rename", {"materials.create \"M\""}, "materials.rename \"N\"", false},
+    {"materials_setmode", {"materials.create \"M\""}, "materials.setmode GI"},
+    {"materials_ior", {"materials.create \"M\""}, "materials.ior 1.5"},
+    {"materials_key", {"materials.create \"M\"", "time 10", "materials.ior 1.5"}, "materials.key"},
+    {"materials_glowcolor", {"materials.create \"M\""}, "materials.glowcolor (1, 0, 0, 1)"},
+    {"materials_subenable", {"materials.create \"M\""}, "materials.subenable true"},
+    {"textures_create", {}, "textures.create \"T\""},
+    {"textures_rename", {"textures.create \"T\""}, "textures.rename \"U\"", false},
+    {"textures_type", {"textures.create \"T\""}, "textures.type 2dchecker"},
+    {"textures_filter", {"textures.create \"T\""}, "textures.filter box"},
+    {"textures_setvalue", {"textures.create \"T\"", "textures.type 2dchecker"}, "textures.setvalue widthu 0.25"},
+    {"textures_key",
+     {"textures.create \"T\"", "textures.type 2dchecker", "time 10", "textures.setvalue widthu 0.25"},
+     "textures.key"},
+    {"shaders_create", {}, "shaders.create \"S\""},
+    {"shaders_copy", {"shaders.create \"S\""}, "shaders.copy \"X\""},
+    {"shaders_rename", {"shaders.create \"S\""}, "shaders.rename \"X\"", false},
+    {"shaders_addcode", {"shaders.create \"S\""}, "shaders.addcode \"#surfaceAmbient\""},
+    {"shaders_input", {"shaders.create \"S\""}, "shaders.input float Rough 0.5"},
+    {"textures_filtersize", {"textures.create \"T\""}, "textures.filtersize 0.01"},
+    {"materials_previewcolor", {"materials.create \"M\""}, "materials.previewcolor (1, 0, 0)"},
+    // The values of a bound material; a rebinding drops a keyed value, which comes back with its keys.
+    {"materials_setvalue", With(kBoundMaterial, {"materials.setvalue fRough 0.25"}), "materials.setvalue fRough 0.75"},
+    {"materials_key_values", With(kBoundMaterial, {"time 10", "materials.setvalue fRough 0.25"}), "materials.key"},
+    {"materials_setshader",
+     With(kBoundMaterial, {"time 10", "materials.key", "shaders.create \"R\"", "shaders.input color Tint (1, 0, 0)"}),
+     "materials.setshader \"R\""},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
@@ -227,6 +267,8 @@ class QorWordAllocationFailureDeathTest : public CommandsFixture,
 protected:
     bool Prepare(const InjectionRow& row) {
         bool ready = Run("new").done;
+        // The class words forget their current resources and mode, as a script run starts.
+        global.GetInterpreter()->Reset();
         for (const std::string& line : row.setup)
             ready = Run(line).done && ready;
         if (row.prepare != nullptr)
@@ -253,6 +295,17 @@ protected:
         for (int i = 0; const QorHistoryRecord* record = history.GetRedoAt(i); ++i)
             steps.push_back("redo " + record->GetDescription().ToStdString());
         return steps;
+    }
+    // What no scene saves but the class words keep: their current resources and the materials'
+    // mode, the same after a refusal as before the word.
+    std::string ClassWordState() {
+        const auto name = [](const QorResource* resource) {
+            return resource != nullptr ? resource->GetName().ToStdString() : std::string("(none)");
+        };
+        QorMaterialCommands& materials = handlers.GetMaterialCommands();
+        return name(materials.GetCurrent()) + ", mode " + std::to_string(materials.GetMode()) + ", " +
+               name(handlers.GetTextureCommands().GetCurrent()) + ", " +
+               name(handlers.GetShaderCommands().GetCurrent());
     }
     std::string Line(const InjectionRow& row) const {
         std::string line = row.word;
@@ -294,6 +347,7 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
             Expect(Prepare(row), "the scene is made");
             const std::vector<uint8_t> before = Scene();
             const std::vector<std::string> stepsBefore = Steps();
+            const std::string state = ClassWordState();
             const Outcome outcome = RunArmed(line, k);
             if (!outcome.done) {
                 ++refusals;
@@ -303,6 +357,8 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
                                             std::to_string(engine_test::FirstDifference(before, after)) + " of " +
                                             std::to_string(before.size()));
                 Expect(Steps() == stepsBefore, "the undo and redo lists hold the steps they held before the word");
+                const std::string stateAfter = ClassWordState();
+                Expect(stateAfter == state, "the class words hold " + stateAfter + ", not " + state);
                 Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
             }
             if (outcome.done && !row.repeats)

@@ -1,0 +1,27 @@
+#include "commands/QorResourcePutBack.h"
+
+#include "command/QorScriptManager.h"
+#include "core/QorAnimatable.h"
+
+#include <utility>
+
+void QorPutBackNameWhenRefused(QorScriptManager& scripts, QorResource& resource, std::function<void()> notice) {
+    scripts.AddTakeBack([held = QorHoldResource(&resource), name = resource.GetName(), notice = std::move(notice)] {
+        held->SetName(name);
+        if (notice)
+            notice();
+    });
+}
+
+void QorPutBackKeysWhenRefused(QorScriptManager& scripts, QorResource& resource,
+                               const std::vector<QorAnimatable*>& tables) {
+    using Kept = std::vector<std::pair<QorAnimatable*, std::unique_ptr<QorAnimatable>>>;
+    auto kept = std::make_shared<Kept>();
+    kept->reserve(tables.size());
+    for (QorAnimatable* table : tables)
+        kept->emplace_back(table, std::unique_ptr<QorAnimatable>(table->Clone()));
+    scripts.AddLineTakeBack([held = QorHoldResource(&resource), kept] {
+        for (const auto& [table, keys] : *kept)
+            table->CopyFrom(*keys);
+    });
+}
