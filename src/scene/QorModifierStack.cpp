@@ -54,7 +54,14 @@ const QorModifierRegistry& BuiltInRegistry() {
 QorModifierStack::QorModifierStack(QorWorldNode* owner) : owner_(owner) {}
 
 QorModifierStack::~QorModifierStack() {
-    Clear();
+    // A stack that goes cannot refuse: each entry is out before its result's removal is told, and
+    // a listener that runs out as it hears of it is not heard to the end; the rest go all the same.
+    while (QorModifierStackEntry* entry = GetEntry(0)) {
+        try {
+            Remove(entry->modifier);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 void QorModifierStack::AssertMainThread() const {

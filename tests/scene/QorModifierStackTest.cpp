@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
@@ -577,6 +579,43 @@ TEST_F(StackCollapse, AnEmptyStackStaysAndAFailureLosesNothing) {
 } // namespace
 
 namespace {
+
+// A page that runs out of memory as it hears of a result's removal.
+class RunsOutOnRemoval : public QorMessageClient {
+public:
+    int OnMessage(int32_t id, int32_t, intptr_t) override {
+        if (id == QOR_MESSAGE_RESOURCE_DELETED)
+            throw std::bad_alloc();
+        return 0;
+    }
+    QorString GetClientName() const override { return QorString("RunsOutOnRemoval"); }
+};
+
+using StackGoingDeathTest = modifier_test::StackFixture;
+
+// A node that goes cannot refuse: its stack goes whole, every result with it, and the program goes on.
+TEST_F(StackGoingDeathTest, ANodeGoesWholeWhenAListenerOfItsResultsRemovalRunsOut) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    AddConstructor();
+    AddDeformer();
+    Stack().Evaluate();
+    const std::vector<int32_t> results = {CachedId(0), CachedId(1)};
+    ASSERT_NE(resources.Find(results[0], false), nullptr);
+    QorMessageManager bus;
+    RunsOutOnRemoval listener;
+    bus.AddClient(&listener);
+    resources.SetBus(&bus);
+    EXPECT_EXIT(
+        {
+            world.GetRoot()->RemoveChildById(node->GetId(), true);
+            const bool gone =
+                resources.Find(results[0], false) == nullptr && resources.Find(results[1], false) == nullptr;
+            std::_Exit(gone ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    resources.SetBus(nullptr);
+    bus.RemoveClient(&listener);
+}
 
 #ifndef NDEBUG
 using StackThreadDeathTest = modifier_test::StackFixture;
