@@ -28,8 +28,8 @@ public:
     // refused later takes it out again, gives back the ids it took (the refusal's own give-back
     // ran while it was still filed) and makes the one held before current again.
     void AddAndSelect(QorScriptManager& scripts, QorResourceManager& resources, T* resource) {
-        const std::shared_ptr<T> added = QorHoldResource(resource);
-        scripts.AddTakeBack([this, &resources, added, before = QorHoldResource(static_cast<T*>(held_)),
+        const std::shared_ptr<T> added = QorHoldCounted(resource);
+        scripts.AddTakeBack([this, &resources, added, before = QorHoldCounted(static_cast<T*>(held_)),
                              nextId = resources.GetNextId(), high = resources.GetPersistentHigh()] {
             // Only in the scene it was filed in: a scene made anew since holds other resources.
             const int32_t id = added->GetId();

@@ -30,7 +30,7 @@ template <class V>
 void SetField(QorScriptManager& scripts, QorMaterial& material, V QorMaterialData::*field, V value) {
     QorMaterialData* data = material.GetData();
     scripts.AddTakeBack(
-        [held = QorHoldResource(&material), field, was = data->*field] { held->GetData()->*field = was; });
+        [held = QorHoldCounted(&material), field, was = data->*field] { held->GetData()->*field = was; });
     data->*field = value;
 }
 
@@ -38,7 +38,7 @@ void SetField(QorScriptManager& scripts, QorMaterial& material, V QorMaterialDat
 void KeepSlotWhenRefused(QorScriptManager& scripts, QorMaterial& material, int32_t slot) {
     auto kept = std::make_shared<QorMaterialData::KeptSlot>(material.GetData()->KeepSlot(slot));
     scripts.AddLineTakeBack(
-        [held = QorHoldResource(&material), slot, kept] { held->GetData()->PutBackSlot(slot, *kept); });
+        [held = QorHoldCounted(&material), slot, kept] { held->GetData()->PutBackSlot(slot, *kept); });
 }
 
 // Every table whose tracks the material's keys are set on: its own, its block's and each value's.
@@ -100,7 +100,7 @@ int QorMaterialCommands::ScriptCommand(QorScriptContext& context) {
             return -1;
         if (context.IsTestMode())
             return 1;
-        const std::shared_ptr<QorMaterial> material = QorHoldResource(new QorMaterial());
+        const std::shared_ptr<QorMaterial> material = QorHoldCounted(new QorMaterial());
         material->SetName(name);
         AddAndSelect(material.get());
         return 1;
@@ -139,7 +139,7 @@ int QorMaterialCommands::ScriptCommand(QorScriptContext& context) {
         return context.SetError(QorString(kNoMaterial));
     // A line refused after the notice went out tells the windows again, once the material is back.
     if (!context.IsTestMode() && id != kSave && id != kCopy)
-        global_.GetScriptManager().AddLineTakeBack([this, held = QorHoldResource(material)] {
+        global_.GetScriptManager().AddLineTakeBack([this, held = QorHoldCounted(material)] {
             if (QorScriptProcessor* interpreter = global_.GetInterpreter())
                 interpreter->Send(QOR_MESSAGE_MATERIAL_CHANGED, QorGlobal::kBroadcastParam, held->GetId());
         });
@@ -169,7 +169,7 @@ int QorMaterialCommands::Edit(QorScriptContext& context, QorMaterial& current, i
             return -1;
         if (context.IsTestMode())
             return 1;
-        const std::shared_ptr<QorMaterial> copy = QorHoldResource(static_cast<QorMaterial*>(material->Clone(-1)));
+        const std::shared_ptr<QorMaterial> copy = QorHoldCounted(static_cast<QorMaterial*>(material->Clone(-1)));
         copy->SetName(name);
         AddAndSelect(copy.get());
         return 1;
@@ -323,7 +323,7 @@ int QorMaterialCommands::SetValue(QorScriptContext& context, QorMaterial& materi
     // A line refused later puts back the value it had.
     auto was = std::make_shared<QorShaderInput>();
     was->CopyValuesFrom(*target);
-    global_.GetScriptManager().AddLineTakeBack([held = QorHoldResource(&material), slot = mode_, index, was] {
+    global_.GetScriptManager().AddLineTakeBack([held = QorHoldCounted(&material), slot = mode_, index, was] {
         QorMaterialData* now = held->GetData();
         if (QorShaderInput* input = now->GetInput(slot, index)) {
             input->CopyValuesFrom(*was);
@@ -384,7 +384,7 @@ int QorMaterialCommands::Preview(QorScriptContext& context, QorMaterial& materia
     }
     if (!test) {
         global_.GetScriptManager().AddTakeBack(
-            [held = QorHoldResource(&material), was = data->GetDisplay()] { held->GetData()->SetDisplay(was); });
+            [held = QorHoldCounted(&material), was = data->GetDisplay()] { held->GetData()->SetDisplay(was); });
         data->SetDisplay(display);
     }
     return 1;

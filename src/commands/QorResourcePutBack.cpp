@@ -6,7 +6,7 @@
 #include <utility>
 
 void QorPutBackNameWhenRefused(QorScriptManager& scripts, QorResource& resource, std::function<void()> notice) {
-    scripts.AddTakeBack([held = QorHoldResource(&resource), name = resource.GetName(), notice = std::move(notice)] {
+    scripts.AddTakeBack([held = QorHoldCounted(&resource), name = resource.GetName(), notice = std::move(notice)] {
         held->SetName(name);
         if (notice)
             notice();
@@ -20,7 +20,7 @@ void QorPutBackKeysWhenRefused(QorScriptManager& scripts, QorResource& resource,
     kept->reserve(tables.size());
     for (QorAnimatable* table : tables)
         kept->emplace_back(table, std::unique_ptr<QorAnimatable>(table->Clone()));
-    scripts.AddLineTakeBack([held = QorHoldResource(&resource), kept] {
+    scripts.AddLineTakeBack([held = QorHoldCounted(&resource), kept] {
         for (const auto& [table, keys] : *kept)
             table->CopyFrom(*keys);
     });

@@ -29,7 +29,7 @@ constexpr std::array<const char*, 6> kTypeWords = {"bool", "int", "float", "colo
 // Code lines and inputs are only appended: a line refused later takes away those appended since.
 void PutBackAppendedWhenRefused(QorScriptManager& scripts, QorShader& shader) {
     const QorShaderData* data = shader.GetData();
-    scripts.AddLineTakeBack([held = QorHoldResource(&shader), lines = data->GetSourceLineCount(),
+    scripts.AddLineTakeBack([held = QorHoldCounted(&shader), lines = data->GetSourceLineCount(),
                              inputs = data->GetInputCount(), inputsChanged = data->IsInputsChanged()] {
         QorShaderData* now = held->GetData();
         while (now->GetSourceLineCount() > lines)
@@ -74,7 +74,7 @@ int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
             return -1;
         if (context.IsTestMode())
             return 1;
-        const std::shared_ptr<QorShader> shader = QorHoldResource(new QorShader());
+        const std::shared_ptr<QorShader> shader = QorHoldCounted(new QorShader());
         shader->SetName(name);
         AddAndSelect(shader.get());
         return 1;
@@ -108,7 +108,7 @@ int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
             return -1;
         if (context.IsTestMode())
             return 1;
-        const std::shared_ptr<QorShader> copy = QorHoldResource(static_cast<QorShader*>(shader->Clone(-1)));
+        const std::shared_ptr<QorShader> copy = QorHoldCounted(static_cast<QorShader*>(shader->Clone(-1)));
         copy->SetName(name);
         AddAndSelect(copy.get());
         return 1;

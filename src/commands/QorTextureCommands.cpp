@@ -42,7 +42,7 @@ QorTextureCommands::~QorTextureCommands() = default;
 
 void QorTextureCommands::KeepWhenRefused(QorTexture& texture, int32_t notice) {
     // The notice, when the word sends one, goes out again once the texture is back.
-    global_.GetScriptManager().AddLineTakeBack([this, held = QorHoldResource(&texture),
+    global_.GetScriptManager().AddLineTakeBack([this, held = QorHoldCounted(&texture),
                                                 kept = std::make_shared<const QorTexture::Kept>(texture.Keep()),
                                                 notice] {
         held->PutBack(*kept);
@@ -190,7 +190,7 @@ int QorTextureCommands::Create(QorScriptContext& context) {
         return -1;
     if (context.IsTestMode())
         return 1;
-    const std::shared_ptr<QorTexture> texture = QorHoldResource(new QorTexture());
+    const std::shared_ptr<QorTexture> texture = QorHoldCounted(new QorTexture());
     texture->SetName(name);
     current_.AddAndSelect(global_.GetScriptManager(), global_.GetResourceManager(), texture.get());
     if (const QorTextureDescriptor* bitmap = global_.GetTextureRegistry().FindByTypeId(kBitmapTypeId))
