@@ -307,6 +307,14 @@ void QorAnimatable::TakeAppliedKeys(const QorAnimatable& other) {
     }
 }
 
+void QorAnimatable::SwapKeys(QorAnimatable& other) noexcept {
+    const size_t count = std::min(controllers_.size(), other.controllers_.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (controllers_[i] && other.controllers_[i])
+            controllers_[i]->SwapKeys(*other.controllers_[i]);
+    }
+}
+
 QorAnimatable* QorAnimatable::Clone() const {
     auto* copy = new QorAnimatable();
     copy->CopyFrom(*this);

@@ -75,6 +75,9 @@ public:
     // Each track at an index of both tables takes the other's record of applied keys (see
     // QorController::TakeAppliedKeys).
     void TakeAppliedKeys(const QorAnimatable& other);
+    // Each track at an index of both tables exchanges its keys with the other's, allocating
+    // nothing (QorController::SwapKeys): what CopyFrom does both ways between tables of one count.
+    void SwapKeys(QorAnimatable& other) noexcept;
     // A new table, owned by the caller, holding clones of these tracks (see CopyFrom).
     QorAnimatable* Clone() const;
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -496,6 +497,18 @@ void QorController::CopyFrom(const QorController& other) {
     bool inOrder = true;
     for (const QorControllerKey& key : from)
         PlaceKey(key, inOrder);
+}
+
+void QorController::SwapKeys(QorController& other) noexcept {
+    if (&other == this)
+        return;
+    // What is known of the keys goes with them.
+    keys_.swap(other.keys_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(lanes_, other.lanes_);
+    std::swap(keysLent_, other.keysLent_);
+    std::swap(unorderedPairs_, other.unorderedPairs_);
+    std::swap(closePairs_, other.closePairs_);
 }
 
 QorController* QorController::Clone() const {

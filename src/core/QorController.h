@@ -164,6 +164,8 @@ public:
     int FindSameKey(float time) const;
     // Takes a copy of the other's keys; every other field stays.
     void CopyFrom(const QorController& other);
+    // Exchanges the keys with the other's, allocating nothing; every other field of both stays.
+    void SwapKeys(QorController& other) noexcept;
     // A new controller, owned by the caller, with this one's name, value type, control ids,
     // variable, colour, range, default, keys and record of applied keys; flags 0 (constant
     // extrapolation), no controls bound, not owned by a record. It drives the same variable as this

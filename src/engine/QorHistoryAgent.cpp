@@ -19,7 +19,6 @@
 #include "scene/QorLightFXHistory.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorModifierStackHistory.h"
-#include "scene/QorNodeHold.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodePropertiesHistory.h"
 #include "scene/QorModifierStack.h"
@@ -614,21 +613,18 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         QorWorldNode* clone = record.GetNode(1);
         if (held == nullptr || clone == nullptr)
             return false;
-        QorWorldNode* fresh = held->CloneUnlinked();
-        const QorNodeHold holdFresh(*fresh);
-        fresh->SetHidden(true);
-        fresh->DeactivateLinks();
-        // Held until the history holds it: a push that runs out lets go of it and of the new clone.
+        // Held until the history holds it: a push that runs out lets it go.
         auto opposite =
             std::make_unique<QorHistoryRecord>(QorHistoryKind::kNodeFreezeXForm, "Freeze XForm " + held->GetName());
         opposite->SetNode(0, held);
-        opposite->SetNode(1, fresh);
+        opposite->SetNode(1, clone);
         Push(record, opposite.get());
         opposite.release();
-        // Freezing changes only the transform and the parent matrix: copying the whole clone back
-        // would give the stack and its links new ids, which links and later records still name.
-        held->GetTransform().CopyFrom(clone->GetTransform());
-        held->SetParentMatrix(clone->GetParentMatrix());
+        // Freezing changes only the transform and the parent matrix. They are exchanged with the
+        // clone's, which the opposite step hands back in turn: a new clone would take a new id, and
+        // a half-done exchange could not be taken back. Copying the whole clone back would give the
+        // stack and its links new ids, which links and later records still name.
+        held->SwapPlacement(*clone);
         held->UpdateTransform();
         return true;
     }

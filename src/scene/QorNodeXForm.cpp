@@ -247,6 +247,15 @@ void QorNodeXForm::CopyFrom(const QorNodeXForm& other) {
     BindTracks();
 }
 
+void QorNodeXForm::Swap(QorNodeXForm& other) noexcept {
+    if (&other == this)
+        return;
+    SwapKeys(other);
+    const Fields mine = GetFields();
+    SetFields(other.GetFields());
+    other.SetFields(mine);
+}
+
 QorNodeXForm::Fields QorNodeXForm::GetFields() const {
     return {translate_, rotate_, scale_, pivot_, visible_, local_, inverseLocal_, rotation_, inverseRotation_};
 }

@@ -83,6 +83,9 @@ public:
     // The tracks, the four vectors, the visible flag and the four matrices; the tracks drive this
     // transform's own fields afterwards.
     void CopyFrom(const QorNodeXForm& other);
+    // The tracks' keys and the fields exchanged with the other's, allocating nothing; each table
+    // keeps its tracks, bound to its own fields.
+    void Swap(QorNodeXForm& other) noexcept;
     QorNodeXForm* Clone() const;
 
     int32_t GetSaveSize(int flags) const override;

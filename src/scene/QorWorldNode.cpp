@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -248,6 +249,13 @@ bool QorWorldNode::IsDescendantOf(const QorWorldNode* node) const {
 void QorWorldNode::SetParentMatrix(const QorMatrix& matrix) {
     parentMatrix_ = matrix;
     UpdateTransform();
+}
+
+void QorWorldNode::SwapPlacement(QorWorldNode& other) noexcept {
+    if (&other == this)
+        return;
+    transform_.Swap(other.transform_);
+    std::swap(parentMatrix_, other.parentMatrix_);
 }
 
 void QorWorldNode::ComputeInverseWorld() {

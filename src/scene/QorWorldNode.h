@@ -108,6 +108,10 @@ public:
 
     // Stores the parent matrix and updates the transform of this node and its subtree.
     void SetParentMatrix(const QorMatrix& matrix);
+    // The transform (QorNodeXForm::Swap) and the parent matrix exchanged with the other node's,
+    // allocating nothing, so that no half-done exchange is left; neither node's world matrices
+    // are worked out again (UpdateTransform).
+    void SwapPlacement(QorWorldNode& other) noexcept;
     // Constraints, local matrices, world = parent × local and its inverse, world position and
     // pivot, constraints again (which may move the world position into the matrix), the dependent
     // nodes, the surface editor open on the node; then the subtree, each child under this node's

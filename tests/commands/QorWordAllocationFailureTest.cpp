@@ -159,6 +159,10 @@ const InjectionRow kRows[] = {
     // Refused once the undo is done (its answer had no room), or part-way: the undo is taken back.
     {"undo_delete", With(kPlane, {"trcollapse", "select \"P\"", "delete"}), "undo", false},
     {"freezexform", With(kPlane, {"trcollapse", "select \"P\"", "move <1, 0, 0>"}), "freezexform"},
+    // Its take-back redoes the freeze with the clone the undo gave back, under the same id.
+    {"undo_freezexform", With(kPlane, {"trcollapse", "select \"P\"", "move <1, 0, 0>", "freezexform"}), "undo", false},
+    {"redo_freezexform", With(kPlane, {"trcollapse", "select \"P\"", "move <1, 0, 0>", "freezexform", "undo"}), "redo",
+     false},
     // The sort that follows a rename, or the word's own, puts the order back.
     {"rename", With(kPlane, {"trcollapse", "select \"P\""}), "rename \"Q\"", false},
     {"sort", With(kPlane, {"trcollapse", "create polycube \"C\"", "create polycube \"A\""}), "sort"},

@@ -221,7 +221,8 @@ TEST_F(WordUndoFaults, ANodeDestroyedWhileItsSourceIsDeletedTakesItsLinkAlong) {
 }
 
 // Fault: undoing freezexform copied the whole node back from the clone taken before it, so the
-// stack's entries and links came back as new objects under new ids.
+// stack's entries and links came back as new objects under new ids. And each undo and redo cloned
+// the node anew, under a new id that the scene saves.
 bool Near(const QorMatrix& a, const QorMatrix& b) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -242,13 +243,20 @@ TEST_F(WordUndoFaults, UndoneFreezeKeepsTheStackAndItsLink) {
     ASSERT_NE(constructor, nullptr);
     const int32_t linkId = constructor->GetSource(0)->GetLinkId();
     const QorMatrix world = lathe->GetWorldMatrix();
-    for (const char* word : {"freezexform", "undo", "redo", "undo"}) {
+    // Frozen and not: undo and redo hand one clone back and forth, so neither takes a new node id.
+    std::vector<uint8_t> saved[2];
+    for (const std::string word : {"freezexform", "undo", "redo", "undo"}) {
         SCOPED_TRACE(word);
         Run(word);
         ASSERT_EQ(lathe->GetStack().GetEntry(0)->modifier, constructor);
         EXPECT_EQ(constructor->GetSource(0)->GetLinkId(), linkId);
         ASSERT_NE(lathe->GetDependencies().FindOutgoing(linkId), nullptr);
         EXPECT_TRUE(Near(lathe->GetWorldMatrix(), world)) << "freezing never moves the node";
+        std::vector<uint8_t>& same = saved[word == "undo" ? 0 : 1];
+        const std::vector<uint8_t> bytes = engine_test::SaveScene(global);
+        if (same.empty())
+            same = bytes;
+        EXPECT_TRUE(bytes == same) << "first difference at " << engine_test::FirstDifference(same, bytes);
     }
     EXPECT_TRUE(Near(lathe->GetTransform().GetMatrix(), world)) << "the undo gives the move back";
     EXPECT_EQ(engine_test::SaveScene(global).size(), savedSize);

@@ -446,6 +446,35 @@ TEST(QorNodeXForm, CopyFromATableOfAnotherSizeRebindsTheTracks) {
     EXPECT_EQ(source.GetScale().z, 1.0);
 }
 
+// An undo hands a placement back and forth with a clone's: exchanged whole, each table's tracks
+// going on to drive their own fields.
+TEST(QorNodeXForm, SwapExchangesFieldsAndKeysAndEachTrackKeepsDrivingItsOwnField) {
+    QorNodeXForm a;
+    a.SetTranslate(1, 2, 3, 0);
+    a.SetVisible(false);
+    a.Find("Translate X")->InsertKey(QorControllerKey(0.0f, 7.0));
+    a.UpdateMatrices();
+    QorNodeXForm b;
+    b.SetRotate(0, 45, 0, 0);
+    b.Find("Rotate Y")->InsertKey(QorControllerKey(0.0f, 30.0));
+    b.Find("Rotate Y")->InsertKey(QorControllerKey(10.0f, 60.0));
+    b.UpdateMatrices();
+    const std::vector<uint8_t> savedA = SaveBytes(a);
+    const std::vector<uint8_t> savedB = SaveBytes(b);
+    const QorController* rotateY = a.Find("Rotate Y");
+
+    a.Swap(b);
+    EXPECT_EQ(SaveBytes(a), savedB);
+    EXPECT_EQ(SaveBytes(b), savedA);
+    EXPECT_EQ(a.Find("Rotate Y"), rotateY) << "the tracks stay, their keys move";
+    a.ApplyAtTime(10.0);
+    b.ApplyAtTime(0.0);
+    EXPECT_EQ(a.GetRotate().y, 60.0);
+    EXPECT_EQ(a.GetTranslate().x, 0.0);
+    EXPECT_EQ(b.GetTranslate().x, 7.0);
+    EXPECT_EQ(b.GetRotate().y, 0.0);
+}
+
 // --- Chunk 0x1220 -------------------------------------------------------------------------------
 
 QorNodeXForm& Filled(QorNodeXForm& xform) {
