@@ -107,8 +107,7 @@ int QorStackCommands::ExecuteStackCommand(QorScriptContext& context, int32_t id)
         // in the modifier kept alive for it (the stack evaluates it again when asked, as after any
         // value set).
         auto putBacks = std::make_shared<QorScriptContext::PutBacks>();
-        current->AddRef();
-        const std::shared_ptr<QorModifier> held(current, [](QorModifier* modifier) { modifier->Release(); });
+        const std::shared_ptr<QorModifier> held = QorHoldCounted(current);
         global_.GetScriptManager().AddTakeBack([held, putBacks] {
             for (auto each = putBacks->rbegin(); each != putBacks->rend(); ++each)
                 (*each)();
