@@ -11,10 +11,10 @@
 
 namespace {
 
-thread_local QorReplacedFiles* g_current = nullptr;
+thread_local QorReplacedFiles* g_notingFiles = nullptr;
 
 // The file a write replaces: through a symbolic link, the file it points to.
-std::string ResolveTarget(const std::string& path) {
+std::string WrittenTarget(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         if (char* resolved = realpath(path.c_str(), nullptr)) {
@@ -53,20 +53,20 @@ QorReplacedFiles::~QorReplacedFiles() {
     Keep();
 }
 
-QorReplacedFiles::Scope::Scope(QorReplacedFiles& files) : previous_(std::exchange(g_current, &files)) {}
+QorReplacedFiles::Scope::Scope(QorReplacedFiles& files) : previous_(std::exchange(g_notingFiles, &files)) {}
 
 QorReplacedFiles::Scope::~Scope() {
-    g_current = previous_;
+    g_notingFiles = previous_;
 }
 
 void QorReplacedFiles::NoteWrite(const std::string& path) {
-    if (g_current != nullptr && !path.empty())
-        g_current->Note(path);
+    if (g_notingFiles != nullptr && !path.empty())
+        g_notingFiles->Note(path);
 }
 
 void QorReplacedFiles::Note(const std::string& path) {
     Entry entry;
-    entry.target = ResolveTarget(path);
+    entry.target = WrittenTarget(path);
     for (const Entry& noted : entries_)
         if (noted.target == entry.target)
             return;
