@@ -149,8 +149,12 @@ int QorExportCommands::ExportAse(QorScriptContext& context) {
     if (context.IsTestMode())
         return 1;
     if (options.dialog) {
-        if (QorInterchangeDialogs* dialogs = QorInterchangeDialogs::Installed())
+        if (QorInterchangeDialogs* dialogs = QorInterchangeDialogs::Installed()) {
+            // What its Export writes is the word's.
+            const std::shared_ptr<QorReplacedFiles> files = TakeBackWhenRefused(global_);
+            const QorReplacedFiles::Scope noting(*files);
             dialogs->RunExportASEDialog();
+        }
         return 1;
     }
     if (options.file.IsEmpty())
