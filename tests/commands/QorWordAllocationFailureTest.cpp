@@ -12,6 +12,7 @@
 #include "core/QorHistoryRecord.h"
 #include "command/QorScriptProcessor.h"
 #include "commands/QorCommandWindow.h"
+#include "commands/QorExportASEDialogModel.h"
 #include "commands/QorExportPOVDialogModel.h"
 #include "commands/QorInterchangeDialogs.h"
 #include "commands/QorMaterialCommands.h"
@@ -40,6 +41,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -164,12 +166,16 @@ const std::map<std::string, std::string> kSources = {
     {"tri.3ds", File3DS()},
 };
 
-// The POV-Ray export dialog, as the user who presses Export there: the export runs inside the word.
+// The export dialogs, as the user who presses Export there: the export runs inside the word, the
+// ASE dialog's into "d.ase" of the folder.
 class ExportingDialogs : public QorInterchangeDialogs {
 public:
-    explicit ExportingDialogs(QorGlobal& global) : global_(global) {}
+    ExportingDialogs(QorGlobal& global, std::string folder) : global_(global), folder_(std::move(folder)) {}
     void RunImportDialog(int32_t) override {}
-    void RunExportASEDialog() override {}
+    void RunExportASEDialog() override {
+        QorExportASEDialogModel model(global_);
+        model.Export(QorString((folder_ + "/d.ase").c_str()));
+    }
     void RunExportPOVDialog() override {
         QorExportPOVDialogModel model(global_);
         model.ApplyFrameLimits();
@@ -178,6 +184,7 @@ public:
 
 private:
     QorGlobal& global_;
+    std::string folder_;
 };
 
 // The main window, whose modal windows open and close again.
@@ -327,6 +334,7 @@ const InjectionRow kRows[] = {
     {"import3ds", {}, "import3ds -file \"%in/tri.3ds\""},
     // Its dialog's Export writes the scene, its mesh and its batch file into the test's folder.
     {"exportpov", With(kPlane, {"trcollapse"}), "exportpov"},
+    {"exportase_dialog", With(kPlane, {"trcollapse"}), "exportase -dialog"},
     {"clearhistory", {"create polycube \"C\"", "create polycube \"D\"", "undo"}, "clearhistory"},
     // Its modal window opens and closes again in the test's main window.
     {"recentcommands", {"create polycube \"C\"", "undo"}, "recentcommands"},
@@ -348,7 +356,8 @@ class QorWordAllocationFailureDeathTest : public CommandsFixture,
                                           public testing::WithParamInterface<InjectionRow>,
                                           protected vantor_test::ChildChecks {
 protected:
-    QorWordAllocationFailureDeathTest() : dialogs_(global), previous_(QorInterchangeDialogs::Install(&dialogs_)) {
+    QorWordAllocationFailureDeathTest()
+        : dialogs_(global, folder), previous_(QorInterchangeDialogs::Install(&dialogs_)) {
         handlers.SetWindow(&opening_);
         std::filesystem::create_directories(Path("in"));
         for (const auto& [name, bytes] : kSources)
