@@ -3,16 +3,32 @@
 #include "interchange/export/QorExportASE.h"
 
 #include "command/QorScriptContext.h"
+#include "command/QorScriptManager.h"
 #include "commands/QorInterchangeDialogs.h"
 #include "engine/QorGlobal.h"
 #include "interchange/import/QorImportSTL.h"
 #include "interchange/import/QorImportWaveOBJ.h"
 #include "platform/QorPrompts.h"
+#include "platform/QorReplacedFiles.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorWorld.h"
 
+#include <memory>
 #include <string>
+
+namespace {
+
+// Said before a word writes: the files written while the returned files' scope is open are taken
+// back should its line still be refused for memory (no room for its answer or its history entry),
+// the old file coming back under its name and a new one going. Kept once the line has ended.
+std::shared_ptr<QorReplacedFiles> TakeBackWhenRefused(QorGlobal& global) {
+    auto files = std::make_shared<QorReplacedFiles>();
+    global.GetScriptManager().AddLineTakeBack([files] { files->TakeBack(); });
+    return files;
+}
+
+} // namespace
 
 int QorExportCommands::Execute(QorScriptContext& context, int32_t id) {
     switch (id) {
@@ -68,6 +84,8 @@ int QorExportCommands::ExportObj(QorScriptContext& context) {
     QorWorldNode* node = SelectedNode(context);
     if (node == nullptr)
         return -1;
+    const std::shared_ptr<QorReplacedFiles> files = TakeBackWhenRefused(global_);
+    const QorReplacedFiles::Scope noting(*files);
     const QorImportWaveOBJ writer(global_.GetWorld(), nullptr);
     if (!writer.ExportObject(name, node))
         return context.SetError(QorString(kObjFailed));
@@ -105,6 +123,8 @@ int QorExportCommands::ExportStl(QorScriptContext& context) {
     if (node == nullptr)
         return -1;
     // With both options the file is binary: only that flag reaches the writer.
+    const std::shared_ptr<QorReplacedFiles> files = TakeBackWhenRefused(global_);
+    const QorReplacedFiles::Scope noting(*files);
     const QorImportSTL writer(global_.GetWorld());
     if (!writer.Write(name, node, binary))
         return context.SetError(QorString(kStlFailed));
@@ -113,8 +133,12 @@ int QorExportCommands::ExportStl(QorScriptContext& context) {
 
 int QorExportCommands::ExportPov() {
     // The rest of the line, "-dialog" of the menu's line included, is left unread.
-    if (QorInterchangeDialogs* dialogs = QorInterchangeDialogs::Installed())
+    if (QorInterchangeDialogs* dialogs = QorInterchangeDialogs::Installed()) {
+        // What its Export and Preview write is the word's.
+        const std::shared_ptr<QorReplacedFiles> files = TakeBackWhenRefused(global_);
+        const QorReplacedFiles::Scope noting(*files);
         dialogs->RunExportPOVDialog();
+    }
     return 1;
 }
 
@@ -125,12 +149,18 @@ int QorExportCommands::ExportAse(QorScriptContext& context) {
     if (context.IsTestMode())
         return 1;
     if (options.dialog) {
-        if (QorInterchangeDialogs* dialogs = QorInterchangeDialogs::Installed())
+        if (QorInterchangeDialogs* dialogs = QorInterchangeDialogs::Installed()) {
+            // What its Export writes is the word's.
+            const std::shared_ptr<QorReplacedFiles> files = TakeBackWhenRefused(global_);
+            const QorReplacedFiles::Scope noting(*files);
             dialogs->RunExportASEDialog();
+        }
         return 1;
     }
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
+    const std::shared_ptr<QorReplacedFiles> files = TakeBackWhenRefused(global_);
+    const QorReplacedFiles::Scope noting(*files);
     QorExportASE writer(global_.GetWorld(), global_.GetAnimation());
     if (!writer.Export(options.file))
         return context.SetError(QorString(kAseFailed));

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -98,8 +99,10 @@ int ImportFile(QorGlobal& global, QorScriptContext& context, Reader& reader, Qor
     const bool holds = !verdict.failed && trial->HoldsSomething();
     bool moved = false;
     bool noMemory = false;
-    if (holds)
+    if (holds) {
+        QorImportGuard::PutBackWhenRefused(global);
         moved = QorImportGuard::MoveIn(global, *trial, run, noMemory);
+    }
     // The trial's world goes before anything more is asked of the heap: where memory ran out in
     // it, that is what gives memory back.
     trial.reset();
@@ -107,7 +110,11 @@ int ImportFile(QorGlobal& global, QorScriptContext& context, Reader& reader, Qor
         return 1;
     if (!holds)
         return refuse(verdict);
-    context.SetError(noMemory ? QorString(QorImportTrial::kNoMemory) : text());
+    // Refused as any word that runs out: the words its material lines ran put back what they set,
+    // and the selection comes back.
+    if (noMemory)
+        throw std::bad_alloc();
+    context.SetError(text());
     return -1;
 }
 

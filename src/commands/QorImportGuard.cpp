@@ -2,6 +2,7 @@
 
 #include "commands/QorImportTrial.h"
 
+#include "command/QorScriptManager.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorResourceManager.h"
 #include "core/QorSceneFile.h"
@@ -53,14 +54,67 @@ uint64_t QorImportGuard::FileBytes(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
-bool QorImportGuard::RealPass(QorGlobal& global, const std::function<bool()>& read, bool& noMemory) {
-    noMemory = false;
+namespace {
+
+// Where the scene stood before an import changed it: what taking the import out returns it to.
+struct SceneMarks {
+    int32_t placed = 0;
+    int32_t filed = 1;
+    const QorHistoryRecord* newest = nullptr;
+    int32_t nextNodeId = 1;
+    int32_t persistentHigh = 0;
+};
+
+SceneMarks MarkScene(QorGlobal& global) {
+    SceneMarks marks;
     QorWorld* world = global.GetWorld();
     QorWorldNode* root = world != nullptr ? world->GetRoot() : nullptr;
-    const int32_t placed = root != nullptr ? root->GetChildCount() : 0;
-    const int32_t filed = global.GetResourceManager().GetNextId();
+    marks.placed = root != nullptr ? root->GetChildCount() : 0;
+    marks.nextNodeId = world != nullptr ? world->GetNextId() : 1;
+    const QorResourceManager& resources = global.GetResourceManager();
+    marks.filed = resources.GetNextId();
+    marks.persistentHigh = resources.GetPersistentHigh();
+    marks.newest = global.GetHistory().GetUndoAt(0);
+    return marks;
+}
+
+// The nodes placed under the root since the marks, the resources filed and the undo steps pushed
+// are taken out again, newest first, and the ids they took are handed out again. Each step frees
+// memory: one that still finds too little (a client of the bus keeping what it hears) is taken
+// again, from where it stopped.
+void TakeOutSince(QorGlobal& global, const SceneMarks& marks) {
+    QorWorld* world = global.GetWorld();
+    QorWorldNode* root = world != nullptr ? world->GetRoot() : nullptr;
+    QorResourceManager& resources = global.GetResourceManager();
     QorHistoryManager& history = global.GetHistory();
-    const QorHistoryRecord* newest = history.GetUndoAt(0);
+    for (int tries = 0; tries < QorImportGuard::kCleanupTries; ++tries) {
+        try {
+            // Newest first: nodes before the resources their surfaces name.
+            if (root != nullptr)
+                for (int32_t i = root->GetChildCount() - 1; i >= marks.placed; --i)
+                    QorImportScene::DiscardNode(root->GetChild(i));
+            for (int32_t id = resources.GetNextId() - 1; id >= marks.filed; --id)
+                if (resources.Find(id, false) != nullptr)
+                    resources.Remove(id);
+            while (history.GetUndoCount() > 0 && history.GetUndoAt(0) != marks.newest)
+                history.DiscardNewestUndo();
+            QorImportScene(world, nullptr).SendClosingMessages("QorImportGuard");
+            break;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    // No file can name them: the scene was never saved with what the import brought.
+    if (world != nullptr)
+        world->GiveBackIds(marks.nextNodeId);
+    resources.GiveBackPersistentHigh(marks.persistentHigh);
+    resources.GiveBackIds(marks.filed);
+}
+
+} // namespace
+
+bool QorImportGuard::RealPass(QorGlobal& global, const std::function<bool()>& read, bool& noMemory) {
+    noMemory = false;
+    const SceneMarks marks = MarkScene(global);
     // Room held for taking the pass out again: where memory ran out, what follows needs some. Past
     // the largest block the heap keeps for itself, so that it goes back to the system when freed.
     std::unique_ptr<char[]> reserve(new (std::nothrow) char[kCleanupReserve]);
@@ -72,26 +126,12 @@ bool QorImportGuard::RealPass(QorGlobal& global, const std::function<bool()>& re
         noMemory = true;
     }
     reserve.reset();
-    // Each step frees memory: one that still finds too little (a client of the bus keeping what it
-    // hears) is taken again, from where it stopped.
-    QorResourceManager& resources = global.GetResourceManager();
-    for (int tries = 0; tries < kCleanupTries; ++tries) {
-        try {
-            // Newest first: nodes before the resources their surfaces name.
-            if (root != nullptr)
-                for (int32_t i = root->GetChildCount() - 1; i >= placed; --i)
-                    QorImportScene::DiscardNode(root->GetChild(i));
-            for (int32_t id = resources.GetNextId() - 1; id >= filed; --id)
-                if (resources.Find(id, false) != nullptr)
-                    resources.Remove(id);
-            while (history.GetUndoCount() > 0 && history.GetUndoAt(0) != newest)
-                history.DiscardNewestUndo();
-            QorImportScene(world, nullptr).SendClosingMessages("QorImportGuard");
-            break;
-        } catch (const std::bad_alloc&) {
-        }
-    }
+    TakeOutSince(global, marks);
     return false;
+}
+
+void QorImportGuard::PutBackWhenRefused(QorGlobal& global) {
+    global.GetScriptManager().AddLineTakeBack([&global, marks = MarkScene(global)] { TakeOutSince(global, marks); });
 }
 
 bool QorImportGuard::MoveIn(QorGlobal& global, QorImportTrial& trial, const std::function<bool()>& buildAgain,

@@ -40,8 +40,14 @@ public:
 
     // A pass that changes the scene: its answer, or false with `noMemory` set when memory ran out
     // in it; then the nodes it placed under the root, the resources it filed and the undo steps it
-    // pushed are taken out again, newest first.
+    // pushed are taken out again, newest first, and the node and resource ids it took are handed
+    // out again.
     static bool RealPass(QorGlobal& global, const std::function<bool()>& read, bool& noMemory);
+
+    // Said before an import word changes the scene: should its own line still be refused for memory
+    // (no room for its answer or its history entry), what the import brought is taken out again as
+    // after a pass that ran out, and the ids it took are handed out again.
+    static void PutBackWhenRefused(QorGlobal& global);
 
     // What the trial built moved into the scene under RealPass's guard. Where the scene has
     // handed out the trial's ids meanwhile, `buildAgain` builds the file into the scene instead,

@@ -47,8 +47,13 @@ int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t i
         } else if (id == kRedo) {
             history.Redo();
         } else {
-            history.ClearUndo();
-            history.ClearRedo();
+            // The steps go once the line has ended: a line refused after all puts them back.
+            auto cleared = std::make_shared<QorHistoryManager::Cleared>(history);
+            global_.GetScriptManager().AddLineTakeBack([&history, cleared] {
+                cleared->PutBack();
+                history.UpdateEditMenu();
+            });
+            cleared->Take();
             history.UpdateEditMenu();
         }
         return 1;

@@ -217,6 +217,36 @@ void QorHistoryManager::ClearRedo() {
     ClearList(redo_);
 }
 
+void QorHistoryManager::Cleared::Take() {
+    history_.ReleaseHeld();
+    undo_.swap(history_.undo_);
+    redo_.swap(history_.redo_);
+}
+
+void QorHistoryManager::Cleared::PutBack() noexcept {
+    undo_.swap(history_.undo_);
+    redo_.swap(history_.redo_);
+}
+
+QorHistoryManager::Cleared::~Cleared() {
+    // Queued for deletion as ClearList queues them; an empty queue takes them without memory.
+    for (std::deque<QorHistoryRecord*>* records : {&undo_, &redo_}) {
+        if (records->empty())
+            continue;
+        try {
+            if (history_.pending_.empty())
+                history_.pending_.swap(*records);
+            else
+                history_.pending_.insert(history_.pending_.end(), records->begin(), records->end());
+        } catch (const std::bad_alloc&) {
+            // No room to queue them: they are left undeleted rather than deleted unqueued.
+            continue;
+        }
+        records->clear();
+        history_.DeletePending();
+    }
+}
+
 void QorHistoryManager::ClearList(std::deque<QorHistoryRecord*>& list) {
     // Emptied before any deletion: a record's destruction may reach back into the manager.
     std::deque<QorHistoryRecord*> records;

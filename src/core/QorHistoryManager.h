@@ -63,6 +63,28 @@ public:
     // pushed while idle, the undo and redo lists are left as they were before that push.
     void DiscardNewestUndo();
 
+    // Both lists taken out whole by a word that clears them, and deleted only when this goes, so
+    // that a refusal of the word's line puts them back. Held no longer than that line, in which no
+    // controller goes (a controller that dies looks for its records in the lists only).
+    class Cleared {
+    public:
+        explicit Cleared(QorHistoryManager& history) : history_(history) {}
+        // Deletes the records it holds.
+        ~Cleared();
+        Cleared(const Cleared&) = delete;
+        Cleared& operator=(const Cleared&) = delete;
+        // What the last push kept aside goes first (memory that runs out there throws before the
+        // lists change); then both lists are taken out, taking no memory.
+        void Take();
+        // Both lists as they were before Take, over lists that nothing was pushed onto since.
+        void PutBack() noexcept;
+
+    private:
+        QorHistoryManager& history_;
+        std::deque<QorHistoryRecord*> undo_;
+        std::deque<QorHistoryRecord*> redo_;
+    };
+
     // What a word that is refused gives back. Mark is the number the next record pushed gets;
     // TakeBackSince performs, newest first, every undo record pushed since the mark and drops
     // the opposite records, as if they had never been pushed: the redo list, and the oldest undo

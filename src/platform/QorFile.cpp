@@ -253,11 +253,13 @@ int QorFile::OpenWrite(const std::string& path) {
         unlink(temporary.c_str());
         return 1;
     }
+    // Moved, never copied: once the temporary exists nothing here may run out of memory and leave
+    // it behind with its descriptor open.
     file_ = file;
     writing_ = true;
     writeFailed_ = false;
-    target_ = target;
-    temporary_ = temporary;
+    target_ = std::move(target);
+    temporary_ = std::move(temporary);
     lastPosition_ = 0;
     return 0;
 }

@@ -1,19 +1,29 @@
 // Every allocation of a word's run may be the one that fails: the k-th allocation of the run is
 // made to throw std::bad_alloc, for every k of a small run and a seeded sample of a larger one.
 // Never a signal: the word either answers or is refused with the memory text, the scene saving to
-// the bytes it saved before the word, and the next word answers. In a copy of this test, since
-// the program's operator new is replaced here for the whole test program (it passes every call
-// through while no test arms it).
+// the bytes it saved before the word, the files of the test's folder as they were (an old file in
+// place, no new or partial one), and the next word answers. In a copy of this test, since the
+// program's operator new is replaced here for the whole test program (it passes every call through
+// while no test arms it).
 
 #include "commands/BooleanOperandsTestSupport.h"
 #include "commands/CommandsTestSupport.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "command/QorScriptProcessor.h"
+#include "commands/QorCommandWindow.h"
+#include "commands/QorExportASEDialogModel.h"
+#include "commands/QorExportPOVDialogModel.h"
+#include "commands/QorInterchangeDialogs.h"
 #include "commands/QorMaterialCommands.h"
 #include "commands/QorShaderCommands.h"
 #include "commands/QorTextureCommands.h"
+#include "core/QorResourceManager.h"
+#include "interchange/Chunk3DS.h"
+#include "interchange/pov/QorPOVExportSettings.h"
 #include "platform/QorMemoryRoom.h"
+#include "render/QorRenderHeadless.h"
+#include "scene/QorWorld.h"
 #include "shading/QorMaterial.h"
 #include "shading/QorShader.h"
 #include "support/AddressLimit.h"
@@ -25,9 +35,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -94,6 +108,8 @@ struct InjectionRow {
     bool repeats = true;
     // After the setup: what no word sets (a boolean's operands, which a view's pick sets).
     void (*prepare)(QorGlobal&) = nullptr;
+    // A word's own answer when memory runs out, besides the common one.
+    const char* memoryText = nullptr;
 };
 
 void PrintTo(const InjectionRow& row, std::ostream* out) {
@@ -120,6 +136,62 @@ void PickOperandsAndDelete(QorGlobal& global) {
     PickBooleanOperands(global);
     global.GetScriptManager().Execute(QorString("delete"));
 }
+
+// The files the import words read, under "in/" of the test's folder: a triangle each, with a
+// material where the format has one, so that a refused import has resources to leave behind.
+using C3 = interchange_test::Chunk3DS;
+std::string File3DS() {
+    const C3 points(0x4110, C3::Word(3) + C3::Floats({0, 0, 0, 10, 0, 0, 0, 10, 0}));
+    const C3 used(0x4130, C3::String("Gold") + C3::Word(1) + C3::Word(0));
+    const C3 mesh(0x4000, C3::String("Ring"),
+                  {C3(0x4100, {}, {points, C3(0x4120, C3::Word(1) + C3::Words({0, 1, 2, 7}), {used})})});
+    const C3 gold(0xAFFF, {}, {C3(0xA000, C3::String("Gold"))});
+    return C3(0x4D4D, {}, {C3(0x0002, C3::Dword(3)), C3(0x3D3D, {}, {gold, mesh})}).Bytes();
+}
+const std::map<std::string, std::string> kSources = {
+    {"tri.mtl", "newmtl Plain\nKd 0.5 0.5 0.5\n"},
+    {"tri.obj", "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\no First\nusemtl Plain\nf 1 2 3\n"},
+    {"raw.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+    {"tri.stl", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+                "endfacet\nendsolid t\n"},
+    {"tri.ase", "*3DSMAX_ASCIIEXPORT 200\n*MATERIAL_LIST {\n*MATERIAL_COUNT 1\n*MATERIAL 0 {\n"
+                "*MATERIAL_NAME \"Plain\"\n}\n}\n*GEOMOBJECT {\n*NODE_NAME \"Tri\"\n*MESH {\n*MESH_NUMVERTEX 3\n"
+                "*MESH_NUMFACES 1\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 0 0 0\n*MESH_VERTEX 1 1 0 0\n"
+                "*MESH_VERTEX 2 0 1 0\n}\n*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0 B: 1 C: 2 *MESH_MTLID 0\n}\n}\n"
+                "*MATERIAL_REF 0\n}\n"},
+    {"tri.x", "xof 0302txt 0032\nFrame Tri {\n Mesh TriMesh {\n  3;\n  0;0;0;,\n  1;0;0;,\n  0;1;0;;\n  1;\n"
+              "  3;0,1,2;;\n  MeshMaterialList {\n   1;\n   1;\n   0;;\n"
+              "   Material {\n    1.0;0.0;0.0;1.0;;\n    20.0;\n    1.0;1.0;1.0;;\n    0.0;0.0;0.0;;\n   }\n"
+              "  }\n }\n}\n"},
+    {"tri.3ds", File3DS()},
+};
+
+// The export dialogs, as the user who presses Export there: the export runs inside the word, the
+// ASE dialog's into "d.ase" of the folder.
+class ExportingDialogs : public QorInterchangeDialogs {
+public:
+    ExportingDialogs(QorGlobal& global, std::string folder) : global_(global), folder_(std::move(folder)) {}
+    void RunImportDialog(int32_t) override {}
+    void RunExportASEDialog() override {
+        QorExportASEDialogModel model(global_);
+        model.Export(QorString((folder_ + "/d.ase").c_str()));
+    }
+    void RunExportPOVDialog() override {
+        QorExportPOVDialogModel model(global_);
+        model.ApplyFrameLimits();
+        model.Export(nullptr);
+    }
+
+private:
+    QorGlobal& global_;
+    std::string folder_;
+};
+
+// The main window, whose modal windows open and close again.
+class OpeningWindow : public commands_test::RecordingWindow {
+public:
+    QorWindowAnswer OpenWindow(int32_t) override { return QorWindowAnswer::kOpened; }
+};
 
 const InjectionRow kRows[] = {
     {"trcollapse", kPlane, "trcollapse"},
@@ -257,6 +329,25 @@ const InjectionRow kRows[] = {
     {"materials_setshader",
      With(kBoundMaterial, {"time 10", "materials.key", "shaders.create \"R\"", "shaders.input color Tint (1, 0, 0)"}),
      "materials.setshader \"R\""},
+    // A refused import leaves no node, resource or id of its file behind.
+    {"importobj", {"materials.create \"Keep\""}, "importobj -file \"%in/tri.obj\""},
+    {"importraw", {}, "importraw -file \"%in/raw.obj\""},
+    {"importstl", {}, "importstl -file \"%in/tri.stl\""},
+    {"importase", {"materials.create \"Keep\""}, "importase -file \"%in/tri.ase\""},
+    {"importx", {}, "importx -file \"%in/tri.x\""},
+    {"import3ds", {}, "import3ds -file \"%in/tri.3ds\""},
+    // Its dialog's Export writes the scene, its mesh and its batch file into the test's folder.
+    {"exportpov", With(kPlane, {"trcollapse"}), "exportpov"},
+    {"exportase_dialog", With(kPlane, {"trcollapse"}), "exportase -dialog"},
+    {"clearhistory", {"create polycube \"C\"", "create polycube \"D\"", "undo"}, "clearhistory"},
+    // Its modal window opens and closes again in the test's main window.
+    {"recentcommands", {"create polycube \"C\"", "undo"}, "recentcommands"},
+    // Without a window the frame renders on threads of its own while the word waits; the images
+    // that cannot be had are named so.
+    {"render",
+     With(kPlane, {"rendersetup.resolution 8 6", "rendersetup.singleframe true", "rendersetup.aaenable false",
+                   "rendersetup.nosave true"}),
+     "render", true, nullptr, QorRenderHeadless::kNoImageMemory},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
@@ -269,6 +360,17 @@ class QorWordAllocationFailureDeathTest : public CommandsFixture,
                                           public testing::WithParamInterface<InjectionRow>,
                                           protected vantor_test::ChildChecks {
 protected:
+    QorWordAllocationFailureDeathTest()
+        : dialogs_(global, folder), previous_(QorInterchangeDialogs::Install(&dialogs_)) {
+        handlers.SetWindow(&opening_);
+        std::filesystem::create_directories(Path("in"));
+        for (const auto& [name, bytes] : kSources)
+            std::ofstream(Path("in/" + name), std::ios::binary) << bytes;
+    }
+    ~QorWordAllocationFailureDeathTest() override {
+        QorInterchangeDialogs::Install(previous_);
+        handlers.SetWindow(&window);
+    }
     bool Prepare(const InjectionRow& row) {
         bool ready = Run("new").done;
         // The class words forget their current resources and mode, as a script run starts.
@@ -277,7 +379,39 @@ protected:
             ready = Run(line).done && ready;
         if (row.prepare != nullptr)
             row.prepare(global);
+        // Where the POV-Ray export writes: the test's folder, under "p".
+        if (QorPOVExportSettings* pov = global.GetPOVExportSettings()) {
+            pov->outputFolder = QorString(folder.c_str());
+            pov->filePrefix = QorString("p");
+        }
         return ready;
+    }
+    // The files the words wrote into the test's folder (its "in/" held apart), by name.
+    std::map<std::string, std::vector<uint8_t>> Written() const {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = vantor_test::ReadBytes(entry.path().string());
+        return files;
+    }
+    static std::string Names(const std::map<std::string, std::vector<uint8_t>>& files) {
+        std::string names;
+        for (const auto& [name, bytes] : files)
+            names += " " + name + " (" + std::to_string(bytes.size()) + ")";
+        return names.empty() ? " nothing" : names;
+    }
+    void RemoveWritten() const {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.is_regular_file())
+                std::filesystem::remove(entry.path());
+    }
+    // The ids the scene hands out next, and for an import its resource list's too: a word of the
+    // stack keeps the resource ids its cached results took.
+    std::string NextIds(const InjectionRow& row) const {
+        std::string ids = std::to_string(global.GetWorld()->GetNextId());
+        if (row.word.starts_with("import"))
+            ids += ", " + std::to_string(global.GetResourceManager().GetNextId());
+        return ids;
     }
     // The line through the command manager with only its own run counted.
     Outcome RunArmed(const std::string& line, int64_t failAt) {
@@ -311,13 +445,19 @@ protected:
                name(handlers.GetTextureCommands().GetCurrent()) + ", " +
                name(handlers.GetShaderCommands().GetCurrent());
     }
+    // "%" names a file of the test's folder: "%in/tri.obj" that one, a "%" alone "p.ase".
     std::string Line(const InjectionRow& row) const {
         std::string line = row.word;
         const size_t at = line.find('%');
         if (at != std::string::npos)
-            line.replace(at, 1, Path("p.ase"));
+            line.replace(at, 1, Path(line[at + 1] == '"' ? "p.ase" : ""));
         return line;
     }
+
+private:
+    ExportingDialogs dialogs_;
+    QorInterchangeDialogs* previous_;
+    OpeningWindow opening_;
 };
 
 TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOrLeavesItDone) {
@@ -349,13 +489,21 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
         for (const int64_t k : ks) {
             stage_ = row.word + ", allocation " + std::to_string(k) + " of " + std::to_string(total) + " failing";
             Expect(Prepare(row), "the scene is made");
+            // Every other try without the files an earlier run wrote: a refused write leaves
+            // what was there, an old file or none.
+            if (k % 2 == 1)
+                RemoveWritten();
+            const auto writtenBefore = Written();
+            const std::string idsBefore = NextIds(row);
             const std::vector<uint8_t> before = Scene();
             const std::vector<std::string> stepsBefore = Steps();
             const std::string state = ClassWordState();
             const Outcome outcome = RunArmed(line, k);
             if (!outcome.done) {
                 ++refusals;
-                Expect(outcome.text == QorMemoryRoom::kNoMemory, "the word answers \"" + outcome.text + "\"");
+                Expect(outcome.text == QorMemoryRoom::kNoMemory ||
+                           (row.memoryText != nullptr && outcome.text == row.memoryText),
+                       "the word answers \"" + outcome.text + "\"");
                 const std::vector<uint8_t> after = Scene();
                 Expect(after == before, "the scene saves as before the word; first difference at " +
                                             std::to_string(engine_test::FirstDifference(before, after)) + " of " +
@@ -363,6 +511,11 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
                 Expect(Steps() == stepsBefore, "the undo and redo lists hold the steps they held before the word");
                 const std::string stateAfter = ClassWordState();
                 Expect(stateAfter == state, "the class words hold " + stateAfter + ", not " + state);
+                const auto written = Written();
+                Expect(written == writtenBefore,
+                       "the folder holds" + Names(written) + ", not as before the word" + Names(writtenBefore));
+                const std::string idsAfter = NextIds(row);
+                Expect(idsAfter == idsBefore, "the next ids are " + idsAfter + ", not " + idsBefore);
                 Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
             }
             if (outcome.done && !row.repeats)

@@ -1,5 +1,7 @@
 #include "interchange/export/QorTextWriter.h"
 
+#include "platform/QorReplacedFiles.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,8 @@ bool QorTextWriter::Open(const QorString& path) {
     refused_ = false;
     if (path.IsEmpty())
         return false;
+    // Noted before it is touched: the word that writes it takes it back when refused.
+    QorReplacedFiles::NoteWrite(path.ToStdString());
     return file_.OpenWrite(path) == 0;
 }
 

@@ -4,6 +4,7 @@
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "platform/QorFile.h"
+#include "platform/QorReplacedFiles.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfaceInfo.h"
@@ -84,6 +85,7 @@ bool QorImportSTL::Write(QorString path, QorWorldNode* node, bool binary) const 
 
 bool QorImportSTL::WriteBinary(const QorString& path, const QorSurfacePolygonal& surface) {
     QorFile file;
+    QorReplacedFiles::NoteWrite(path.ToStdString());
     if (file.OpenWrite(path) != 0)
         return false;
     bool written = true;
