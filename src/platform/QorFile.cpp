@@ -46,19 +46,6 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A symbolic link is replaced through: the file it points to gets the new content.
-std::string ResolveTarget(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            std::string target = resolved;
-            std::free(resolved);
-            return target;
-        }
-    }
-    return path;
-}
-
 // Creates a fresh temporary file in folder; the umask applies as for any new file.
 int CreateTemporary(const std::string& folder, const std::string& name, std::string& temporary) {
     static std::atomic<unsigned> counter{0};
@@ -138,7 +125,7 @@ void SyncFolder(const std::string& folder) {
 int OpenTemporary(const std::string& path, std::string& target, std::string& temporary) {
     if (path.empty() || path.find('\0') != std::string::npos)
         return -1;
-    target = ResolveTarget(path);
+    target = QorFile::ReplacedTarget(path);
     struct stat info {};
     const bool exists = stat(target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode))
@@ -233,6 +220,19 @@ int QorFile::OpenRead(const std::string& path) {
 int QorFile::OpenRead(const char* path) {
     return OpenRead(std::string(path != nullptr ? path : ""));
 }
+// A symbolic link is replaced through: the file it points to gets the new content.
+std::string QorFile::ReplacedTarget(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            std::string target = resolved;
+            std::free(resolved);
+            return target;
+        }
+    }
+    return path;
+}
+
 int QorFile::OpenWrite(const char* path) {
     return OpenWrite(std::string(path != nullptr ? path : ""));
 }

@@ -24,6 +24,8 @@ public:
     // first; on failure the object stays closed.
     int OpenRead(const std::string& path);
     int OpenWrite(const std::string& path);
+    // The file OpenWrite replaces for path: through a symbolic link, the file it points to.
+    static std::string ReplacedTarget(const std::string& path);
     // The engine's own string type (or any type that converts by ToStdString), without this layer
     // depending on it.
     template <class Text>

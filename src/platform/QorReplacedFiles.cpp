@@ -1,30 +1,18 @@
 #include "platform/QorReplacedFiles.h"
 
+#include "platform/QorFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace {
 
 thread_local QorReplacedFiles* g_notingFiles = nullptr;
-
-// The file a write replaces: through a symbolic link, the file it points to.
-std::string WrittenTarget(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            std::string target = resolved;
-            std::free(resolved);
-            return target;
-        }
-    }
-    return path;
-}
 
 // A second name for target beside it, named as the file layer names its temporaries
 // (".<name>.tmp-<pid>-<n>"), so that one a killed process left is cleared by a later save there.
@@ -66,7 +54,7 @@ void QorReplacedFiles::NoteWrite(const std::string& path) {
 
 void QorReplacedFiles::Note(const std::string& path) {
     Entry entry;
-    entry.target = WrittenTarget(path);
+    entry.target = QorFile::ReplacedTarget(path);
     for (const Entry& noted : entries_)
         if (noted.target == entry.target)
             return;
