@@ -45,8 +45,8 @@ private:
         int32_t wanted = 0;
     };
     // Puts the subtree's node at its lower median and returns its place in the range (0 when
-    // the range has at most one point).
-    int32_t SelectMedian(const Subtree& subtree);
+    // the range has at most one point); spread over the pool when `spread`, to the same order.
+    int32_t SelectMedian(const Subtree& subtree, bool spread = false);
     // The subtrees below a node placed by SelectMedian at k, with their wanted points counted.
     std::pair<Subtree, Subtree> Split(const Subtree& subtree, int32_t k) const;
     void Arrange(Subtree subtree);
