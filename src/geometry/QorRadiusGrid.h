@@ -83,8 +83,11 @@ private:
     std::pmr::vector<Point> points_;
     std::pmr::vector<Cell> cells_;
     // Each point's cell (kAlone without one) and place, side by side: the points are met in the
-    // cells' order, and one write a point touches one line of memory rather than two.
+    // cells' order, and one write a point touches one line of memory rather than two. Left unset
+    // until then: the build writes every point's once, and does not clear millions first.
     struct Slot {
+        Slot() {}
+        Slot(int32_t c, int32_t p) : cell(c), place(p) {}
         int32_t cell;
         int32_t place;
     };
