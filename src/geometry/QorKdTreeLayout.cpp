@@ -38,13 +38,14 @@ void QorKdTreeLayout::Build(QorPointSpan points, const std::vector<uint8_t>* wan
     } else {
         // Each subtree is a range of its own: the ranges of one level are split at once, and the
         // subtrees below the last level made whole on the pool's threads. The selection on a range
-        // reads nothing outside it, so the layout is the one Arrange makes alone. While a level has
-        // fewer subtrees than threads, its subtrees are taken in turn, each selection spread over
-        // the pool to the same order.
+        // reads nothing outside it, so the layout is the one Arrange makes alone. The root's
+        // selection, which no other runs beside, spreads its rounds over the pool to the same
+        // order; below it the subtrees side by side keep the threads busy (spreading theirs as
+        // well cost more than it saved: each round waits for its slowest block).
         std::vector<Subtree> level{whole};
         for (int round = 0; round < kSplitLevels; ++round) {
             std::vector<Subtree> below(2 * level.size());
-            const bool spread = level.size() < static_cast<size_t>(QorParallel::ThreadCount());
+            const bool spread = level.size() == 1;
             auto split = [&](size_t first, size_t last) {
                 for (size_t r = first; r < last; ++r) {
                     const Subtree& subtree = level[r];

@@ -201,9 +201,10 @@ void QorKdTreeSelectParallel(int32_t l, int32_t r, int32_t k, Value value, Swap 
                              int32_t from = kQorKdTreeParallelRound, int32_t block = kQorKdTreeParallelBlock) {
     from = std::max(from, 3);
     block = std::max(block, 1);
-    // The plain selection's budget, for each thread: a round on the pool passes its range in about
-    // that share of the time. Past it, the guided scans take over.
-    const int64_t budget = 8 * (int64_t{r} - l + 1) * QorParallel::ThreadCount() + 64;
+    // The plain selection's budget: past it, the guided scans take over as they would there. A
+    // round on the pool still passes its whole range, where a guided round passes only what it
+    // exchanges.
+    const int64_t budget = 8 * (int64_t{r} - l + 1) + 64;
     int64_t passed = 0;
     while (int64_t{r} - l + 1 >= from) {
         if (passed > budget) {
