@@ -24,6 +24,9 @@ public:
     // alone in a subtree is ordered against the others by the nodes above it, and the points that
     // no search meets cost no selection once they are apart from the wanted ones.
     void Build(QorPointSpan points, const std::vector<uint8_t>* wanted = nullptr);
+    // Takes the records for a later Build of `count` points from the memory now, before other
+    // steps take what a caller's shared memory holds; they are not touched until then.
+    void Reserve(int32_t count) { points_.reserve(static_cast<size_t>(count)); }
     bool IsBuilt() const { return built_; }
     // Sorts the values (each once) into the order a radius search from the centre that finds them
     // all reports them: the search walks the subtree on the centre's side of a node first, then

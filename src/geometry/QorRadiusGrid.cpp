@@ -61,6 +61,7 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     points_.clear();
     cells_.clear();
     slotOf_.clear();
+    largestSpan_ = 0;
     if (!(distance > 0.0) || !std::isfinite(distance * distance))
         return false;
     // The bounds block by block on the pool, as the points' records lie far apart. Which of the two
@@ -233,10 +234,13 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
         if (kept[c + 1] == kept[c])
             return;
         Cell record;
+        int64_t span = 0;
         for (int column = 0; column < kColumns; ++column) {
             record.columnBegin[column] = kept[ranges[2 * column]];
             record.columnEnd[column] = kept[ranges[2 * column + 1]];
+            span += record.columnEnd[column] - record.columnBegin[column];
         }
+        largestSpan_ = std::max(largestSpan_, span);
         cells_.push_back(record);
     };
     if (keptCells * kSearchedShare < cellCount) {

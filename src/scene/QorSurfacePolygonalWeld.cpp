@@ -209,12 +209,18 @@ template <typename Splice>
 void LinkInGrid(const QorRadiusGrid& grid, const QorPointSpan& positions, const std::vector<uint8_t>& repeated,
                 const std::pmr::vector<int32_t>& next, std::pmr::memory_resource* memory, Splice splice) {
     const int32_t count = positions.size();
+    // A search orders what it finds only when it finds two points or more beside the vertex's own
+    // ring. Where one may, the tree's layout takes its records first: they then fit in the block
+    // the grid's sort handed back, whose pages the kernel has zeroed already, and the rings (a
+    // quarter of the size) take fresh ones rather than the layout.
+    QorKdTreeLayout layout(memory);
+    if (grid.GetLargestSpan() >= 3)
+        layout.Reserve(count);
     // Membership by grid place, where the members of a cluster lie side by side.
     RingMembership rings(static_cast<size_t>(count), memory);
     for (int32_t v = 0; v < count; ++v)
         if (next[static_cast<size_t>(v)] != v)
             rings.Join(grid.GetPlace(v), grid.GetPlace(next[static_cast<size_t>(v)]));
-    QorKdTreeLayout layout(memory);
     std::vector<int32_t> unlinked;
     for (int32_t i = 0; i < count; ++i) {
         // An earlier vertex at the same point searched the same neighbours and left every one in
