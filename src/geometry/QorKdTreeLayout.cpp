@@ -1,6 +1,7 @@
 #include "geometry/QorKdTreeLayout.h"
 
 #include "geometry/QorKdTreeSelect.h"
+#include "geometry/QorKdTreeSelectParallel.h"
 #include "platform/QorParallelFor.h"
 
 #include <algorithm>
@@ -37,20 +38,28 @@ void QorKdTreeLayout::Build(QorPointSpan points, const std::vector<uint8_t>* wan
     } else {
         // Each subtree is a range of its own: the ranges of one level are split at once, and the
         // subtrees below the last level made whole on the pool's threads. The selection on a range
-        // reads nothing outside it, so the layout is the one Arrange makes alone.
+        // reads nothing outside it, so the layout is the one Arrange makes alone. The root's
+        // selection, which no other runs beside, spreads its rounds over the pool to the same
+        // order; below it the subtrees side by side keep the threads busy (spreading theirs as
+        // well cost more than it saved: each round waits for its slowest block).
         std::vector<Subtree> level{whole};
         for (int round = 0; round < kSplitLevels; ++round) {
             std::vector<Subtree> below(2 * level.size());
-            QorParallel::For(level.size(), 1, [&](size_t first, size_t last) {
+            const bool spread = level.size() == 1;
+            auto split = [&](size_t first, size_t last) {
                 for (size_t r = first; r < last; ++r) {
                     const Subtree& subtree = level[r];
                     if (subtree.wanted <= 1 || subtree.n <= 1)
                         continue;
-                    const auto [low, high] = Split(subtree, SelectMedian(subtree));
+                    const auto [low, high] = Split(subtree, SelectMedian(subtree, spread));
                     below[2 * r] = low;
                     below[2 * r + 1] = high;
                 }
-            });
+            };
+            if (spread)
+                split(0, level.size());
+            else
+                QorParallel::For(level.size(), 1, split);
             level = std::move(below);
         }
         QorParallel::For(level.size(), 1, [&](size_t first, size_t last) {
@@ -67,15 +76,18 @@ void QorKdTreeLayout::Build(QorPointSpan points, const std::vector<uint8_t>* wan
     built_ = true;
 }
 
-int32_t QorKdTreeLayout::SelectMedian(const Subtree& subtree) {
+int32_t QorKdTreeLayout::SelectMedian(const Subtree& subtree, bool spread) {
     if (subtree.n <= 1)
         return 0;
     const int32_t k = (subtree.n - 1) / 2;
     Point* base = points_.data() + subtree.begin;
     const int32_t axis = subtree.axis;
-    QorKdTreeSelect(
-        0, subtree.n - 1, k, [base, axis](int32_t position) { return base[position].c[axis]; },
-        [base](int32_t x, int32_t y) { std::swap(base[x], base[y]); });
+    const auto value = [base, axis](int32_t position) { return base[position].c[axis]; };
+    const auto swap = [base](int32_t x, int32_t y) { std::swap(base[x], base[y]); };
+    if (spread)
+        QorKdTreeSelectParallel(0, subtree.n - 1, k, value, swap);
+    else
+        QorKdTreeSelect(0, subtree.n - 1, k, value, swap);
     return k;
 }
 

@@ -24,6 +24,9 @@ public:
     // alone in a subtree is ordered against the others by the nodes above it, and the points that
     // no search meets cost no selection once they are apart from the wanted ones.
     void Build(QorPointSpan points, const std::vector<uint8_t>* wanted = nullptr);
+    // Takes the records for a later Build of `count` points from the memory now, before other
+    // steps take what a caller's shared memory holds; they are not touched until then.
+    void Reserve(int32_t count) { points_.reserve(static_cast<size_t>(count)); }
     bool IsBuilt() const { return built_; }
     // Sorts the values (each once) into the order a radius search from the centre that finds them
     // all reports them: the search walks the subtree on the centre's side of a node first, then
@@ -45,8 +48,8 @@ private:
         int32_t wanted = 0;
     };
     // Puts the subtree's node at its lower median and returns its place in the range (0 when
-    // the range has at most one point).
-    int32_t SelectMedian(const Subtree& subtree);
+    // the range has at most one point); spread over the pool when `spread`, to the same order.
+    int32_t SelectMedian(const Subtree& subtree, bool spread = false);
     // The subtrees below a node placed by SelectMedian at k, with their wanted points counted.
     std::pair<Subtree, Subtree> Split(const Subtree& subtree, int32_t k) const;
     void Arrange(Subtree subtree);

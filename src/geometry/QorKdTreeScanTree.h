@@ -126,10 +126,17 @@ private:
         low_[static_cast<size_t>(leaves_ + block)] = low;
     }
 
+    // Up from the block only while a summary changes: an exchange within a block, or of two points
+    // that are neither its least nor its greatest, leaves the nodes above as they were.
     void Refresh(int32_t block) {
         Summarise(block);
-        for (int32_t i = (leaves_ + block) / 2; i >= 1; i /= 2)
+        for (int32_t i = (leaves_ + block) / 2; i >= 1; i /= 2) {
+            const double high = high_[static_cast<size_t>(i)];
+            const double low = low_[static_cast<size_t>(i)];
             Update(i);
+            if (high_[static_cast<size_t>(i)] == high && low_[static_cast<size_t>(i)] == low)
+                break;
+        }
     }
 
     void Update(int32_t i) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory_resource>
 #include <mutex>
 
 namespace {
@@ -19,6 +20,10 @@ constexpr size_t kKeyGrain = 32768;
 constexpr size_t kSearchedShare = 64;
 
 struct Entry {
+    // Left unset: every entry of a sort buffer is written before it is read, and a buffer of
+    // millions is not cleared first.
+    Entry() {}
+    Entry(uint64_t k, int32_t v) : key(k), value(v) {}
     uint64_t key;
     int32_t value;
 };
@@ -56,6 +61,7 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     points_.clear();
     cells_.clear();
     slotOf_.clear();
+    largestSpan_ = 0;
     if (!(distance > 0.0) || !std::isfinite(distance * distance))
         return false;
     // The bounds block by block on the pool, as the points' records lie far apart. Which of the two
@@ -103,8 +109,9 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     const int32_t count = points.size();
     std::pmr::memory_resource* memory = points_.get_allocator().resource();
     // The entries and the radix sort's second array in one block: once the grid is built, the
-    // next step of a caller that shares the memory finds the whole block to take again.
-    std::pmr::vector<Entry> buffer(2 * static_cast<size_t>(count), memory);
+    // next step of a caller that shares the memory finds the whole block to take again. One entry
+    // more than twice the points, so that the half the sorted entries leave holds the cells.
+    std::pmr::vector<Entry> buffer(2 * static_cast<size_t>(count) + 1, memory);
     Entry* entries = buffer.data();
     // Each point's key is its own: made on the pool, as the points' records lie far apart.
     QorParallel::For(static_cast<size_t>(count), kKeyGrain, [&](size_t begin, size_t end) {
@@ -121,15 +128,24 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
                     std::isfinite(offset) ? offset * inverse : (c[field] * 0.5 - from[field] * 0.5) * inverse * 2.0);
                 key = (key << kFieldBits) | (static_cast<uint64_t>(std::clamp(cell, 0.0, kCellsPerAxis)) + 1);
             }
-            entries[static_cast<size_t>(i)] = Entry{key, i};
+            entries[static_cast<size_t>(i)] = Entry(key, i);
         }
     });
-    entries = SortByKey(entries, buffer.data() + count, static_cast<size_t>(count));
+    entries = SortByKey(entries, buffer.data() + count + 1, static_cast<size_t>(count));
+
+    // The cells' arrays lie in the half of the buffer the sorted entries leave, whose pages the
+    // sort has had the kernel zero already: fresh pages for them cost as much as their work. A key,
+    // a start and a kept place a cell, at most a cell a point and one more, fit in the count + 1
+    // entries there.
+    static_assert(sizeof(Entry) == 2 * sizeof(uint64_t));
+    Entry* spare = entries == buffer.data() ? buffer.data() + count : buffer.data();
+    std::pmr::monotonic_buffer_resource cellMemory(spare, (static_cast<size_t>(count) + 1) * sizeof(Entry),
+                                                   std::pmr::null_memory_resource());
 
     // The cells in the order of their keys, each with its first entry. Room for a cell per point
     // is reserved, and only the pages the cells fill are touched.
-    std::pmr::vector<uint64_t> keys(memory);
-    std::pmr::vector<int32_t> starts(memory);
+    std::pmr::vector<uint64_t> keys(&cellMemory);
+    std::pmr::vector<int32_t> starts(&cellMemory);
     keys.reserve(static_cast<size_t>(count));
     starts.reserve(static_cast<size_t>(count) + 1);
     for (int32_t s = 0; s < count; ++s) {
@@ -176,7 +192,7 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     // and no cell, and its search finds itself. Most points of a fine mesh are so, and a weld then
     // sorts them into cells only to pass them by. A kept cell's columns never reach such a point,
     // whose 27 cells hold no other. kept[c] becomes the first place of cell c among the kept points.
-    std::pmr::vector<int32_t> kept(cellCount + 1, 0, memory);
+    std::pmr::vector<int32_t> kept(cellCount + 1, 0, &cellMemory);
     int32_t keptPoints = 0;
     size_t keptCells = 0;
     walkColumns([&](size_t c, const size_t* ranges) {
@@ -202,10 +218,10 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
             const int32_t value = entries[static_cast<size_t>(s)].value;
             if (keep) {
                 const QorVector& p = points[value];
-                slotOf_[static_cast<size_t>(value)] = Slot{cell, static_cast<int32_t>(points_.size())};
+                slotOf_[static_cast<size_t>(value)] = Slot(cell, static_cast<int32_t>(points_.size()));
                 points_.push_back(Point{p.x, p.y, p.z, value});
             } else {
-                slotOf_[static_cast<size_t>(value)] = Slot{kAlone, alone++};
+                slotOf_[static_cast<size_t>(value)] = Slot(kAlone, alone++);
             }
         }
         if (keep)
@@ -218,10 +234,13 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
         if (kept[c + 1] == kept[c])
             return;
         Cell record;
+        int64_t span = 0;
         for (int column = 0; column < kColumns; ++column) {
             record.columnBegin[column] = kept[ranges[2 * column]];
             record.columnEnd[column] = kept[ranges[2 * column + 1]];
+            span += record.columnEnd[column] - record.columnBegin[column];
         }
+        largestSpan_ = std::max(largestSpan_, span);
         cells_.push_back(record);
     };
     if (keptCells * kSearchedShare < cellCount) {

@@ -53,6 +53,9 @@ public:
     int32_t GetPlace(int32_t i) const { return slotOf_[static_cast<size_t>(i)].place; }
     // No other point lies in point i's 27 cells, so none is within the distance.
     bool IsAlone(int32_t i) const { return slotOf_[static_cast<size_t>(i)].cell == kAlone; }
+    // The most points a search from a point with neighbours in its 27 cells passes (0 when no point
+    // has): a caller with work only where a search finds three points knows when it has none.
+    int64_t GetLargestSpan() const { return largestSpan_; }
     // How many points a search from point i passes: a caller weighs the grid against a tree by it.
     int64_t GetSearchSpan(int32_t i) const {
         if (slotOf_[static_cast<size_t>(i)].cell == kAlone)
@@ -83,11 +86,15 @@ private:
     std::pmr::vector<Point> points_;
     std::pmr::vector<Cell> cells_;
     // Each point's cell (kAlone without one) and place, side by side: the points are met in the
-    // cells' order, and one write a point touches one line of memory rather than two.
+    // cells' order, and one write a point touches one line of memory rather than two. Left unset
+    // until then: the build writes every point's once, and does not clear millions first.
     struct Slot {
+        Slot() {}
+        Slot(int32_t c, int32_t p) : cell(c), place(p) {}
         int32_t cell;
         int32_t place;
     };
     std::pmr::vector<Slot> slotOf_;
     double radiusSquared_ = 0.0;
+    int64_t largestSpan_ = 0;
 };

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 
 namespace {
 
@@ -24,17 +23,19 @@ QorPointSpan PositionsOf(const std::vector<QorPolyVertex>& vertices) {
 }
 
 // Which vertices share a ring, by union and find: a ring walk per test made welding a large
-// cluster of coincident vertices cubic in its size.
+// cluster of coincident vertices cubic in its size. One array: a member's parent, or for a set's
+// root its size negated, so that millions of vertices take half the fresh memory.
 class RingMembership {
 public:
-    RingMembership(size_t count, std::pmr::memory_resource* memory) : parent_(count, memory), size_(count, 1, memory) {
-        std::iota(parent_.begin(), parent_.end(), 0);
-    }
+    RingMembership(size_t count, std::pmr::memory_resource* memory) : parent_(count, -1, memory) {}
     int32_t Find(int32_t v) {
-        while (parent_[static_cast<size_t>(v)] != v) {
-            int32_t& up = parent_[static_cast<size_t>(v)];
-            up = parent_[static_cast<size_t>(up)];
-            v = up;
+        while (parent_[static_cast<size_t>(v)] >= 0) {
+            const int32_t up = parent_[static_cast<size_t>(v)];
+            const int32_t above = parent_[static_cast<size_t>(up)];
+            if (above < 0)
+                return up;
+            parent_[static_cast<size_t>(v)] = above;
+            v = above;
         }
         return v;
     }
@@ -43,15 +44,15 @@ public:
         b = Find(b);
         if (a == b)
             return;
-        if (size_[static_cast<size_t>(a)] < size_[static_cast<size_t>(b)])
+        // The larger set's root stays: its size is the more negative.
+        if (parent_[static_cast<size_t>(a)] > parent_[static_cast<size_t>(b)])
             std::swap(a, b);
+        parent_[static_cast<size_t>(a)] += parent_[static_cast<size_t>(b)];
         parent_[static_cast<size_t>(b)] = a;
-        size_[static_cast<size_t>(a)] += size_[static_cast<size_t>(b)];
     }
 
 private:
     std::pmr::vector<int32_t> parent_;
-    std::pmr::vector<int32_t> size_;
 };
 
 bool IsFinitePoint(const QorVector& p) {
@@ -209,12 +210,18 @@ template <typename Splice>
 void LinkInGrid(const QorRadiusGrid& grid, const QorPointSpan& positions, const std::vector<uint8_t>& repeated,
                 const std::pmr::vector<int32_t>& next, std::pmr::memory_resource* memory, Splice splice) {
     const int32_t count = positions.size();
+    // A search orders what it finds only when it finds two points or more beside the vertex's own
+    // ring. Where one may, the tree's layout takes its records first: they then fit in the block
+    // the grid's sort handed back, whose pages the kernel has zeroed already, and the rings (a
+    // quarter of the size) take fresh ones rather than the layout.
+    QorKdTreeLayout layout(memory);
+    if (grid.GetLargestSpan() >= 3)
+        layout.Reserve(count);
     // Membership by grid place, where the members of a cluster lie side by side.
     RingMembership rings(static_cast<size_t>(count), memory);
     for (int32_t v = 0; v < count; ++v)
         if (next[static_cast<size_t>(v)] != v)
             rings.Join(grid.GetPlace(v), grid.GetPlace(next[static_cast<size_t>(v)]));
-    QorKdTreeLayout layout(memory);
     std::vector<int32_t> unlinked;
     for (int32_t i = 0; i < count; ++i) {
         // An earlier vertex at the same point searched the same neighbours and left every one in

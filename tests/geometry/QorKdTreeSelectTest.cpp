@@ -4,6 +4,7 @@
 
 #include "geometry/QorKdTree.h"
 #include "geometry/QorKdTreeSelect.h"
+#include "geometry/QorKdTreeSelectParallel.h"
 #include "geometry/OracleQuickselect.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,22 @@ const SelectUnderTest kSelectsUnderTest[] = {
             l, r, k, [&a](int32_t p) { return a[static_cast<size_t>(p)].first; },
             [&a](int32_t x, int32_t y) { std::swap(a[static_cast<size_t>(x)], a[static_cast<size_t>(y)]); });
     },
+    // Every round on the pool, in blocks of a few points: the stops of the two scans fall in one
+    // block and in blocks apart.
+    [](std::vector<std::pair<double, int>>& a, int32_t l, int32_t r, int32_t k) {
+        QorKdTreeSelectParallel(
+            l, r, k, [&a](int32_t p) { return a[static_cast<size_t>(p)].first; },
+            [&a](int32_t x, int32_t y) { std::swap(a[static_cast<size_t>(x)], a[static_cast<size_t>(y)]); }, 3, 4);
+    },
+    // The rounds over 600 points or more on the pool, the smaller ones as the plain selection.
+    [](std::vector<std::pair<double, int>>& a, int32_t l, int32_t r, int32_t k) {
+        QorKdTreeSelectParallel(
+            l, r, k, [&a](int32_t p) { return a[static_cast<size_t>(p)].first; },
+            [&a](int32_t x, int32_t y) { std::swap(a[static_cast<size_t>(x)], a[static_cast<size_t>(y)]); }, 600, 64);
+    },
 };
-const char* const kSelectUnderTestNames[] = {"select", "guided select"};
+const char* const kSelectUnderTestNames[] = {"select", "guided select", "parallel select, every round",
+                                             "parallel select from 600 points"};
 
 struct SelectPattern {
     const char* name;

@@ -230,3 +230,33 @@ TEST(QorRadiusGrid, FarOutlierKeepsNearPairs) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<int32_t>{0, 1}));
 }
+
+// The most points a search passes: what tells the weld whether any search can find two points to
+// order, and so whether the tree's layout will be wanted.
+TEST(QorRadiusGrid, LargestSpanIsTheMostPointsASearchPasses) {
+    const struct {
+        const char* name;
+        Points points;
+        int64_t largest;
+    } cases[] = {
+        {"all apart", {QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(0, 1, 0, 1)}, 0},
+        {"a pair", {QorVector(0, 0, 0, 1), QorVector(0, 0, 0, 1), QorVector(1, 1, 1, 1)}, 2},
+        {"a pair in neighbouring cells",
+         {QorVector(0, 0, 0, 1), QorVector(0.015, 0.015, 0, 1), QorVector(1, 1, 1, 1)},
+         2},
+        {"three at a point beside a pair",
+         {QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1),
+          QorVector(0, 0, 0, 1)},
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QorRadiusGrid grid;
+        ASSERT_TRUE(grid.Build(c.points, 0.01));
+        EXPECT_EQ(grid.GetLargestSpan(), c.largest);
+        int64_t most = 0;
+        for (int32_t i = 0; i < static_cast<int32_t>(c.points.size()); ++i)
+            most = std::max(most, grid.IsAlone(i) ? int64_t{0} : grid.GetSearchSpan(i));
+        EXPECT_EQ(most, c.largest);
+    }
+}
