@@ -39,6 +39,8 @@
 #include <QSplitter>
 #include <QThread>
 
+#include <new>
+
 namespace {
 
 // Where each view state sits and what it shows at start: top left front, top right side, bottom
@@ -293,51 +295,85 @@ void CMainFrame::RebuildMainMenu() {
         menuRebuildPending_ = true;
         return;
     }
-    menuRebuildPending_ = false;
     QorMenuItem* root = global_.GetMenu(0);
     // The bar shown takes the new entries in place: a new bar is laid out before it has its height,
     // and the views below it would be resized, and so repainted, twice.
     QMenuBar* bar = root != nullptr ? qobject_cast<CQorMenuBar*>(menuWidget()) : nullptr;
     const bool inPlace = bar != nullptr;
-    if (inPlace)
-        QorMenuBuilder::RebuildMenuBar(*bar, *root, commands_);
-    else if (root != nullptr)
-        bar = QorMenuBuilder::BuildMenuBar(*root, commands_);
-    if (bar == nullptr)
-        bar = new QMenuBar;
-    for (QAction* action : bar->findChildren<QAction*>()) {
+    const auto connectEntry = [this](QAction* action) {
         const int32_t id = QorMenuBuilder::CommandIdOf(action);
         if (id >= 0)
             connect(action, &QAction::triggered, this, [this, id] { RunMenuCommand(id); });
-    }
-    // setMenuBar deletes the old bar.
-    if (!inPlace)
+    };
+    if (inPlace) {
+        // Refused, the bar keeps the entries it had and is built again after the next entry chosen.
+        menuRebuildPending_ = true;
+        QorMenuBuilder::RebuildMenuBar(*bar, *root, commands_, connectEntry);
+        menuRebuildPending_ = false;
+    } else {
+        menuRebuildPending_ = false;
+        if (root != nullptr)
+            bar = QorMenuBuilder::BuildMenuBar(*root, commands_);
+        if (bar == nullptr)
+            bar = new QMenuBar;
+        for (QAction* action : bar->findChildren<QAction*>())
+            connectEntry(action);
+        // setMenuBar deletes the old bar.
         setMenuBar(bar);
+    }
     global_.GetHistory().SetEditMenu(this);
     editMenuInstalled_ = true;
     global_.GetHistory().UpdateEditMenu();
 }
 
 bool CMainFrame::RunMenuCommand(int32_t commandId) {
-    const QorCommand* command = commands_.FindById(commandId);
-    if (command == nullptr)
-        return false;
-    QorString description = command->GetCategoryName();
-    description.Append(QorString(":"));
-    description.Append(command->GetCaption());
-    global_.GetEventLog().AddEvent(QorEvent(QOR_EVENT_MENU, 0, GetClientName(), description, QorString("")));
-    {
-        struct Depth {
-            int& depth;
-            explicit Depth(int& d) : depth(d) { ++depth; }
-            ~Depth() { --depth; }
-        } running(menuCommandDepth_);
-        global_.GetScriptManager().Execute(command->GetScript());
+    try {
+        const QorCommand* command = commands_.FindById(commandId);
+        if (command == nullptr)
+            return false;
+        QorString description = command->GetCategoryName();
+        description.Append(QorString(":"));
+        description.Append(command->GetCaption());
+        global_.GetEventLog().AddEvent(QorEvent(QOR_EVENT_MENU, 0, GetClientName(), description, QorString("")));
+        bool done = false;
+        {
+            struct Depth {
+                int& depth;
+                explicit Depth(int& d) : depth(d) { ++depth; }
+                ~Depth() { --depth; }
+            } running(menuCommandDepth_);
+            done = global_.GetScriptManager().Execute(command->GetScript());
+        }
+        // Qt ticked or cleared a checkable entry before it was triggered: a word that was refused
+        // leaves the tick its item had.
+        if (!done)
+            ShowMenuTicks();
+        // The old entries go by deleteLater from here, after the menu code has returned to the loop.
+        if (menuCommandDepth_ == 0 && menuRebuildPending_)
+            RebuildMainMenu();
+        return true;
+    } catch (const std::bad_alloc&) {
+        // The same for a gesture refused around its word, or after it, with the bar not built again.
+        ShowMenuTicks();
+        throw;
     }
-    // The old entries go by deleteLater from here, after the menu code has returned to the loop.
-    if (menuCommandDepth_ == 0 && menuRebuildPending_)
-        RebuildMainMenu();
-    return true;
+}
+
+void CMainFrame::ShowMenuTicks() {
+    QorMenuItem* root = global_.GetMenu(0);
+    if (root == nullptr || menuBar() == nullptr)
+        return;
+    for (QAction* action : menuBar()->findChildren<QAction*>()) {
+        const int32_t id = QorMenuBuilder::CommandIdOf(action);
+        const QorMenuItem* item = id >= 0 ? root->FindById(id) : nullptr;
+        if (item == nullptr || item->GetKind() != QorMenuItem::kCommand)
+            continue;
+        const bool ticked = item->HasFlag(QorMenuItem::kChecked);
+        if (ticked || action->isCheckable()) {
+            action->setCheckable(true);
+            action->setChecked(ticked);
+        }
+    }
 }
 
 QAction* CMainFrame::FindMenuAction(int32_t commandId) const {

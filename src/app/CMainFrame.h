@@ -100,6 +100,8 @@ private:
                                  Qt::DockWidgetAreas allowed, Qt::DockWidgetArea docked);
     void SetModellingBar(int32_t mode);
     QAction* FindMenuAction(int32_t commandId) const;
+    // Every entry of the menu bar ticked as its item of the main menu tree is.
+    void ShowMenuTicks();
     // The current time on the textures, materials, environment and the node tree.
     void ApplyCurrentTime();
     // The current time applied, the tree worked out again, the views and the Nodes page told.

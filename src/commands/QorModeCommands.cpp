@@ -169,6 +169,26 @@ void QorModeCommands::SendViewUpdate() const {
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, 1, 0);
 }
 
+void QorModeCommands::AddViewTakeBack(QorViewState& view) const {
+    struct Kept {
+        int32_t viewType, shadingMode, lightingMode;
+        uint8_t freeze, specular, edgedFaces, laserOverlay, laserOutput;
+    };
+    const Kept kept{view.viewType, view.shadingMode, view.lightingMode, view.freeze,
+                    view.specular, view.edgedFaces,  view.laserOverlay, view.laserOutput};
+    global_.GetScriptManager().AddTakeBack([this, &view, kept] {
+        view.viewType = kept.viewType;
+        view.shadingMode = kept.shadingMode;
+        view.lightingMode = kept.lightingMode;
+        view.freeze = kept.freeze;
+        view.specular = kept.specular;
+        view.edgedFaces = kept.edgedFaces;
+        view.laserOverlay = kept.laserOverlay;
+        view.laserOutput = kept.laserOutput;
+        SendViewUpdate();
+    });
+}
+
 int QorModeCommands::Keyword(QorScriptContext& context, int32_t id) {
     const int32_t value = ReadKeyword(context, id);
     if (value < 0)
@@ -236,6 +256,7 @@ int QorModeCommands::ViewKeyword(QorScriptContext& context, int32_t id) {
         return -1;
     if (!context.ShouldExecute())
         return 1;
+    AddViewTakeBack(*view);
     if (id == kViewType)
         view->viewType = value;
     else if (id == kShading)
@@ -253,6 +274,7 @@ int QorModeCommands::ViewSwitch(QorScriptContext& context, int32_t id) {
         return found < 0 ? -1 : 1;
     if (context.IsTestMode())
         return 1;
+    AddViewTakeBack(*view);
     uint8_t& value = *ViewByte(*view, id);
     while (!context.IsAtEnd()) {
         if (context.MatchSymbol("-toggle"))

@@ -56,4 +56,7 @@ private:
     int SnapScale(QorScriptContext& context);
     int Filter(QorScriptContext& context, bool show);
     void SendViewUpdate() const;
+    // A view's record keeps no undo step: a line refused later (for memory) puts back what the view
+    // words set, and the views draw it again.
+    void AddViewTakeBack(QorViewState& view) const;
 };

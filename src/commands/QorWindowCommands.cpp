@@ -191,6 +191,9 @@ int QorWindowCommands::ToggleBar(QorScriptContext& context, int32_t id) {
     // its own button comes back through the menu.
     const bool shown = menuId == kStatusBarMenuId ? item != nullptr && item->HasFlag(QorMenuItem::kChecked)
                                                   : window_ != nullptr && window_->IsBarVisible(menuId);
+    AddMenuSwitchTakeBack(menuId, item, [this, menuId, visible = window_ != nullptr && window_->IsBarVisible(menuId)] {
+        window_->ShowBar(menuId, visible);
+    });
     if (window_ != nullptr)
         window_->ShowBar(menuId, !shown);
     if (item != nullptr)
@@ -209,6 +212,7 @@ int QorWindowCommands::ToggleDocking(QorScriptContext& context) {
     // Without a window the menu tick is all there is to switch.
     const bool on =
         window_ != nullptr ? !window_->IsDockingEnabled() : !(item != nullptr && item->HasFlag(QorMenuItem::kChecked));
+    AddMenuSwitchTakeBack(kDockingMenuId, item, [this, enabled = !on] { window_->SetDockingEnabled(enabled); });
     if (item != nullptr)
         item->SetFlag(QorMenuItem::kChecked, on);
     if (window_ != nullptr) {
@@ -216,6 +220,18 @@ int QorWindowCommands::ToggleDocking(QorScriptContext& context) {
         window_->SetDockingEnabled(on);
     }
     return 1;
+}
+
+void QorWindowCommands::AddMenuSwitchTakeBack(int32_t menuId, QorMenuItem* item, std::function<void()> putBack) {
+    global_.GetScriptManager().AddTakeBack(
+        [this, menuId, item, ticked = item != nullptr && item->HasFlag(QorMenuItem::kChecked), putBack] {
+            if (item != nullptr)
+                item->SetFlag(QorMenuItem::kChecked, ticked);
+            if (window_ == nullptr)
+                return;
+            putBack();
+            window_->MenuChanged(menuId);
+        });
 }
 
 int QorWindowCommands::Render(QorScriptContext& context) {

@@ -3,8 +3,10 @@
 #include "commands/QorCommandHandler.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QorMenuItem;
 class QorSceneTool;
 class QorScriptContext;
 
@@ -54,6 +56,9 @@ public:
 private:
     int ToggleBar(QorScriptContext& context, int32_t id);
     int ToggleDocking(QorScriptContext& context);
+    // The window's bars and their menu ticks keep no undo step: a line refused later (for memory)
+    // puts back the item's tick and, with putBack, what the window showed, and rebuilds the menu.
+    void AddMenuSwitchTakeBack(int32_t menuId, QorMenuItem* item, std::function<void()> putBack);
     int Render(QorScriptContext& context);
     int SetupRender(QorScriptContext& context);
     int OpenWindow(QorScriptContext& context, int32_t id);

@@ -44,7 +44,17 @@ QMenuBar* BuildMenuBar(const QorMenuItem& root, const QorCommandTable& table) {
     return bar;
 }
 
-void RebuildMenuBar(QMenuBar& bar, const QorMenuItem& root, const QorCommandTable& table) {
+void RebuildMenuBar(QMenuBar& bar, const QorMenuItem& root, const QorCommandTable& table,
+                    const std::function<void(QAction*)>& prepare) {
+    // The new entries are built aside, and prepared, before the old ones leave: memory that runs out
+    // part-way leaves the bar with every entry it had.
+    QWidget aside;
+    if (root.GetKind() == QorMenuItem::kRoot)
+        BuildChildren(root, &aside, table);
+    if (prepare) {
+        for (QAction* action : aside.findChildren<QAction*>())
+            prepare(action);
+    }
     for (QAction* action : bar.actions()) {
         bar.removeAction(action);
         if (QMenu* menu = action->menu<QMenu*>(); menu != nullptr && menu->parent() == &bar) {
@@ -55,8 +65,13 @@ void RebuildMenuBar(QMenuBar& bar, const QorMenuItem& root, const QorCommandTabl
             action->deleteLater();
         }
     }
-    if (root.GetKind() == QorMenuItem::kRoot)
-        BuildChildren(root, &bar, table);
+    for (QAction* action : aside.actions()) {
+        if (QMenu* menu = action->menu<QMenu*>(); menu != nullptr && menu->parent() == &aside)
+            menu->setParent(&bar, menu->windowFlags());
+        else if (action->parent() == &aside)
+            action->setParent(&bar);
+        bar.addAction(action);
+    }
 }
 
 QMenu* BuildPopupMenu(const QorMenuItem& item, const QorCommandTable& table) {

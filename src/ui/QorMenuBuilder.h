@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -29,8 +30,11 @@ QMenu* BuildPopupMenu(const QorMenuItem& item, const QorCommandTable& table);
 
 // Gives a bar already in a window the entries BuildMenuBar would build for root, in place: the bar
 // keeps its place and height, so nothing below it is laid out again. Its old entries leave its
-// children at once and are deleted by deleteLater (one may still be running a command).
-void RebuildMenuBar(QMenuBar& bar, const QorMenuItem& root, const QorCommandTable& table);
+// children at once and are deleted by deleteLater (one may still be running a command). Each new
+// entry (and submenu action) is handed to prepare before it joins the bar; when building or
+// preparing runs out of memory, the bar keeps its old entries.
+void RebuildMenuBar(QMenuBar& bar, const QorMenuItem& root, const QorCommandTable& table,
+                    const std::function<void(QAction*)>& prepare = {});
 
 // Appends the item to parent (a QMenu or a QMenuBar), which owns what is built: a command entry
 // (left out when Hidden; greyed when Disabled; ticked when Checked; its children never built), a

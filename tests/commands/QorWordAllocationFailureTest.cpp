@@ -285,6 +285,11 @@ const InjectionRow kRows[] = {
     {"snapscale", {}, "snapscale 0.1"},
     {"show", {}, "show lights"},
     {"selectable", {}, "selectable cameras"},
+    // The views' records, which the scene saves and no undo step keeps.
+    {"shading", {}, "shading 0 flat"},
+    {"lighting", {}, "lighting 0 all"},
+    {"viewtype", {}, "viewtype 0 top"},
+    {"shadingspecular", {}, "shadingspecular 0 -toggle"},
     // The scene's times, and the settings the class words keep.
     {"timestart", {}, "timestart 10"},
     {"timeend", {}, "timeend 50"},

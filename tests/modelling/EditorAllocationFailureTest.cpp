@@ -16,6 +16,7 @@
 // test arms it).
 
 #include "CurvesEditorFixture.h"
+#include "FailingAllocations.h"
 #include "NurbsEditorFixture.h"
 #include "PolyEditorFixture.h"
 #include "PolyEditorView.h"
@@ -95,33 +96,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define VANTOR_FAIL_ALLOCATIONS 1
-#endif
-
-namespace editor_allocation_failure {
-
-// Armed on the thread that runs the operation only.
-thread_local bool gArmed = false;
-thread_local int64_t gCount = 0;
-thread_local int64_t gFailAt = 0;
-
-// Counts the allocations of what runs inside, failing the fail-at-th (0: none).
-class Armed {
-public:
-    explicit Armed(int64_t failAt) {
-        gCount = 0;
-        gFailAt = failAt;
-        gArmed = true;
-    }
-    ~Armed() { gArmed = false; }
-    Armed(const Armed&) = delete;
-    Armed& operator=(const Armed&) = delete;
-    static int64_t Count() { return gCount; }
-};
-
-} // namespace editor_allocation_failure
 
 #if defined(VANTOR_FAIL_ALLOCATIONS)
 // The linker's bounds of the program's text, which holds the engine and the interface.
@@ -347,12 +321,6 @@ private:
         return ok_ ? 0 : 1;
     }
 };
-
-bool Told(const commands_test::Listener& listener) {
-    return std::any_of(listener.messages.begin(), listener.messages.end(), [](const auto& m) {
-        return m.id == QOR_MESSAGE_STATUS_INFO && m.text == QorMemoryRoom::kNoMemory;
-    });
-}
 
 // A press in a view at (50, 50) (or where asked) with the tool, when the press leaves a drag its
 // steps of (4, 0), and the release, as the view hands them on to an editor: deliver runs each event
@@ -2287,27 +2255,6 @@ const StatusRow kStatusRows[] = {
     {"key_rotate", 0, Qt::Key_R},
     {"key_axis_y", 0, Qt::Key_Y},
     {"key_pivot_tool", 0, Qt::Key_Insert},
-};
-
-// A repaint is an event of its own, which the application refuses on its own (the view draws what it
-// had): the window's repaints, which a click's or a key's delivery runs as the events are processed,
-// run with no allocation failing.
-class PaintsUnarmed : public QObject {
-protected:
-    bool eventFilter(QObject* target, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (inside_ || !gArmed || (type != QEvent::UpdateRequest && type != QEvent::Paint && type != QEvent::Expose))
-            return false;
-        inside_ = true;
-        gArmed = false;
-        target->event(event);
-        gArmed = true;
-        inside_ = false;
-        return true;
-    }
-
-private:
-    bool inside_ = false;
 };
 
 // The whole program in its shown main window, a cube in the scene: a click on a button of the status

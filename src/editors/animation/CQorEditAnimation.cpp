@@ -146,19 +146,30 @@ private:
 
 CQorEditAnimation::CQorEditAnimation(QorGlobal& global, const QorCommandTable& commands, QWidget* parent)
     : QWidget(parent, Qt::Window), global_(global), commands_(commands) {
-    setWindowTitle(kCaption);
-    setFocusPolicy(Qt::StrongFocus);
-    BuildLayout();
-    words_ = std::make_unique<EditorWords>(*this);
-    global_.GetScriptManager().GetProcessor().SetClassObject(ClassAniEditor, words_.get());
-    global_.GetBus().AddClient(this);
-    RebuildChannelTree();
-    SetTimeSnapping(1);
-    SetValueSnapping(2);
-    resize(900, 420);
+    // A window that runs out of memory part-way is not made: what it took so far (its place on the
+    // bus, the class words it answers) goes as its destructor lets it go.
+    try {
+        setWindowTitle(kCaption);
+        setFocusPolicy(Qt::StrongFocus);
+        BuildLayout();
+        words_ = std::make_unique<EditorWords>(*this);
+        global_.GetScriptManager().GetProcessor().SetClassObject(ClassAniEditor, words_.get());
+        global_.GetBus().AddClient(this);
+        RebuildChannelTree();
+        SetTimeSnapping(1);
+        SetValueSnapping(2);
+        resize(900, 420);
+    } catch (...) {
+        LetGo();
+        throw;
+    }
 }
 
 CQorEditAnimation::~CQorEditAnimation() {
+    LetGo();
+}
+
+void CQorEditAnimation::LetGo() {
     QorScriptProcessor& processor = global_.GetScriptManager().GetProcessor();
     if (processor.GetClassObject(ClassAniEditor) == words_.get())
         processor.SetClassObject(ClassAniEditor, nullptr);
@@ -170,9 +181,11 @@ CQorEditAnimation::~CQorEditAnimation() {
         child->disconnect(this);
         child->removeEventFilter(this);
     }
-    tree_->viewport()->removeEventFilter(this);
+    if (tree_ != nullptr)
+        tree_->viewport()->removeEventFilter(this);
     removeEventFilter(this);
     qDeleteAll(children);
+    tree_ = nullptr;
 }
 
 void CQorEditAnimation::BuildLayout() {

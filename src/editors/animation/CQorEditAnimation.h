@@ -139,6 +139,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Leaves the bus and the class words and deletes the controls, deaf to the editor, before it goes.
+    void LetGo();
     void BuildLayout();
     void FillChannelTree(QorChannelTreeItem listing);
     // A key set or removed elsewhere can add or take a channel: the tree is built again when the

@@ -52,47 +52,58 @@ uint32_t ListOfKind(int32_t kind) {
 
 CQorEditShader::CQorEditShader(QorGlobal& global, QWidget* parent, QorMaterialPreviewControl* control)
     : QDialog(parent), global_(global) {
-    setWindowTitle(kCaption);
-    setModal(false);
-    auto* layout = new QVBoxLayout(this);
-    tabs_ = new CQorEditShaderTabs(*this, this);
-    layout->addWidget(tabs_);
-    shaders_ = new CQorEditShaderShaders(*this, tabs_);
-    tabs_->addTab(shaders_, QString::fromUtf8(kPageTitles[kPageShaders]));
-    textures_ = new CQorEditShaderTextures(*this, tabs_);
-    tabs_->addTab(textures_, QString::fromUtf8(kPageTitles[kPageTextures]));
-    materials_ = new CQorEditShaderMaterials(*this, tabs_);
-    tabs_->addTab(materials_, QString::fromUtf8(kPageTitles[kPageMaterials]));
-    selector_ = new CQorEditShaderSelector(*this, tabs_);
-    tabs_->addTab(selector_, QString::fromUtf8(kPageTitles[kPageSelector]));
-    // The selector is the page shown first; no preview command goes out for it before the thread runs.
-    tabs_->SelectPage(kPageSelector);
-    resize(930, 720);
+    // A window that runs out of memory part-way is not made: what it took so far (its place on the
+    // bus, the preview it started, the pages that command it) goes as its destructor lets it go.
+    try {
+        setWindowTitle(kCaption);
+        setModal(false);
+        auto* layout = new QVBoxLayout(this);
+        tabs_ = new CQorEditShaderTabs(*this, this);
+        layout->addWidget(tabs_);
+        shaders_ = new CQorEditShaderShaders(*this, tabs_);
+        tabs_->addTab(shaders_, QString::fromUtf8(kPageTitles[kPageShaders]));
+        textures_ = new CQorEditShaderTextures(*this, tabs_);
+        tabs_->addTab(textures_, QString::fromUtf8(kPageTitles[kPageTextures]));
+        materials_ = new CQorEditShaderMaterials(*this, tabs_);
+        tabs_->addTab(materials_, QString::fromUtf8(kPageTitles[kPageMaterials]));
+        selector_ = new CQorEditShaderSelector(*this, tabs_);
+        tabs_->addTab(selector_, QString::fromUtf8(kPageTitles[kPageSelector]));
+        // The selector is the page shown first; no preview command goes out for it before the thread runs.
+        tabs_->SelectPage(kPageSelector);
+        resize(930, 720);
 
-    NoteListedResources();
-    catchUp_ = new QTimer(this);
-    catchUp_->setSingleShot(true);
-    connect(catchUp_, &QTimer::timeout, this, &CQorEditShader::CatchUp);
-    global_.GetBus().AddClient(this);
-    timer_ = new QTimer(this);
-    timer_->setInterval(kTimerMs);
-    connect(timer_, &QTimer::timeout, this, &CQorEditShader::OnTimer);
-    timer_->start();
+        NoteListedResources();
+        catchUp_ = new QTimer(this);
+        catchUp_->setSingleShot(true);
+        connect(catchUp_, &QTimer::timeout, this, &CQorEditShader::CatchUp);
+        global_.GetBus().AddClient(this);
+        timer_ = new QTimer(this);
+        timer_->setInterval(kTimerMs);
+        connect(timer_, &QTimer::timeout, this, &CQorEditShader::OnTimer);
+        timer_->start();
 
-    const QorPreviewOptions options = QorPreviewOptions::From(*global_.GetEditingState());
-    control_ = control;
-    if (control_ == nullptr) {
-        host_ = std::make_unique<QorEngineRenderHost>(global_);
-        preview_ = std::make_unique<QorMaterialPreviewHost>(global_.GetResourceManager(), host_.get());
-        control_ = preview_.get();
-        preview_->StartPreviewThread(options, kLargePreviewSide, kLargePreviewSide);
-    } else {
-        control_->BuildPreviewScene(options);
-        control_->SendPreviewCommand(QorMaterialPreviewJob::kCommandStale);
+        const QorPreviewOptions options = QorPreviewOptions::From(*global_.GetEditingState());
+        control_ = control;
+        if (control_ == nullptr) {
+            host_ = std::make_unique<QorEngineRenderHost>(global_);
+            preview_ = std::make_unique<QorMaterialPreviewHost>(global_.GetResourceManager(), host_.get());
+            control_ = preview_.get();
+            preview_->StartPreviewThread(options, kLargePreviewSide, kLargePreviewSide);
+        } else {
+            control_->BuildPreviewScene(options);
+            control_->SendPreviewCommand(QorMaterialPreviewJob::kCommandStale);
+        }
+    } catch (...) {
+        LetGo();
+        throw;
     }
 }
 
 CQorEditShader::~CQorEditShader() {
+    LetGo();
+}
+
+void CQorEditShader::LetGo() {
     StopPreview();
     global_.GetBus().RemoveClient(this);
     // The pages go before the preview they command.

@@ -111,6 +111,8 @@ protected:
 
 private:
     void StopPreview();
+    // Stops the preview, leaves the bus and deletes the pages before the preview they command.
+    void LetGo();
     // A resource manager notice: the list of its kind changed.
     void FollowResource(int32_t id, bool added);
     void NoteListedResources();

@@ -1,0 +1,488 @@
+// Every allocation of a view or window word chosen in the main window may be the one that fails: the
+// k-th allocation the program makes once the entry is clicked is made to throw std::bad_alloc, for
+// every k of a small run and a seeded sample of a larger one. The word either is done (its line in
+// the command history says so), to what it gives with memory, or is refused with the memory text:
+// the scene saves to the bytes it saved before (it keeps the views' records), the history holds the
+// same steps, the views, the bars and their menu ticks, the menu bar's entries and the open windows
+// are as before the word, and the same entry chosen again does the word. The view words are chosen
+// from the front view's right-button menu, the bar, docking and window words from the menu bar,
+// each clicked as a user clicks it. Only the program's own allocations fail (FailingAllocations.h),
+// and only from the click on the entry on: the menus open with memory.
+
+#include "FailingAllocations.h"
+
+#include "app/AppTestSupport.h"
+#include "app/MenuBarInput.h"
+
+#include "command/QorMenuItem.h"
+#include "command/QorScriptManager.h"
+#include "core/EngineTestSupport.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
+#include "core/QorMemoryGuard.h"
+#include "scene/QorViewState.h"
+#include "support/AddressLimit.h"
+#include "support/TestFiles.h"
+#include "support/UserInput.h"
+#include "ui/QorMenuBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace window_word_allocation_failure {
+
+using namespace editor_allocation_failure;
+
+// Every k up to this many allocations, a seeded sample of this many beyond.
+constexpr int64_t kEveryUpTo = 120;
+constexpr int64_t kSampled = 30;
+
+// The menu items of the bars' words (toggletoolbox … togglesidetoolbar) and of the docking switch.
+constexpr std::array<int32_t, 6> kBarMenuIds = {0x1320, 0x1321, 0x1322, 0x1323, 0x1324, 0x1325};
+constexpr const char* kBarWords[] = {"toggletoolbox",          "togglestatustoolbar", "togglemodelingtoolbar",
+                                     "toggleanimationtoolbar", "togglestatusbar",     "togglesidetoolbar"};
+constexpr int32_t kDockingMenuId = 0x1310;
+
+enum class Where { kViewMenu, kMenuBar };
+
+struct WordRow {
+    const char* name;
+    Where where;
+    // The entries clicked in the front view's right-button menu, or the menu bar's title and its entry.
+    QStringList path;
+};
+
+void PrintTo(const WordRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// From the new scene's views (the front view in wireframe, default lighting, specular highlights and
+// edged faces on, not frozen) and the window as it starts (every bar shown, docking off, no window open),
+// each row sets another.
+const WordRow kRows[] = {
+    {"shading_flat", Where::kViewMenu, {"Shading", "Flat"}},
+    {"shadingspecular", Where::kViewMenu, {"Shading", "Show Specular Highlights"}},
+    {"shadingedgedfaces", Where::kViewMenu, {"Shading", "Show Edged Faces"}},
+    {"lighting_all", Where::kViewMenu, {"Lighting", "Use All"}},
+    {"viewtype_top", Where::kViewMenu, {"Select View Type", "X-Z (Top)"}},
+    {"viewfreeze", Where::kViewMenu, {"Freeze View Updates", "Enable"}},
+    {"toggledocking", Where::kMenuBar, {"Display", "Enable/Disable ToolBar Docking"}},
+    // The six bars' words are one: a dock bar's and the status bar's (which follows its tick) stand for them.
+    {"toggletoolbox", Where::kMenuBar, {"Display", "Show/Hide ToolBox"}},
+    {"togglestatusbar", Where::kMenuBar, {"Display", "Show/Hide Status Bar"}},
+    {"windowshader", Where::kMenuBar, {"Window", "Shader Editor..."}},
+    {"windowanimation", Where::kMenuBar, {"Window", "Animation Editor..."}},
+};
+
+// As the program's application delivers events (QorGuardedApplication): every delivery is guarded
+// on its own, so that an event a gesture's delivery sends (a focus change as a menu closes, a bar's
+// show or resize) that runs out of memory is refused alone, what it pushed taken back and the text
+// shown, while the gesture goes on. The input events are the gesture's own, guarded where it is given;
+// the repaints run with no allocation failing, as in the editors' sweep.
+class DeliveriesGuarded : public QObject {
+public:
+    explicit DeliveriesGuarded(QorHistoryManager& history) : history_(history) {}
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (!gArmed || event == delivering_ || Input(event->type()))
+            return false;
+        QEvent* const outer = delivering_;
+        delivering_ = event;
+        const bool paint = Paint(event->type());
+        gArmed = !paint;
+        const QorMemoryGuard::Mark mark = QorMemoryGuard::MarkNow(history_);
+        try {
+            QCoreApplication::instance()->notify(target, event);
+        } catch (const std::bad_alloc&) {
+            QorMemoryGuard::Refuse(history_, mark, nullptr, true);
+            QorMemoryGuard::NoteRanOut();
+        }
+        gArmed = true;
+        delivering_ = outer;
+        return true;
+    }
+
+private:
+    static bool Paint(QEvent::Type type) {
+        return type == QEvent::UpdateRequest || type == QEvent::Paint || type == QEvent::Expose;
+    }
+    static bool Input(QEvent::Type type) {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    QorHistoryManager& history_;
+    QEvent* delivering_ = nullptr;
+};
+
+// Answers the right-button menu from a timer as a user does, clicking the path's entries one by one;
+// the click on the last is armed to fail the fail-at-th allocation from there on.
+class ArmedPopupAnswer : public QObject {
+public:
+    ArmedPopupAnswer(QStringList path, int64_t failAt) : path_(std::move(path)), failAt_(failAt) {
+        connect(&timer_, &QTimer::timeout, this, &ArmedPopupAnswer::Step);
+        timer_.start(5);
+    }
+    ~ArmedPopupAnswer() override {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    bool Clicked() const { return clicked_; }
+
+private:
+    void Step() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (++ticks_ > kBoundTicks || path_.isEmpty()) {
+            timer_.stop();
+            return;
+        }
+        if (menu == nullptr || !menu->isVisible() || menu == last_)
+            return;
+        QAction* entry = app_test::MenuActionNamed(*menu, path_.front());
+        if (entry == nullptr) {
+            std::fprintf(stderr, "no entry \"%s\"\n", path_.front().toUtf8().constData());
+            path_.clear();
+            menu->close();
+            return;
+        }
+        last_ = menu;
+        path_.pop_front();
+        const QPoint at = menu->actionGeometry(entry).center();
+        vantor_test::user::Move(menu, at);
+        if (path_.isEmpty()) {
+            timer_.stop();
+            clicked_ = true;
+            gCount = 0;
+            gFailAt = failAt_;
+            gArmed = true;
+        }
+        vantor_test::user::Click(menu, Qt::LeftButton, {}, at);
+    }
+
+    static constexpr int kBoundTicks = 2000;
+    QStringList path_;
+    int64_t failAt_;
+    QTimer timer_;
+    QMenu* last_ = nullptr;
+    int ticks_ = 0;
+    bool clicked_ = false;
+};
+
+// The whole program in its shown main window, with software views.
+class QorWindowWordAllocationFailureDeathTest : public app_test::AppFixture,
+                                                public testing::WithParamInterface<WordRow>,
+                                                protected vantor_test::ChildChecks {
+protected:
+    CQorEditView* FrontView() { return Frame().GetViews()[0]; }
+
+    // The entry chosen, its click and all it runs armed to fail the fail-at-th allocation (0: none);
+    // whether the entry was there to click. What runs out past the window's own answer is refused as
+    // the application refuses a gesture.
+    bool Choose(int64_t failAt) {
+        const WordRow& row = GetParam();
+        bool clicked = false;
+        QorMemoryGuard::BeginGesture();
+        QorMemoryGuard::Run(Global().GetHistory(), [&] {
+            struct Disarm {
+                ~Disarm() { gArmed = false; }
+            } disarm;
+            if (row.where == Where::kViewMenu) {
+                ArmedPopupAnswer answer(row.path, failAt);
+                CQorEditView& view = *FrontView();
+                const struct Clicked {
+                    const ArmedPopupAnswer& answer;
+                    bool& clicked;
+                    ~Clicked() { clicked = answer.Clicked(); }
+                } note{answer, clicked};
+                vantor_test::user::Click(view.GetPane(), Qt::RightButton, {},
+                                         QPoint(view.GetPane()->width() / 2, view.GetPane()->height() / 2));
+                return;
+            }
+            QMenuBar& bar = *Frame().menuBar();
+            QAction* heading = app_test::MenuActionNamed(bar, row.path[0]);
+            if (heading == nullptr || heading->menu() == nullptr)
+                return;
+            QMenu* menu = heading->menu();
+            vantor_test::user::Click(&bar, Qt::LeftButton, {}, bar.actionGeometry(heading).center());
+            if (!vantor_test::user::WaitFor([menu] { return menu->isVisible(); })) {
+                menu->close();
+                return;
+            }
+            QAction* entry = app_test::MenuActionNamed(*menu, row.path[1]);
+            if (entry == nullptr || !entry->isEnabled()) {
+                menu->close();
+                return;
+            }
+            const QPoint at = menu->actionGeometry(entry).center();
+            const QPointer<QMenu> chosen(menu);
+            vantor_test::user::Move(menu, at);
+            clicked = true;
+            {
+                const Armed armed(failAt);
+                vantor_test::user::Click(menu, Qt::LeftButton, {}, at);
+            }
+            vantor_test::user::WaitFor([chosen] { return chosen.isNull() || !chosen->isVisible(); });
+        });
+        gArmed = false;
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QorMemoryGuard::EndGestures();
+        return clicked;
+    }
+
+    // The engine's menu item of the id, and the menu bar's entry for it.
+    bool Ticked(int32_t menuId) {
+        QorMenuItem* root = Global().GetMenu(0);
+        const QorMenuItem* item = root != nullptr ? root->FindById(menuId) : nullptr;
+        return item != nullptr && item->HasFlag(QorMenuItem::kChecked);
+    }
+    QAction* MenuEntry(int32_t menuId) {
+        for (QAction* action : Frame().menuBar()->findChildren<QAction*>())
+            if (QorMenuBuilder::CommandIdOf(action) == menuId)
+                return action;
+        return nullptr;
+    }
+
+    // What the window shows that the words set: the views' records, each bar and its menu entry, the
+    // docking switch, the menu bar's menus and their entries, and the windows open.
+    std::string Shown() {
+        std::string shown;
+        for (int32_t i = 0; i < 4; ++i) {
+            const QorViewState& v = *Global().GetViewState(i);
+            shown += "view " + std::to_string(i) + ": type " + std::to_string(v.viewType) + ", shading " +
+                     std::to_string(v.shadingMode) + ", lighting " + std::to_string(v.lightingMode) + ", freeze " +
+                     std::to_string(v.freeze) + ", specular " + std::to_string(v.specular) + ", edged " +
+                     std::to_string(v.edgedFaces) + "\n";
+        }
+        for (const int32_t id : kBarMenuIds) {
+            const QWidget* bar = Frame().GetBar(id);
+            const QAction* entry = MenuEntry(id);
+            shown += "bar " + std::to_string(id) + ": shown " + std::to_string(bar != nullptr && bar->isVisible()) +
+                     ", ticked " + std::to_string(Ticked(id)) + ", entry " +
+                     (entry == nullptr ? std::string("none") : std::to_string(entry->isChecked())) + "\n";
+        }
+        const QAction* docking = MenuEntry(kDockingMenuId);
+        shown += "docking: " + std::to_string(Frame().IsDockingEnabled()) + ", ticked " +
+                 std::to_string(Ticked(kDockingMenuId)) + ", entry " +
+                 (docking == nullptr ? std::string("none") : std::to_string(docking->isChecked())) + "\n";
+        for (QAction* heading : Frame().menuBar()->actions())
+            shown += "menu " + heading->text().toStdString() + ": " +
+                     std::to_string(heading->menu() != nullptr ? heading->menu()->actions().size() : -1) + " entries\n";
+        std::vector<std::string> windows;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &Frame() && top->isVisible() && qobject_cast<QMenu*>(top) == nullptr)
+                windows.push_back(top->metaObject()->className());
+        std::sort(windows.begin(), windows.end());
+        for (const std::string& window : windows)
+            shown += "window " + window + "\n";
+        return shown;
+    }
+
+    // Whether the command history took one line since it held lines, and the line says the word was done.
+    bool WordDone(int32_t lines) {
+        const QorScriptManager& scripts = Global().GetScriptManager();
+        const QorScriptHistoryEntry* last =
+            scripts.GetHistoryCount() == lines + 1 ? scripts.GetHistoryEntry(lines) : nullptr;
+        return last != nullptr && last->code == 1;
+    }
+
+    // Every bar's menu entry ticked as the bar shows, and docking's as it is.
+    bool ShowsWhatIsInEffect() {
+        for (const int32_t id : kBarMenuIds) {
+            const QWidget* bar = Frame().GetBar(id);
+            const QAction* entry = MenuEntry(id);
+            const bool shown = bar != nullptr && bar->isVisible();
+            if (Ticked(id) != shown || entry == nullptr || entry->isChecked() != shown)
+                return false;
+        }
+        const QAction* docking = MenuEntry(kDockingMenuId);
+        return docking != nullptr && Ticked(kDockingMenuId) == Frame().IsDockingEnabled() &&
+               docking->isChecked() == Frame().IsDockingEnabled();
+    }
+
+    // The steps of both lists, newest first, by what the Edit menu names them.
+    std::vector<std::string> Steps() {
+        std::vector<std::string> steps;
+        const QorHistoryManager& history = Global().GetHistory();
+        for (int i = 0; const QorHistoryRecord* record = history.GetUndoAt(i); ++i)
+            steps.push_back("undo " + record->GetDescription().ToStdString());
+        for (int i = 0; const QorHistoryRecord* record = history.GetRedoAt(i); ++i)
+            steps.push_back("redo " + record->GetDescription().ToStdString());
+        return steps;
+    }
+
+    // The views, bars and windows as they were first, put back with memory between the runs.
+    void PutBack() {
+        QorScriptManager& scripts = Global().GetScriptManager();
+        for (size_t i = 0; i < kBarMenuIds.size(); ++i) {
+            const QWidget* bar = Frame().GetBar(kBarMenuIds[i]);
+            if ((bar != nullptr && bar->isVisible()) != bars_[i])
+                scripts.Execute(QorString(kBarWords[i]));
+        }
+        if (Frame().IsDockingEnabled() != docking_)
+            scripts.Execute(QorString("toggledocking"));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &Frame() && top->isVisible() && qobject_cast<QMenu*>(top) == nullptr)
+                top->close();
+        QCoreApplication::processEvents();
+        // The views' records once the window is laid out as it was: a layout sets their sizes.
+        for (int32_t i = 0; i < 4; ++i)
+            *Global().GetViewState(i) = views_[static_cast<size_t>(i)];
+        Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
+        FrontView()->setFocus();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        listener_->messages.clear();
+    }
+
+    // The scene's bytes with the views' matrices left out: the matrices follow the panes' sizes, which
+    // the window's layout sets (the bars shown, docking), and docking switched on and off again need not
+    // lay the panes out as they were.
+    std::vector<uint8_t> Scene() {
+        std::array<QorViewState, 4> kept;
+        for (int32_t i = 0; i < 4; ++i) {
+            QorViewState& view = *Global().GetViewState(i);
+            kept[static_cast<size_t>(i)] = view;
+            view.viewMatrix = MatrixIdentity();
+            view.projectionMatrix = MatrixIdentity();
+        }
+        std::vector<uint8_t> bytes = engine_test::SaveScene(Global());
+        for (int32_t i = 0; i < 4; ++i)
+            *Global().GetViewState(i) = kept[static_cast<size_t>(i)];
+        return bytes;
+    }
+
+    int Sweep() {
+        const WordRow& row = GetParam();
+        stage_ = std::string(row.name) + ", the run counted";
+        if (!ShowMainWindow() || !vantor_test::user::Activate(&Frame()))
+            return Expect(false, "the main window is shown"), 1;
+        listener_ = std::make_unique<commands_test::Listener>(Global());
+        deliveries_ = std::make_unique<DeliveriesGuarded>(Global().GetHistory());
+        QApplication::instance()->installEventFilter(deliveries_.get());
+        Global().GetScriptManager().Execute(QorString("create polyCube Box"));
+        Global().GetHistory().Clear();
+        for (int32_t i = 0; i < 4; ++i)
+            views_[static_cast<size_t>(i)] = *Global().GetViewState(i);
+        for (size_t i = 0; i < kBarMenuIds.size(); ++i) {
+            const QWidget* bar = Frame().GetBar(kBarMenuIds[i]);
+            bars_[i] = bar != nullptr && bar->isVisible();
+        }
+        docking_ = Frame().IsDockingEnabled();
+        PutBack();
+        const std::vector<uint8_t> before = Scene();
+        const std::vector<std::string> steps = Steps();
+        const std::string shownBefore = Shown();
+        Expect(ShowsWhatIsInEffect(), "the menu bar's entries show the bars as they are:\n" + shownBefore);
+        const int32_t lines = Global().GetScriptManager().GetHistoryCount();
+        Expect(Choose(0), "the entry is chosen with memory");
+        const int64_t total = Armed::Count();
+        Expect(WordDone(lines) && !Told(*listener_), "with memory, the word is done");
+        const std::vector<uint8_t> done = Scene();
+        const std::string shownDone = Shown();
+        Expect(shownDone != shownBefore, "the word changes what the window shows");
+        Expect(total > 0, "the word allocates");
+        std::vector<int64_t> ks;
+        for (int64_t k = 1; k <= std::min(total, kEveryUpTo); ++k)
+            ks.push_back(k);
+        if (total > kEveryUpTo) {
+            std::mt19937_64 random(20261218);
+            std::uniform_int_distribution<int64_t> pick(kEveryUpTo + 1, total);
+            for (int64_t i = 0; i < kSampled; ++i)
+                ks.push_back(pick(random));
+        }
+        int refusals = 0;
+        for (const int64_t k : ks) {
+            if (!ok_)
+                break;
+            stage_ = std::string(row.name) + ", allocation " + std::to_string(k) + " of " + std::to_string(total) +
+                     " failing";
+            PutBack();
+            if (!Expect(Scene() == before && Shown() == shownBefore,
+                        "the window is put back as it was; the scene's first difference at " +
+                            std::to_string(engine_test::FirstDifference(before, Scene())) + ", the word's at " +
+                            std::to_string(engine_test::FirstDifference(before, done)) + "\n" + Shown()))
+                break;
+            const int32_t lines = Global().GetScriptManager().GetHistoryCount();
+            const bool clicked = Choose(k);
+            const std::vector<uint8_t> after = Scene();
+            const std::string shownAfter = Shown();
+            Expect(Steps() == steps, "the history holds the steps it held");
+            Expect(ShowsWhatIsInEffect(), "the menu bar's entries show the bars as they are:\n" + shownAfter);
+            // The word's own answer: a line in the command history that says it was done. Done, it is
+            // done whole (an event it sent may have been refused alone and said so).
+            if (clicked && WordDone(lines)) {
+                Expect(after == done, "the word that was done saves as with memory; first difference at " +
+                                          std::to_string(engine_test::FirstDifference(done, after)));
+                Expect(shownAfter == shownDone,
+                       "the word that was done shows as with memory:\n" + shownAfter + "instead of\n" + shownDone);
+                continue;
+            }
+            ++refusals;
+            Expect(Told(*listener_), "the refusal says memory ran out");
+            Expect(after == before, "the scene saves as before the word; first difference at " +
+                                        std::to_string(engine_test::FirstDifference(before, after)) + " of " +
+                                        std::to_string(before.size()) + ", the word's at " +
+                                        std::to_string(engine_test::FirstDifference(before, done)));
+            Expect(shownAfter == shownBefore,
+                   "the window shows as before the word:\n" + shownAfter + "instead of\n" + shownBefore);
+            listener_->messages.clear();
+            Expect(Choose(0) && !Told(*listener_), "chosen again, the word answers");
+            Expect(Scene() == done && Shown() == shownDone, "chosen again, the word is done:\n" + Shown());
+        }
+        Expect(refusals > 0, "some failing allocation refuses the word");
+        vantor_test::RemoveTestRoot();
+        return ok_ ? 0 : 1;
+    }
+
+    std::unique_ptr<commands_test::Listener> listener_;
+    std::unique_ptr<DeliveriesGuarded> deliveries_;
+    std::array<QorViewState, 4> views_{};
+    std::array<bool, kBarMenuIds.size()> bars_{};
+    bool docking_ = false;
+};
+
+TEST_P(QorWindowWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordWholeOrLeavesItDone) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Sweep()), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, QorWindowWordAllocationFailureDeathTest, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<WordRow>& info) { return std::string(info.param.name); });
+
+} // namespace window_word_allocation_failure
