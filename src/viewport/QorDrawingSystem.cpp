@@ -440,7 +440,8 @@ void QorDrawingSystem::BindVertexArray(unsigned vertexArray) {
 
 void QorDrawingSystem::ApplyState(bool hasVertexColor, unsigned primitive) {
     QOpenGLFunctions_3_3_Core& gl = *gl_;
-    program_.Apply(gl, state_, hasVertexColor, [this] { EndJoinedDraw(); });
+    program_.Apply(gl, state_, hasVertexColor,
+                   {[](void* system) { static_cast<QorDrawingSystem*>(system)->EndJoinedDraw(); }, this});
     // Until this frame has set a switch, its value in OpenGL is unknown.
     const bool all = !applied_.valid;
     if (all) {

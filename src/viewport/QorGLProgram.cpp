@@ -225,13 +225,13 @@ template <typename T> bool Same(const T& a, const T& b) {
 } // namespace
 
 void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state, bool hasVertexColor,
-                         const std::function<void()>& beforeChange) {
+                         BeforeChange beforeChange) {
     const bool all = !known_;
     known_ = true;
     bool changing = false;
     const auto change = [&] {
-        if (!changing && beforeChange)
-            beforeChange();
+        if (!changing && beforeChange.call != nullptr)
+            beforeChange.call(beforeChange.context);
         changing = true;
     };
     if (all) {
@@ -302,10 +302,20 @@ void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& 
         power_ = state.material.power;
         gl.glUniform1f(at_.power, state.material.power);
     }
-    if (all || !Same(state.lights, lights_) || !Same(state.lightEnabled, lightEnabled_)) {
+    if (all || LightsDiffer(state)) {
         change();
         ApplyLights(gl, state);
     }
+}
+
+bool QorGLProgram::LightsDiffer(const QorGLDeviceState& state) const {
+    if (!Same(state.lightEnabled, lightEnabled_))
+        return true;
+    // A slot that is off is not read: what it holds changes no uniform.
+    for (int slot = 0; slot < kMaxLights; ++slot)
+        if (state.lightEnabled[slot] && !Same(state.lights[slot], lights_[slot]))
+            return true;
+    return false;
 }
 
 void QorGLProgram::ApplyLights(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state) {
