@@ -192,18 +192,35 @@ bool QorDrawingSystem::DisableLights() {
 
 QorGLDrawCommand* QorDrawingSystem::AddDrawCommand(QorGLDrawCommand* command) {
     drawList_.emplace_back(command);
+    NoteSetter(command, true);
     return command;
 }
 
 QorGLDrawCommand* QorDrawingSystem::InsertDrawCommand(QorGLDrawCommand* command) {
     drawList_.emplace(drawList_.begin(), command);
+    NoteSetter(command, false);
     return command;
+}
+
+void QorDrawingSystem::NoteSetter(const QorGLDrawCommand* command, bool last) {
+    const int32_t kind = command->GetKind();
+    const QorGLDrawCommand*& setter = kind == QorGLDrawCommand::kMaterial ? lastMaterial_ : lastWorld_;
+    if (kind == QorGLDrawCommand::kTransform &&
+        static_cast<const QorGLDrawTransform*>(command)->GetTarget() != QorGLDrawTransform::kWorld)
+        return;
+    if (kind != QorGLDrawCommand::kMaterial && kind != QorGLDrawCommand::kTransform)
+        return;
+    // One put in front is the last only when the list has none after it.
+    if (last || setter == nullptr)
+        setter = command;
 }
 
 void QorDrawingSystem::ClearDrawList() {
     // The list is empty before the commands go (a destructor may look at it), and both vectors keep
     // their room for the next frames.
     spareList_.swap(drawList_);
+    lastWorld_ = nullptr;
+    lastMaterial_ = nullptr;
     spareList_.clear();
     frameVertices_.clear();
     frameUploaded_ = 0;

@@ -282,7 +282,7 @@ QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, int32_t nodeId, i
 }
 
 QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, const QorWorldNode& node, int32_t materialId)
-    : QorGLDrawCommand(system), nodeId_(node.GetId()), materialId_(materialId) {
+    : QorGLDrawCommand(system), nodeId_(node.GetId()), materialId_(materialId), node_(&node) {
     // The look-up by id would answer this node when it is the world's and in the scene.
     const QorGlobal* global = QorGlobal::Get();
     const bool own = global != nullptr && global->GetWorld() != nullptr && node.GetWorld() == global->GetWorld() &&
@@ -327,13 +327,13 @@ bool QorGLDrawMaterial::Execute() {
 bool QorGLDrawTransform::Execute() {
     QorGLDeviceState& state = system_.State();
     switch (target_) {
-    case -3:
+    case kProjection:
         state.projection = matrix_;
         break;
-    case -2:
+    case kView:
         state.view = matrix_;
         break;
-    case -1:
+    case kWorld:
         state.world = matrix_;
         break;
     default:
