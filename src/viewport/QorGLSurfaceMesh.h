@@ -4,7 +4,7 @@
 #include "raster/QorSurfaceMeshData.h"
 #include "viewport/QorGLVertexBuffer.h"
 
-#include <memory>
+#include <optional>
 
 class QorDrawingSystem;
 class QorSurface;
@@ -35,5 +35,7 @@ private:
     bool box_;
     QorSurfaceMeshData data_;
     bool uploaded_ = false;
-    std::unique_ptr<QorGLVertexBuffer> points_, edges_, normals_, flatFaces_, smoothFaces_;
+    // Held in the mesh itself: a frame reads them for every surface it draws, and apart from the mesh
+    // each was a memory access of its own.
+    std::optional<QorGLVertexBuffer> points_, edges_, normals_, flatFaces_, smoothFaces_;
 };
