@@ -124,6 +124,8 @@ bool QorDrawingSystem::Create(int samples) {
 
 void QorDrawingSystem::Release() {
     drawList_.clear();
+    lastWorld_ = nullptr;
+    lastMaterial_ = nullptr;
     if (QOpenGLContext::currentContext() == nullptr)
         gl_ = nullptr;
     cache_.ReleaseAllRenderObjects();
