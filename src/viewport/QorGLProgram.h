@@ -56,8 +56,8 @@ private:
             lightAttenuation, lightRange, lightSpot;
     } at_{};
 
-    // What the program holds since the last Forget, compared byte for byte: a value that differs in
-    // any bit is set again, so what the shader reads is always exactly the state's.
+    // What the program holds since the last Forget, compared byte for byte: a value the draw reads
+    // that differs in any bit is set again, so what the shader reads is always exactly the state's.
     bool known_ = false;
     QorMatrix world_;
     QorMatrix view_;
