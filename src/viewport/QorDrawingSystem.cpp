@@ -568,7 +568,11 @@ bool QorDrawingSystem::Execute() {
             system.joining_ = false;
         }
     } joining(*this);
+    // How many commands ahead their memory is asked for.
+    constexpr size_t kAhead = 4;
     for (size_t i = 0; i < drawList_.size(); ++i) {
+        if (i + kAhead < drawList_.size())
+            drawList_[i + kAhead]->Prefetch();
         QorGLDrawCommand& command = *drawList_[i];
         if (command.GetKind() != QorGLDrawCommand::kLines) {
             command.Execute();

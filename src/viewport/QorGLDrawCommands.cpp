@@ -115,6 +115,7 @@ QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface
                          (record != nullptr && record->IsChanged());
     if (!rebuild) {
         id_ = cached;
+        made_ = held;
         return;
     }
     // Built before the old mesh goes: a mesh that cannot be had for memory leaves the view the
@@ -153,6 +154,11 @@ QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface
 }
 
 QorGLDrawSurface::~QorGLDrawSurface() = default;
+
+void QorGLDrawSurface::Prefetch() const {
+    if (made_ != nullptr)
+        static_cast<const QorGLSurfaceMesh*>(made_)->Prefetch();
+}
 
 bool QorGLDrawSurface::Execute() {
     QorGLRenderObject* object = uncached_ != nullptr ? uncached_.get() : system_.FindRenderObject(id_);

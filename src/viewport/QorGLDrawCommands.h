@@ -44,6 +44,7 @@ public:
     ~QorGLDrawSurface() override;
     int32_t GetKind() const override { return kSurface; }
     bool Execute() override;
+    void Prefetch() const override;
     int32_t GetRenderObjectId() const { return id_; }
     const QorSurface* GetSurface() const { return surface_; }
     int32_t GetFlags() const { return flags_; }
@@ -54,6 +55,8 @@ private:
     const QorSurface* surface_;
     int32_t flags_;
     bool box_ = false;
+    // The mesh the command was made with, to prefetch only: Execute finds it again by its id.
+    const QorGLRenderObject* made_ = nullptr;
     // Set only when the cache could take no more ids: the mesh is drawn once, uncached.
     std::unique_ptr<QorGLRenderObject> uncached_;
 };

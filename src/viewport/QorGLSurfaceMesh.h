@@ -20,6 +20,12 @@ public:
 
     bool Build() override;
     bool Draw(int32_t flags);
+    // Asks for the cache lines Draw reads.
+    void Prefetch() const {
+        const auto* bytes = reinterpret_cast<const char*>(this);
+        for (size_t at = 0; at < sizeof(*this); at += 64)
+            __builtin_prefetch(bytes + at);
+    }
 
     const QorSurfaceMeshData& GetData() const { return data_; }
     // Whether it was built as the box outline.
