@@ -124,6 +124,8 @@ bool QorDrawingSystem::Create(int samples) {
 
 void QorDrawingSystem::Release() {
     drawList_.clear();
+    lastWorld_ = nullptr;
+    lastMaterial_ = nullptr;
     if (QOpenGLContext::currentContext() == nullptr)
         gl_ = nullptr;
     cache_.ReleaseAllRenderObjects();
@@ -192,18 +194,35 @@ bool QorDrawingSystem::DisableLights() {
 
 QorGLDrawCommand* QorDrawingSystem::AddDrawCommand(QorGLDrawCommand* command) {
     drawList_.emplace_back(command);
+    NoteSetter(command, true);
     return command;
 }
 
 QorGLDrawCommand* QorDrawingSystem::InsertDrawCommand(QorGLDrawCommand* command) {
     drawList_.emplace(drawList_.begin(), command);
+    NoteSetter(command, false);
     return command;
+}
+
+void QorDrawingSystem::NoteSetter(const QorGLDrawCommand* command, bool last) {
+    const int32_t kind = command->GetKind();
+    const QorGLDrawCommand*& setter = kind == QorGLDrawCommand::kMaterial ? lastMaterial_ : lastWorld_;
+    if (kind == QorGLDrawCommand::kTransform &&
+        static_cast<const QorGLDrawTransform*>(command)->GetTarget() != QorGLDrawTransform::kWorld)
+        return;
+    if (kind != QorGLDrawCommand::kMaterial && kind != QorGLDrawCommand::kTransform)
+        return;
+    // One put in front is the last only when the list has none after it.
+    if (last || setter == nullptr)
+        setter = command;
 }
 
 void QorDrawingSystem::ClearDrawList() {
     // The list is empty before the commands go (a destructor may look at it), and both vectors keep
     // their room for the next frames.
     spareList_.swap(drawList_);
+    lastWorld_ = nullptr;
+    lastMaterial_ = nullptr;
     spareList_.clear();
     frameVertices_.clear();
     frameUploaded_ = 0;
@@ -440,7 +459,8 @@ void QorDrawingSystem::BindVertexArray(unsigned vertexArray) {
 
 void QorDrawingSystem::ApplyState(bool hasVertexColor, unsigned primitive) {
     QOpenGLFunctions_3_3_Core& gl = *gl_;
-    program_.Apply(gl, state_, hasVertexColor, [this] { EndJoinedDraw(); });
+    program_.Apply(gl, state_, hasVertexColor,
+                   {[](void* system) { static_cast<QorDrawingSystem*>(system)->EndJoinedDraw(); }, this});
     // Until this frame has set a switch, its value in OpenGL is unknown.
     const bool all = !applied_.valid;
     if (all) {
@@ -548,7 +568,11 @@ bool QorDrawingSystem::Execute() {
             system.joining_ = false;
         }
     } joining(*this);
+    // How many commands ahead their memory is asked for.
+    constexpr size_t kAhead = 4;
     for (size_t i = 0; i < drawList_.size(); ++i) {
+        if (i + kAhead < drawList_.size())
+            drawList_[i + kAhead]->Prefetch();
         QorGLDrawCommand& command = *drawList_[i];
         if (command.GetKind() != QorGLDrawCommand::kLines) {
             command.Execute();

@@ -103,6 +103,11 @@ public:
     QorGLDrawCommand* AddLight(QorGLDrawCommand* light) { return InsertDrawCommand(light); }
     void ClearDrawList();
     int32_t GetDrawCommandCount() const { return static_cast<int32_t>(drawList_.size()); }
+    // The last commands of the list that set the world transform (a transform command of the world)
+    // and the material (a material command), or null: no other command leaves them changed, so one
+    // that would set what these set changes nothing and need not be added.
+    const QorGLDrawCommand* GetLastWorldCommand() const { return lastWorld_; }
+    const QorGLDrawCommand* GetLastMaterialCommand() const { return lastMaterial_; }
     QorGLDrawCommand* GetDrawCommand(int index) const;
     // Called with the view's slot (-1 for a capture into memory) just before a frame's list is
     // executed, while every command is still there to be read: the draw-list tests watch frames so.
@@ -206,6 +211,8 @@ public:
 private:
     void ResetFrameState();
     void IssueHeldDraw();
+    // Keeps the command as the list's last to set the world or the material, when it sets one.
+    void NoteSetter(const QorGLDrawCommand* command, bool last);
     uint32_t KeyOfContext(QOpenGLContext* context);
 
     // The OpenGL switches as ApplyState set them last; valid false after ForgetAppliedState.
@@ -271,6 +278,8 @@ private:
     int64_t meshBuilds_ = 0;
     std::vector<std::unique_ptr<QorGLDrawCommand>> drawList_;
     std::vector<std::unique_ptr<QorGLDrawCommand>> spareList_;
+    const QorGLDrawCommand* lastWorld_ = nullptr;
+    const QorGLDrawCommand* lastMaterial_ = nullptr;
     FrameObserver frameObserver_;
 
     // Receives the contexts' destruction signals; going with the system, it disconnects them.

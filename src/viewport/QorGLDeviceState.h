@@ -17,15 +17,10 @@ struct QorGLMaterial {
     float power = 0.0f;
 };
 
-// The drawing state the commands of a frame set and read, as the design's device keeps it: the
-// transforms, eight light slots, the current material and texture, and the render states. The
-// drawing system applies it to the program and to OpenGL before every draw.
-struct QorGLDeviceState {
-    QorMatrix world = MatrixIdentity();
-    QorMatrix view = MatrixIdentity();
-    QorMatrix projection = MatrixIdentity();
-    QorGLLight lights[8];
-    bool lightEnabled[8] = {};
+// The settings of the drawing state that the drawing commands change while they draw: the current
+// material and texture and the render states. A command that changes them puts them back
+// (QorGLStateGuard); the transforms and the lights are set by their own commands alone.
+struct QorGLRenderSettings {
     QorGLMaterial material;
     // A texture object, 0 for none.
     unsigned texture = 0;
@@ -50,4 +45,15 @@ struct QorGLDeviceState {
     // before win the depth tie whatever the perspective.
     bool polygonOffset = false;
     float pointSize = 1.0f;
+};
+
+// The drawing state the commands of a frame set and read, as the design's device keeps it: the
+// transforms, eight light slots, and the settings. The drawing system applies it to the program and
+// to OpenGL before every draw.
+struct QorGLDeviceState : QorGLRenderSettings {
+    QorMatrix world = MatrixIdentity();
+    QorMatrix view = MatrixIdentity();
+    QorMatrix projection = MatrixIdentity();
+    QorGLLight lights[8];
+    bool lightEnabled[8] = {};
 };

@@ -36,6 +36,10 @@ public:
 
     virtual int32_t GetKind() const { return kBase; }
     virtual bool Execute() { return true; }
+    // Asks for the memory Execute will read, a few commands before it runs: a frame's commands each
+    // read an object of their own (a surface's display mesh) that is seldom in the cache by then.
+    // Nothing is read or changed; an object gone meanwhile is harmless.
+    virtual void Prefetch() const {}
 
     // A frame makes and destroys a few commands per surface shown: their memory is kept in lists by
     // size and handed out again (QorGLCommandMemory), never given back to the heap.

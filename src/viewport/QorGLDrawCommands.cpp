@@ -115,6 +115,7 @@ QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface
                          (record != nullptr && record->IsChanged());
     if (!rebuild) {
         id_ = cached;
+        made_ = held;
         return;
     }
     // Built before the old mesh goes: a mesh that cannot be had for memory leaves the view the
@@ -153,6 +154,11 @@ QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface
 }
 
 QorGLDrawSurface::~QorGLDrawSurface() = default;
+
+void QorGLDrawSurface::Prefetch() const {
+    if (made_ != nullptr)
+        static_cast<const QorGLSurfaceMesh*>(made_)->Prefetch();
+}
 
 bool QorGLDrawSurface::Execute() {
     QorGLRenderObject* object = uncached_ != nullptr ? uncached_.get() : system_.FindRenderObject(id_);
@@ -282,7 +288,7 @@ QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, int32_t nodeId, i
 }
 
 QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, const QorWorldNode& node, int32_t materialId)
-    : QorGLDrawCommand(system), nodeId_(node.GetId()), materialId_(materialId) {
+    : QorGLDrawCommand(system), nodeId_(node.GetId()), materialId_(materialId), node_(&node) {
     // The look-up by id would answer this node when it is the world's and in the scene.
     const QorGlobal* global = QorGlobal::Get();
     const bool own = global != nullptr && global->GetWorld() != nullptr && node.GetWorld() == global->GetWorld() &&
@@ -327,13 +333,13 @@ bool QorGLDrawMaterial::Execute() {
 bool QorGLDrawTransform::Execute() {
     QorGLDeviceState& state = system_.State();
     switch (target_) {
-    case -3:
+    case kProjection:
         state.projection = matrix_;
         break;
-    case -2:
+    case kView:
         state.view = matrix_;
         break;
-    case -1:
+    case kWorld:
         state.world = matrix_;
         break;
     default:

@@ -44,6 +44,7 @@ public:
     ~QorGLDrawSurface() override;
     int32_t GetKind() const override { return kSurface; }
     bool Execute() override;
+    void Prefetch() const override;
     int32_t GetRenderObjectId() const { return id_; }
     const QorSurface* GetSurface() const { return surface_; }
     int32_t GetFlags() const { return flags_; }
@@ -54,6 +55,8 @@ private:
     const QorSurface* surface_;
     int32_t flags_;
     bool box_ = false;
+    // The mesh the command was made with, to prefetch only: Execute finds it again by its id.
+    const QorGLRenderObject* made_ = nullptr;
     // Set only when the cache could take no more ids: the mesh is drawn once, uncached.
     std::unique_ptr<QorGLRenderObject> uncached_;
 };
@@ -191,6 +194,8 @@ public:
     // -1 for a plain colour.
     int32_t GetNodeId() const { return nodeId_; }
     int32_t GetMaterialId() const { return materialId_; }
+    // The node it was made for by the node's own constructor, else null.
+    const QorWorldNode* GetNode() const { return node_; }
 
 private:
     void ForNode(const QorWorldNode* node);
@@ -198,6 +203,7 @@ private:
     int32_t id_ = -1;
     int32_t nodeId_ = -1;
     int32_t materialId_ = -1;
+    const QorWorldNode* node_ = nullptr;
     // Held in the command itself: a frame makes one per surface of a node in its own colour.
     std::optional<QorGLMaterialObject> owned_;
 };
@@ -213,10 +219,17 @@ public:
 // vertex blending, which nothing draws with.
 class QorGLDrawTransform : public QorGLDrawCommand {
 public:
+    // The targets: the projection, the view and the world transform.
+    static constexpr int32_t kProjection = -3;
+    static constexpr int32_t kView = -2;
+    static constexpr int32_t kWorld = -1;
+
     QorGLDrawTransform(QorDrawingSystem& system, int32_t target, const QorMatrix& matrix)
         : QorGLDrawCommand(system), target_(target), matrix_(matrix) {}
     int32_t GetKind() const override { return kTransform; }
     bool Execute() override;
+    int32_t GetTarget() const { return target_; }
+    const QorMatrix& GetMatrix() const { return matrix_; }
 
 private:
     int32_t target_;

@@ -225,13 +225,13 @@ template <typename T> bool Same(const T& a, const T& b) {
 } // namespace
 
 void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state, bool hasVertexColor,
-                         const std::function<void()>& beforeChange) {
+                         BeforeChange beforeChange) {
     const bool all = !known_;
     known_ = true;
     bool changing = false;
     const auto change = [&] {
-        if (!changing && beforeChange)
-            beforeChange();
+        if (!changing && beforeChange.call != nullptr)
+            beforeChange.call(beforeChange.context);
         changing = true;
     };
     if (all) {
@@ -288,24 +288,50 @@ void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& 
             flags_[i] = flags[i];
             gl.glUniform1i(flagAt[i], flags[i]);
         }
+    // A value the shader does not read in this draw is left as it was (and known as it was): the
+    // lines drawn between a node's faces leave the faces' specular values, which are set again only
+    // when they differ from those. Unlit, no colour or light is read; the specular colour and power
+    // only with specular on, the material diffuse only when the vertex colour is not the diffuse,
+    // and of the ambient colours and the emissive colour only red, green and blue.
+    const bool lit = state.lighting;
+    const bool specular = lit && flags[4] != 0;
+    const bool read[5] = {lit, lit && flags[3] == 0, lit, specular, lit};
+    const bool rgbOnly[5] = {true, false, true, false, true};
     const QorColor* colors[5] = {&state.ambient, &state.material.diffuse, &state.material.ambient,
                                  &state.material.specular, &state.material.emissive};
     const GLint colorAt[5] = {at_.globalAmbient, at_.diffuse, at_.ambient, at_.specular, at_.emissive};
-    for (int i = 0; i < 5; ++i)
-        if (all || !Same(*colors[i], colors_[i])) {
+    for (int i = 0; i < 5; ++i) {
+        if (!all && !read[i])
+            continue;
+        const QorColor& c = *colors[i];
+        const bool differs = rgbOnly[i]
+                                 ? !Same(c.r, colors_[i].r) || !Same(c.g, colors_[i].g) || !Same(c.b, colors_[i].b)
+                                 : !Same(c, colors_[i]);
+        if (all || differs) {
             change();
-            colors_[i] = *colors[i];
-            SetColor(gl, colorAt[i], *colors[i]);
+            colors_[i] = c;
+            SetColor(gl, colorAt[i], c);
         }
-    if (all || !Same(state.material.power, power_)) {
+    }
+    if (all || (specular && !Same(state.material.power, power_))) {
         change();
         power_ = state.material.power;
         gl.glUniform1f(at_.power, state.material.power);
     }
-    if (all || !Same(state.lights, lights_) || !Same(state.lightEnabled, lightEnabled_)) {
+    if (all || (lit && LightsDiffer(state))) {
         change();
         ApplyLights(gl, state);
     }
+}
+
+bool QorGLProgram::LightsDiffer(const QorGLDeviceState& state) const {
+    if (!Same(state.lightEnabled, lightEnabled_))
+        return true;
+    // A slot that is off is not read: what it holds changes no uniform.
+    for (int slot = 0; slot < kMaxLights; ++slot)
+        if (state.lightEnabled[slot] && !Same(state.lights[slot], lights_[slot]))
+            return true;
+    return false;
 }
 
 void QorGLProgram::ApplyLights(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state) {

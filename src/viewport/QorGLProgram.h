@@ -7,7 +7,6 @@
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <cstdint>
-#include <functional>
 
 struct QorGLDeviceState;
 
@@ -28,17 +27,24 @@ public:
     void Destroy(QOpenGLFunctions_3_3_Core& gl);
     bool IsCreated() const { return program_ != 0; }
 
+    // Runs once before the first OpenGL call of an Apply, when there is one: a plain function and its
+    // argument, as Apply runs before every draw and has nothing to build for it.
+    struct BeforeChange {
+        void (*call)(void* context);
+        void* context;
+    };
     // Binds the program and sets the uniforms from the device state: after Forget every one, then only
     // those whose value differs from the one set last, so consecutive draws of one state cost nothing.
-    // beforeChange runs once before the first OpenGL call, when there is one.
     void Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state, bool hasVertexColor,
-               const std::function<void()>& beforeChange = {});
+               BeforeChange beforeChange = {});
     // The next Apply binds and sets everything again: another context, or GL used by someone else.
     void Forget() { known_ = false; }
 
 private:
     GLint Location(QOpenGLFunctions_3_3_Core& gl, const char* name) const;
     void ApplyLights(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state);
+    // Whether the lights the shader reads (the enabled slots) differ from those set last.
+    bool LightsDiffer(const QorGLDeviceState& state) const;
 
     GLuint program_ = 0;
     struct Locations {
@@ -50,8 +56,8 @@ private:
             lightAttenuation, lightRange, lightSpot;
     } at_{};
 
-    // What the program holds since the last Forget, compared byte for byte: a value that differs in
-    // any bit is set again, so what the shader reads is always exactly the state's.
+    // What the program holds since the last Forget, compared byte for byte: a value the draw reads
+    // that differs in any bit is set again, so what the shader reads is always exactly the state's.
     bool known_ = false;
     QorMatrix world_;
     QorMatrix view_;

@@ -39,27 +39,29 @@ bool QorGLSurfaceMesh::Build() {
 
 void QorGLSurfaceMesh::Upload() {
     uploaded_ = true;
-    auto make = [this](auto& stream, QorGLVertexBuffer::Layout layout) -> std::unique_ptr<QorGLVertexBuffer> {
+    auto make = [this](auto& stream, QorGLVertexBuffer::Layout layout, std::optional<QorGLVertexBuffer>& buffer) {
+        buffer.reset();
         if (stream.IsEmpty())
-            return nullptr;
-        auto buffer = std::make_unique<QorGLVertexBuffer>(system_, layout);
-        if (!buffer->Upload(stream))
-            return nullptr;
+            return;
+        buffer.emplace(system_, layout);
+        if (!buffer->Upload(stream)) {
+            buffer.reset();
+            return;
+        }
         stream.Clear();
         stream.vertices.shrink_to_fit();
-        return buffer;
     };
-    points_ = make(data_.points, QorGLVertexBuffer::kLine);
-    edges_ = make(data_.edges, QorGLVertexBuffer::kLine);
-    normals_ = make(data_.normals, QorGLVertexBuffer::kLine);
-    flatFaces_ = make(data_.flatFaces, QorGLVertexBuffer::kFace);
-    smoothFaces_ = make(data_.smoothFaces, QorGLVertexBuffer::kFace);
+    make(data_.points, QorGLVertexBuffer::kLine, points_);
+    make(data_.edges, QorGLVertexBuffer::kLine, edges_);
+    make(data_.normals, QorGLVertexBuffer::kLine, normals_);
+    make(data_.flatFaces, QorGLVertexBuffer::kFace, flatFaces_);
+    make(data_.smoothFaces, QorGLVertexBuffer::kFace, smoothFaces_);
 }
 
 int64_t QorGLSurfaceMesh::GetGPUBytes() const {
     int64_t bytes = 0;
     for (const auto* buffer : {&points_, &edges_, &normals_, &flatFaces_, &smoothFaces_})
-        if (*buffer != nullptr)
+        if (buffer->has_value())
             bytes += (*buffer)->GetByteSize();
     return bytes;
 }
@@ -84,7 +86,7 @@ bool QorGLSurfaceMesh::Draw(int32_t flags) {
     mesh.flipNormals = data_.flipNormals;
     mesh.doubleSided = data_.doubleSided;
     mesh.forceSmooth = data_.forceSmooth;
-    mesh.hasFaces = flatFaces_ != nullptr || smoothFaces_ != nullptr || !data_.box;
+    mesh.hasFaces = flatFaces_.has_value() || smoothFaces_.has_value() || !data_.box;
     const QorSurfaceDrawPlan plan = PlanSurfaceDraw(view, flags, mesh);
 
     QorColor line{nodeMaterial.diffuse.r, nodeMaterial.diffuse.g, nodeMaterial.diffuse.b, 1.0f};
@@ -112,17 +114,17 @@ bool QorGLSurfaceMesh::Draw(int32_t flags) {
         state.lighting = true;
         state.ambient = line;
     };
-    if (plan.points && points_ != nullptr) {
+    if (plan.points && points_.has_value()) {
         lineStates();
         state.pointSize = 4.0f;
         points_->Draw(GL_POINTS, false, false);
         state.pointSize = 1.0f;
     }
-    if (plan.edges && edges_ != nullptr) {
+    if (plan.edges && edges_.has_value()) {
         lineStates();
         edges_->Draw(GL_LINES, false, false);
     }
-    if (plan.normals && normals_ != nullptr) {
+    if (plan.normals && normals_.has_value()) {
         state.texture = 0;
         state.smooth = false;
         state.specularEnable = false;
@@ -153,9 +155,9 @@ bool QorGLSurfaceMesh::Draw(int32_t flags) {
     // without it a sloped face wins the depth test on part of each line and the line shows dashed.
     state.polygonOffset = true;
     if (plan.smooth) {
-        if (smoothFaces_ != nullptr)
+        if (smoothFaces_.has_value())
             smoothFaces_->Draw(GL_TRIANGLES, data_.forceSmooth, plan.useRanges && !plan.facesInBackground);
-    } else if (flatFaces_ != nullptr) {
+    } else if (flatFaces_.has_value()) {
         flatFaces_->Draw(GL_TRIANGLES, false, !plan.facesInBackground);
     }
     return true;

@@ -4,7 +4,7 @@
 #include "raster/QorSurfaceMeshData.h"
 #include "viewport/QorGLVertexBuffer.h"
 
-#include <memory>
+#include <optional>
 
 class QorDrawingSystem;
 class QorSurface;
@@ -20,6 +20,12 @@ public:
 
     bool Build() override;
     bool Draw(int32_t flags);
+    // Asks for the cache lines Draw reads.
+    void Prefetch() const {
+        const auto* bytes = reinterpret_cast<const char*>(this);
+        for (size_t at = 0; at < sizeof(*this); at += 64)
+            __builtin_prefetch(bytes + at);
+    }
 
     const QorSurfaceMeshData& GetData() const { return data_; }
     // Whether it was built as the box outline.
@@ -35,5 +41,7 @@ private:
     bool box_;
     QorSurfaceMeshData data_;
     bool uploaded_ = false;
-    std::unique_ptr<QorGLVertexBuffer> points_, edges_, normals_, flatFaces_, smoothFaces_;
+    // Held in the mesh itself: a frame reads them for every surface it draws, and apart from the mesh
+    // each was a memory access of its own.
+    std::optional<QorGLVertexBuffer> points_, edges_, normals_, flatFaces_, smoothFaces_;
 };

@@ -6,12 +6,7 @@
 #include "viewport/QorGLDrawCommands.h"
 #include "viewport/QorGLGizmoMesh.h"
 
-namespace {
-
-// The world transform target of a transform command.
-constexpr int32_t kWorldTransform = -1;
-
-} // namespace
+#include <cstring>
 
 void QorGLViewPrimitives::DrawPoint(double x, double y, double size, const QorColor& color) {
     DrawPointWorld(math_.NormalizedToWorld(x, y), size, color);
@@ -32,7 +27,12 @@ void QorGLViewPrimitives::DrawLineWorld(const QorVector& from, const QorVector& 
 }
 
 void QorGLViewPrimitives::AppendTransform(const QorMatrix& world) {
-    system_.AddDrawCommand(new QorGLDrawTransform(system_, kWorldTransform, world));
+    // The walk sets a node's transform again before each of its surfaces; when the list sets it
+    // already (to the same bits), the command would change nothing.
+    const auto* last = static_cast<const QorGLDrawTransform*>(system_.GetLastWorldCommand());
+    if (last != nullptr && std::memcmp(&last->GetMatrix(), &world, sizeof(QorMatrix)) == 0)
+        return;
+    system_.AddDrawCommand(new QorGLDrawTransform(system_, QorGLDrawTransform::kWorld, world));
 }
 
 void QorGLViewPrimitives::AppendLineList(const std::vector<QorVector>& pairs, const QorColor& color, bool onTop,
@@ -66,6 +66,12 @@ void QorGLViewPrimitives::AppendMaterial(int32_t nodeId, int32_t materialId) {
 }
 
 void QorGLViewPrimitives::AppendNodeMaterial(const QorWorldNode& node, int32_t materialId) {
+    // A node's surfaces of one material ask for it one after the other: the material the list sets
+    // last, made for the same node and material within this walk, is already the one they are drawn in.
+    const auto* last = static_cast<const QorGLDrawMaterial*>(system_.GetLastMaterialCommand());
+    if (last != nullptr && last->GetNode() == &node && last->GetNodeId() == node.GetId() &&
+        last->GetMaterialId() == materialId)
+        return;
     system_.AddDrawCommand(new QorGLDrawMaterial(system_, node, materialId));
 }
 

@@ -384,3 +384,64 @@ TEST_F(QorDrawingSystemGL, DrawsOfOneStateInARowGoToTheDriverAsOne) {
     EXPECT_NE(inOrder.second, coloured.second);
     EXPECT_EQ(frame({0, 1, 2}, false), inOrder);
 }
+
+namespace {
+
+// A square facing the camera, lit by the fixture's light head on, in a material of this specular colour
+// and power, with specular on or off.
+class LitSquare : public QorGLDrawCommand {
+public:
+    LitSquare(QorDrawingSystem& system, QorGLVertexBuffer& square, bool specular, const QorColor& colour,
+              float emissiveAlpha)
+        : QorGLDrawCommand(system), square_(square), specular_(specular), colour_(colour),
+          emissiveAlpha_(emissiveAlpha) {}
+    bool Execute() override {
+        QorGLStateGuard guard(system_);
+        QorGLDeviceState& state = system_.State();
+        state.lighting = true;
+        state.specularEnable = specular_;
+        state.material.diffuse = state.material.ambient = QorColor(0.2f, 0.2f, 0.2f, 1.0f);
+        state.material.specular = colour_;
+        state.material.emissive = QorColor(0.0f, 0.0f, 0.0f, emissiveAlpha_);
+        state.material.power = specular_ ? 1.0f : 64.0f;
+        square_.Draw(GL_TRIANGLES, false, false);
+        return true;
+    }
+
+private:
+    QorGLVertexBuffer& square_;
+    bool specular_;
+    QorColor colour_;
+    float emissiveAlpha_;
+};
+
+} // namespace
+
+// The program leaves a value that a draw does not read (the specular colour and power with specular off,
+// the emissive alpha) as it was: the next draw that reads it still gets its own.
+TEST_F(QorDrawingSystemGL, AValueADrawDoesNotReadIsStillSetForTheNextThatDoes) {
+    ASSERT_TRUE(system_->BeginFrame());
+    const QorFaceVertex corners[6] = {{-1, -1, 0, 0, 0, -1, 0, 0}, {1, -1, 0, 0, 0, -1, 0, 0},
+                                      {1, 1, 0, 0, 0, -1, 0, 0},   {-1, -1, 0, 0, 0, -1, 0, 0},
+                                      {1, 1, 0, 0, 0, -1, 0, 0},   {-1, 1, 0, 0, 0, -1, 0, 0}};
+    QorGLVertexBuffer square(*system_, QorGLVertexBuffer::kFace);
+    ASSERT_TRUE(square.Upload(corners, 6, {}));
+    const QorColor red(1.0f, 0.0f, 0.0f, 1.0f), blue(0.0f, 0.0f, 1.0f, 1.0f);
+
+    system_->AddDrawCommand(new LitSquare(*system_, square, false, blue, 1.0f));
+    const auto alone = Capture();
+    system_->AddDrawCommand(new LitSquare(*system_, square, true, red, 1.0f));
+    system_->AddDrawCommand(new LitSquare(*system_, square, false, blue, 1.0f));
+    const auto withoutSpecular = Capture();
+    EXPECT_EQ(AtWorld(withoutSpecular, 0.0, 0.0), AtWorld(alone, 0.0, 0.0));
+
+    system_->AddDrawCommand(new LitSquare(*system_, square, true, blue, 1.0f));
+    const auto blueAlone = Capture();
+    EXPECT_NE(AtWorld(blueAlone, 0.0, 0.0), AtWorld(alone, 0.0, 0.0)) << "the specular shows";
+    system_->AddDrawCommand(new LitSquare(*system_, square, true, red, 0.0f));
+    system_->AddDrawCommand(new LitSquare(*system_, square, false, blue, 1.0f));
+    system_->AddDrawCommand(new LitSquare(*system_, square, true, blue, 1.0f));
+    const auto afterOthers = Capture();
+    EXPECT_EQ(AtWorld(afterOthers, 0.0, 0.0), AtWorld(blueAlone, 0.0, 0.0));
+    EXPECT_TRUE(afterOthers == blueAlone);
+}

@@ -13,6 +13,7 @@
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "viewport/QorGLDrawCommands.h"
 #include "viewport/QorGLViewPrimitives.h"
 
 #include <cstdlib>
@@ -81,4 +82,92 @@ TEST_F(QorGLViewPrimitivesCapture, SelectionBoxOfTheCubeMatchesTheSoftwarePictur
     // x = -0.025 and 1.025 at 16 pixels a unit: columns 31.6 and 48.4.
     EXPECT_LE(std::abs(gl[0] - 31), 1);
     EXPECT_LE(std::abs(gl[1] - 48), 1);
+}
+
+namespace {
+
+int32_t CountOfKind(const QorDrawingSystem& system, int32_t kind) {
+    int32_t count = 0;
+    for (int i = 0; i < system.GetDrawCommandCount(); ++i)
+        count += system.GetDrawCommand(i)->GetKind() == kind ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// The walk asks for a node's transform and material before each of its surfaces; the list holds them once,
+// and the picture is the one of a list that sets them again before every surface.
+TEST_F(QorGLViewPrimitivesCapture, ANodesSurfacesShareOneTransformAndMaterialAndDrawAsBefore) {
+    QorWorld world(nullptr);
+    auto* node = new QorWorldNode(&world, world.GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                  new QorNodePropertiesObject());
+    world.GetRoot()->AddChild(node);
+    QorObject object(nullptr, node->GetId());
+    for (int i = 0; i < 3; ++i)
+        object.AddSurface(mesh_test::MakeCube().release());
+    QorViewState state;
+    const QorViewEye eye;
+    const QorViewMath math(state, gl_test::kSize, gl_test::kSize, eye);
+    QorColorScheme scheme;
+    QorOverlayScene scene;
+    scene.state = &state;
+    scene.math = &math;
+    scene.scheme = &scheme;
+    // Edges over faces: each surface's lines and triangles are drawn one after the other.
+    system_->edgedFaces = true;
+
+    ASSERT_TRUE(system_->BeginFrame());
+    QorGLViewPrimitives commands(*system_, math);
+    QorNodeDisplay::DrawObjectNode(commands, scene, *node, object, QorOverlayPass::kPlain);
+    EXPECT_EQ(CountOfKind(*system_, QorGLDrawCommand::kTransform), 1);
+    EXPECT_EQ(CountOfKind(*system_, QorGLDrawCommand::kMaterial), 1);
+    EXPECT_EQ(CountOfKind(*system_, QorGLDrawCommand::kSurface), 3);
+    const auto joined = Capture();
+
+    const QorMatrix m = QorNodeDisplay::ObjectMatrix(*node);
+    system_->AddDrawCommand(new QorGLDrawTransform(*system_, QorGLDrawTransform::kWorld, m));
+    for (int i = 0; i < object.GetSurfaceCount(); ++i) {
+        system_->AddDrawCommand(new QorGLDrawTransform(*system_, QorGLDrawTransform::kWorld, m));
+        system_->AddDrawCommand(new QorGLDrawMaterial(*system_, *node, -1));
+        system_->AddDrawCommand(new QorGLDrawSurface(*system_, object.GetSurface(i), QorOverlayPass::kPlain));
+    }
+    const auto each = Capture();
+    EXPECT_TRUE(joined == each);
+    EXPECT_NE(At(joined, 40, 24), Background());
+}
+
+// A transform or material is added again once the list has set another since, or was emptied.
+TEST_F(QorGLViewPrimitivesCapture, ATransformOrMaterialIsAddedAgainAfterAnotherOrANewList) {
+    QorWorld world(nullptr);
+    auto* node = new QorWorldNode(&world, world.GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                  new QorNodePropertiesObject());
+    world.GetRoot()->AddChild(node);
+    QorViewState state;
+    const QorViewEye eye;
+    const QorViewMath math(state, gl_test::kSize, gl_test::kSize, eye);
+    QorGLViewPrimitives commands(*system_, math);
+    QorMatrix moved = MatrixIdentity();
+    moved.m[0][3] = 1.0;
+
+    commands.AppendTransform(moved);
+    commands.AppendTransform(moved);
+    EXPECT_EQ(CountOfKind(*system_, QorGLDrawCommand::kTransform), 1);
+    commands.AppendTransform(MatrixIdentity());
+    commands.AppendTransform(moved);
+    EXPECT_EQ(CountOfKind(*system_, QorGLDrawCommand::kTransform), 3);
+
+    commands.AppendNodeMaterial(*node, -1);
+    commands.AppendNodeMaterial(*node, -1);
+    EXPECT_EQ(CountOfKind(*system_, QorGLDrawCommand::kMaterial), 1);
+    commands.AppendNodeMaterial(*node, 5);
+    commands.AppendColorMaterial(QorColor(1, 0, 0, 1));
+    commands.AppendNodeMaterial(*node, 5);
+    EXPECT_EQ(CountOfKind(*system_, QorGLDrawCommand::kMaterial), 4);
+
+    system_->ClearDrawList();
+    commands.AppendTransform(moved);
+    commands.AppendNodeMaterial(*node, 5);
+    EXPECT_EQ(CountOfKind(*system_, QorGLDrawCommand::kTransform), 1);
+    EXPECT_EQ(CountOfKind(*system_, QorGLDrawCommand::kMaterial), 1);
+    system_->ClearDrawList();
 }
