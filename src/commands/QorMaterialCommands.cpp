@@ -244,7 +244,7 @@ int QorMaterialCommands::Save(QorScriptContext& context, QorMaterial& material) 
     if (context.IsTestMode())
         return 1;
     const std::vector<uint8_t> bytes = QorShadingFiles::Image(material, QorShadingFiles::kMaterialMagic);
-    if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
+    if (!QorWriteFileTakenBackWhenRefused(global_.GetScriptManager(), path.ToStdString(), bytes))
         return context.SetError(QorString("The material file couldn't not be open."));
     return 1;
 }

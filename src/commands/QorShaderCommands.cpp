@@ -177,7 +177,7 @@ int QorShaderCommands::Save(QorScriptContext& context, QorShader& shader) {
     if (context.IsTestMode())
         return 1;
     const std::vector<uint8_t> bytes = QorShadingFiles::Image(shader, QorShadingFiles::kShaderMagic);
-    if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
+    if (!QorWriteFileTakenBackWhenRefused(global_.GetScriptManager(), path.ToStdString(), bytes))
         return context.SetError(QorString("The shader file couln't not be open."));
     return 1;
 }

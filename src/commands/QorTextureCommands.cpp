@@ -179,7 +179,7 @@ int QorTextureCommands::Save(QorScriptContext& context, QorTexture& texture) {
     if (context.IsTestMode())
         return 1;
     const std::vector<uint8_t> bytes = texture.SaveFileImage();
-    if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
+    if (!QorWriteFileTakenBackWhenRefused(global_.GetScriptManager(), path.ToStdString(), bytes))
         return context.SetError(QorString("The texture file couldn't not be open."));
     return 1;
 }

@@ -353,6 +353,10 @@ const InjectionRow kRows[] = {
      With(kPlane, {"rendersetup.resolution 8 6", "rendersetup.singleframe true", "rendersetup.aaenable false",
                    "rendersetup.nosave true"}),
      "render", true, nullptr, QorRenderHeadless::kNoImageMemory},
+    // A refused save leaves the old file, or none, and no part of a new one.
+    {"materials_save", {"materials.create \"M\""}, "materials.save \"%m.mat\""},
+    {"textures_save", {"textures.create \"T\"", "textures.type 2dchecker"}, "textures.save \"%t.tex\""},
+    {"shaders_save", kBoundMaterial, "shaders.save \"%s.shd\""},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
