@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,6 +51,16 @@ std::vector<QorAnimatable*> KeyTables(QorMaterial& material) {
         for (int32_t i = 0; i < data->GetInputCount(slot); ++i)
             tables.push_back(data->GetInput(slot, i));
     return tables;
+}
+
+// The preview image is saved with the material: the one it had comes back should the line be
+// refused.
+void KeepPreviewWhenRefused(QorScriptManager& scripts, QorMaterial& material) {
+    const QorMaterialData* data = material.GetData();
+    auto kept = std::make_shared<std::vector<uint32_t>>(data->GetDisplayImage());
+    scripts.AddLineTakeBack([held = QorHoldCounted(&material), kept, size = data->GetDisplayImageSize()] {
+        held->GetData()->SetDisplayImage(std::move(*kept), size);
+    });
 }
 
 } // namespace
@@ -127,8 +139,10 @@ int QorMaterialCommands::ScriptCommand(QorScriptContext& context) {
         QorResourceManager& resources = global_.GetResourceManager();
         for (int32_t i = 0; i < resources.GetCount(QorResource::kMaterial, false); ++i)
             if (auto* material =
-                    dynamic_cast<QorMaterial*>(resources.GetByType(QorResource::kMaterial, i, false, false)))
+                    dynamic_cast<QorMaterial*>(resources.GetByType(QorResource::kMaterial, i, false, false))) {
+                KeepPreviewWhenRefused(global_.GetScriptManager(), *material);
                 material->BuildPreviewImage();
+            }
         return 1;
     }
     default:
@@ -378,8 +392,10 @@ int QorMaterialCommands::Preview(QorScriptContext& context, QorMaterial& materia
         break;
     }
     default:
-        if (!test)
+        if (!test) {
+            KeepPreviewWhenRefused(global_.GetScriptManager(), material);
             material.BuildPreviewImage();
+        }
         return 1;
     }
     if (!test) {

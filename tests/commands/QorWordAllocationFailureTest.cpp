@@ -357,6 +357,11 @@ const InjectionRow kRows[] = {
     {"materials_save", {"materials.create \"M\""}, "materials.save \"%m.mat\""},
     {"textures_save", {"textures.create \"T\"", "textures.type 2dchecker"}, "textures.save \"%t.tex\""},
     {"shaders_save", kBoundMaterial, "shaders.save \"%s.shd\""},
+    // The preview pixels are saved with the material.
+    {"materials_previewupdate", {"materials.create \"M\"", "materials.previewres 16"}, "materials.previewupdate"},
+    {"materials_previewupdateall",
+     {"materials.create \"M\"", "materials.previewres 16", "materials.create \"N\"", "materials.previewres 16"},
+     "materials.previewupdateall"},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
