@@ -11,6 +11,8 @@
 #include "engine/QorGlobal.h"
 #include "platform/QorFile.h"
 #include "platform/QorPaths.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorMaterialData.h"
 #include "shading/QorShader.h"
 #include "shading/QorShaderData.h"
 #include "shading/QorShaderInput.h"
@@ -20,6 +22,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -39,6 +42,44 @@ void PutBackAppendedWhenRefused(QorScriptManager& scripts, QorShader& shader) {
                 now->RemoveInputAt(now->GetInputCount() - 1);
             now->SetInputsChanged(inputsChanged);
         }
+    });
+}
+
+// A compile rewrites the shader's code, the registers of its inputs and its changed flags, and
+// brings the slots of the materials that use it up to date: all of it comes back should the line
+// be refused.
+void PutBackCompiledWhenRefused(QorScriptManager& scripts, QorResourceManager& resources, QorShader& shader) {
+    struct Kept {
+        QorShader::KeptCode code;
+        std::vector<int32_t> registers;
+        bool inputsChanged = false;
+        bool sourceChanged = false;
+        std::vector<std::tuple<std::shared_ptr<QorMaterial>, int32_t, QorMaterialData::KeptSlot>> slots;
+    };
+    auto kept = std::make_shared<Kept>();
+    kept->code = shader.KeepCode();
+    const QorShaderData* data = shader.GetData();
+    for (int32_t i = 0; i < data->GetInputCount(); ++i)
+        kept->registers.push_back(data->GetInput(i)->registerIndex);
+    kept->inputsChanged = data->IsInputsChanged();
+    kept->sourceChanged = data->IsSourceChanged();
+    for (int32_t i = 0; i < resources.GetCount(QorResource::kMaterial, false); ++i) {
+        auto* material = dynamic_cast<QorMaterial*>(resources.GetByType(QorResource::kMaterial, i, false, false));
+        if (material == nullptr)
+            continue;
+        for (int32_t slot = 0; slot < QorMaterialData::kSlotCount; ++slot)
+            if (material->GetData()->GetShaderId(slot) == shader.GetId())
+                kept->slots.emplace_back(QorHoldCounted(material), slot, material->GetData()->KeepSlot(slot));
+    }
+    scripts.AddLineTakeBack([held = QorHoldCounted(&shader), kept] {
+        held->PutBackCode(kept->code);
+        QorShaderData* now = held->GetData();
+        for (int32_t i = 0; i < now->GetInputCount() && i < static_cast<int32_t>(kept->registers.size()); ++i)
+            now->GetInput(i)->registerIndex = kept->registers[static_cast<size_t>(i)];
+        now->SetInputsChanged(kept->inputsChanged);
+        now->SetSourceChanged(kept->sourceChanged);
+        for (auto& [material, slot, keptSlot] : kept->slots)
+            material->GetData()->PutBackSlot(slot, keptSlot);
     });
 }
 
@@ -99,6 +140,7 @@ int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
     case kCompile:
         if (context.IsTestMode())
             return 1;
+        PutBackCompiledWhenRefused(global_.GetScriptManager(), global_.GetResourceManager(), *shader);
         if (shader->Compile() == 0)
             return context.SetError(QorString("Shader produced errors during compilation."));
         return 1;

@@ -357,6 +357,11 @@ const InjectionRow kRows[] = {
     {"materials_save", {"materials.create \"M\""}, "materials.save \"%m.mat\""},
     {"textures_save", {"textures.create \"T\"", "textures.type 2dchecker"}, "textures.save \"%t.tex\""},
     {"shaders_save", kBoundMaterial, "shaders.save \"%s.shd\""},
+    // The code it compiles is saved with the shader, and the bound materials take its inputs anew.
+    {"shaders_compile",
+     {"shaders.create \"S\"", "shaders.input color Tint (1, 0.5, 0.25)", "shaders.addcode \"#surfaceAmbient\"",
+      "shaders.addcode \"return cTint;\"", "materials.create \"M\"", "materials.setshader \"S\""},
+     "shaders.compile"},
     // The preview pixels are saved with the material.
     {"materials_previewupdate", {"materials.create \"M\"", "materials.previewres 16"}, "materials.previewupdate"},
     {"materials_previewupdateall",
