@@ -232,13 +232,11 @@ int QorMaterialCommands::Load(QorScriptContext& context) {
     std::vector<uint8_t> bytes;
     if (!QorReadWholeFile(path.ToStdString(), bytes, QorShadingFiles::kMaxFileSize))
         return context.SetError(QorString("The material file couldn't not be open."));
-    auto* material = new QorMaterial();
-    material->AddRef();
+    // Held so that memory running out part-way lets it go.
+    const std::shared_ptr<QorMaterial> material = QorHoldCounted(new QorMaterial());
     if (!QorShadingFiles::Load(*material, bytes.data(), bytes.size(), QorShadingFiles::kMaterialMagic,
-                               QOR_CHUNK_MATERIAL_RESOURCE)) {
-        material->Release();
+                               QOR_CHUNK_MATERIAL_RESOURCE))
         return context.SetError(QorString("Incorrect file type."));
-    }
     // Texture ids of the scene the file was saved from mean nothing here.
     QorMaterialData* data = material->GetData();
     for (int32_t slot = 0; slot < QorMaterialData::kSlotCount; ++slot)
@@ -246,8 +244,7 @@ int QorMaterialCommands::Load(QorScriptContext& context) {
             if (data->GetInput(slot, i)->type == QOR_SHADER_TYPE_TEXTURE)
                 data->GetInput(slot, i)->textureId = -1;
     data->RefreshValues();
-    AddAndSelect(material);
-    material->Release();
+    AddAndSelect(material.get());
     return 1;
 }
 

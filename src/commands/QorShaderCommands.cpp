@@ -201,14 +201,11 @@ int QorShaderCommands::Load(QorScriptContext& context) {
     std::vector<uint8_t> bytes;
     if (!QorReadWholeFile(file, bytes, QorShadingFiles::kMaxFileSize))
         return context.SetError(QorString("The shader file couln't not be open."));
-    auto* shader = new QorShader();
-    shader->AddRef();
-    if (!QorShadingFiles::Load(*shader, bytes.data(), bytes.size(), QorShadingFiles::kShaderMagic, QOR_CHUNK_SHADER)) {
-        shader->Release();
+    // Held so that memory running out part-way lets it go.
+    const std::shared_ptr<QorShader> shader = QorHoldCounted(new QorShader());
+    if (!QorShadingFiles::Load(*shader, bytes.data(), bytes.size(), QorShadingFiles::kShaderMagic, QOR_CHUNK_SHADER))
         return context.SetError(QorString("Incorrect file type."));
-    }
-    AddAndSelect(shader);
-    shader->Release();
+    AddAndSelect(shader.get());
     return 1;
 }
 

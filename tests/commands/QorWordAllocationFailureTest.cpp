@@ -166,6 +166,11 @@ const std::map<std::string, std::string> kSources = {
     {"tri.3ds", File3DS()},
 };
 
+const std::vector<std::string> kSavedSources = {"materials.create \"M\"",    "materials.save \"%in/m.mat\"",
+                                                "textures.create \"T\"",     "textures.save \"%in/t.tex\"",
+                                                "shaders.create \"S\"",      "shaders.input float Rough 0.5",
+                                                "shaders.save \"%in/s.shd\""};
+
 // The export dialogs, as the user who presses Export there: the export runs inside the word, the
 // ASE dialog's into "d.ase" of the folder.
 class ExportingDialogs : public QorInterchangeDialogs {
@@ -367,6 +372,10 @@ const InjectionRow kRows[] = {
     {"materials_previewupdateall",
      {"materials.create \"M\"", "materials.previewres 16", "materials.create \"N\"", "materials.previewres 16"},
      "materials.previewupdateall"},
+    // A refused load adds nothing and takes no id.
+    {"materials_load", {"materials.create \"M\""}, "materials.load \"%in/m.mat\""},
+    {"textures_load", {"textures.create \"T\""}, "textures.load \"%in/t.tex\""},
+    {"shaders_load", kBoundMaterial, "shaders.load \"%in/s.shd\""},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
@@ -385,6 +394,9 @@ protected:
         std::filesystem::create_directories(Path("in"));
         for (const auto& [name, bytes] : kSources)
             std::ofstream(Path("in/" + name), std::ios::binary) << bytes;
+        // The load words' files, saved once by the save words.
+        for (const std::string& line : kSavedSources)
+            Run(InFolder(line));
     }
     ~QorWordAllocationFailureDeathTest() override {
         QorInterchangeDialogs::Install(previous_);
@@ -424,11 +436,11 @@ protected:
             if (entry.is_regular_file())
                 std::filesystem::remove(entry.path());
     }
-    // The ids the scene hands out next, and for an import its resource list's too: a word of the
-    // stack keeps the resource ids its cached results took.
+    // The ids the scene hands out next, and for an import or a load its resource list's too: a word
+    // of the stack keeps the resource ids its cached results took.
     std::string NextIds(const InjectionRow& row) const {
         std::string ids = std::to_string(global.GetWorld()->GetNextId());
-        if (row.word.starts_with("import"))
+        if (row.word.starts_with("import") || row.word.find(".load ") != std::string::npos)
             ids += ", " + std::to_string(global.GetResourceManager().GetNextId());
         return ids;
     }
@@ -465,8 +477,8 @@ protected:
                name(handlers.GetShaderCommands().GetCurrent());
     }
     // "%" names a file of the test's folder: "%in/tri.obj" that one, a "%" alone "p.ase".
-    std::string Line(const InjectionRow& row) const {
-        std::string line = row.word;
+    std::string Line(const InjectionRow& row) const { return InFolder(row.word); }
+    std::string InFolder(std::string line) const {
         const size_t at = line.find('%');
         if (at != std::string::npos)
             line.replace(at, 1, Path(line[at + 1] == '"' ? "p.ase" : ""));
