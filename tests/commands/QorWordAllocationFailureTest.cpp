@@ -27,6 +27,7 @@
 #include "shading/QorMaterial.h"
 #include "shading/QorShader.h"
 #include "support/AddressLimit.h"
+#include "support/FailingAllocationArm.h"
 #include "support/TestFiles.h"
 #include "textures/QorTexture.h"
 
@@ -50,24 +51,7 @@
 
 namespace {
 
-// Armed on the thread that runs the word only: the threads a word starts are not counted.
-thread_local bool gArmed = false;
-thread_local int64_t gCount = 0;
-thread_local int64_t gFailAt = 0;
-
-// Counts the allocations of what runs inside, failing the fail-at-th (0: none).
-class Armed {
-public:
-    explicit Armed(int64_t failAt) {
-        gCount = 0;
-        gFailAt = failAt;
-        gArmed = true;
-    }
-    ~Armed() { gArmed = false; }
-    Armed(const Armed&) = delete;
-    Armed& operator=(const Armed&) = delete;
-    static int64_t Count() { return gCount; }
-};
+using failing_allocations::Armed;
 
 } // namespace
 
@@ -75,7 +59,7 @@ public:
 namespace {
 
 void* Allocate(std::size_t size) {
-    if (gArmed && ++gCount == gFailAt)
+    if (failing_allocations::FailsNow())
         throw std::bad_alloc();
     if (void* p = std::malloc(size != 0 ? size : 1))
         return p;
