@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,6 +51,16 @@ std::vector<QorAnimatable*> KeyTables(QorMaterial& material) {
         for (int32_t i = 0; i < data->GetInputCount(slot); ++i)
             tables.push_back(data->GetInput(slot, i));
     return tables;
+}
+
+// The preview image is saved with the material: the one it had comes back should the line be
+// refused.
+void KeepPreviewWhenRefused(QorScriptManager& scripts, QorMaterial& material) {
+    const QorMaterialData* data = material.GetData();
+    auto kept = std::make_shared<std::vector<uint32_t>>(data->GetDisplayImage());
+    scripts.AddLineTakeBack([held = QorHoldCounted(&material), kept, size = data->GetDisplayImageSize()] {
+        held->GetData()->SetDisplayImage(std::move(*kept), size);
+    });
 }
 
 } // namespace
@@ -127,8 +139,10 @@ int QorMaterialCommands::ScriptCommand(QorScriptContext& context) {
         QorResourceManager& resources = global_.GetResourceManager();
         for (int32_t i = 0; i < resources.GetCount(QorResource::kMaterial, false); ++i)
             if (auto* material =
-                    dynamic_cast<QorMaterial*>(resources.GetByType(QorResource::kMaterial, i, false, false)))
+                    dynamic_cast<QorMaterial*>(resources.GetByType(QorResource::kMaterial, i, false, false))) {
+                KeepPreviewWhenRefused(global_.GetScriptManager(), *material);
                 material->BuildPreviewImage();
+            }
         return 1;
     }
     default:
@@ -218,13 +232,11 @@ int QorMaterialCommands::Load(QorScriptContext& context) {
     std::vector<uint8_t> bytes;
     if (!QorReadWholeFile(path.ToStdString(), bytes, QorShadingFiles::kMaxFileSize))
         return context.SetError(QorString("The material file couldn't not be open."));
-    auto* material = new QorMaterial();
-    material->AddRef();
+    // Held so that memory running out part-way lets it go.
+    const std::shared_ptr<QorMaterial> material = QorHoldCounted(new QorMaterial());
     if (!QorShadingFiles::Load(*material, bytes.data(), bytes.size(), QorShadingFiles::kMaterialMagic,
-                               QOR_CHUNK_MATERIAL_RESOURCE)) {
-        material->Release();
+                               QOR_CHUNK_MATERIAL_RESOURCE))
         return context.SetError(QorString("Incorrect file type."));
-    }
     // Texture ids of the scene the file was saved from mean nothing here.
     QorMaterialData* data = material->GetData();
     for (int32_t slot = 0; slot < QorMaterialData::kSlotCount; ++slot)
@@ -232,8 +244,7 @@ int QorMaterialCommands::Load(QorScriptContext& context) {
             if (data->GetInput(slot, i)->type == QOR_SHADER_TYPE_TEXTURE)
                 data->GetInput(slot, i)->textureId = -1;
     data->RefreshValues();
-    AddAndSelect(material);
-    material->Release();
+    AddAndSelect(material.get());
     return 1;
 }
 
@@ -244,7 +255,7 @@ int QorMaterialCommands::Save(QorScriptContext& context, QorMaterial& material) 
     if (context.IsTestMode())
         return 1;
     const std::vector<uint8_t> bytes = QorShadingFiles::Image(material, QorShadingFiles::kMaterialMagic);
-    if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
+    if (!QorWriteFileTakenBackWhenRefused(global_.GetScriptManager(), path.ToStdString(), bytes))
         return context.SetError(QorString("The material file couldn't not be open."));
     return 1;
 }
@@ -378,8 +389,10 @@ int QorMaterialCommands::Preview(QorScriptContext& context, QorMaterial& materia
         break;
     }
     default:
-        if (!test)
+        if (!test) {
+            KeepPreviewWhenRefused(global_.GetScriptManager(), material);
             material.BuildPreviewImage();
+        }
         return 1;
     }
     if (!test) {

@@ -2,6 +2,8 @@
 
 #include "command/QorScriptManager.h"
 #include "core/QorAnimatable.h"
+#include "platform/QorFile.h"
+#include "platform/QorReplacedFiles.h"
 
 #include <utility>
 
@@ -24,4 +26,13 @@ void QorPutBackKeysWhenRefused(QorScriptManager& scripts, QorResource& resource,
         for (const auto& [table, keys] : *kept)
             table->CopyFrom(*keys);
     });
+}
+
+bool QorWriteFileTakenBackWhenRefused(QorScriptManager& scripts, const std::string& path,
+                                      const std::vector<uint8_t>& bytes) {
+    auto files = std::make_shared<QorReplacedFiles>();
+    scripts.AddLineTakeBack([files] { files->TakeBack(); });
+    const QorReplacedFiles::Scope noting(*files);
+    QorReplacedFiles::NoteWrite(path);
+    return QorWriteWholeFile(path, bytes.data(), static_cast<int64_t>(bytes.size()));
 }

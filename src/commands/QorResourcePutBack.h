@@ -3,8 +3,10 @@
 #include "commands/QorHeld.h"
 #include "core/QorResource.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QorAnimatable;
@@ -20,3 +22,8 @@ void QorPutBackNameWhenRefused(QorScriptManager& scripts, QorResource& resource,
 // resource puts back the keys they had. Each table keeps its tracks and takes its old keys.
 void QorPutBackKeysWhenRefused(QorScriptManager& scripts, QorResource& resource,
                                const std::vector<QorAnimatable*>& tables);
+
+// Writes a resource's file for a save word: should its line be refused for memory, the old file is
+// in place again, or no file where there was none. False when the file could not be written.
+bool QorWriteFileTakenBackWhenRefused(QorScriptManager& scripts, const std::string& path,
+                                      const std::vector<uint8_t>& bytes);

@@ -11,6 +11,8 @@
 #include "engine/QorGlobal.h"
 #include "platform/QorFile.h"
 #include "platform/QorPaths.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorMaterialData.h"
 #include "shading/QorShader.h"
 #include "shading/QorShaderData.h"
 #include "shading/QorShaderInput.h"
@@ -20,6 +22,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -39,6 +42,44 @@ void PutBackAppendedWhenRefused(QorScriptManager& scripts, QorShader& shader) {
                 now->RemoveInputAt(now->GetInputCount() - 1);
             now->SetInputsChanged(inputsChanged);
         }
+    });
+}
+
+// A compile rewrites the shader's code, the registers of its inputs and its changed flags, and
+// brings the slots of the materials that use it up to date: all of it comes back should the line
+// be refused.
+void PutBackCompiledWhenRefused(QorScriptManager& scripts, QorResourceManager& resources, QorShader& shader) {
+    struct Kept {
+        QorShader::KeptCode code;
+        std::vector<int32_t> registers;
+        bool inputsChanged = false;
+        bool sourceChanged = false;
+        std::vector<std::tuple<std::shared_ptr<QorMaterial>, int32_t, QorMaterialData::KeptSlot>> slots;
+    };
+    auto kept = std::make_shared<Kept>();
+    kept->code = shader.KeepCode();
+    const QorShaderData* data = shader.GetData();
+    for (int32_t i = 0; i < data->GetInputCount(); ++i)
+        kept->registers.push_back(data->GetInput(i)->registerIndex);
+    kept->inputsChanged = data->IsInputsChanged();
+    kept->sourceChanged = data->IsSourceChanged();
+    for (int32_t i = 0; i < resources.GetCount(QorResource::kMaterial, false); ++i) {
+        auto* material = dynamic_cast<QorMaterial*>(resources.GetByType(QorResource::kMaterial, i, false, false));
+        if (material == nullptr)
+            continue;
+        for (int32_t slot = 0; slot < QorMaterialData::kSlotCount; ++slot)
+            if (material->GetData()->GetShaderId(slot) == shader.GetId())
+                kept->slots.emplace_back(QorHoldCounted(material), slot, material->GetData()->KeepSlot(slot));
+    }
+    scripts.AddLineTakeBack([held = QorHoldCounted(&shader), kept] {
+        held->PutBackCode(kept->code);
+        QorShaderData* now = held->GetData();
+        for (int32_t i = 0; i < now->GetInputCount() && i < static_cast<int32_t>(kept->registers.size()); ++i)
+            now->GetInput(i)->registerIndex = kept->registers[static_cast<size_t>(i)];
+        now->SetInputsChanged(kept->inputsChanged);
+        now->SetSourceChanged(kept->sourceChanged);
+        for (auto& [material, slot, keptSlot] : kept->slots)
+            material->GetData()->PutBackSlot(slot, keptSlot);
     });
 }
 
@@ -99,6 +140,7 @@ int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
     case kCompile:
         if (context.IsTestMode())
             return 1;
+        PutBackCompiledWhenRefused(global_.GetScriptManager(), global_.GetResourceManager(), *shader);
         if (shader->Compile() == 0)
             return context.SetError(QorString("Shader produced errors during compilation."));
         return 1;
@@ -159,14 +201,11 @@ int QorShaderCommands::Load(QorScriptContext& context) {
     std::vector<uint8_t> bytes;
     if (!QorReadWholeFile(file, bytes, QorShadingFiles::kMaxFileSize))
         return context.SetError(QorString("The shader file couln't not be open."));
-    auto* shader = new QorShader();
-    shader->AddRef();
-    if (!QorShadingFiles::Load(*shader, bytes.data(), bytes.size(), QorShadingFiles::kShaderMagic, QOR_CHUNK_SHADER)) {
-        shader->Release();
+    // Held so that memory running out part-way lets it go.
+    const std::shared_ptr<QorShader> shader = QorHoldCounted(new QorShader());
+    if (!QorShadingFiles::Load(*shader, bytes.data(), bytes.size(), QorShadingFiles::kShaderMagic, QOR_CHUNK_SHADER))
         return context.SetError(QorString("Incorrect file type."));
-    }
-    AddAndSelect(shader);
-    shader->Release();
+    AddAndSelect(shader.get());
     return 1;
 }
 
@@ -177,7 +216,7 @@ int QorShaderCommands::Save(QorScriptContext& context, QorShader& shader) {
     if (context.IsTestMode())
         return 1;
     const std::vector<uint8_t> bytes = QorShadingFiles::Image(shader, QorShadingFiles::kShaderMagic);
-    if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
+    if (!QorWriteFileTakenBackWhenRefused(global_.GetScriptManager(), path.ToStdString(), bytes))
         return context.SetError(QorString("The shader file couln't not be open."));
     return 1;
 }

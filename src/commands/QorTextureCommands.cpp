@@ -159,15 +159,12 @@ int QorTextureCommands::Load(QorScriptContext& context) {
     if (bytes.size() < sizeof(QorTexture::kFileMagic) ||
         std::memcmp(bytes.data(), QorTexture::kFileMagic, sizeof(QorTexture::kFileMagic)) != 0)
         return context.SetError(QorString("Incorrect file type."));
-    auto* texture = new QorTexture();
-    texture->AddRef();
+    // Held so that memory running out part-way lets it go.
+    const std::shared_ptr<QorTexture> texture = QorHoldCounted(new QorTexture());
     // A length beyond the file's bytes or a damaged chunk adds nothing to the scene.
-    if (!texture->LoadFileImage(bytes.data(), bytes.size())) {
-        texture->Release();
+    if (!texture->LoadFileImage(bytes.data(), bytes.size()))
         return context.SetError(QorString("Incorrect file type."));
-    }
-    current_.AddAndSelect(global_.GetScriptManager(), global_.GetResourceManager(), texture);
-    texture->Release();
+    current_.AddAndSelect(global_.GetScriptManager(), global_.GetResourceManager(), texture.get());
     Send(QOR_MESSAGE_ANIMATION_UPDATE);
     return 1;
 }
@@ -179,7 +176,7 @@ int QorTextureCommands::Save(QorScriptContext& context, QorTexture& texture) {
     if (context.IsTestMode())
         return 1;
     const std::vector<uint8_t> bytes = texture.SaveFileImage();
-    if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
+    if (!QorWriteFileTakenBackWhenRefused(global_.GetScriptManager(), path.ToStdString(), bytes))
         return context.SetError(QorString("The texture file couldn't not be open."));
     return 1;
 }

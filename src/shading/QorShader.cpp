@@ -108,6 +108,22 @@ uint8_t QorShader::Compile() {
     return 1;
 }
 
+QorShader::KeptCode QorShader::KeepCode() const {
+    KeptCode kept;
+    for (size_t slot = 0; slot < slots_.size(); ++slot) {
+        kept.code[slot] = slots_[slot].code;
+        kept.present[slot] = slots_[slot].present;
+    }
+    return kept;
+}
+
+void QorShader::PutBackCode(KeptCode& kept) noexcept {
+    for (size_t slot = 0; slot < slots_.size(); ++slot) {
+        slots_[slot].code.swap(kept.code[slot]);
+        slots_[slot].present = kept.present[slot];
+    }
+}
+
 void QorShader::CopyFrom(const QorResource& other) {
     if (&other == this)
         return;

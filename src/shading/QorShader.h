@@ -58,6 +58,14 @@ public:
     // On success clears both changed flags and brings every material slot that uses this shader
     // up to date. Returns the section-9 result (1 success).
     uint8_t Compile();
+    // The code of every slot as it is, for a word that may be refused: PutBackCode moves it in
+    // again without allocating.
+    struct KeptCode {
+        std::array<std::vector<uint8_t>, kSlotCount> code;
+        std::array<uint8_t, kSlotCount> present{};
+    };
+    KeptCode KeepCode() const;
+    void PutBackCode(KeptCode& kept) noexcept;
     static void SetCompiler(QorShaderSectionCompiler* compiler);
 
     // The resource base's copy (the data block cloned); no code, inputs-changed set.

@@ -3,6 +3,7 @@
 #include "core/QorChunkTags.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -18,9 +19,11 @@ QorShaderInput* QorShaderData::GetInput(int32_t index) const {
 }
 
 void QorShaderData::AddInput(QorShaderInput* input) {
-    if (input == nullptr)
+    // Owned before the list grows: a list that finds no room lets it go.
+    std::unique_ptr<QorShaderInput> owned(input);
+    if (owned == nullptr)
         return;
-    inputs_.emplace_back(input);
+    inputs_.push_back(std::move(owned));
     inputsChanged_ = 1;
 }
 

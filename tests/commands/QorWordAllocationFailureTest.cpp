@@ -27,6 +27,7 @@
 #include "shading/QorMaterial.h"
 #include "shading/QorShader.h"
 #include "support/AddressLimit.h"
+#include "support/FailingAllocationArm.h"
 #include "support/TestFiles.h"
 #include "textures/QorTexture.h"
 
@@ -50,24 +51,7 @@
 
 namespace {
 
-// Armed on the thread that runs the word only: the threads a word starts are not counted.
-thread_local bool gArmed = false;
-thread_local int64_t gCount = 0;
-thread_local int64_t gFailAt = 0;
-
-// Counts the allocations of what runs inside, failing the fail-at-th (0: none).
-class Armed {
-public:
-    explicit Armed(int64_t failAt) {
-        gCount = 0;
-        gFailAt = failAt;
-        gArmed = true;
-    }
-    ~Armed() { gArmed = false; }
-    Armed(const Armed&) = delete;
-    Armed& operator=(const Armed&) = delete;
-    static int64_t Count() { return gCount; }
-};
+using failing_allocations::Armed;
 
 } // namespace
 
@@ -75,7 +59,7 @@ public:
 namespace {
 
 void* Allocate(std::size_t size) {
-    if (gArmed && ++gCount == gFailAt)
+    if (failing_allocations::FailsNow())
         throw std::bad_alloc();
     if (void* p = std::malloc(size != 0 ? size : 1))
         return p;
@@ -165,6 +149,11 @@ const std::map<std::string, std::string> kSources = {
               "  }\n }\n}\n"},
     {"tri.3ds", File3DS()},
 };
+
+const std::vector<std::string> kSavedSources = {"materials.create \"M\"",    "materials.save \"%in/m.mat\"",
+                                                "textures.create \"T\"",     "textures.save \"%in/t.tex\"",
+                                                "shaders.create \"S\"",      "shaders.input float Rough 0.5",
+                                                "shaders.save \"%in/s.shd\""};
 
 // The export dialogs, as the user who presses Export there: the export runs inside the word, the
 // ASE dialog's into "d.ase" of the folder.
@@ -353,6 +342,24 @@ const InjectionRow kRows[] = {
      With(kPlane, {"rendersetup.resolution 8 6", "rendersetup.singleframe true", "rendersetup.aaenable false",
                    "rendersetup.nosave true"}),
      "render", true, nullptr, QorRenderHeadless::kNoImageMemory},
+    // A refused save leaves the old file, or none, and no part of a new one.
+    {"materials_save", {"materials.create \"M\""}, "materials.save \"%m.mat\""},
+    {"textures_save", {"textures.create \"T\"", "textures.type 2dchecker"}, "textures.save \"%t.tex\""},
+    {"shaders_save", kBoundMaterial, "shaders.save \"%s.shd\""},
+    // The code it compiles is saved with the shader, and the bound materials take its inputs anew.
+    {"shaders_compile",
+     {"shaders.create \"S\"", "shaders.input color Tint (1, 0.5, 0.25)", "shaders.addcode \"#surfaceAmbient\"",
+      "shaders.addcode \"return cTint;\"", "materials.create \"M\"", "materials.setshader \"S\""},
+     "shaders.compile"},
+    // The preview pixels are saved with the material.
+    {"materials_previewupdate", {"materials.create \"M\"", "materials.previewres 16"}, "materials.previewupdate"},
+    {"materials_previewupdateall",
+     {"materials.create \"M\"", "materials.previewres 16", "materials.create \"N\"", "materials.previewres 16"},
+     "materials.previewupdateall"},
+    // A refused load adds nothing and takes no id.
+    {"materials_load", {"materials.create \"M\""}, "materials.load \"%in/m.mat\""},
+    {"textures_load", {"textures.create \"T\""}, "textures.load \"%in/t.tex\""},
+    {"shaders_load", kBoundMaterial, "shaders.load \"%in/s.shd\""},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
@@ -371,6 +378,9 @@ protected:
         std::filesystem::create_directories(Path("in"));
         for (const auto& [name, bytes] : kSources)
             std::ofstream(Path("in/" + name), std::ios::binary) << bytes;
+        // The load words' files, saved once by the save words.
+        for (const std::string& line : kSavedSources)
+            Run(InFolder(line));
     }
     ~QorWordAllocationFailureDeathTest() override {
         QorInterchangeDialogs::Install(previous_);
@@ -410,11 +420,11 @@ protected:
             if (entry.is_regular_file())
                 std::filesystem::remove(entry.path());
     }
-    // The ids the scene hands out next, and for an import its resource list's too: a word of the
-    // stack keeps the resource ids its cached results took.
+    // The ids the scene hands out next, and for an import or a load its resource list's too: a word
+    // of the stack keeps the resource ids its cached results took.
     std::string NextIds(const InjectionRow& row) const {
         std::string ids = std::to_string(global.GetWorld()->GetNextId());
-        if (row.word.starts_with("import"))
+        if (row.word.starts_with("import") || row.word.find(".load ") != std::string::npos)
             ids += ", " + std::to_string(global.GetResourceManager().GetNextId());
         return ids;
     }
@@ -451,8 +461,8 @@ protected:
                name(handlers.GetShaderCommands().GetCurrent());
     }
     // "%" names a file of the test's folder: "%in/tri.obj" that one, a "%" alone "p.ase".
-    std::string Line(const InjectionRow& row) const {
-        std::string line = row.word;
+    std::string Line(const InjectionRow& row) const { return InFolder(row.word); }
+    std::string InFolder(std::string line) const {
         const size_t at = line.find('%');
         if (at != std::string::npos)
             line.replace(at, 1, Path(line[at + 1] == '"' ? "p.ase" : ""));

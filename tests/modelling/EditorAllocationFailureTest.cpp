@@ -112,7 +112,7 @@ bool FromOwnCode(const void* caller) {
 }
 
 void* Allocate(std::size_t size, const void* caller) {
-    if (gArmed && FromOwnCode(caller) && ++gCount == gFailAt)
+    if (failing_allocations::FailsNow(FromOwnCode(caller)))
         throw std::bad_alloc();
     if (void* p = std::malloc(size != 0 ? size : 1))
         return p;

@@ -7,6 +7,7 @@
 #include "commands/CommandsTestSupport.h"
 #include "core/QorMessageIds.h"
 #include "platform/QorMemoryRoom.h"
+#include "support/FailingAllocationArm.h"
 
 #include <QEvent>
 #include <QObject>
@@ -20,24 +21,10 @@
 
 namespace editor_allocation_failure {
 
-// Armed on the thread that runs the operation only.
-inline thread_local bool gArmed = false;
-inline thread_local int64_t gCount = 0;
-inline thread_local int64_t gFailAt = 0;
-
-// Counts the allocations of what runs inside, failing the fail-at-th (0: none).
-class Armed {
-public:
-    explicit Armed(int64_t failAt) {
-        gCount = 0;
-        gFailAt = failAt;
-        gArmed = true;
-    }
-    ~Armed() { gArmed = false; }
-    Armed(const Armed&) = delete;
-    Armed& operator=(const Armed&) = delete;
-    static int64_t Count() { return gCount; }
-};
+using failing_allocations::Armed;
+using failing_allocations::gArmed;
+using failing_allocations::gCount;
+using failing_allocations::gFailAt;
 
 // Whether the status line was given the memory text.
 inline bool Told(const commands_test::Listener& listener) {
