@@ -570,10 +570,18 @@ bool QorDrawingSystem::Execute() {
     } joining(*this);
     // How many commands ahead their memory is asked for.
     constexpr size_t kAhead = 4;
+    size_t uploadedUntil = 0;
     for (size_t i = 0; i < drawList_.size(); ++i) {
         if (i + kAhead < drawList_.size())
             drawList_[i + kAhead]->Prefetch();
         QorGLDrawCommand& command = *drawList_[i];
+        // A node's surfaces first drawn here go to the GPU together.
+        if (i >= uploadedUntil) {
+            if (const size_t run = QorGLDrawSurface::CountNodeRun(drawList_, i); run > 0) {
+                QorGLDrawSurface::UploadNodeRun(std::span(drawList_).subspan(i, run));
+                uploadedUntil = i + run;
+            }
+        }
         if (command.GetKind() != QorGLDrawCommand::kLines) {
             command.Execute();
             continue;

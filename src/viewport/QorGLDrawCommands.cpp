@@ -160,11 +160,46 @@ void QorGLDrawSurface::Prefetch() const {
         static_cast<const QorGLSurfaceMesh*>(made_)->Prefetch();
 }
 
-bool QorGLDrawSurface::Execute() {
+QorGLSurfaceMesh* QorGLDrawSurface::FindMesh() const {
     QorGLRenderObject* object = uncached_ != nullptr ? uncached_.get() : system_.FindRenderObject(id_);
-    if (object != nullptr && object->GetKind() == QorGLRenderObject::kSurfaceMesh)
-        static_cast<QorGLSurfaceMesh*>(object)->Draw(flags_);
+    return object != nullptr && object->GetKind() == QorGLRenderObject::kSurfaceMesh
+               ? static_cast<QorGLSurfaceMesh*>(object)
+               : nullptr;
+}
+
+bool QorGLDrawSurface::Execute() {
+    if (QorGLSurfaceMesh* mesh = FindMesh())
+        mesh->Draw(flags_);
     return true;
+}
+
+size_t QorGLDrawSurface::CountNodeRun(std::span<const std::unique_ptr<QorGLDrawCommand>> list, size_t first) {
+    if (first >= list.size() || list[first]->GetKind() != kMaterial)
+        return 0;
+    const int32_t node = static_cast<const QorGLDrawMaterial&>(*list[first]).GetNodeId();
+    if (node < 0)
+        return 0;
+    size_t end = first + 1;
+    int surfaces = 0;
+    for (; end < list.size(); ++end) {
+        const QorGLDrawCommand& command = *list[end];
+        if (command.GetKind() == kSurface)
+            ++surfaces;
+        else if (command.GetKind() != kMaterial || static_cast<const QorGLDrawMaterial&>(command).GetNodeId() != node)
+            break;
+    }
+    return surfaces >= 2 ? end - first : 0;
+}
+
+void QorGLDrawSurface::UploadNodeRun(std::span<const std::unique_ptr<QorGLDrawCommand>> run) {
+    for (const uint8_t stream :
+         {QorGLSurfaceMesh::kLineStreams, QorGLSurfaceMesh::kFlatStream, QorGLSurfaceMesh::kSmoothStream})
+        for (const auto& command : run) {
+            QorGLSurfaceMesh* mesh =
+                command->GetKind() == kSurface ? static_cast<const QorGLDrawSurface&>(*command).FindMesh() : nullptr;
+            if (mesh != nullptr)
+                mesh->Upload(stream);
+        }
 }
 
 QorGLDrawEditedSurface::QorGLDrawEditedSurface(QorDrawingSystem& system, QorSurface* surface, int32_t mode)

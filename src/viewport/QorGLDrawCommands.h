@@ -15,6 +15,7 @@
 
 class QorCurves;
 class QorGLRenderObject;
+class QorGLSurfaceMesh;
 class QorGLVertexBuffer;
 class QorSurface;
 
@@ -45,12 +46,25 @@ public:
     int32_t GetKind() const override { return kSurface; }
     bool Execute() override;
     void Prefetch() const override;
+    // How many commands from first on are a node's surfaces in its materials: a material command made
+    // for a node, then only surfaces and that node's material commands, two surfaces at least; else 0.
+    static size_t CountNodeRun(std::span<const std::unique_ptr<QorGLDrawCommand>> list, size_t first);
+    // Sends the meshes of such a run that are not on the GPU yet stream by stream: the line streams
+    // of every surface, then the flat faces of every surface, then the smooth ones. Drawn in order,
+    // a view without faces draws the node's lines in one call, and a view with faces but without
+    // edges its faces in one call. The order stays: a surface's edges and the faces of a surface
+    // before it can meet at one depth (to the depth buffer's step, far from a perspective eye), and
+    // then the one drawn last shows.
+    static void UploadNodeRun(std::span<const std::unique_ptr<QorGLDrawCommand>> run);
     int32_t GetRenderObjectId() const { return id_; }
     const QorSurface* GetSurface() const { return surface_; }
     int32_t GetFlags() const { return flags_; }
     bool IsBox() const { return box_; }
 
 private:
+    // The mesh Execute draws, null for none.
+    QorGLSurfaceMesh* FindMesh() const;
+
     int32_t id_ = -1;
     const QorSurface* surface_;
     int32_t flags_;

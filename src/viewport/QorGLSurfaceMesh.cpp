@@ -19,7 +19,7 @@ bool QorGLSurfaceMesh::Build() {
     normals_.reset();
     flatFaces_.reset();
     smoothFaces_.reset();
-    uploaded_ = false;
+    uploaded_ = 0;
     if (surface_ == nullptr)
         return true;
     QorSurfaceMeshInputs inputs;
@@ -37,8 +37,11 @@ bool QorGLSurfaceMesh::Build() {
     return true;
 }
 
-void QorGLSurfaceMesh::Upload() {
-    uploaded_ = true;
+void QorGLSurfaceMesh::Upload(uint8_t streams) {
+    streams = static_cast<uint8_t>(streams & ~uploaded_ & kAllStreams);
+    if (streams == 0 || !data_.built || !system_.HasGL())
+        return;
+    uploaded_ = static_cast<uint8_t>(uploaded_ | streams);
     auto make = [this](auto& stream, QorGLVertexBuffer::Layout layout, std::optional<QorGLVertexBuffer>& buffer) {
         buffer.reset();
         if (stream.IsEmpty())
@@ -51,11 +54,15 @@ void QorGLSurfaceMesh::Upload() {
         stream.Clear();
         stream.vertices.shrink_to_fit();
     };
-    make(data_.points, QorGLVertexBuffer::kLine, points_);
-    make(data_.edges, QorGLVertexBuffer::kLine, edges_);
-    make(data_.normals, QorGLVertexBuffer::kLine, normals_);
-    make(data_.flatFaces, QorGLVertexBuffer::kFace, flatFaces_);
-    make(data_.smoothFaces, QorGLVertexBuffer::kFace, smoothFaces_);
+    if ((streams & kLineStreams) != 0) {
+        make(data_.points, QorGLVertexBuffer::kLine, points_);
+        make(data_.edges, QorGLVertexBuffer::kLine, edges_);
+        make(data_.normals, QorGLVertexBuffer::kLine, normals_);
+    }
+    if ((streams & kFlatStream) != 0)
+        make(data_.flatFaces, QorGLVertexBuffer::kFace, flatFaces_);
+    if ((streams & kSmoothStream) != 0)
+        make(data_.smoothFaces, QorGLVertexBuffer::kFace, smoothFaces_);
 }
 
 int64_t QorGLSurfaceMesh::GetGPUBytes() const {
@@ -69,8 +76,7 @@ int64_t QorGLSurfaceMesh::GetGPUBytes() const {
 bool QorGLSurfaceMesh::Draw(int32_t flags) {
     if (!data_.built || !system_.HasGL())
         return true;
-    if (!uploaded_)
-        Upload();
+    Upload(kAllStreams);
     QorGLStateGuard guard(system_);
     QorGLDeviceState& state = system_.State();
     // The material and texture the material command set: the node's.

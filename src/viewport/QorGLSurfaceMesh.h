@@ -18,8 +18,15 @@ public:
     QorGLSurfaceMesh(QorDrawingSystem& system, const QorSurface* surface, bool box);
     ~QorGLSurfaceMesh() override;
 
+    // The streams Upload sends: the line streams, the flat faces, the smooth faces.
+    enum Streams : uint8_t { kLineStreams = 1, kFlatStream = 2, kSmoothStream = 4, kAllStreams = 7 };
+
     bool Build() override;
     bool Draw(int32_t flags);
+    // Sends those of the streams that are not on the GPU yet (Draw sends what is left). A node's
+    // surfaces sent stream by stream lie one after another in the shared buffers, so that their
+    // draws of one state in a row join into one call.
+    void Upload(uint8_t streams);
     // Asks for the cache lines Draw reads.
     void Prefetch() const {
         const auto* bytes = reinterpret_cast<const char*>(this);
@@ -34,13 +41,12 @@ public:
     int64_t GetGPUBytes() const;
 
 private:
-    void Upload();
-
     QorDrawingSystem& system_;
     const QorSurface* surface_;
     bool box_;
     QorSurfaceMeshData data_;
-    bool uploaded_ = false;
+    // The streams sent, of Streams.
+    uint8_t uploaded_ = 0;
     // Held in the mesh itself: a frame reads them for every surface it draws, and apart from the mesh
     // each was a memory access of its own.
     std::optional<QorGLVertexBuffer> points_, edges_, normals_, flatFaces_, smoothFaces_;
