@@ -20,6 +20,7 @@
 #include "viewport/QorGLSurfaceMesh.h"
 #include "viewport/QorGLVertexBuffer.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -192,6 +193,14 @@ size_t QorGLDrawSurface::CountNodeRun(std::span<const std::unique_ptr<QorGLDrawC
 }
 
 void QorGLDrawSurface::UploadNodeRun(std::span<const std::unique_ptr<QorGLDrawCommand>> run) {
+    // Once a node is on the GPU, each frame asks one lookup per surface, not three.
+    const bool sent = std::all_of(run.begin(), run.end(), [](const auto& command) {
+        const QorGLSurfaceMesh* mesh =
+            command->GetKind() == kSurface ? static_cast<const QorGLDrawSurface&>(*command).FindMesh() : nullptr;
+        return mesh == nullptr || mesh->IsSent();
+    });
+    if (sent)
+        return;
     for (const uint8_t stream :
          {QorGLSurfaceMesh::kLineStreams, QorGLSurfaceMesh::kFlatStream, QorGLSurfaceMesh::kSmoothStream})
         for (const auto& command : run) {

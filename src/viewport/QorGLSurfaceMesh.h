@@ -27,6 +27,8 @@ public:
     // surfaces sent stream by stream lie one after another in the shared buffers, so that their
     // draws of one state in a row join into one call.
     void Upload(uint8_t streams);
+    // Every stream sent, or none to send.
+    bool IsSent() const { return uploaded_ == kAllStreams || !data_.built; }
     // Asks for the cache lines Draw reads.
     void Prefetch() const {
         const auto* bytes = reinterpret_cast<const char*>(this);
