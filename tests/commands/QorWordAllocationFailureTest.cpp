@@ -23,6 +23,7 @@
 #include "interchange/pov/QorPOVExportSettings.h"
 #include "platform/QorMemoryRoom.h"
 #include "render/QorRenderHeadless.h"
+#include "render/QorRenderSettings.h"
 #include "scene/QorWorld.h"
 #include "shading/QorMaterial.h"
 #include "shading/QorShader.h"
@@ -336,11 +337,11 @@ const InjectionRow kRows[] = {
     {"clearhistory", {"create polycube \"C\"", "create polycube \"D\"", "undo"}, "clearhistory"},
     // Its modal window opens and closes again in the test's main window.
     {"recentcommands", {"create polycube \"C\"", "undo"}, "recentcommands"},
-    // Without a window the frame renders on threads of its own while the word waits; the images
-    // that cannot be had are named so.
+    // Without a window the frame renders on threads of its own while the word waits, writing its
+    // file into the test's folder; the images that cannot be had are named so.
     {"render",
      With(kPlane, {"rendersetup.resolution 8 6", "rendersetup.singleframe true", "rendersetup.aaenable false",
-                   "rendersetup.nosave true"}),
+                   "rendersetup.format png", "rendersetup.filename \"frame\""}),
      "render", true, nullptr, QorRenderHeadless::kNoImageMemory},
     // A refused save leaves the old file, or none, and no part of a new one.
     {"materials_save", {"materials.create \"M\""}, "materials.save \"%m.mat\""},
@@ -399,6 +400,9 @@ protected:
             pov->outputFolder = QorString(folder.c_str());
             pov->filePrefix = QorString("p");
         }
+        // Where the render writes its frames: the test's folder.
+        if (QorRenderSettings* render = global.GetRenderSettings())
+            render->SetOutputFolder(QorString(folder.c_str()));
         return ready;
     }
     // The files the words wrote into the test's folder (its "in/" held apart), by name.
