@@ -14,6 +14,8 @@
 #include "commands/QorCommandWindow.h"
 #include "commands/QorExportASEDialogModel.h"
 #include "commands/QorExportPOVDialogModel.h"
+#include "commands/QorImportCommands.h"
+#include "commands/QorImportDialogModel.h"
 #include "commands/QorInterchangeDialogs.h"
 #include "commands/QorMaterialCommands.h"
 #include "commands/QorShaderCommands.h"
@@ -41,6 +43,7 @@
 #include <fstream>
 #include <map>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -156,12 +159,25 @@ const std::vector<std::string> kSavedSources = {"materials.create \"M\"",    "ma
                                                 "shaders.create \"S\"",      "shaders.input float Rough 0.5",
                                                 "shaders.save \"%in/s.shd\""};
 
-// The export dialogs, as the user who presses Export there: the export runs inside the word, the
-// ASE dialog's into "d.ase" of the folder.
+// The file each import dialog loads, under "in/".
+const std::map<int32_t, std::string> kDialogSources = {
+    {QorImportCommands::kImport3ds, "tri.3ds"}, {QorImportCommands::kImportAse, "tri.ase"},
+    {QorImportCommands::kImportRaw, "raw.obj"}, {QorImportCommands::kImportObj, "tri.obj"},
+    {QorImportCommands::kImportStl, "tri.stl"}, {QorImportCommands::kImportX, "tri.x"},
+};
+
+// The interchange dialogs, as the user who presses Export there, or loads the word's file and
+// imports it merged with the scene: the export or import runs inside the word, the ASE export's
+// into "d.ase" of the folder.
 class ExportingDialogs : public QorInterchangeDialogs {
 public:
     ExportingDialogs(QorGlobal& global, std::string folder) : global_(global), folder_(std::move(folder)) {}
-    void RunImportDialog(int32_t) override {}
+    void RunImportDialog(int32_t word) override {
+        QorImportDialogModel model(global_, word);
+        model.Load(QorString((folder_ + "/in/" + kDialogSources.at(word)).c_str()));
+        model.SetSceneChoice(QorImportDialogModel::kMergeWithScene);
+        model.Import();
+    }
     void RunExportASEDialog() override {
         QorExportASEDialogModel model(global_);
         model.Export(QorString((folder_ + "/d.ase").c_str()));
@@ -331,6 +347,13 @@ const InjectionRow kRows[] = {
     {"importase", {"materials.create \"Keep\""}, "importase -file \"%in/tri.ase\""},
     {"importx", {}, "importx -file \"%in/tri.x\""},
     {"import3ds", {}, "import3ds -file \"%in/tri.3ds\""},
+    // The dialog's import, merged with the scene, is taken out as the word's own.
+    {"importobj_dialog", {"materials.create \"Keep\""}, "importobj -dialog"},
+    {"importraw_dialog", {}, "importraw -dialog"},
+    {"importstl_dialog", {}, "importstl -dialog"},
+    {"importase_dialog", {"materials.create \"Keep\""}, "importase -dialog"},
+    {"importx_dialog", {}, "importx -dialog"},
+    {"import3ds_dialog", {}, "import3ds -dialog"},
     // Its dialog's Export writes the scene, its mesh and its batch file into the test's folder.
     {"exportpov", With(kPlane, {"trcollapse"}), "exportpov"},
     {"exportase_dialog", With(kPlane, {"trcollapse"}), "exportase -dialog"},
@@ -553,5 +576,76 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
 
 INSTANTIATE_TEST_SUITE_P(Words, QorWordAllocationFailureDeathTest, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<InjectionRow>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// An import dialog that merges its file into the scene, then imports it again into a scene made
+// anew; the memory runs out once it has closed (the word's answer, its history entry).
+class MergeThenResetDialog : public QorInterchangeDialogs {
+public:
+    MergeThenResetDialog(QorGlobal& global, std::string file) : global_(global), file_(std::move(file)) {}
+    void RunImportDialog(int32_t word) override {
+        {
+            QorImportDialogModel model(global_, word);
+            model.Load(QorString(file_.c_str()));
+            model.SetSceneChoice(QorImportDialogModel::kMergeWithScene);
+            model.Import();
+            model.SetSceneChoice(QorImportDialogModel::kResetScene);
+            model.Import();
+        }
+        failing.emplace(1);
+    }
+    void RunExportASEDialog() override {}
+    void RunExportPOVDialog() override {}
+
+    std::optional<Armed> failing;
+
+private:
+    QorGlobal& global_;
+    std::string file_;
+};
+
+// The reset's old scene does not come back: the refused line leaves the new scene as "new" made
+// it, the second import taken out, and the first import's marks, which name the old scene, take
+// nothing out of it (the old scene emptied, they would take its camera).
+class QorImportDialogResetRefusedTest : public CommandsFixture {
+protected:
+    QorImportDialogResetRefusedTest()
+        : dialog_(global, Path("tri.obj")), previous_(QorInterchangeDialogs::Install(&dialog_)) {
+        std::ofstream(Path("tri.obj"), std::ios::binary) << kSources.at("raw.obj");
+    }
+    ~QorImportDialogResetRefusedTest() override { QorInterchangeDialogs::Install(previous_); }
+
+    MergeThenResetDialog dialog_;
+    QorInterchangeDialogs* previous_;
+};
+
+TEST_F(QorImportDialogResetRefusedTest, TheNewSceneKeepsWhatNewMadeAndNothingOfTheImports) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    ASSERT_TRUE(Run("new").done);
+    const std::vector<uint8_t> fresh = Scene();
+    const std::string freshIds =
+        std::to_string(global.GetWorld()->GetNextId()) + ", " + std::to_string(global.GetResourceManager().GetNextId());
+    ASSERT_TRUE(Run("select \"" + std::string(QorGlobal::kDefaultCameraName) + "\"").done);
+    ASSERT_TRUE(Run("delete").done);
+    ASSERT_EQ(global.GetWorld()->GetRoot()->GetChildCount(), 0);
+
+    const Outcome outcome = Run("importobj -dialog");
+    dialog_.failing.reset();
+
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.text, QorMemoryRoom::kNoMemory);
+    const std::vector<uint8_t> after = Scene();
+    EXPECT_TRUE(after == fresh) << "first difference at " << engine_test::FirstDifference(fresh, after) << " of "
+                                << fresh.size();
+    EXPECT_EQ(std::to_string(global.GetWorld()->GetNextId()) + ", " +
+                  std::to_string(global.GetResourceManager().GetNextId()),
+              freshIds);
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), 0);
+}
 
 } // namespace
