@@ -152,7 +152,12 @@ const std::map<std::string, std::string> kSources = {
               "   Material {\n    1.0;0.0;0.0;1.0;;\n    20.0;\n    1.0;1.0;1.0;;\n    0.0;0.0;0.0;;\n   }\n"
               "  }\n }\n}\n"},
     {"tri.3ds", File3DS()},
+    {"sort.ysl", "sort;\n"},
+    {"rename.ysl", "rename \"Z\";\n"},
 };
+
+// The answer of a run one of whose lines was refused.
+constexpr const char* kScriptErrors = "The script executed with errors...";
 
 const std::vector<std::string> kSavedSources = {"materials.create \"M\"",    "materials.save \"%in/m.mat\"",
                                                 "textures.create \"T\"",     "textures.save \"%in/t.tex\"",
@@ -244,6 +249,12 @@ const InjectionRow kRows[] = {
     // The sort that follows a rename, or the word's own, puts the order back.
     {"rename", With(kPlane, {"trcollapse", "select \"P\""}), "rename \"Q\"", false},
     {"sort", With(kPlane, {"trcollapse", "create polycube \"C\"", "create polycube \"A\""}), "sort"},
+    // Refused around its lines, a run takes back their steps and the order they gave the tree; a
+    // line refused inside it is taken back alone, the run answering so.
+    {"runscript_sort", With(kPlane, {"trcollapse", "create polycube \"C\"", "create polycube \"A\""}),
+     "runscript -file \"%in/sort.ysl\"", true, nullptr, kScriptErrors},
+    {"runscript_rename", With(kPlane, {"trcollapse", "create polycube \"C\"", "create polycube \"A\"", "select \"P\""}),
+     "runscript -file \"%in/rename.ysl\"", false, nullptr, kScriptErrors},
     {"color", With(kPlane, {"trcollapse", "select \"P\""}), "color <1, 0, 0>"},
     {"resetxform", With(kPlane, {"trcollapse", "select \"P\"", "scale <2, 2, 2> local"}), "resetxform"},
     // The words that keep no undo step put back what they set.
