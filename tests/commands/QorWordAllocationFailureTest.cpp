@@ -27,6 +27,7 @@
 #include "render/QorRenderHeadless.h"
 #include "render/QorRenderSettings.h"
 #include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 #include "shading/QorMaterial.h"
 #include "shading/QorShader.h"
 #include "support/AddressLimit.h"
@@ -657,6 +658,55 @@ TEST_F(QorImportDialogResetRefusedTest, TheNewSceneKeepsWhatNewMadeAndNothingOfT
                   std::to_string(global.GetResourceManager().GetNextId()),
               freshIds);
     EXPECT_EQ(global.GetHistory().GetUndoCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A run whose history is cleared on the way: refused around its lines, it cannot take back the
+// node made before the clear, so the root's list no longer holds the nodes it held when the run
+// began and its order is left as the lines left it, every node listed once.
+class QorRunScriptClearedHistoryRefusedTest : public CommandsFixture {
+protected:
+    QorRunScriptClearedHistoryRefusedTest() {
+        std::ofstream(Path("cleared.ysl")) << "create polycube \"X\";\nclearhistory;\nsort;\n";
+    }
+    Outcome RunScript(int64_t failAt) {
+        EXPECT_TRUE(Run("new").done && Run("create polycube \"C\"").done && Run("create polycube \"A\"").done);
+        const QorString line(("runscript -file \"" + Path("cleared.ysl") + "\"").c_str());
+        QorString result("Success");
+        const Armed armed(failAt);
+        const bool done = global.GetScriptManager().ExecuteWithResult(line, result);
+        return {done, result.ToStdString()};
+    }
+};
+
+TEST_F(QorRunScriptClearedHistoryRefusedTest, TheRootListsEveryNodeOnce) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    ASSERT_TRUE(RunScript(0).done);
+    const int64_t total = Armed::Count();
+    // The last allocations of the run are its own, around its lines (its history entry).
+    Outcome outcome{true, ""};
+    for (int64_t k = total; k > 0 && outcome.text != QorMemoryRoom::kNoMemory; --k)
+        outcome = RunScript(k);
+    ASSERT_EQ(outcome.text, QorMemoryRoom::kNoMemory);
+
+    QorWorldNode* root = global.GetWorld()->GetRoot();
+    QorWorldNode* made = global.GetWorld()->FindNodeByName("X", false);
+    ASSERT_NE(made, nullptr);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+        EXPECT_EQ(root->GetChild(i)->GetParent(), root);
+        names.push_back(root->GetChild(i)->GetName().ToStdString());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "C", QorGlobal::kDefaultCameraName, "X"}));
+    EXPECT_EQ(root->GetChild(root->IndexOfChild(made)), made);
+    EXPECT_TRUE(Run("sort").done);
+    EXPECT_FALSE(Scene().empty());
 }
 
 } // namespace
