@@ -247,13 +247,14 @@ int QorWindowCommands::Render(QorScriptContext& context) {
     // The flag is optional: without it the word still renders, keeping the parser's message.
     if (context.ExpectBool(QorString(kBoolFlagExpected)))
         closeWhenDone = context.GetBoolValue();
-    if (window_ != nullptr && window_->RunRenderDialog(closeWhenDone))
-        return 1;
-    QorEngineRenderHost host(global_);
-    // The render thread notes the frame files it writes; the word waits for it, so a line refused
-    // afterwards (no room for its answer) finds them noted and takes them back.
+    // The render thread notes the frame files it writes; the word waits for it (or for its modal
+    // dialog), so a line refused afterwards (no room for its answer) finds them noted and takes
+    // them back.
     auto frames = std::make_shared<QorReplacedFiles>();
     global_.GetScriptManager().AddLineTakeBack([frames] { frames->TakeBack(); });
+    if (window_ != nullptr && window_->RunRenderDialog(closeWhenDone, frames.get()))
+        return 1;
+    QorEngineRenderHost host(global_);
     QorString reason;
     if (!QorRenderHeadless::Render({global_.GetRenderSettings(), global_.GetEnvironment(), world, &host, frames.get()},
                                    0, nullptr, nullptr, &reason))

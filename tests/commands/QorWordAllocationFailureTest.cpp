@@ -24,6 +24,7 @@
 #include "interchange/Chunk3DS.h"
 #include "interchange/pov/QorPOVExportSettings.h"
 #include "platform/QorMemoryRoom.h"
+#include "engine/QorEngineRenderHost.h"
 #include "render/QorRenderHeadless.h"
 #include "render/QorRenderSettings.h"
 #include "scene/QorWorld.h"
@@ -707,6 +708,77 @@ TEST_F(QorRunScriptClearedHistoryRefusedTest, TheRootListsEveryNodeOnce) {
     EXPECT_EQ(root->GetChild(root->IndexOfChild(made)), made);
     EXPECT_TRUE(Run("sort").done);
     EXPECT_FALSE(Scene().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The render dialog, as the render that runs in it: the frames rendered on its threads and noted
+// where the word said; the memory runs out once it has closed (the word's answer, its history entry).
+class RenderingWindow : public commands_test::RecordingWindow {
+public:
+    explicit RenderingWindow(QorGlobal& global) : global_(global) {}
+    bool RunRenderDialog(bool, QorReplacedFiles* frames) override {
+        {
+            QorEngineRenderHost host(global_);
+            rendered = QorRenderHeadless::Render(
+                {global_.GetRenderSettings(), global_.GetEnvironment(), global_.GetWorld(), &host, frames}, 1, nullptr);
+        }
+        failing.emplace(1);
+        return true;
+    }
+
+    bool rendered = false;
+    std::optional<Armed> failing;
+
+private:
+    QorGlobal& global_;
+};
+
+// A render line refused once its dialog has closed: the frame it wrote goes, an old frame of the
+// same name comes back.
+class QorRenderDialogRefusedTest : public CommandsFixture {
+protected:
+    QorRenderDialogRefusedTest() : dialog_(global) {
+        handlers.SetWindow(&dialog_);
+        QorRenderSettings& settings = *global.GetRenderSettings();
+        settings.SetOutputFolder(QorString(folder.c_str()));
+        for (const char* line :
+             {"rendersetup.resolution 8 6", "rendersetup.singleframe true", "rendersetup.aaenable false",
+              "rendersetup.format png", "rendersetup.filename \"frame\""})
+            EXPECT_TRUE(Run(line).done) << line;
+    }
+    ~QorRenderDialogRefusedTest() override { handlers.SetWindow(&window); }
+    Outcome Render() {
+        const Outcome outcome = Run("render");
+        dialog_.failing.reset();
+        return outcome;
+    }
+
+    RenderingWindow dialog_;
+};
+
+TEST_F(QorRenderDialogRefusedTest, TheFramesFileIsAsBeforeTheLine) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    const std::string frame = Path("frame_00000.png");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const bool there : {false, true}) {
+        SCOPED_TRACE(there ? "an old frame" : "no frame");
+        std::filesystem::remove(frame);
+        if (there)
+            std::ofstream(frame, std::ios::binary).write(reinterpret_cast<const char*>(old.data()), 3);
+        const Outcome outcome = Render();
+        EXPECT_TRUE(dialog_.rendered);
+        EXPECT_FALSE(outcome.done);
+        EXPECT_EQ(outcome.text, QorMemoryRoom::kNoMemory);
+        EXPECT_EQ(std::filesystem::exists(frame), there);
+        if (there) {
+            EXPECT_EQ(vantor_test::ReadBytes(frame), old);
+        }
+    }
 }
 
 } // namespace
