@@ -531,8 +531,8 @@ void QorImportDialogModel::Import() {
         QorImportGuard::PutBackWhenRefused(global_);
         // Where the new scene has handed out the trial's ids, the reader builds again into it; the
         // ASE reader then builds from the tokens it kept.
-        QorImportGuard::MoveIn(
-            global_, *trial, [&] { return Run(false, false, layout_->importFailed, nullptr); }, noMemory);
+        QorImportGuard::MoveIn(global_, *trial, [&] { return Run(false, false, layout_->importFailed, nullptr); },
+                               noMemory);
     }
     if (noMemory) {
         settings.AddMessage(QorString(QorImportTrial::kNoMemory));

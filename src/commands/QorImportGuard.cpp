@@ -144,8 +144,7 @@ void QorImportGuard::PutBackWhenRefused(QorGlobal& global) {
 bool QorImportGuard::MoveIn(QorGlobal& global, QorImportTrial& trial, const std::function<bool()>& buildAgain,
                             bool& noMemory) {
     bool moved = false;
-    if (RealPass(
-            global, [&] { return moved = trial.MoveInto(); }, noMemory))
+    if (RealPass(global, [&] { return moved = trial.MoveInto(); }, noMemory))
         return true;
     if (noMemory || moved)
         return false;
