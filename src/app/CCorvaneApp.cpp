@@ -114,13 +114,15 @@ public:
     }
     bool IsDockingEnabled() const override { return frame_.IsDockingEnabled(); }
     void SetDockingEnabled(bool enabled) override { frame_.SetDockingEnabled(enabled); }
-    bool RunRenderDialog(bool closeWhenDone) override {
+    bool RunRenderDialog(bool closeWhenDone, QorReplacedFiles* frames) override {
         // Playback would change the time under the render.
         if (global_.GetAnimation() != nullptr)
             global_.GetAnimation()->SetPlaying(false);
         QorEngineRenderHost host(global_);
-        CQorEditRendering dialog({global_.GetRenderSettings(), global_.GetEnvironment(), global_.GetWorld(), &host},
-                                 closeWhenDone, &frame_);
+        // The dialog's render thread has ended when it is gone: only then does the word read frames.
+        CQorEditRendering dialog(
+            {global_.GetRenderSettings(), global_.GetEnvironment(), global_.GetWorld(), &host, frames}, closeWhenDone,
+            &frame_);
         QorModalRunner::Run(dialog);
         return true;
     }

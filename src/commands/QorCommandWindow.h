@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class QorReplacedFiles;
 class QorSceneTool;
 
 // What became of a request to show a window.
@@ -31,8 +32,9 @@ public:
     virtual bool IsDockingEnabled() const { return false; }
     virtual void SetDockingEnabled(bool enabled) {}
     // Runs the render progress dialog modally (closing itself after the last frame when asked);
-    // false when there is no dialog to run, and the render goes on without a window.
-    virtual bool RunRenderDialog(bool closeWhenDone) { return false; }
+    // false when there is no dialog to run, and the render goes on without a window. The frame files
+    // its render writes are noted in `frames`, which the word takes back should its line be refused.
+    virtual bool RunRenderDialog(bool closeWhenDone, QorReplacedFiles* frames) { return false; }
     // Runs the photon map view modally; nothing without a window.
     virtual void RunPhotonMapsView() {}
     // The window of a word of QorWindowWords, parented to the main window: a modal one runs to its

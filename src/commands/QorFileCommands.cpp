@@ -14,12 +14,62 @@
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorStructGlobal.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
+
+// A refused run takes back its lines' undo steps, but not the order their sorts and renames gave
+// the tree: each line's put-back of it ends with the line. The run puts back the order it found,
+// once the steps are taken back and every list holds again the nodes it held (a step that could not
+// be taken back, or a history cleared on the way, leaves the order as the lines left it).
+void PutBackOrderWhenRefused(QorGlobal& global) {
+    QorWorld* world = global.GetWorld();
+    QorWorldNode* root = world != nullptr ? world->GetRoot() : nullptr;
+    if (root == nullptr)
+        return;
+    struct Found {
+        QorWorldNode::ChildOrders orders;
+        // Each list's node by id and its nodes by address, sorted: checked without reading a node
+        // that may be gone.
+        std::vector<int32_t> ids;
+        std::vector<std::vector<QorWorldNode*>> members;
+    };
+    auto found = std::make_shared<Found>();
+    found->orders = root->ReadChildOrders();
+    found->ids.reserve(found->orders.size());
+    found->members.reserve(found->orders.size());
+    for (const auto& [node, order] : found->orders) {
+        found->ids.push_back(node->GetId());
+        found->members.push_back(order);
+        std::sort(found->members.back().begin(), found->members.back().end(), std::less<>());
+    }
+    global.GetScriptManager().AddLineTakeBack([&global, serial = world->GetSerial(), found] {
+        const QorWorld* now = global.GetWorld();
+        if (now == nullptr || now->GetSerial() != serial)
+            return;
+        for (size_t i = 0; i < found->orders.size(); ++i) {
+            QorWorldNode* node = found->orders[i].first;
+            if (node != now->GetRoot() && now->FindNode(found->ids[i], false) != node)
+                return;
+            const std::vector<QorWorldNode*>& members = found->members[i];
+            if (node->GetChildCount() != static_cast<int32_t>(members.size()))
+                return;
+            for (int32_t child = 0; child < node->GetChildCount(); ++child)
+                if (!std::binary_search(members.begin(), members.end(), node->GetChild(child), std::less<>()))
+                    return;
+        }
+        QorWorldNode::PutChildOrders(found->orders);
+    });
+}
 
 // Cancel keeps the name as it was.
 void AskForFile(bool save, const QorString& folder, const char* extension, const char* filter, QorString& name) {
@@ -201,6 +251,7 @@ int QorFileCommands::RunScript(QorScriptContext& context) {
     QorScript script;
     if (!script.Load(name))
         return context.SetError(QorString("The script file could not be loaded."));
+    PutBackOrderWhenRefused(global_);
     if (!script.Run(global_.GetScriptManager()))
         return context.SetError(QorString("The script executed with errors..."));
     return 1;

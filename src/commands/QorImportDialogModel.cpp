@@ -526,6 +526,9 @@ void QorImportDialogModel::Import() {
             return;
         if (sceneChoice_ == kResetScene)
             global_.GetScriptManager().Execute(QorString("new"));
+        // Run within the import word, whose line may yet be refused for memory: what the import
+        // brings is then taken out again. The scene a reset replaced does not come back.
+        QorImportGuard::PutBackWhenRefused(global_);
         // Where the new scene has handed out the trial's ids, the reader builds again into it; the
         // ASE reader then builds from the tokens it kept.
         QorImportGuard::MoveIn(global_, *trial, [&] { return Run(false, false, layout_->importFailed, nullptr); },

@@ -63,6 +63,7 @@ struct SceneMarks {
     const QorHistoryRecord* newest = nullptr;
     int32_t nextNodeId = 1;
     int32_t persistentHigh = 0;
+    uint64_t world = 0;
 };
 
 SceneMarks MarkScene(QorGlobal& global) {
@@ -71,6 +72,7 @@ SceneMarks MarkScene(QorGlobal& global) {
     QorWorldNode* root = world != nullptr ? world->GetRoot() : nullptr;
     marks.placed = root != nullptr ? root->GetChildCount() : 0;
     marks.nextNodeId = world != nullptr ? world->GetNextId() : 1;
+    marks.world = world != nullptr ? world->GetSerial() : 0;
     const QorResourceManager& resources = global.GetResourceManager();
     marks.filed = resources.GetNextId();
     marks.persistentHigh = resources.GetPersistentHigh();
@@ -131,7 +133,12 @@ bool QorImportGuard::RealPass(QorGlobal& global, const std::function<bool()>& re
 }
 
 void QorImportGuard::PutBackWhenRefused(QorGlobal& global) {
-    global.GetScriptManager().AddLineTakeBack([&global, marks = MarkScene(global)] { TakeOutSince(global, marks); });
+    global.GetScriptManager().AddLineTakeBack([&global, marks = MarkScene(global)] {
+        // The marks of a scene replaced since (the import dialog's reset) name nothing in the new one.
+        const QorWorld* world = global.GetWorld();
+        if ((world != nullptr ? world->GetSerial() : 0) == marks.world)
+            TakeOutSince(global, marks);
+    });
 }
 
 bool QorImportGuard::MoveIn(QorGlobal& global, QorImportTrial& trial, const std::function<bool()>& buildAgain,

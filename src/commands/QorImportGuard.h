@@ -44,9 +44,10 @@ public:
     // out again.
     static bool RealPass(QorGlobal& global, const std::function<bool()>& read, bool& noMemory);
 
-    // Said before an import word changes the scene: should its own line still be refused for memory
-    // (no room for its answer or its history entry), what the import brought is taken out again as
-    // after a pass that ran out, and the ids it took are handed out again.
+    // Said before an import changes the scene (a word's, or its dialog's within the word): should
+    // the line still be refused for memory (no room for its answer or its history entry), what the
+    // import brought is taken out again as after a pass that ran out, and the ids it took are
+    // handed out again; nothing once another scene has replaced the one it was said in.
     static void PutBackWhenRefused(QorGlobal& global);
 
     // What the trial built moved into the scene under RealPass's guard. Where the scene has

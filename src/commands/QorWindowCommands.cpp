@@ -14,6 +14,7 @@
 #include "render/QorRenderHeadless.h"
 #include "render/QorRenderSettings.h"
 #include "platform/QorPrompts.h"
+#include "platform/QorReplacedFiles.h"
 #include "scene/QorWorld.h"
 #include "scenetools/QorToolAlign.h"
 #include "scenetools/QorToolArrayCircular.h"
@@ -246,12 +247,17 @@ int QorWindowCommands::Render(QorScriptContext& context) {
     // The flag is optional: without it the word still renders, keeping the parser's message.
     if (context.ExpectBool(QorString(kBoolFlagExpected)))
         closeWhenDone = context.GetBoolValue();
-    if (window_ != nullptr && window_->RunRenderDialog(closeWhenDone))
+    // The render thread notes the frame files it writes; the word waits for it (or for its modal
+    // dialog), so a line refused afterwards (no room for its answer) finds them noted and takes
+    // them back.
+    auto frames = std::make_shared<QorReplacedFiles>();
+    global_.GetScriptManager().AddLineTakeBack([frames] { frames->TakeBack(); });
+    if (window_ != nullptr && window_->RunRenderDialog(closeWhenDone, frames.get()))
         return 1;
     QorEngineRenderHost host(global_);
     QorString reason;
-    if (!QorRenderHeadless::Render({global_.GetRenderSettings(), global_.GetEnvironment(), world, &host}, 0, nullptr,
-                                   nullptr, &reason))
+    if (!QorRenderHeadless::Render({global_.GetRenderSettings(), global_.GetEnvironment(), world, &host, frames.get()},
+                                   0, nullptr, nullptr, &reason))
         return context.SetError(reason);
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "render/QorRenderOutput.h"
 
 #include "core/QorColor.h"
+#include "platform/QorReplacedFiles.h"
 #include "render/QorRenderImages.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
@@ -33,6 +34,9 @@ bool QorRenderOutput::SaveImage(const std::string& name, QorRenderImages& images
     if (w < 1 || h < 1)
         return false;
     const int format = QorImageIO::GetFormatOfPath(name);
+    // A movie is written in place as its frames come, not replaced as a whole: it is not noted.
+    if (format != QorImageIO::FORMAT_AVI)
+        QorReplacedFiles::NoteWrite(name);
     if (format == QorImageIO::FORMAT_HDR || format == QorImageIO::FORMAT_EXR) {
         QorHdrPicture picture;
         if (!picture.Allocate(w, h))

@@ -16,7 +16,8 @@ std::vector<uint32_t> PackPixels(QorRenderImages& images);
 
 // Radiance HDR and OpenEXR take the floats as they are; ".avi" becomes the next frame of video
 // (nothing without one); any other name goes to the image writers, which decide by the
-// extension. False when nothing was written.
+// extension. False when nothing was written. An image file is noted as replaced
+// (QorReplacedFiles) before it is written, which throws when memory runs out.
 bool SaveImage(const std::string& name, QorRenderImages& images, QorVideoFile* video);
 
 } // namespace QorRenderOutput

@@ -2,6 +2,7 @@
 
 #include "platform/QorLargePages.h"
 #include "platform/QorMemoryRoom.h"
+#include "platform/QorReplacedFiles.h"
 #include "platform/QorWorkerThreads.h"
 #include "render/QorIrradianceCachePass.h"
 #include "render/QorRenderBlur.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -81,6 +83,9 @@ void QorRenderThread::Body() {
         QorRenderJob& job;
         ~Ended() { job.SetState(QorRenderJob::kStateEnded); }
     } ended{job_};
+    std::optional<QorReplacedFiles::Scope> noting;
+    if (scene_.files != nullptr)
+        noting.emplace(*scene_.files);
 
     context_ = std::make_unique<QorRenderContext>(&job_, scene_.host);
     pool_ = std::make_unique<QorRenderWorkerPool>(job_, threads_);

@@ -10,6 +10,7 @@ class QorIrradianceCachePass;
 class QorRenderContext;
 class QorRenderHost;
 class QorRenderJob;
+class QorReplacedFiles;
 class QorRenderSettings;
 class QorRenderWorkerPool;
 class QorStructEnviorment;
@@ -64,6 +65,9 @@ public:
         QorStructEnviorment* environment = nullptr;
         QorWorld* world = nullptr;
         QorRenderHost* host = nullptr;
+        // Where the frame files are noted as they are written, so that the word that asked for the
+        // render can take them back; read only once the thread has ended.
+        QorReplacedFiles* files = nullptr;
     };
 
     // threads < 1: one worker per processor.

@@ -7,6 +7,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <utility>
 #include <cstring>
@@ -135,7 +136,10 @@ QorWorld::QorWorld(QorMessageManager* bus) : QorWorld(NoRoot{}, bus) {
 }
 
 QorWorld::QorWorld(NoRoot, QorMessageManager* bus)
-    : buckets_(static_cast<size_t>(kBucketCount)), bus_(bus), followGlobalBus_(false) {}
+    : buckets_(static_cast<size_t>(kBucketCount)), bus_(bus), followGlobalBus_(false) {
+    static std::atomic<uint64_t> worlds{0};
+    serial_ = ++worlds;
+}
 
 QorWorld::~QorWorld() {
     if (root_ != nullptr) {

@@ -123,6 +123,9 @@ public:
     bool IsQuiet() const { return quiet_; }
     void SetQuiet(bool quiet) { quiet_ = quiet; }
     int32_t GetNextId() const { return nextId_; }
+    // This world's own number, never given to another world of the process: what was marked in
+    // one scene is not taken for the scene that replaced it, built at the same address.
+    uint64_t GetSerial() const { return serial_; }
     // The ids from `nextId` on, given to nodes that a refused word made and destroyed, are given
     // out again: the scene saves as before the word. Nothing when a node still holds one.
     void GiveBackIds(int32_t nextId);
@@ -223,6 +226,7 @@ private:
     QorWorldNode* root_ = nullptr;
     double evaluationTime_ = 0.0;
     int32_t nextId_ = 1;
+    uint64_t serial_ = 0;
     // The largest id ever filed, the end of a walk by id.
     int32_t highestId_ = -1;
     int32_t storedId_ = -1;

@@ -20,7 +20,7 @@ using namespace commands_test;
 
 class DialogWindow : public RecordingWindow {
 public:
-    bool RunRenderDialog(bool closeWhenDone) override {
+    bool RunRenderDialog(bool closeWhenDone, QorReplacedFiles*) override {
         runs.push_back(closeWhenDone);
         return hasDialog;
     }

@@ -49,7 +49,7 @@ public:
         return QorWindowAnswer::kOpened;
     }
     void ToggleViewLayout() override { ++layoutToggles; }
-    bool RunRenderDialog(bool) override {
+    bool RunRenderDialog(bool, QorReplacedFiles*) override {
         ++renders;
         return true;
     }

@@ -14,16 +14,21 @@
 #include "commands/QorCommandWindow.h"
 #include "commands/QorExportASEDialogModel.h"
 #include "commands/QorExportPOVDialogModel.h"
+#include "commands/QorImportCommands.h"
+#include "commands/QorImportDialogModel.h"
 #include "commands/QorInterchangeDialogs.h"
 #include "commands/QorMaterialCommands.h"
 #include "commands/QorShaderCommands.h"
 #include "commands/QorTextureCommands.h"
 #include "core/QorResourceManager.h"
+#include "engine/QorEngineRenderHost.h"
 #include "interchange/Chunk3DS.h"
 #include "interchange/pov/QorPOVExportSettings.h"
 #include "platform/QorMemoryRoom.h"
 #include "render/QorRenderHeadless.h"
+#include "render/QorRenderSettings.h"
 #include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 #include "shading/QorMaterial.h"
 #include "shading/QorShader.h"
 #include "support/AddressLimit.h"
@@ -40,6 +45,7 @@
 #include <fstream>
 #include <map>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -148,19 +154,37 @@ const std::map<std::string, std::string> kSources = {
               "   Material {\n    1.0;0.0;0.0;1.0;;\n    20.0;\n    1.0;1.0;1.0;;\n    0.0;0.0;0.0;;\n   }\n"
               "  }\n }\n}\n"},
     {"tri.3ds", File3DS()},
+    {"sort.ysl", "sort;\n"},
+    {"rename.ysl", "rename \"Z\";\n"},
 };
+
+// The answer of a run one of whose lines was refused.
+constexpr const char* kScriptErrors = "The script executed with errors...";
 
 const std::vector<std::string> kSavedSources = {"materials.create \"M\"",    "materials.save \"%in/m.mat\"",
                                                 "textures.create \"T\"",     "textures.save \"%in/t.tex\"",
                                                 "shaders.create \"S\"",      "shaders.input float Rough 0.5",
                                                 "shaders.save \"%in/s.shd\""};
 
-// The export dialogs, as the user who presses Export there: the export runs inside the word, the
-// ASE dialog's into "d.ase" of the folder.
+// The file each import dialog loads, under "in/".
+const std::map<int32_t, std::string> kDialogSources = {
+    {QorImportCommands::kImport3ds, "tri.3ds"}, {QorImportCommands::kImportAse, "tri.ase"},
+    {QorImportCommands::kImportRaw, "raw.obj"}, {QorImportCommands::kImportObj, "tri.obj"},
+    {QorImportCommands::kImportStl, "tri.stl"}, {QorImportCommands::kImportX, "tri.x"},
+};
+
+// The interchange dialogs, as the user who presses Export there, or loads the word's file and
+// imports it merged with the scene: the export or import runs inside the word, the ASE export's
+// into "d.ase" of the folder.
 class ExportingDialogs : public QorInterchangeDialogs {
 public:
     ExportingDialogs(QorGlobal& global, std::string folder) : global_(global), folder_(std::move(folder)) {}
-    void RunImportDialog(int32_t) override {}
+    void RunImportDialog(int32_t word) override {
+        QorImportDialogModel model(global_, word);
+        model.Load(QorString((folder_ + "/in/" + kDialogSources.at(word)).c_str()));
+        model.SetSceneChoice(QorImportDialogModel::kMergeWithScene);
+        model.Import();
+    }
     void RunExportASEDialog() override {
         QorExportASEDialogModel model(global_);
         model.Export(QorString((folder_ + "/d.ase").c_str()));
@@ -227,6 +251,12 @@ const InjectionRow kRows[] = {
     // The sort that follows a rename, or the word's own, puts the order back.
     {"rename", With(kPlane, {"trcollapse", "select \"P\""}), "rename \"Q\"", false},
     {"sort", With(kPlane, {"trcollapse", "create polycube \"C\"", "create polycube \"A\""}), "sort"},
+    // Refused around its lines, a run takes back their steps and the order they gave the tree; a
+    // line refused inside it is taken back alone, the run answering so.
+    {"runscript_sort", With(kPlane, {"trcollapse", "create polycube \"C\"", "create polycube \"A\""}),
+     "runscript -file \"%in/sort.ysl\"", true, nullptr, kScriptErrors},
+    {"runscript_rename", With(kPlane, {"trcollapse", "create polycube \"C\"", "create polycube \"A\"", "select \"P\""}),
+     "runscript -file \"%in/rename.ysl\"", false, nullptr, kScriptErrors},
     {"color", With(kPlane, {"trcollapse", "select \"P\""}), "color <1, 0, 0>"},
     {"resetxform", With(kPlane, {"trcollapse", "select \"P\"", "scale <2, 2, 2> local"}), "resetxform"},
     // The words that keep no undo step put back what they set.
@@ -330,17 +360,24 @@ const InjectionRow kRows[] = {
     {"importase", {"materials.create \"Keep\""}, "importase -file \"%in/tri.ase\""},
     {"importx", {}, "importx -file \"%in/tri.x\""},
     {"import3ds", {}, "import3ds -file \"%in/tri.3ds\""},
+    // The dialog's import, merged with the scene, is taken out as the word's own.
+    {"importobj_dialog", {"materials.create \"Keep\""}, "importobj -dialog"},
+    {"importraw_dialog", {}, "importraw -dialog"},
+    {"importstl_dialog", {}, "importstl -dialog"},
+    {"importase_dialog", {"materials.create \"Keep\""}, "importase -dialog"},
+    {"importx_dialog", {}, "importx -dialog"},
+    {"import3ds_dialog", {}, "import3ds -dialog"},
     // Its dialog's Export writes the scene, its mesh and its batch file into the test's folder.
     {"exportpov", With(kPlane, {"trcollapse"}), "exportpov"},
     {"exportase_dialog", With(kPlane, {"trcollapse"}), "exportase -dialog"},
     {"clearhistory", {"create polycube \"C\"", "create polycube \"D\"", "undo"}, "clearhistory"},
     // Its modal window opens and closes again in the test's main window.
     {"recentcommands", {"create polycube \"C\"", "undo"}, "recentcommands"},
-    // Without a window the frame renders on threads of its own while the word waits; the images
-    // that cannot be had are named so.
+    // Without a window the frame renders on threads of its own while the word waits, writing its
+    // file into the test's folder; the images that cannot be had are named so.
     {"render",
      With(kPlane, {"rendersetup.resolution 8 6", "rendersetup.singleframe true", "rendersetup.aaenable false",
-                   "rendersetup.nosave true"}),
+                   "rendersetup.format png", "rendersetup.filename \"frame\""}),
      "render", true, nullptr, QorRenderHeadless::kNoImageMemory},
     // A refused save leaves the old file, or none, and no part of a new one.
     {"materials_save", {"materials.create \"M\""}, "materials.save \"%m.mat\""},
@@ -399,6 +436,9 @@ protected:
             pov->outputFolder = QorString(folder.c_str());
             pov->filePrefix = QorString("p");
         }
+        // Where the render writes its frames: the test's folder.
+        if (QorRenderSettings* render = global.GetRenderSettings())
+            render->SetOutputFolder(QorString(folder.c_str()));
         return ready;
     }
     // The files the words wrote into the test's folder (its "in/" held apart), by name.
@@ -549,5 +589,196 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
 
 INSTANTIATE_TEST_SUITE_P(Words, QorWordAllocationFailureDeathTest, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<InjectionRow>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// An import dialog that merges its file into the scene, then imports it again into a scene made
+// anew; the memory runs out once it has closed (the word's answer, its history entry).
+class MergeThenResetDialog : public QorInterchangeDialogs {
+public:
+    MergeThenResetDialog(QorGlobal& global, std::string file) : global_(global), file_(std::move(file)) {}
+    void RunImportDialog(int32_t word) override {
+        {
+            QorImportDialogModel model(global_, word);
+            model.Load(QorString(file_.c_str()));
+            model.SetSceneChoice(QorImportDialogModel::kMergeWithScene);
+            model.Import();
+            model.SetSceneChoice(QorImportDialogModel::kResetScene);
+            model.Import();
+        }
+        failing.emplace(1);
+    }
+    void RunExportASEDialog() override {}
+    void RunExportPOVDialog() override {}
+
+    std::optional<Armed> failing;
+
+private:
+    QorGlobal& global_;
+    std::string file_;
+};
+
+// The reset's old scene does not come back: the refused line leaves the new scene as "new" made
+// it, the second import taken out, and the first import's marks, which name the old scene, take
+// nothing out of it (the old scene emptied, they would take its camera).
+class QorImportDialogResetRefusedTest : public CommandsFixture {
+protected:
+    QorImportDialogResetRefusedTest()
+        : dialog_(global, Path("tri.obj")), previous_(QorInterchangeDialogs::Install(&dialog_)) {
+        std::ofstream(Path("tri.obj"), std::ios::binary) << kSources.at("raw.obj");
+    }
+    ~QorImportDialogResetRefusedTest() override { QorInterchangeDialogs::Install(previous_); }
+
+    MergeThenResetDialog dialog_;
+    QorInterchangeDialogs* previous_;
+};
+
+TEST_F(QorImportDialogResetRefusedTest, TheNewSceneKeepsWhatNewMadeAndNothingOfTheImports) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    ASSERT_TRUE(Run("new").done);
+    const std::vector<uint8_t> fresh = Scene();
+    const std::string freshIds =
+        std::to_string(global.GetWorld()->GetNextId()) + ", " + std::to_string(global.GetResourceManager().GetNextId());
+    ASSERT_TRUE(Run("select \"" + std::string(QorGlobal::kDefaultCameraName) + "\"").done);
+    ASSERT_TRUE(Run("delete").done);
+    ASSERT_EQ(global.GetWorld()->GetRoot()->GetChildCount(), 0);
+
+    const Outcome outcome = Run("importobj -dialog");
+    dialog_.failing.reset();
+
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.text, QorMemoryRoom::kNoMemory);
+    const std::vector<uint8_t> after = Scene();
+    EXPECT_TRUE(after == fresh) << "first difference at " << engine_test::FirstDifference(fresh, after) << " of "
+                                << fresh.size();
+    EXPECT_EQ(std::to_string(global.GetWorld()->GetNextId()) + ", " +
+                  std::to_string(global.GetResourceManager().GetNextId()),
+              freshIds);
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A run whose history is cleared on the way: refused around its lines, it cannot take back the
+// node made before the clear, so the root's list no longer holds the nodes it held when the run
+// began and its order is left as the lines left it, every node listed once.
+class QorRunScriptClearedHistoryRefusedTest : public CommandsFixture {
+protected:
+    QorRunScriptClearedHistoryRefusedTest() {
+        std::ofstream(Path("cleared.ysl")) << "create polycube \"X\";\nclearhistory;\nsort;\n";
+    }
+    Outcome RunScript(int64_t failAt) {
+        EXPECT_TRUE(Run("new").done && Run("create polycube \"C\"").done && Run("create polycube \"A\"").done);
+        const QorString line(("runscript -file \"" + Path("cleared.ysl") + "\"").c_str());
+        QorString result("Success");
+        const Armed armed(failAt);
+        const bool done = global.GetScriptManager().ExecuteWithResult(line, result);
+        return {done, result.ToStdString()};
+    }
+};
+
+TEST_F(QorRunScriptClearedHistoryRefusedTest, TheRootListsEveryNodeOnce) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    ASSERT_TRUE(RunScript(0).done);
+    const int64_t total = Armed::Count();
+    // The last allocations of the run are its own, around its lines (its history entry).
+    Outcome outcome{true, ""};
+    for (int64_t k = total; k > 0 && outcome.text != QorMemoryRoom::kNoMemory; --k)
+        outcome = RunScript(k);
+    ASSERT_EQ(outcome.text, QorMemoryRoom::kNoMemory);
+
+    QorWorldNode* root = global.GetWorld()->GetRoot();
+    QorWorldNode* made = global.GetWorld()->FindNodeByName("X", false);
+    ASSERT_NE(made, nullptr);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+        EXPECT_EQ(root->GetChild(i)->GetParent(), root);
+        names.push_back(root->GetChild(i)->GetName().ToStdString());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "C", QorGlobal::kDefaultCameraName, "X"}));
+    EXPECT_EQ(root->GetChild(root->IndexOfChild(made)), made);
+    EXPECT_TRUE(Run("sort").done);
+    EXPECT_FALSE(Scene().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The render dialog, as the render that runs in it: the frames rendered on its threads and noted
+// where the word said; the memory runs out once it has closed (the word's answer, its history entry).
+class RenderingWindow : public commands_test::RecordingWindow {
+public:
+    explicit RenderingWindow(QorGlobal& global) : global_(global) {}
+    bool RunRenderDialog(bool, QorReplacedFiles* frames) override {
+        {
+            QorEngineRenderHost host(global_);
+            rendered = QorRenderHeadless::Render(
+                {global_.GetRenderSettings(), global_.GetEnvironment(), global_.GetWorld(), &host, frames}, 1, nullptr);
+        }
+        failing.emplace(1);
+        return true;
+    }
+
+    bool rendered = false;
+    std::optional<Armed> failing;
+
+private:
+    QorGlobal& global_;
+};
+
+// A render line refused once its dialog has closed: the frame it wrote goes, an old frame of the
+// same name comes back.
+class QorRenderDialogRefusedTest : public CommandsFixture {
+protected:
+    QorRenderDialogRefusedTest() : dialog_(global) {
+        handlers.SetWindow(&dialog_);
+        QorRenderSettings& settings = *global.GetRenderSettings();
+        settings.SetOutputFolder(QorString(folder.c_str()));
+        for (const char* line :
+             {"rendersetup.resolution 8 6", "rendersetup.singleframe true", "rendersetup.aaenable false",
+              "rendersetup.format png", "rendersetup.filename \"frame\""})
+            EXPECT_TRUE(Run(line).done) << line;
+    }
+    ~QorRenderDialogRefusedTest() override { handlers.SetWindow(&window); }
+    Outcome Render() {
+        const Outcome outcome = Run("render");
+        dialog_.failing.reset();
+        return outcome;
+    }
+
+    RenderingWindow dialog_;
+};
+
+TEST_F(QorRenderDialogRefusedTest, TheFramesFileIsAsBeforeTheLine) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    const std::string frame = Path("frame_00000.png");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const bool there : {false, true}) {
+        SCOPED_TRACE(there ? "an old frame" : "no frame");
+        std::filesystem::remove(frame);
+        if (there)
+            std::ofstream(frame, std::ios::binary).write(reinterpret_cast<const char*>(old.data()), 3);
+        const Outcome outcome = Render();
+        EXPECT_TRUE(dialog_.rendered);
+        EXPECT_FALSE(outcome.done);
+        EXPECT_EQ(outcome.text, QorMemoryRoom::kNoMemory);
+        EXPECT_EQ(std::filesystem::exists(frame), there);
+        if (there) {
+            EXPECT_EQ(vantor_test::ReadBytes(frame), old);
+        }
+    }
+}
 
 } // namespace
