@@ -6,14 +6,20 @@
 // same steps, the views, the bars and their menu ticks, the menu bar's entries and the open windows
 // are as before the word, and the same entry chosen again does the word. The view words are chosen
 // from the front view's right-button menu, the bar, docking and window words from the menu bar,
-// each clicked as a user clicks it. Only the program's own allocations fail (FailingAllocations.h),
-// and only from the click on the entry on: the menus open with memory.
+// each clicked as a user clicks it; the words that run a modal dialog are answered by a scripted
+// handler that closes it, and the view switch, which no menu holds, is pressed on a key bound to it
+// as a user binds one. Only the program's own allocations fail (FailingAllocations.h), and only from
+// the click on the entry (or the key) on: the menus open with memory.
 
 #include "FailingAllocations.h"
 
 #include "app/AppTestSupport.h"
 #include "app/MenuBarInput.h"
 
+#include "app/CQorEditView.h"
+#include "command/QorCommand.h"
+#include "command/QorCommandTable.h"
+#include "command/QorKeyNames.h"
 #include "command/QorMenuItem.h"
 #include "command/QorScriptManager.h"
 #include "core/EngineTestSupport.h"
@@ -25,10 +31,12 @@
 #include "support/TestFiles.h"
 #include "support/UserInput.h"
 #include "ui/QorMenuBuilder.h"
+#include "ui/QorModalRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -58,14 +66,19 @@ constexpr std::array<int32_t, 6> kBarMenuIds = {0x1320, 0x1321, 0x1322, 0x1323, 
 constexpr const char* kBarWords[] = {"toggletoolbox",          "togglestatustoolbar", "togglemodelingtoolbar",
                                      "toggleanimationtoolbar", "togglestatusbar",     "togglesidetoolbar"};
 constexpr int32_t kDockingMenuId = 0x1310;
+// The key bound to the view switch, and its entry in the command table.
+constexpr int32_t kSwitchViewsKey = 0x78; // F9
+constexpr int32_t kSwitchViewsCommandId = 0x30F0;
 
-enum class Where { kViewMenu, kMenuBar };
+enum class Where { kViewMenu, kMenuBar, kKey };
 
 struct WordRow {
     const char* name;
     Where where;
     // The entries clicked in the front view's right-button menu, or the menu bar's title and its entry.
     QStringList path;
+    // The word runs a modal dialog, which the handler closes: done, it leaves the window as it was.
+    bool modal = false;
 };
 
 void PrintTo(const WordRow& row, std::ostream* out) {
@@ -88,6 +101,7 @@ const WordRow kRows[] = {
     {"togglestatusbar", Where::kMenuBar, {"Display", "Show/Hide Status Bar"}},
     {"windowshader", Where::kMenuBar, {"Window", "Shader Editor..."}},
     {"windowanimation", Where::kMenuBar, {"Window", "Animation Editor..."}},
+    {"switchviews", Where::kKey, {}},
 };
 
 // As the program's application delivers events (QorGuardedApplication): every delivery is guarded
@@ -216,6 +230,14 @@ protected:
             struct Disarm {
                 ~Disarm() { gArmed = false; }
             } disarm;
+            if (row.where == Where::kKey) {
+                FrontView()->setFocus();
+                QCoreApplication::processEvents();
+                clicked = true;
+                const Armed armed(failAt);
+                vantor_test::user::Key(&Frame(), Qt::Key_F9);
+                return;
+            }
             if (row.where == Where::kViewMenu) {
                 ArmedPopupAnswer answer(row.path, failAt);
                 CQorEditView& view = *FrontView();
@@ -300,6 +322,21 @@ protected:
         for (QAction* heading : Frame().menuBar()->actions())
             shown += "menu " + heading->text().toStdString() + ": " +
                      std::to_string(heading->menu() != nullptr ? heading->menu()->actions().size() : -1) + " entries\n";
+        // The layout: one view or four, each bound to its record and the record to it.
+        shown += std::string("layout: ") + (Frame().IsSingleView() ? "single" : "four") + ", central " +
+                 (Frame().centralWidget() != nullptr ? Frame().centralWidget()->metaObject()->className() : "none") +
+                 "\n";
+        for (const CQorEditView* view : Frame().GetViews()) {
+            if (view == nullptr)
+                continue;
+            int32_t bound = -1;
+            for (int32_t i = 0; i < 4; ++i)
+                if (view->GetViewState() == Global().GetViewState(i))
+                    bound = i;
+            shown += "pane on record " + std::to_string(bound) + ", held " +
+                     std::to_string(bound >= 0 && Global().GetViewState(bound)->view == view) + ", shown " +
+                     std::to_string(view->isVisible()) + "\n";
+        }
         std::vector<std::string> windows;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != &Frame() && top->isVisible() && qobject_cast<QMenu*>(top) == nullptr)
@@ -310,12 +347,14 @@ protected:
         return shown;
     }
 
-    // Whether the command history took one line since it held lines, and the line says the word was done.
+    // Whether the command history took lines since it held lines, the last the word's own, and it says
+    // the word was done. A word may run lines of its own (the windows it tells to update sort the
+    // tree), which the history holds before it.
     bool WordDone(int32_t lines) {
         const QorScriptManager& scripts = Global().GetScriptManager();
-        const QorScriptHistoryEntry* last =
-            scripts.GetHistoryCount() == lines + 1 ? scripts.GetHistoryEntry(lines) : nullptr;
-        return last != nullptr && last->code == 1;
+        const int32_t count = scripts.GetHistoryCount();
+        const QorScriptHistoryEntry* last = count > lines ? scripts.GetHistoryEntry(count - 1) : nullptr;
+        return last != nullptr && last->code == 1 && (wordLine_.empty() || last->command.ToStdString() == wordLine_);
     }
 
     // Every bar's menu entry ticked as the bar shows, and docking's as it is.
@@ -353,13 +392,20 @@ protected:
         }
         if (Frame().IsDockingEnabled() != docking_)
             scripts.Execute(QorString("toggledocking"));
+        if (Frame().IsSingleView())
+            scripts.Execute(QorString("switchviews"));
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != &Frame() && top->isVisible() && qobject_cast<QMenu*>(top) == nullptr)
                 top->close();
         QCoreApplication::processEvents();
         // The views' records once the window is laid out as it was: a layout sets their sizes.
-        for (int32_t i = 0; i < 4; ++i)
-            *Global().GetViewState(i) = views_[static_cast<size_t>(i)];
+        for (int32_t i = 0; i < 4; ++i) {
+            // Each record stays held by the view shown on it.
+            QorViewState& state = *Global().GetViewState(i);
+            auto* const view = state.view;
+            state = views_[static_cast<size_t>(i)];
+            state.view = view;
+        }
         Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
         FrontView()->setFocus();
         QCoreApplication::processEvents();
@@ -392,6 +438,17 @@ protected:
         listener_ = std::make_unique<commands_test::Listener>(Global());
         deliveries_ = std::make_unique<DeliveriesGuarded>(Global().GetHistory());
         QApplication::instance()->installEventFilter(deliveries_.get());
+        // A modal dialog is closed as soon as it runs, as a user closes it.
+        int dialogs = 0;
+        const QorModalRunner::ScopedHandler closes([&dialogs](QDialog& dialog) {
+            ++dialogs;
+            dialog.reject();
+            return dialog.result();
+        });
+        // The view switch on a key of its own, as the keyboard page binds one.
+        engine_->GetCommandTable().Add(new QorCommand(
+            QorCommand::kScopeMainWindow, 9, QorString("Switch Views"), QorString("switchviews"),
+            QorKeyNames().VirtualKeyToKeyIndex(kSwitchViewsKey), false, false, false, kSwitchViewsCommandId));
         Global().GetScriptManager().Execute(QorString("create polyCube Box"));
         Global().GetHistory().Clear();
         for (int32_t i = 0; i < 4; ++i)
@@ -409,10 +466,18 @@ protected:
         const int32_t lines = Global().GetScriptManager().GetHistoryCount();
         Expect(Choose(0), "the entry is chosen with memory");
         const int64_t total = Armed::Count();
+        if (Global().GetScriptManager().GetHistoryCount() > lines)
+            wordLine_ = Global()
+                            .GetScriptManager()
+                            .GetHistoryEntry(Global().GetScriptManager().GetHistoryCount() - 1)
+                            ->command.ToStdString();
         Expect(WordDone(lines) && !Told(*listener_), "with memory, the word is done");
         const std::vector<uint8_t> done = Scene();
         const std::string shownDone = Shown();
-        Expect(shownDone != shownBefore, "the word changes what the window shows");
+        if (row.modal)
+            Expect(dialogs == 1 && shownDone == shownBefore, "the word runs its dialog, and closed it shows as before");
+        else
+            Expect(shownDone != shownBefore, "the word changes what the window shows");
         Expect(total > 0, "the word allocates");
         std::vector<int64_t> ks;
         for (int64_t k = 1; k <= std::min(total, kEveryUpTo); ++k)
@@ -472,6 +537,8 @@ protected:
     std::array<QorViewState, 4> views_{};
     std::array<bool, kBarMenuIds.size()> bars_{};
     bool docking_ = false;
+    // The word's own line in the command history, as the run with memory recorded it.
+    std::string wordLine_;
 };
 
 TEST_P(QorWindowWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordWholeOrLeavesItDone) {
