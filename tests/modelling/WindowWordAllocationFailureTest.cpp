@@ -101,6 +101,9 @@ const WordRow kRows[] = {
     {"togglestatusbar", Where::kMenuBar, {"Display", "Show/Hide Status Bar"}},
     {"windowshader", Where::kMenuBar, {"Window", "Shader Editor..."}},
     {"windowanimation", Where::kMenuBar, {"Window", "Animation Editor..."}},
+    {"windowoutliner", Where::kMenuBar, {"Window", "Outliner..."}, true},
+    {"windowscript", Where::kMenuBar, {"Window", "Script Editor..."}, true},
+    {"viewphotons", Where::kMenuBar, {"Rendering", "View Photon Maps..."}, true},
     {"switchviews", Where::kKey, {}},
 };
 
