@@ -156,29 +156,27 @@ int CMainFrame::Create() {
 }
 
 void CMainFrame::CreateFourViews() {
-    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter_ = MakeFourViews(views_).release();
+    setCentralWidget(splitter_);
+}
+
+std::unique_ptr<QSplitter> CMainFrame::MakeFourViews(std::array<CQorEditView*, 4>& views) {
+    auto splitter = std::make_unique<QSplitter>(Qt::Horizontal);
     splitter->setObjectName(QStringLiteral("ViewSplitter"));
     splitter->setChildrenCollapsible(false);
-    auto* left = new QSplitter(Qt::Vertical, splitter);
-    auto* right = new QSplitter(Qt::Vertical, splitter);
+    auto* left = new QSplitter(Qt::Vertical, splitter.get());
+    auto* right = new QSplitter(Qt::Vertical, splitter.get());
     // Made column by column, as the panes are numbered: top left, bottom left, top right, bottom right.
     const int order[4] = {0, 2, 1, 3};
     for (int pane : order) {
         QSplitter* column = (pane == 0 || pane == 2) ? left : right;
         auto* view = new CQorEditView(&global_.GetBus(), column);
         column->addWidget(view);
-        views_[pane] = view;
+        views[static_cast<size_t>(pane)] = view;
     }
-    for (QSplitter* s : {splitter, left, right})
+    for (QSplitter* s : {splitter.get(), left, right})
         s->setSizes({1, 1});
-    splitter_ = splitter;
-    setCentralWidget(splitter_);
-}
-
-void CMainFrame::CreateSingleView() {
-    single_ = new CQorEditView(&global_.GetBus());
-    views_ = {single_, nullptr, nullptr, nullptr};
-    setCentralWidget(single_);
+    return splitter;
 }
 
 bool CMainFrame::IsExiting() const {
@@ -396,28 +394,49 @@ void CMainFrame::SetItemEnabled(int32_t commandId, bool enabled) {
 }
 
 void CMainFrame::ToggleViewLayout() {
-    for (int i = 0; i < QorGlobal::kViewCount; ++i)
-        if (QorViewState* state = global_.GetViewState(i))
-            state->view = nullptr;
+    // The other layout is made whole, bound and drawing, before the one shown goes: one that runs out
+    // of memory while it is made leaves the window with the views it had, bound to their records.
+    const std::array<CQorEditView*, 4> shown = views_;
+    std::array<CQorEditView*, 4> made{};
+    std::unique_ptr<QWidget> layout;
+    struct GiveBack {
+        const std::array<CQorEditView*, 4>& shown;
+        std::unique_ptr<QWidget>& layout;
+        bool kept = false;
+        ~GiveBack() {
+            if (kept)
+                return;
+            // The views made unbind themselves as they go; the records go back to the views shown.
+            layout.reset();
+            for (CQorEditView* view : shown)
+                if (view != nullptr)
+                    view->Bind(view->GetViewState());
+        }
+    } giveBack{shown, layout};
     if (single_ == nullptr) {
-        views_ = {};
-        delete takeCentralWidget();
-        splitter_ = nullptr;
-        CreateSingleView();
+        auto view = std::make_unique<CQorEditView>(&global_.GetBus());
+        made[0] = view.get();
+        layout = std::move(view);
         const int active = global_.GetEditingState() != nullptr ? global_.GetEditingState()->activeView : 0;
-        single_->Bind(global_.GetViewState(active));
-        single_->SetDrawing(drawing_.get());
-        single_->setFocus();
+        made[0]->Bind(global_.GetViewState(active));
+        made[0]->SetDrawing(drawing_.get());
     } else {
-        views_ = {};
-        delete takeCentralWidget();
-        single_ = nullptr;
-        CreateFourViews();
+        layout = MakeFourViews(made);
         for (int i = 0; i < 4; ++i) {
-            views_[i]->Bind(global_.GetViewState(kPanes[i].state));
-            views_[i]->SetDrawing(drawing_.get());
+            made[i]->Bind(global_.GetViewState(kPanes[i].state));
+            made[i]->SetDrawing(drawing_.get());
         }
     }
+    giveBack.kept = true;
+    views_ = made;
+    const bool single = single_ == nullptr;
+    // The views shown leave their records to the ones made as they go.
+    delete takeCentralWidget();
+    single_ = single ? made[0] : nullptr;
+    splitter_ = single ? nullptr : static_cast<QSplitter*>(layout.get());
+    setCentralWidget(layout.release());
+    if (single_ != nullptr)
+        single_->setFocus();
 }
 
 int CMainFrame::OnMessage(int32_t id, int32_t param, intptr_t data) {

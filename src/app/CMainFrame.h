@@ -93,7 +93,8 @@ protected:
 
 private:
     void CreateFourViews();
-    void CreateSingleView();
+    // The four views in their splitters, not yet the window's.
+    std::unique_ptr<QSplitter> MakeFourViews(std::array<CQorEditView*, 4>& views);
     bool CreateBars();
     // The bar hosts the dialog, or an empty stand-in named dialogName when there is none.
     CQorSizingControlBar* AddBar(const QString& title, QWidget* dialog, const char* dialogName,

@@ -77,8 +77,17 @@ int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t i
     case kSetupRender:
         return SetupRender(context);
     case kSwitchViews:
-        if (context.ShouldExecute() && window_ != nullptr)
+        if (context.ShouldExecute() && window_ != nullptr) {
+            // The layout keeps no undo step: a line refused after the switch switches back. Said
+            // before the switch, so that the take-back is never what fails.
+            auto switched = std::make_shared<bool>(false);
+            global_.GetScriptManager().AddTakeBack([this, switched] {
+                if (*switched)
+                    window_->ToggleViewLayout();
+            });
             window_->ToggleViewLayout();
+            *switched = true;
+        }
         return 1;
     case kDebugD3DToggle:
         return ToggleDirect3D(context);

@@ -6,29 +6,48 @@
 // same steps, the views, the bars and their menu ticks, the menu bar's entries and the open windows
 // are as before the word, and the same entry chosen again does the word. The view words are chosen
 // from the front view's right-button menu, the bar, docking and window words from the menu bar,
-// each clicked as a user clicks it. Only the program's own allocations fail (FailingAllocations.h),
-// and only from the click on the entry on: the menus open with memory.
+// each clicked as a user clicks it; the words that run a modal dialog are answered by a scripted
+// handler that closes it, and the view switch, which no menu holds, is pressed on a key bound to it
+// as a user binds one. Only the program's own allocations fail (FailingAllocations.h), and only from
+// the click on the entry (or the key) on: the menus open with memory. The animation editor's words
+// are chosen from its own menu bar, the editor open on a keyed track with a key picked; their keys,
+// the editor's display, picks, clipboard, marks and grid are put back on a refusal.
 
 #include "FailingAllocations.h"
 
 #include "app/AppTestSupport.h"
 #include "app/MenuBarInput.h"
 
+#include "app/CQorEditView.h"
+#include "command/QorCommand.h"
+#include "command/QorCommandTable.h"
+#include "command/QorKeyNames.h"
 #include "command/QorMenuItem.h"
 #include "command/QorScriptManager.h"
 #include "core/EngineTestSupport.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
+#include "core/QorConfigRecords.h"
+#include "core/QorController.h"
+#include "core/QorControllerKey.h"
 #include "core/QorMemoryGuard.h"
+#include "editors/animation/CQorEditAnimation.h"
 #include "scene/QorViewState.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 #include "support/AddressLimit.h"
 #include "support/TestFiles.h"
 #include "support/UserInput.h"
 #include "ui/QorMenuBuilder.h"
+#include "ui/QorModalRunner.h"
+#include "ui/controls/CQorMultiTreeView.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemModel>
+#include <QDialog>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -58,14 +77,22 @@ constexpr std::array<int32_t, 6> kBarMenuIds = {0x1320, 0x1321, 0x1322, 0x1323, 
 constexpr const char* kBarWords[] = {"toggletoolbox",          "togglestatustoolbar", "togglemodelingtoolbar",
                                      "toggleanimationtoolbar", "togglestatusbar",     "togglesidetoolbar"};
 constexpr int32_t kDockingMenuId = 0x1310;
+// The key bound to the view switch, and its entry in the command table.
+constexpr int32_t kSwitchViewsKey = 0x78; // F9
+constexpr int32_t kSwitchViewsCommandId = 0x30F0;
 
-enum class Where { kViewMenu, kMenuBar };
+enum class Where { kViewMenu, kMenuBar, kKey, kEditorMenu };
 
 struct WordRow {
     const char* name;
     Where where;
-    // The entries clicked in the front view's right-button menu, or the menu bar's title and its entry.
+    // The entries clicked in the front view's right-button menu, or a menu bar's title and the entries
+    // down to the word's.
     QStringList path;
+    // The word runs a modal dialog, which the handler closes: done, it leaves the window as it was.
+    bool modal = false;
+    // A line run as the editor opens, before the word (what a paste takes is copied).
+    const char* setup = nullptr;
 };
 
 void PrintTo(const WordRow& row, std::ostream* out) {
@@ -88,6 +115,27 @@ const WordRow kRows[] = {
     {"togglestatusbar", Where::kMenuBar, {"Display", "Show/Hide Status Bar"}},
     {"windowshader", Where::kMenuBar, {"Window", "Shader Editor..."}},
     {"windowanimation", Where::kMenuBar, {"Window", "Animation Editor..."}},
+    {"windowoutliner", Where::kMenuBar, {"Window", "Outliner..."}, true},
+    {"windowscript", Where::kMenuBar, {"Window", "Script Editor..."}, true},
+    {"viewphotons", Where::kMenuBar, {"Rendering", "View Photon Maps..."}, true},
+    {"switchviews", Where::kKey, {}},
+    // The animation editor's, on its track's middle key: a word of each kind of change stands for its
+    // neighbours (the Keys and Tangents display choices, the smoothness, the on/off switches).
+    {"anieditor_delete", Where::kEditorMenu, {"Edit", "Delete"}},
+    {"anieditor_cut", Where::kEditorMenu, {"Edit", "Cut"}},
+    {"anieditor_copy", Where::kEditorMenu, {"Edit", "Copy"}},
+    {"anieditor_paste_behind", Where::kEditorMenu, {"Edit", "Paste (Behind)"}, false, "AniEditor.copy"},
+    {"anieditor_selecteditems", Where::kEditorMenu, {"View", "Selected Items Only"}},
+    {"anieditor_inactivemembers", Where::kEditorMenu, {"View", "Show Inactive Members"}},
+    {"anieditor_frame_all", Where::kEditorMenu, {"View", "Frame All"}},
+    {"anieditor_keys_never", Where::kEditorMenu, {"View", "Keys", "Never"}},
+    {"anieditor_infinity", Where::kEditorMenu, {"View", "Infinity"}},
+    {"anieditor_setupgrid_dialog", Where::kEditorMenu, {"Display", "Setup Grid..."}, true},
+    {"anieditor_horizontal_grid", Where::kEditorMenu, {"Display", "Set Horizontal Grid", "Set to 24/4"}},
+    {"anieditor_preinfinity_linear", Where::kEditorMenu, {"Curves", "Pre Infinity", "Linear"}},
+    {"anieditor_smoothness_low", Where::kEditorMenu, {"Curves", "Smoothness", "Low"}},
+    {"anieditor_unify_tangents", Where::kEditorMenu, {"Keys", "Unify Tangents"}},
+    {"anieditor_tangents_linear", Where::kEditorMenu, {"Tangents", "Linear"}},
 };
 
 // As the program's application delivers events (QorGuardedApplication): every delivery is guarded
@@ -216,6 +264,14 @@ protected:
             struct Disarm {
                 ~Disarm() { gArmed = false; }
             } disarm;
+            if (row.where == Where::kKey) {
+                FrontView()->setFocus();
+                QCoreApplication::processEvents();
+                clicked = true;
+                const Armed armed(failAt);
+                vantor_test::user::Key(&Frame(), Qt::Key_F9);
+                return;
+            }
             if (row.where == Where::kViewMenu) {
                 ArmedPopupAnswer answer(row.path, failAt);
                 CQorEditView& view = *FrontView();
@@ -228,30 +284,11 @@ protected:
                                          QPoint(view.GetPane()->width() / 2, view.GetPane()->height() / 2));
                 return;
             }
-            QMenuBar& bar = *Frame().menuBar();
-            QAction* heading = app_test::MenuActionNamed(bar, row.path[0]);
-            if (heading == nullptr || heading->menu() == nullptr)
-                return;
-            QMenu* menu = heading->menu();
-            vantor_test::user::Click(&bar, Qt::LeftButton, {}, bar.actionGeometry(heading).center());
-            if (!vantor_test::user::WaitFor([menu] { return menu->isVisible(); })) {
-                menu->close();
-                return;
-            }
-            QAction* entry = app_test::MenuActionNamed(*menu, row.path[1]);
-            if (entry == nullptr || !entry->isEnabled()) {
-                menu->close();
-                return;
-            }
-            const QPoint at = menu->actionGeometry(entry).center();
-            const QPointer<QMenu> chosen(menu);
-            vantor_test::user::Move(menu, at);
-            clicked = true;
-            {
-                const Armed armed(failAt);
-                vantor_test::user::Click(menu, Qt::LeftButton, {}, at);
-            }
-            vantor_test::user::WaitFor([chosen] { return chosen.isNull() || !chosen->isVisible(); });
+            CQorEditAnimation* editor = row.where == Where::kEditorMenu ? Editor() : nullptr;
+            QMenuBar* bar = row.where == Where::kEditorMenu ? (editor != nullptr ? editor->GetMenuBar() : nullptr)
+                                                            : Frame().menuBar();
+            if (bar != nullptr)
+                ClickThrough(*bar, row.path, failAt, clicked);
         });
         gArmed = false;
         while (QWidget* popup = QApplication::activePopupWidget())
@@ -260,6 +297,133 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QorMemoryGuard::EndGestures();
         return clicked;
+    }
+
+    // Opens the bar's menu of the path's title, then the submenus of its entries but the last, and
+    // clicks the last armed to fail the fail-at-th allocation; clicked says whether it was there to click.
+    void ClickThrough(QMenuBar& bar, const QStringList& path, int64_t failAt, bool& clicked) {
+        QAction* heading = app_test::MenuActionNamed(bar, path[0]);
+        if (heading == nullptr || heading->menu() == nullptr)
+            return;
+        QMenu* menu = heading->menu();
+        vantor_test::user::Click(&bar, Qt::LeftButton, {}, bar.actionGeometry(heading).center());
+        for (qsizetype i = 1; i < path.size(); ++i) {
+            if (!vantor_test::user::WaitFor([menu] { return menu->isVisible(); })) {
+                menu->close();
+                return;
+            }
+            QAction* entry = app_test::MenuActionNamed(*menu, path[i]);
+            const bool last = i + 1 == path.size();
+            if (entry == nullptr || !entry->isEnabled() || last == (entry->menu() != nullptr)) {
+                std::fprintf(stderr, "no entry \"%s\"\n", path[i].toUtf8().constData());
+                menu->close();
+                return;
+            }
+            const QPoint at = menu->actionGeometry(entry).center();
+            vantor_test::user::Move(menu, at);
+            if (!last) {
+                vantor_test::user::Click(menu, Qt::LeftButton, {}, at);
+                menu = entry->menu();
+                continue;
+            }
+            const QPointer<QMenu> chosen(menu);
+            clicked = true;
+            {
+                const Armed armed(failAt);
+                vantor_test::user::Click(menu, Qt::LeftButton, {}, at);
+            }
+            vantor_test::user::WaitFor([chosen] { return chosen.isNull() || !chosen->isVisible(); });
+            return;
+        }
+    }
+
+    // The animation editor open, or null.
+    CQorEditAnimation* Editor() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* editor = qobject_cast<CQorEditAnimation*>(top); editor != nullptr && editor->isVisible())
+                return editor;
+        return nullptr;
+    }
+    // The editor's row of the box's transform.
+    static QModelIndex XFormItem(CQorEditAnimation& editor, const std::string& root) {
+        const QAbstractItemModel& model = *editor.GetTree()->model();
+        QModelIndex item;
+        for (const std::string& text : {std::string("All"), root, std::string("Box"), std::string("XForm")}) {
+            QModelIndex next;
+            for (int i = 0; i < model.rowCount(item) && !next.isValid(); ++i)
+                if (model.index(i, 0, item).data().toString().toStdString() == text)
+                    next = model.index(i, 0, item);
+            if (!next.isValid())
+                return {};
+            item = next;
+        }
+        return item;
+    }
+    std::string Root() { return Global().GetWorld()->GetRoot()->GetName().ToStdString(); }
+
+    // The editor opened by its word, its transform branch open, the track's row selected and its
+    // middle key picked, then the row's set-up line.
+    bool OpenEditor() {
+        Global().GetScriptManager().Execute(QorString("windowanimation"));
+        QCoreApplication::processEvents();
+        CQorEditAnimation* editor = Editor();
+        if (editor == nullptr)
+            return false;
+        const QModelIndex xform = XFormItem(*editor, Root());
+        if (!xform.isValid())
+            return false;
+        CQorMultiTreeView& tree = *editor->GetTree();
+        for (QModelIndex at = xform; at.isValid(); at = at.parent())
+            tree.expand(at);
+        const QModelIndex track = tree.model()->index(0, 0, xform);
+        tree.SelectItem(track);
+        editor->Select(QorCurveView::kSelectKey, editor->ChannelOf(track), 1);
+        editor->Redraw();
+        if (GetParam().setup != nullptr)
+            Global().GetScriptManager().Execute(QorString(GetParam().setup));
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // What the animation editor shows and keeps: its display and tree options, the picked track and
+    // key, the clipboard, the mapping of its view, the join button, its menu's marks, the rows it
+    // lists under the transform and those selected; and the editor's grid, which the program keeps.
+    std::string EditorShown() {
+        const QorStructGrid& grid = *Global().GetAnimationGrid();
+        std::string shown = "grid " + std::to_string(grid.primaryDensity) + "/" +
+                            std::to_string(grid.primarySubdivisions) + " " + std::to_string(grid.secondaryDensity) +
+                            "/" + std::to_string(grid.secondarySubdivisions) + "\n";
+        CQorEditAnimation* editor = Editor();
+        if (editor == nullptr)
+            return shown;
+        const QorCurveView::Display& d = editor->GetDisplay();
+        shown += "editor display: keys " + std::to_string(d.keys) + ", tangents " + std::to_string(d.tangents) +
+                 ", quality " + std::to_string(d.quality) + ", infinity " + std::to_string(d.showInfinity) + ", grid " +
+                 std::to_string(d.showGrid) + ", coordinates " + std::to_string(d.showCoordinates) +
+                 "; selected items only " + std::to_string(editor->IsSelectedItemsOnly()) + ", inactive members " +
+                 std::to_string(editor->IsShowingInactiveMembers()) + "\n";
+        const QorController* active = editor->Resolve(editor->GetActiveChannel());
+        shown += "editor pick: kind " + std::to_string(editor->GetSelectionKind()) + ", key " +
+                 std::to_string(editor->GetActiveKey()) + ", track " +
+                 (active != nullptr ? active->GetName().ToStdString() : std::string("none")) + ", clipboard " +
+                 (editor->GetClipboard() != nullptr ? std::to_string(editor->GetClipboard()->GetKeyCount()) + " keys"
+                                                    : std::string("empty")) +
+                 ", join icon " + std::to_string(editor->GetJoinIcon()) + "\n";
+        const QorCurveView& view = editor->GetView();
+        shown += "editor view: " + std::to_string(view.originTime) + " " + std::to_string(view.scaleTime) + " " +
+                 std::to_string(view.originValue) + " " + std::to_string(view.scaleValue) + "\n";
+        shown += "editor marks:";
+        for (int32_t id = 0x3100; id <= 0x3152; ++id)
+            if (editor->IsMarked(id))
+                shown += " " + std::to_string(id);
+        const QModelIndex xform = XFormItem(*editor, Root());
+        shown +=
+            "\neditor rows: " + std::to_string(xform.isValid() ? editor->GetTree()->model()->rowCount(xform) : -1) +
+            " under the transform; selected:";
+        for (const QModelIndex& row : editor->GetTree()->selectionModel()->selectedRows())
+            shown += " " + row.data().toString().toStdString();
+        shown += "\n";
+        return shown;
     }
 
     // The engine's menu item of the id, and the menu bar's entry for it.
@@ -300,6 +464,21 @@ protected:
         for (QAction* heading : Frame().menuBar()->actions())
             shown += "menu " + heading->text().toStdString() + ": " +
                      std::to_string(heading->menu() != nullptr ? heading->menu()->actions().size() : -1) + " entries\n";
+        // The layout: one view or four, each bound to its record and the record to it.
+        shown += std::string("layout: ") + (Frame().IsSingleView() ? "single" : "four") + ", central " +
+                 (Frame().centralWidget() != nullptr ? Frame().centralWidget()->metaObject()->className() : "none") +
+                 "\n";
+        for (const CQorEditView* view : Frame().GetViews()) {
+            if (view == nullptr)
+                continue;
+            int32_t bound = -1;
+            for (int32_t i = 0; i < 4; ++i)
+                if (view->GetViewState() == Global().GetViewState(i))
+                    bound = i;
+            shown += "pane on record " + std::to_string(bound) + ", held " +
+                     std::to_string(bound >= 0 && Global().GetViewState(bound)->view == view) + ", shown " +
+                     std::to_string(view->isVisible()) + "\n";
+        }
         std::vector<std::string> windows;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != &Frame() && top->isVisible() && qobject_cast<QMenu*>(top) == nullptr)
@@ -307,15 +486,17 @@ protected:
         std::sort(windows.begin(), windows.end());
         for (const std::string& window : windows)
             shown += "window " + window + "\n";
-        return shown;
+        return shown + EditorShown();
     }
 
-    // Whether the command history took one line since it held lines, and the line says the word was done.
+    // Whether the command history took lines since it held lines, the last the word's own, and it says
+    // the word was done. A word may run lines of its own (the windows it tells to update sort the
+    // tree), which the history holds before it.
     bool WordDone(int32_t lines) {
         const QorScriptManager& scripts = Global().GetScriptManager();
-        const QorScriptHistoryEntry* last =
-            scripts.GetHistoryCount() == lines + 1 ? scripts.GetHistoryEntry(lines) : nullptr;
-        return last != nullptr && last->code == 1;
+        const int32_t count = scripts.GetHistoryCount();
+        const QorScriptHistoryEntry* last = count > lines ? scripts.GetHistoryEntry(count - 1) : nullptr;
+        return last != nullptr && last->code == 1 && (wordLine_.empty() || last->command.ToStdString() == wordLine_);
     }
 
     // Every bar's menu entry ticked as the bar shows, and docking's as it is.
@@ -346,6 +527,7 @@ protected:
     // The views, bars and windows as they were first, put back with memory between the runs.
     void PutBack() {
         QorScriptManager& scripts = Global().GetScriptManager();
+        const bool editorRow = GetParam().where == Where::kEditorMenu;
         for (size_t i = 0; i < kBarMenuIds.size(); ++i) {
             const QWidget* bar = Frame().GetBar(kBarMenuIds[i]);
             if ((bar != nullptr && bar->isVisible()) != bars_[i])
@@ -353,17 +535,33 @@ protected:
         }
         if (Frame().IsDockingEnabled() != docking_)
             scripts.Execute(QorString("toggledocking"));
+        if (Frame().IsSingleView())
+            scripts.Execute(QorString("switchviews"));
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != &Frame() && top->isVisible() && qobject_cast<QMenu*>(top) == nullptr)
                 top->close();
         QCoreApplication::processEvents();
         // The views' records once the window is laid out as it was: a layout sets their sizes.
-        for (int32_t i = 0; i < 4; ++i)
-            *Global().GetViewState(i) = views_[static_cast<size_t>(i)];
+        for (int32_t i = 0; i < 4; ++i) {
+            // Each record stays held by the view shown on it.
+            QorViewState& state = *Global().GetViewState(i);
+            auto* const view = state.view;
+            state = views_[static_cast<size_t>(i)];
+            state.view = view;
+        }
         Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
         FrontView()->setFocus();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (editorRow) {
+            // The keys as they were, with no step left, and the editor opened anew on them.
+            QorHistoryManager& history = Global().GetHistory();
+            while (history.GetUndoCount() > 0)
+                history.Undo();
+            history.Clear();
+            *Global().GetAnimationGrid() = grid_;
+            Expect(OpenEditor(), "the animation editor opens on the track");
+        }
         listener_->messages.clear();
     }
 
@@ -392,7 +590,31 @@ protected:
         listener_ = std::make_unique<commands_test::Listener>(Global());
         deliveries_ = std::make_unique<DeliveriesGuarded>(Global().GetHistory());
         QApplication::instance()->installEventFilter(deliveries_.get());
+        // A modal dialog is closed as soon as it runs, as a user closes it.
+        int dialogs = 0;
+        const QorModalRunner::ScopedHandler closes([&dialogs](QDialog& dialog) {
+            ++dialogs;
+            dialog.reject();
+            return dialog.result();
+        });
+        // The view switch on a key of its own, as the keyboard page binds one.
+        engine_->GetCommandTable().Add(new QorCommand(
+            QorCommand::kScopeMainWindow, 9, QorString("Switch Views"), QorString("switchviews"),
+            QorKeyNames().VirtualKeyToKeyIndex(kSwitchViewsKey), false, false, false, kSwitchViewsCommandId));
         Global().GetScriptManager().Execute(QorString("create polyCube Box"));
+        if (row.where == Where::kEditorMenu) {
+            // Three keys on the box's first transform track, the middle one picked in the editor.
+            QorWorldNode* box = Global().GetWorld()->FindNodeByName(QorString("Box"), false);
+            QorController* track = box != nullptr ? box->GetTransform().GetAt(0) : nullptr;
+            if (!Expect(track != nullptr, "the box has a transform track"))
+                return 1;
+            for (const auto& [time, value] : {std::pair{0.0f, 1.0}, {10.0f, 3.0}, {20.0f, 2.0}})
+                track->InsertKey(QorControllerKey(time, value));
+            // As an editor that sets keys tells the window, which works out the values at the time.
+            Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_ANIMATION_UPDATE, QorGlobal::kBroadcastParam, 0);
+            QCoreApplication::processEvents();
+            grid_ = *Global().GetAnimationGrid();
+        }
         Global().GetHistory().Clear();
         for (int32_t i = 0; i < 4; ++i)
             views_[static_cast<size_t>(i)] = *Global().GetViewState(i);
@@ -402,6 +624,10 @@ protected:
         }
         docking_ = Frame().IsDockingEnabled();
         PutBack();
+        // The editor closed tells the window, which works out the tracks' values at the time; the scene
+        // keeps them. Closed and opened once more, it is as every later put-back leaves it.
+        if (row.where == Where::kEditorMenu)
+            PutBack();
         const std::vector<uint8_t> before = Scene();
         const std::vector<std::string> steps = Steps();
         const std::string shownBefore = Shown();
@@ -409,10 +635,19 @@ protected:
         const int32_t lines = Global().GetScriptManager().GetHistoryCount();
         Expect(Choose(0), "the entry is chosen with memory");
         const int64_t total = Armed::Count();
+        if (Global().GetScriptManager().GetHistoryCount() > lines)
+            wordLine_ = Global()
+                            .GetScriptManager()
+                            .GetHistoryEntry(Global().GetScriptManager().GetHistoryCount() - 1)
+                            ->command.ToStdString();
         Expect(WordDone(lines) && !Told(*listener_), "with memory, the word is done");
         const std::vector<uint8_t> done = Scene();
+        const std::vector<std::string> stepsDone = Steps();
         const std::string shownDone = Shown();
-        Expect(shownDone != shownBefore, "the word changes what the window shows");
+        if (row.modal)
+            Expect(dialogs == 1 && shownDone == shownBefore, "the word runs its dialog, and closed it shows as before");
+        else
+            Expect(shownDone != shownBefore || done != before, "the word changes what the window shows or saves");
         Expect(total > 0, "the word allocates");
         std::vector<int64_t> ks;
         for (int64_t k = 1; k <= std::min(total, kEveryUpTo); ++k)
@@ -439,11 +674,11 @@ protected:
             const bool clicked = Choose(k);
             const std::vector<uint8_t> after = Scene();
             const std::string shownAfter = Shown();
-            Expect(Steps() == steps, "the history holds the steps it held");
             Expect(ShowsWhatIsInEffect(), "the menu bar's entries show the bars as they are:\n" + shownAfter);
             // The word's own answer: a line in the command history that says it was done. Done, it is
             // done whole (an event it sent may have been refused alone and said so).
             if (clicked && WordDone(lines)) {
+                Expect(Steps() == stepsDone, "the word that was done leaves the steps it leaves with memory");
                 Expect(after == done, "the word that was done saves as with memory; first difference at " +
                                           std::to_string(engine_test::FirstDifference(done, after)));
                 Expect(shownAfter == shownDone,
@@ -451,6 +686,7 @@ protected:
                 continue;
             }
             ++refusals;
+            Expect(Steps() == steps, "the history holds the steps it held");
             Expect(Told(*listener_), "the refusal says memory ran out");
             Expect(after == before, "the scene saves as before the word; first difference at " +
                                         std::to_string(engine_test::FirstDifference(before, after)) + " of " +
@@ -472,6 +708,9 @@ protected:
     std::array<QorViewState, 4> views_{};
     std::array<bool, kBarMenuIds.size()> bars_{};
     bool docking_ = false;
+    // The word's own line in the command history, as the run with memory recorded it.
+    std::string wordLine_;
+    QorStructGrid grid_{};
 };
 
 TEST_P(QorWindowWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordWholeOrLeavesItDone) {

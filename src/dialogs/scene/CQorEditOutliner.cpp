@@ -45,9 +45,10 @@ CQorEditOutliner::CQorEditOutliner(QorGlobal& global, const QorCommandTable& com
     setFocusPolicy(Qt::StrongFocus);
     resize(300, 500);
 
-    global_.GetBus().AddClient(this);
     Rebuild();
     MirrorSelection();
+    // Joined last: a constructor that runs out of memory runs no destructor to leave the bus.
+    global_.GetBus().AddClient(this);
 }
 
 CQorEditOutliner::~CQorEditOutliner() {

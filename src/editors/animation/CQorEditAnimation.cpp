@@ -45,6 +45,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -52,6 +53,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
+#include <new>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -690,8 +693,15 @@ void CQorEditAnimation::RunLine(const char* line) {
 }
 
 void CQorEditAnimation::RunCommand(int32_t commandId) {
-    if (const QorCommand* command = commands_.FindById(commandId))
-        global_.GetScriptManager().Execute(command->GetScript());
+    try {
+        const QorCommand* command = commands_.FindById(commandId);
+        if (command != nullptr && !global_.GetScriptManager().Execute(command->GetScript()))
+            ShowMarks();
+    } catch (const std::bad_alloc&) {
+        // The same for a gesture refused around its word.
+        ShowMarks();
+        throw;
+    }
 }
 
 // --- Keys ---
@@ -1246,6 +1256,36 @@ void CQorEditAnimation::SetMark(int32_t commandId, bool marked) {
     }
 }
 
+void CQorEditAnimation::ShowMarks() {
+    if (menuBar_ == nullptr)
+        return;
+    std::map<int32_t, bool> marks = {{kMarkSelectedItems, options_.selectedItemsOnly},
+                                     {kMarkInactiveMembers, options_.showInactiveMembers},
+                                     {kMarkInfinity, display_.showInfinity},
+                                     {kMarkGrid, display_.showGrid},
+                                     {kMarkCoordinates, display_.showCoordinates}};
+    for (int32_t i = 0; i < 3; ++i)
+        marks[kMarkKeysFirst + i] = display_.keys == i;
+    for (int32_t i = 0; i < 4; ++i)
+        marks[kMarkTangentsFirst + i] = display_.tangents == i;
+    for (int32_t i = 0; i < 3; ++i)
+        marks[kMarkQualityFirst + i] = display_.quality == kQualities[i];
+    if (const QorController* channel =
+            selection_.kind != QorCurveView::kSelectNone ? Resolve(selection_.channel) : nullptr) {
+        const bool before = (channel->GetFlags() & QorController::kFlagLinearBefore) != 0;
+        const bool after = (channel->GetFlags() & QorController::kFlagLinearAfter) != 0;
+        marks[kMarkPreLinear] = before;
+        marks[kMarkPreConstant] = !before;
+        marks[kMarkPostLinear] = after;
+        marks[kMarkPostConstant] = !after;
+    }
+    for (QAction* action : menuBar_->findChildren<QAction*>()) {
+        const auto mark = marks.find(QorMenuBuilder::CommandIdOf(action));
+        if (mark != marks.end() && action->isCheckable())
+            action->setChecked(mark->second);
+    }
+}
+
 void CQorEditAnimation::SetJoinIcon(bool joined) {
     joinIcon_ = joined ? kIconJoined : kIconBroken;
     buttons_[kJoinButton]->setIcon(QorToolBarIcons::GlyphIcon(joined ? "tangentsJoined" : "tangentsBroken"));
@@ -1267,6 +1307,98 @@ void CQorEditAnimation::DropChannelItem(const QorChannelHandle& channel) {
     model_->RemoveChannel(channel);
 }
 
+struct CQorEditAnimation::WordState {
+    QorCurveView::Display display;
+    QorChannelTreeOptions options;
+    double originTime = 0.0;
+    double scaleTime = 0.0;
+    double originValue = 0.0;
+    double scaleValue = 0.0;
+    QorCurveView::Selection selection;
+    std::shared_ptr<QorController> clipboard;
+    int32_t joinIcon = kIconBroken;
+    bool hasGrid = false;
+    QorStructGrid grid;
+    // Whether the picked track had its row, and the selected rows, each by its row numbers from the top.
+    bool listed = false;
+    std::vector<std::vector<int>> selectedRows;
+};
+
+void CQorEditAnimation::AddWordTakeBack() {
+    auto kept = std::make_shared<WordState>();
+    kept->display = display_;
+    kept->options = options_;
+    kept->originTime = view_.originTime;
+    kept->scaleTime = view_.scaleTime;
+    kept->originValue = view_.originValue;
+    kept->scaleValue = view_.scaleValue;
+    kept->selection = selection_;
+    kept->clipboard = clipboard_;
+    kept->joinIcon = joinIcon_;
+    if (const QorStructGrid* grid = global_.GetAnimationGrid()) {
+        kept->hasGrid = true;
+        kept->grid = *grid;
+    }
+    kept->listed = IndexOf(selection_.channel).isValid();
+    kept->selectedRows = SelectedRows();
+    global_.GetScriptManager().AddTakeBack([editor = QPointer<CQorEditAnimation>(this), kept] {
+        if (editor != nullptr)
+            editor->PutBack(*kept);
+    });
+}
+
+std::vector<std::vector<int>> CQorEditAnimation::SelectedRows() const {
+    std::vector<std::vector<int>> selected;
+    for (const QModelIndex& index : tree_->selectionModel()->selectedRows()) {
+        std::vector<int> rows;
+        for (QModelIndex at = index; at.isValid(); at = at.parent())
+            rows.insert(rows.begin(), at.row());
+        selected.push_back(std::move(rows));
+    }
+    return selected;
+}
+
+void CQorEditAnimation::PutBack(const WordState& kept) {
+    display_ = kept.display;
+    view_.originTime = kept.originTime;
+    view_.scaleTime = kept.scaleTime;
+    view_.originValue = kept.originValue;
+    view_.scaleValue = kept.scaleValue;
+    clipboard_ = kept.clipboard;
+    if (QorStructGrid* grid = global_.GetAnimationGrid(); grid != nullptr && kept.hasGrid)
+        *grid = kept.grid;
+    const bool optionsChanged = options_.selectedItemsOnly != kept.options.selectedItemsOnly ||
+                                options_.showInactiveMembers != kept.options.showInactiveMembers;
+    options_ = kept.options;
+    // A row taken out, or a listing of other options, is listed again; an undo that gave a channel back
+    // may have listed the tree again already. The rows selected are selected as they were.
+    if (optionsChanged || (kept.listed && !IndexOf(kept.selection.channel).isValid()))
+        RebuildChannelTree();
+    if (SelectedRows() != kept.selectedRows) {
+        std::vector<QModelIndex> selected;
+        for (const std::vector<int>& rows : kept.selectedRows) {
+            QModelIndex at;
+            for (const int row : rows) {
+                // Asked for its count first: the model makes a row's children as they are seen.
+                if (row >= model_->rowCount(at)) {
+                    at = {};
+                    break;
+                }
+                at = model_->index(row, 0, at);
+            }
+            if (at.isValid())
+                selected.push_back(at);
+        }
+        const QModelIndexList now = tree_->selectionModel()->selectedRows();
+        tree_->SetItemsSelected(std::vector<QModelIndex>(now.begin(), now.end()), false);
+        tree_->SetItemsSelected(selected, true);
+    }
+    Select(kept.selection.kind, kept.selection.channel, kept.selection.key);
+    SetJoinIcon(kept.joinIcon == kIconJoined);
+    ShowMarks();
+    Redraw();
+}
+
 int CQorEditAnimation::ExecuteCommand(QorScriptContext& context) {
     int32_t word = -1;
     for (int32_t i = 0; i < static_cast<int32_t>(std::size(kWords)) && word < 0; ++i) {
@@ -1277,6 +1409,8 @@ int CQorEditAnimation::ExecuteCommand(QorScriptContext& context) {
         return 0;
     // A tested script reads and checks its options but changes nothing.
     const bool run = !context.IsTestMode();
+    if (run)
+        AddWordTakeBack();
     const int32_t kind = selection_.kind;
     QorController* channel = kind != QorCurveView::kSelectNone ? Resolve(selection_.channel) : nullptr;
 

@@ -171,6 +171,17 @@ private:
     double ValueStep() const;
 
     // --- Words ---
+    // What the words change outside the undo history (the display, the tree's options and rows, the
+    // view's mapping, the pick, the clipboard, the join button, the grid), kept as a word begins: a
+    // line refused for memory puts it back once its steps are taken back.
+    struct WordState;
+    void AddWordTakeBack();
+    void PutBack(const WordState& kept);
+    // The tree's selected rows, each by its row numbers from the top.
+    std::vector<std::vector<int>> SelectedRows() const;
+    // The menu's marks that are marks already, as the display, the options and the picked track say:
+    // Qt ticks or clears a checkable entry as it is clicked, before its word may be refused.
+    void ShowMarks();
     void SetMark(int32_t commandId, bool marked);
     void SetJoinIcon(bool joined);
     void ShowInfinityMarks(const QorController& channel);
@@ -209,7 +220,8 @@ private:
     QMenuBar* menuBar_ = nullptr;
     std::map<int32_t, CQorPushButton*> buttons_;
     std::unique_ptr<QorScriptClassObject> words_;
-    std::unique_ptr<QorController> clipboard_;
+    // Shared with the state a word keeps, so that a refused cut or copy gives the old keys back.
+    std::shared_ptr<QorController> clipboard_;
     std::map<int32_t, QCursor> cursors_;
     // The tree's images, drawn once per editor.
     std::map<int32_t, QIcon> images_;

@@ -11,6 +11,10 @@ size_t qHash(const QorChannelHandle& handle, size_t seed) {
     return qHashMulti(seed, handle.owner, handle.id, handle.sub, handle.part, handle.track);
 }
 
+size_t QorChannelTreeModel::ChannelHash::operator()(const QorChannelHandle& handle) const {
+    return qHash(handle);
+}
+
 QorChannelTreeModel::QorChannelTreeModel(std::function<QIcon(int32_t)> image, QObject* parent)
     : QAbstractItemModel(parent), image_(std::move(image)) {}
 
@@ -31,7 +35,7 @@ void QorChannelTreeModel::Reset(QorChannelTreeItem root) {
         rows_[place].firstChild = static_cast<int32_t>(rows_.size());
         rows_[place].childCount = static_cast<int32_t>(item->children.size());
         if (item->isChannel)
-            channels_.insert(item->handle, static_cast<int32_t>(place));
+            channels_.insert_or_assign(item->handle, static_cast<int32_t>(place));
         for (size_t i = 0; i < item->children.size(); ++i)
             rows_.push_back({&item->children[i], static_cast<int32_t>(place), static_cast<int32_t>(i), 0, 0});
     }
@@ -50,13 +54,13 @@ QorChannelHandle QorChannelTreeModel::ChannelOf(const QModelIndex& index) const 
 }
 
 QModelIndex QorChannelTreeModel::IndexOf(const QorChannelHandle& channel) const {
-    const auto found = channels_.constFind(channel);
-    return found != channels_.constEnd() ? IndexOfRow(found.value()) : QModelIndex();
+    const auto found = channels_.find(channel);
+    return found != channels_.end() ? IndexOfRow(found->second) : QModelIndex();
 }
 
 void QorChannelTreeModel::SetBoldChannel(const QorChannelHandle& channel) {
-    const auto found = channels_.constFind(channel);
-    const int32_t bold = found != channels_.constEnd() ? found.value() : -1;
+    const auto found = channels_.find(channel);
+    const int32_t bold = found != channels_.end() ? found->second : -1;
     if (bold == bold_)
         return;
     const int32_t was = bold_;
@@ -70,10 +74,10 @@ void QorChannelTreeModel::SetBoldChannel(const QorChannelHandle& channel) {
 }
 
 bool QorChannelTreeModel::RemoveChannel(const QorChannelHandle& channel) {
-    const auto found = channels_.constFind(channel);
-    if (found == channels_.constEnd() || rows_[static_cast<size_t>(found.value())].parent < 0)
+    const auto found = channels_.find(channel);
+    if (found == channels_.end() || rows_[static_cast<size_t>(found->second)].parent < 0)
         return false;
-    const int32_t place = found.value();
+    const int32_t place = found->second;
     const int32_t parent = rows_[static_cast<size_t>(place)].parent;
     const int32_t row = rows_[static_cast<size_t>(place)].row;
     beginRemoveRows(IndexOfRow(parent), row, row);
@@ -103,7 +107,7 @@ void QorChannelTreeModel::Forget(int32_t place) {
     for (int32_t child = gone.firstChild; child < gone.firstChild + gone.childCount; ++child)
         Forget(child);
     if (gone.item->isChannel)
-        channels_.remove(gone.item->handle);
+        channels_.erase(gone.item->handle);
     if (bold_ == place)
         bold_ = -1;
     gone = Row{};

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 // The animation editor's channel tree as an item model over the engine's channel listing: rows are
@@ -68,7 +69,13 @@ private:
     QorChannelTreeItem root_;
     // The top row (the listing's root) is row 0 of the table.
     std::vector<Row> rows_;
-    QHash<QorChannelHandle, int32_t> channels_;
+    // A standard map: a Qt hash that finds no memory for an insertion ends the program, where a
+    // listing made inside a word must let the word be refused.
+    struct ChannelHash {
+        size_t operator()(const QorChannelHandle& handle) const;
+    };
+    using Channels = std::unordered_map<QorChannelHandle, int32_t, ChannelHash>;
+    Channels channels_;
     int32_t bold_ = -1;
     // Places emptied by RemoveChannel.
     int32_t removed_ = 0;

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <set>
 
 // What Qt's own handlers select (Home, End, Page keys, Ctrl+A) is turned into plain selects and
 // deselects of rows, as the tree's own selection gate does: a range Qt would replace is added to.
@@ -98,14 +99,17 @@ void CQorMultiTreeView::SetItemsSelected(const std::vector<QModelIndex>& indexes
     // One change of the selection model for all: row by row, each change compares the whole
     // selection before and after, which grows with the square of a large selection.
     QItemSelection selection;
-    QSet<QModelIndex> seen;
-    // Looked up in a set: the selection model's own test walks every selected range, once per row.
+    // Looked up in sorted lists: the selection model's own test walks every selected range, once per
+    // row. Standard containers: a Qt hash that finds no memory for an insertion ends the program,
+    // where a tree filled inside a word must let the word be refused.
     const QModelIndexList now = selectionModel()->selectedIndexes();
-    const QSet<QModelIndex> on(now.begin(), now.end());
+    std::vector<QModelIndex> on(now.begin(), now.end());
+    std::sort(on.begin(), on.end());
+    std::set<QModelIndex> seen;
     for (const QModelIndex& index : indexes) {
-        if (!index.isValid() || on.contains(index) == selected || seen.contains(index))
+        if (!index.isValid() || std::binary_search(on.begin(), on.end(), index) == selected ||
+            !seen.insert(index).second)
             continue;
-        seen.insert(index);
         selection.select(index, index);
     }
     const auto changing = seen.size();
@@ -113,7 +117,7 @@ void CQorMultiTreeView::SetItemsSelected(const std::vector<QModelIndex>& indexes
         return;
     gateOpen_ = true;
     // Deselecting every selected row is a plain clear.
-    if (!selected && changing == now.size())
+    if (!selected && changing == on.size())
         selectionModel()->clearSelection();
     else
         selectionModel()->select(selection, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
