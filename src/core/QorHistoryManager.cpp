@@ -76,7 +76,7 @@ void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
     }
     Held& held = held_[heldCount_ - 1];
     held.sequence = record->GetSequence();
-    held.redone = redone;
+    held.by = redone ? HeldBy::kRedo : HeldBy::kEdit;
     if (oldest == record)
         DeleteRecord(record);
     else
@@ -92,7 +92,28 @@ void QorHistoryManager::PushRedo(QorHistoryRecord* record) {
         return;
     if (state_ == kIdle)
         ReleaseHeld();
-    DeleteRecord(Push(redo_, record, 1));
+    // The opposite of the record an undo performs, at a full redo list: the oldest redo record
+    // is kept, so that a redo of the opposite while it is held puts the list back as it was.
+    const bool undone = state_ == kUndoing && performing_ != nullptr && !undo_.empty() &&
+                        undo_.front() == performing_ && static_cast<int64_t>(redo_.size()) >= depth_ && depth_ > 0;
+    if (!undone) {
+        DeleteRecord(Push(redo_, record, 1));
+        UpdateEditMenu();
+        return;
+    }
+    try {
+        ReserveHeld();
+    } catch (...) {
+        DeleteRecord(record);
+        throw;
+    }
+    QorHistoryRecord* oldest = Push(redo_, record, 1);
+    if (oldest != nullptr) {
+        Held& held = held_[heldCount_++];
+        held.sequence = record->GetSequence();
+        held.by = HeldBy::kUndo;
+        held.oldest = oldest;
+    }
     UpdateEditMenu();
 }
 
@@ -111,15 +132,32 @@ QorHistoryRecord* QorHistoryManager::Push(std::deque<QorHistoryRecord*>& list, Q
 }
 
 void QorHistoryManager::ReleaseHeld() {
-    if (holds_ == 0)
-        ReleaseAllHeld();
+    // Inside a hold, only what the pushes before it dropped: the line has changed the lists.
+    ReleaseFirst(holds_ == 0 ? heldCount_ : std::exchange(heldBefore_, 0));
 }
 
 void QorHistoryManager::ReleaseAllHeld() {
+    heldBefore_ = 0;
+    ReleaseFirst(heldCount_);
+}
+
+void QorHistoryManager::ReleaseFirst(size_t count) {
+    count = std::min(count, heldCount_);
+    if (count == 0)
+        return;
     // Out of the held entries before any deletion: a record's destruction may reach back in here.
-    for (size_t i = 0; i < heldCount_; ++i)
+    for (size_t i = 0; i < count; ++i)
         Queue(held_[i]);
-    heldCount_ = 0;
+    // The later entries move up, their deques swapped, which takes no memory.
+    for (size_t i = count; i < heldCount_; ++i) {
+        Held& to = held_[i - count];
+        Held& from = held_[i];
+        std::swap(to.sequence, from.sequence);
+        std::swap(to.by, from.by);
+        std::swap(to.oldest, from.oldest);
+        to.redo.swap(from.redo);
+    }
+    heldCount_ -= count;
     TrimHeld();
     DeletePending();
 }
@@ -144,30 +182,28 @@ void QorHistoryManager::Queue(Held& held) {
     pending_.insert(pending_.end(), held.redo.begin(), held.redo.end());
     held.redo.clear();
     held.sequence = kNoSequence;
-    held.redone = false;
+    held.by = HeldBy::kEdit;
+}
+
+void QorHistoryManager::BeginHold() {
+    // Room to hold what a push drops is made here, where running out refuses a line that has done
+    // nothing yet, rather than in the push of a word under way.
+    ReserveHeld();
+    if (holds_++ == 0)
+        heldBefore_ = heldCount_;
 }
 
 void QorHistoryManager::EndHold() noexcept {
-    if (--holds_ > 0 || heldCount_ < 2)
+    if (--holds_ > 0)
         return;
+    heldBefore_ = 0;
     // The last push stays as outside a hold: a discard of its record still puts back what it dropped.
     try {
-        for (size_t i = 0; i + 1 < heldCount_; ++i)
-            Queue(held_[i]);
+        ReleaseFirst(heldCount_ > 0 ? heldCount_ - 1 : 0);
     } catch (const std::bad_alloc&) {
         // No room to queue them: what is left stays held until the next change of the lists.
         DeletePending();
-        return;
     }
-    Held& first = held_.front();
-    Held& last = held_[heldCount_ - 1];
-    std::swap(first.sequence, last.sequence);
-    std::swap(first.redone, last.redone);
-    std::swap(first.oldest, last.oldest);
-    first.redo.swap(last.redo);
-    heldCount_ = 1;
-    TrimHeld();
-    DeletePending();
 }
 
 QorHistoryManager::Held* QorHistoryManager::FindHeld(const QorHistoryRecord* record) {
@@ -177,6 +213,20 @@ QorHistoryManager::Held* QorHistoryManager::FindHeld(const QorHistoryRecord* rec
         if (held_[i - 1].sequence == record->GetSequence())
             return &held_[i - 1];
     return nullptr;
+}
+
+void QorHistoryManager::PutBackUndone(const QorHistoryRecord* record) {
+    Held* held = FindHeld(record);
+    if (held == nullptr || held->by != HeldBy::kUndo)
+        return;
+    held->sequence = kNoSequence;
+    if (QorHistoryRecord* oldest = std::exchange(held->oldest, nullptr)) {
+        try {
+            redo_.push_back(oldest);
+        } catch (const std::bad_alloc&) {
+            DeleteRecord(oldest);
+        }
+    }
 }
 
 void QorHistoryManager::SealNewest() {
@@ -223,6 +273,8 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
         }
         performing_ = nullptr;
         Erase(list, record);
+        if (state == kRedoing)
+            PutBackUndone(record);
         DeleteRecord(record);
     }
     state_ = kIdle;
@@ -250,7 +302,7 @@ void QorHistoryManager::TakeBackPart(std::deque<QorHistoryRecord*>& list, std::d
         DeleteRecord(pushed);
     }
     // A redo's opposite goes: the oldest undo record its push dropped comes back.
-    if (Held* held = FindHeld(opposite); held != nullptr && held->redone) {
+    if (Held* held = FindHeld(opposite); held != nullptr && held->by == HeldBy::kRedo) {
         held->sequence = kNoSequence;
         if (QorHistoryRecord* oldest = std::exchange(held->oldest, nullptr)) {
             try {
@@ -260,6 +312,7 @@ void QorHistoryManager::TakeBackPart(std::deque<QorHistoryRecord*>& list, std::d
             }
         }
     }
+    PutBackUndone(opposite);
     DeleteRecord(opposite);
 }
 
@@ -339,7 +392,7 @@ void QorHistoryManager::DiscardNewestUndo() {
     undo_.pop_front();
     // Only the newest push is undone by a discard; an earlier one's entry stays for the hold.
     Held* newest = heldCount_ > 0 ? &held_[heldCount_ - 1] : nullptr;
-    const bool restore = newest != nullptr && !newest->redone && newest->sequence == record->GetSequence();
+    const bool restore = newest != nullptr && newest->by == HeldBy::kEdit && newest->sequence == record->GetSequence();
     DeleteRecord(record);
     if (restore) {
         if (newest->oldest != nullptr)
@@ -379,7 +432,7 @@ void QorHistoryManager::TakeBackNewest() {
     // entry stays, emptied, until the hold ends.
     std::deque<QorHistoryRecord*> redo;
     Held* held = FindHeld(record);
-    const bool redone = held != nullptr && held->redone;
+    const bool redone = held != nullptr && held->by == HeldBy::kRedo;
     QorHistoryRecord* oldest = nullptr;
     if (held != nullptr) {
         held->sequence = kNoSequence;
@@ -397,6 +450,7 @@ void QorHistoryManager::TakeBackNewest() {
             while (history.redo_.size() > redoBefore) {
                 QorHistoryRecord* opposite = history.redo_.front();
                 history.redo_.pop_front();
+                history.PutBackUndone(opposite);
                 history.DeleteRecord(opposite);
             }
             if (!redo.empty()) {

@@ -102,12 +102,7 @@ public:
     // until the next change of the lists.
     class Hold {
     public:
-        // Room to hold what a push drops is made here, where running out refuses a line that has
-        // done nothing yet, rather than in the push of a word under way.
-        explicit Hold(QorHistoryManager& history) : history_(history) {
-            history_.ReserveHeld();
-            ++history_.holds_;
-        }
+        explicit Hold(QorHistoryManager& history) : history_(history) { history_.BeginHold(); }
         ~Hold() { history_.EndHold(); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
@@ -142,10 +137,12 @@ private:
     QorHistoryRecord* Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
     // What one push dropped, kept aside. A push while idle (a new edit) drops the oldest undo
     // record at a full list and the whole redo list; a redo's push the oldest undo record, and
-    // its record is undone as by Undo when taken back.
+    // its record is undone as by Undo when taken back; an undo's push the oldest redo record,
+    // which comes back when its record is redone while still held.
+    enum class HeldBy : int8_t { kEdit, kRedo, kUndo };
     struct Held {
         int32_t sequence = kNoSequence; // of the record pushed
-        bool redone = false;
+        HeldBy by = HeldBy::kEdit;
         QorHistoryRecord* oldest = nullptr;
         std::deque<QorHistoryRecord*> redo;
     };
@@ -154,6 +151,9 @@ private:
     void ReleaseHeld();
     // The same whether held or not: the lists are emptied or cut.
     void ReleaseAllHeld();
+    // Deletes what the first count entries hold; the later ones move up.
+    void ReleaseFirst(size_t count);
+    void BeginHold();
     // An empty entry after those in use; the entries beyond what a line of one push needs go.
     void ReserveHeld();
     void TrimHeld() noexcept;
@@ -163,6 +163,8 @@ private:
     void EndHold() noexcept;
     // The entry of what record's push dropped, or null.
     Held* FindHeld(const QorHistoryRecord* record);
+    // The oldest record an undo's push of record dropped from the redo list goes back to its end.
+    void PutBackUndone(const QorHistoryRecord* record);
     // The newest undo record, performed and gone with its opposite.
     void TakeBackNewest();
     void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
@@ -200,6 +202,9 @@ private:
     static constexpr size_t kSpareHeld = 2;
     std::deque<Held> held_;
     size_t heldCount_ = 0;
+    // The entries of pushes before the outermost hold began: they go at the first change of the
+    // lists inside it, as outside a hold.
+    size_t heldBefore_ = 0;
     int32_t holds_ = 0;
     // While a part done is taken back, the record it pushes goes again at once: the list it joins
     // keeps its oldest record meanwhile.

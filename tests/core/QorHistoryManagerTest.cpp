@@ -405,6 +405,8 @@ TEST_F(LinePushesLoseWhatEarlierPushesDropped, TakeBackSinceGivesBackEveryPushOf
         const char* name;
         const char* before; // at depth 3
         const char* line;
+        // After TakeBackSince, as the undo word's own take-back redoes what it undid.
+        const char* putBack = "";
     };
     const Case cases[] = {
         {"one edit", "ppppu", "p"},
@@ -415,6 +417,9 @@ TEST_F(LinePushesLoseWhatEarlierPushesDropped, TakeBackSinceGivesBackEveryPushOf
         {"a redo, then an edit that drops the rest of the redo list", "pppuu", "rp"},
         {"two redos, each dropping the oldest undo step", "pppRR", "rr"},
         {"two redos dropping, then an edit", "pppRR", "rrp"},
+        // The oldest redo step an undo's push dropped comes back behind the others.
+        {"an undo at a full redo list", "pppRRR", "u", "r"},
+        {"two undos at a full redo list", "pppRRR", "uu", "rr"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,6 +432,7 @@ TEST_F(LinePushesLoseWhatEarlierPushesDropped, TakeBackSinceGivesBackEveryPushOf
             const int32_t mark = history.Mark();
             Steps(c.line, "l");
             EXPECT_TRUE(history.TakeBackSince(mark));
+            Steps(c.putBack, "t");
         }
         EXPECT_EQ(Lists(), before);
         EXPECT_EQ(history.GetState(), QorHistoryManager::kIdle);
@@ -445,6 +451,7 @@ TEST_F(LinePushesLoseWhatEarlierPushesDropped, AStepRefusedPartWayKeepsTheOldest
         {"undo at a full undo list", "ppp", "u"},
         {"redo at a full redo list", "pppuuu", "r"},
         {"undo at a full undo list with a redo record", "pppRu", "u"},
+        {"undo at full undo and redo lists", "pppRRR", "u"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,13 +485,12 @@ TEST_F(LinePushesLoseWhatEarlierPushesDropped, WhatTheLineHeldGoesWhenTheOutermo
             history.PushUndo(Record("fourth"));
             history.PushUndo(Record("fifth"));
         }
-        // The inner line has ended, the outer not: everything the pushes dropped is still held,
-        // what the last push before the hold dropped too.
-        EXPECT_EQ(first.destroyed, 0);
+        // The inner line has ended, the outer not: everything the pushes dropped is still held.
+        // What the last push before the hold dropped went with the first change of the lists.
+        EXPECT_EQ(first.destroyed, 1);
         EXPECT_EQ(second.destroyed, 0);
         EXPECT_EQ(third.destroyed, 0);
     }
-    EXPECT_EQ(first.destroyed, 1);
     EXPECT_EQ(second.destroyed, 1);
     EXPECT_EQ(third.destroyed, 0);
     history.DiscardNewestUndo();
