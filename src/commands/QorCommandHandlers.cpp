@@ -13,6 +13,7 @@
 #include "scene/QorWorld.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -92,9 +93,11 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     // A word refused for memory is taken back through the steps it recorded, their evaluations
     // keeping what they can build rather than being refused in turn; the node and resource ids
     // it used are given out again, and so are the numbers of the names it generated.
+    // What every push of the line drops is held as long as its take-back may run.
     global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::TakeBackHook {
+        auto hold = std::make_shared<QorHistoryManager::Hold>(global_.GetHistory());
         const int32_t mark = global_.GetHistory().Mark();
-        return [this, ids = ReadIds(global_), mark] {
+        return [this, ids = ReadIds(global_), mark, hold] {
             QorModifierStack::KeepGoingOutOfMemory keepGoing;
             GiveBackIds(global_, ids, global_.GetHistory().TakeBackSince(mark));
         };

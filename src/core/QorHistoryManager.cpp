@@ -23,7 +23,7 @@ bool Erase(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record) {
 
 } // namespace
 
-QorHistoryManager::QorHistoryManager(QorMessageManager* bus) : bus_(bus) {
+QorHistoryManager::QorHistoryManager(QorMessageManager* bus) : bus_(bus), held_(kSpareHeld) {
     if (bus_ != nullptr)
         bus_->AddClient(this);
     if (QorController::GetUndoSink() == nullptr)
@@ -32,7 +32,7 @@ QorHistoryManager::QorHistoryManager(QorMessageManager* bus) : bus_(bus) {
 }
 
 QorHistoryManager::~QorHistoryManager() {
-    ReleaseHeld();
+    ReleaseAllHeld();
     ClearUndo();
     ClearRedo();
     if (QorController::GetUndoSink() == this)
@@ -44,40 +44,46 @@ QorHistoryManager::~QorHistoryManager() {
 void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
     if (record == nullptr)
         return;
-    if (state_ != kIdle) {
-        QorHistoryRecord* oldest = Push(undo_, record, 0);
-        // The opposite of the record a redo performs: what the depth drops is kept until the next
-        // change of the lists, so that a refusal of the redo's line gives it back.
-        if (state_ == kRedoing && oldest != record && performing_ != nullptr && !redo_.empty() &&
-            redo_.front() == performing_) {
-            lastRedone_ = record;
-            std::swap(redoneOldest_, oldest);
-        }
-        DeleteRecord(oldest);
+    // The opposite of the record a redo performs: what the depth drops is kept, so that a
+    // refusal of the redo's line gives it back, and the record is known for a redo's.
+    const bool redone = state_ == kRedoing && performing_ != nullptr && !redo_.empty() && redo_.front() == performing_;
+    if (state_ != kIdle && !redone) {
+        DeleteRecord(Push(undo_, record, 0));
         UpdateEditMenu();
         return;
     }
-    SealNewest();
-    ReleaseHeld();
+    if (!redone) {
+        SealNewest();
+        ReleaseHeld();
+    }
+    bool entered = false;
     QorHistoryRecord* oldest = nullptr;
     try {
-        if (newRecordHook_)
+        if (newRecordHook_ && !redone)
             newRecordHook_(*record);
-        // A step found later to change nothing is discarded: what this push drops is kept until then.
+        // What this push drops is kept: a step found later to change nothing is discarded, a
+        // refused line taken back.
+        ReserveHeld();
+        ++heldCount_;
+        entered = true;
         oldest = Push(undo_, record, 0);
     } catch (...) {
         // Out of memory before it joined the list: the record goes, and with it what it holds.
+        if (entered)
+            --heldCount_;
         DeleteRecord(record);
         throw;
     }
-    if (oldest == record) {
+    Held& held = held_[heldCount_ - 1];
+    held.sequence = record->GetSequence();
+    held.by = redone ? HeldBy::kRedo : HeldBy::kEdit;
+    if (oldest == record)
         DeleteRecord(record);
-    } else {
-        lastPushed_ = record;
-        if (oldest != nullptr)
-            heldOldest_.push_back(oldest);
-    }
-    heldRedo_.swap(redo_);
+    else
+        held.oldest = oldest;
+    // A redo keeps the redo list: the record it performs is still on it.
+    if (!redone)
+        held.redo.swap(redo_);
     UpdateEditMenu();
 }
 
@@ -86,7 +92,28 @@ void QorHistoryManager::PushRedo(QorHistoryRecord* record) {
         return;
     if (state_ == kIdle)
         ReleaseHeld();
-    DeleteRecord(Push(redo_, record, 1));
+    // The opposite of the record an undo performs, at a full redo list: the oldest redo record
+    // is kept, so that a redo of the opposite while it is held puts the list back as it was.
+    const bool undone = state_ == kUndoing && performing_ != nullptr && !undo_.empty() &&
+                        undo_.front() == performing_ && static_cast<int64_t>(redo_.size()) >= depth_ && depth_ > 0;
+    if (!undone) {
+        DeleteRecord(Push(redo_, record, 1));
+        UpdateEditMenu();
+        return;
+    }
+    try {
+        ReserveHeld();
+    } catch (...) {
+        DeleteRecord(record);
+        throw;
+    }
+    QorHistoryRecord* oldest = Push(redo_, record, 1);
+    if (oldest != nullptr) {
+        Held& held = held_[heldCount_++];
+        held.sequence = record->GetSequence();
+        held.by = HeldBy::kUndo;
+        held.oldest = oldest;
+    }
     UpdateEditMenu();
 }
 
@@ -97,7 +124,7 @@ QorHistoryRecord* QorHistoryManager::Push(std::deque<QorHistoryRecord*>& list, Q
     sequence_ = sequence_ == INT32_MAX ? 0 : sequence_ + 1;
     record->SetRedoFlag(redoFlag);
     list.push_front(record);
-    if (static_cast<int64_t>(list.size()) <= depth_)
+    if (static_cast<int64_t>(list.size()) <= int64_t{depth_} + (overDepth_ ? 1 : 0))
         return nullptr;
     QorHistoryRecord* oldest = list[static_cast<size_t>(depth_)];
     list.erase(list.begin() + depth_);
@@ -105,18 +132,101 @@ QorHistoryRecord* QorHistoryManager::Push(std::deque<QorHistoryRecord*>& list, Q
 }
 
 void QorHistoryManager::ReleaseHeld() {
-    lastPushed_ = nullptr;
-    lastRedone_ = nullptr;
-    if (redoneOldest_ != nullptr)
-        DeleteRecord(std::exchange(redoneOldest_, nullptr));
-    if (heldOldest_.empty() && heldRedo_.empty())
+    // Inside a hold, only what the pushes before it dropped: the line has changed the lists.
+    ReleaseFirst(holds_ == 0 ? heldCount_ : std::exchange(heldBefore_, 0));
+}
+
+void QorHistoryManager::ReleaseAllHeld() {
+    heldBefore_ = 0;
+    ReleaseFirst(heldCount_);
+}
+
+void QorHistoryManager::ReleaseFirst(size_t count) {
+    count = std::min(count, heldCount_);
+    if (count == 0)
         return;
-    // Out of the held lists before any deletion: a record's destruction may reach back in here.
-    pending_.insert(pending_.end(), heldOldest_.begin(), heldOldest_.end());
-    pending_.insert(pending_.end(), heldRedo_.begin(), heldRedo_.end());
-    heldOldest_.clear();
-    heldRedo_.clear();
+    // Out of the held entries before any deletion: a record's destruction may reach back in here.
+    for (size_t i = 0; i < count; ++i)
+        Queue(held_[i]);
+    // The later entries move up, their deques swapped, which takes no memory.
+    for (size_t i = count; i < heldCount_; ++i) {
+        Held& to = held_[i - count];
+        Held& from = held_[i];
+        std::swap(to.sequence, from.sequence);
+        std::swap(to.by, from.by);
+        std::swap(to.oldest, from.oldest);
+        to.redo.swap(from.redo);
+    }
+    heldCount_ -= count;
+    TrimHeld();
     DeletePending();
+}
+
+void QorHistoryManager::ReserveHeld() {
+    if (held_.size() <= heldCount_)
+        held_.emplace_back();
+}
+
+void QorHistoryManager::TrimHeld() noexcept {
+    // Entries beyond what a line of one push needs go; the rest wait, emptied, for the next pushes.
+    while (held_.size() > std::max(heldCount_, kSpareHeld))
+        held_.pop_back();
+}
+
+void QorHistoryManager::Queue(Held& held) {
+    // Each record leaves the entry once queued: one that runs out here leaves none in both.
+    if (held.oldest != nullptr) {
+        pending_.push_back(held.oldest);
+        held.oldest = nullptr;
+    }
+    pending_.insert(pending_.end(), held.redo.begin(), held.redo.end());
+    held.redo.clear();
+    held.sequence = kNoSequence;
+    held.by = HeldBy::kEdit;
+}
+
+void QorHistoryManager::BeginHold() {
+    // Room to hold what a push drops is made here, where running out refuses a line that has done
+    // nothing yet, rather than in the push of a word under way.
+    ReserveHeld();
+    if (holds_++ == 0)
+        heldBefore_ = heldCount_;
+}
+
+void QorHistoryManager::EndHold() noexcept {
+    if (--holds_ > 0)
+        return;
+    heldBefore_ = 0;
+    // The last push stays as outside a hold: a discard of its record still puts back what it dropped.
+    try {
+        ReleaseFirst(heldCount_ > 0 ? heldCount_ - 1 : 0);
+    } catch (const std::bad_alloc&) {
+        // No room to queue them: what is left stays held until the next change of the lists.
+        DeletePending();
+    }
+}
+
+QorHistoryManager::Held* QorHistoryManager::FindHeld(const QorHistoryRecord* record) {
+    if (record == nullptr)
+        return nullptr;
+    for (size_t i = heldCount_; i > 0; --i)
+        if (held_[i - 1].sequence == record->GetSequence())
+            return &held_[i - 1];
+    return nullptr;
+}
+
+void QorHistoryManager::PutBackUndone(const QorHistoryRecord* record) {
+    Held* held = FindHeld(record);
+    if (held == nullptr || held->by != HeldBy::kUndo)
+        return;
+    held->sequence = kNoSequence;
+    if (QorHistoryRecord* oldest = std::exchange(held->oldest, nullptr)) {
+        try {
+            redo_.push_back(oldest);
+        } catch (const std::bad_alloc&) {
+            DeleteRecord(oldest);
+        }
+    }
 }
 
 void QorHistoryManager::SealNewest() {
@@ -163,6 +273,8 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
         }
         performing_ = nullptr;
         Erase(list, record);
+        if (state == kRedoing)
+            PutBackUndone(record);
         DeleteRecord(record);
     }
     state_ = kIdle;
@@ -176,11 +288,13 @@ void QorHistoryManager::TakeBackPart(std::deque<QorHistoryRecord*>& list, std::d
     other.pop_front();
     state_ = state == kUndoing ? kRedoing : kUndoing;
     performing_ = opposite;
+    overDepth_ = true;
     try {
         Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(opposite));
     } catch (...) {
         // What could not be taken back stays; the refusal is answered all the same.
     }
+    overDepth_ = false;
     performing_ = nullptr;
     while (!list.empty() && list.front() != record) {
         QorHistoryRecord* pushed = list.front();
@@ -188,9 +302,9 @@ void QorHistoryManager::TakeBackPart(std::deque<QorHistoryRecord*>& list, std::d
         DeleteRecord(pushed);
     }
     // A redo's opposite goes: the oldest undo record its push dropped comes back.
-    if (opposite == lastRedone_) {
-        lastRedone_ = nullptr;
-        if (QorHistoryRecord* oldest = std::exchange(redoneOldest_, nullptr)) {
+    if (Held* held = FindHeld(opposite); held != nullptr && held->by == HeldBy::kRedo) {
+        held->sequence = kNoSequence;
+        if (QorHistoryRecord* oldest = std::exchange(held->oldest, nullptr)) {
             try {
                 undo_.push_back(oldest);
             } catch (const std::bad_alloc&) {
@@ -198,6 +312,7 @@ void QorHistoryManager::TakeBackPart(std::deque<QorHistoryRecord*>& list, std::d
             }
         }
     }
+    PutBackUndone(opposite);
     DeleteRecord(opposite);
 }
 
@@ -208,17 +323,17 @@ void QorHistoryManager::Clear() {
 }
 
 void QorHistoryManager::ClearUndo() {
-    ReleaseHeld();
+    ReleaseAllHeld();
     ClearList(undo_);
 }
 
 void QorHistoryManager::ClearRedo() {
-    ReleaseHeld();
+    ReleaseAllHeld();
     ClearList(redo_);
 }
 
 void QorHistoryManager::Cleared::Take() {
-    history_.ReleaseHeld();
+    history_.ReleaseAllHeld();
     undo_.swap(history_.undo_);
     redo_.swap(history_.redo_);
 }
@@ -256,7 +371,7 @@ void QorHistoryManager::ClearList(std::deque<QorHistoryRecord*>& list) {
 }
 
 void QorHistoryManager::SetDepth(int32_t depth) {
-    ReleaseHeld();
+    ReleaseAllHeld();
     depth = std::max(depth, 0);
     if (depth >= depth_) {
         depth_ = depth;
@@ -275,14 +390,18 @@ void QorHistoryManager::DiscardNewestUndo() {
         return;
     QorHistoryRecord* record = undo_.front();
     undo_.pop_front();
-    const bool restore = record == lastPushed_;
-    lastPushed_ = nullptr;
+    // Only the newest push is undone by a discard; an earlier one's entry stays for the hold.
+    Held* newest = heldCount_ > 0 ? &held_[heldCount_ - 1] : nullptr;
+    const bool restore = newest != nullptr && newest->by == HeldBy::kEdit && newest->sequence == record->GetSequence();
     DeleteRecord(record);
     if (restore) {
-        undo_.insert(undo_.end(), heldOldest_.begin(), heldOldest_.end());
-        redo_.insert(redo_.end(), heldRedo_.begin(), heldRedo_.end());
-        heldOldest_.clear();
-        heldRedo_.clear();
+        if (newest->oldest != nullptr)
+            undo_.push_back(newest->oldest);
+        redo_.insert(redo_.end(), newest->redo.begin(), newest->redo.end());
+        newest->oldest = nullptr;
+        newest->redo.clear();
+        newest->sequence = kNoSequence;
+        --heldCount_;
     } else {
         ReleaseHeld();
     }
@@ -309,43 +428,47 @@ bool QorHistoryManager::TakeBackSince(int32_t mark) {
 void QorHistoryManager::TakeBackNewest() {
     QorHistoryRecord* record = undo_.front();
     SealNewest();
-    // What its push dropped stays aside while it is performed (Perform would delete it).
-    const bool restore = record == lastPushed_;
-    const bool redone = record == lastRedone_;
-    std::deque<QorHistoryRecord*> oldest;
+    // What its push dropped stays aside while it is performed (Perform would delete it); the
+    // entry stays, emptied, until the hold ends.
     std::deque<QorHistoryRecord*> redo;
-    if (restore) {
-        oldest.swap(heldOldest_);
-        redo.swap(heldRedo_);
+    Held* held = FindHeld(record);
+    const bool redone = held != nullptr && held->by == HeldBy::kRedo;
+    QorHistoryRecord* oldest = nullptr;
+    if (held != nullptr) {
+        held->sequence = kNoSequence;
+        oldest = std::exchange(held->oldest, nullptr);
+        redo.swap(held->redo);
     }
-    QorHistoryRecord* redoneOldest = redone ? std::exchange(redoneOldest_, nullptr) : nullptr;
-    lastPushed_ = nullptr;
-    lastRedone_ = nullptr;
     const size_t redoBefore = redo_.size();
     struct Putback {
         QorHistoryManager& history;
-        std::deque<QorHistoryRecord*>& oldest;
+        QorHistoryRecord* oldest;
         std::deque<QorHistoryRecord*>& redo;
-        QorHistoryRecord* redoneOldest;
         size_t redoBefore;
         ~Putback() {
             // The opposite records go; the lists take back what the push had dropped.
             while (history.redo_.size() > redoBefore) {
                 QorHistoryRecord* opposite = history.redo_.front();
                 history.redo_.pop_front();
+                history.PutBackUndone(opposite);
                 history.DeleteRecord(opposite);
             }
-            history.undo_.insert(history.undo_.end(), oldest.begin(), oldest.end());
-            history.redo_.insert(history.redo_.end(), redo.begin(), redo.end());
-            if (redoneOldest != nullptr) {
+            if (!redo.empty()) {
+                // Emptied by the push: the list it had comes back whole, taking no memory.
+                if (history.redo_.empty())
+                    history.redo_.swap(redo);
+                else
+                    history.redo_.insert(history.redo_.end(), redo.begin(), redo.end());
+            }
+            if (oldest != nullptr) {
                 try {
-                    history.undo_.push_back(redoneOldest);
+                    history.undo_.push_back(oldest);
                 } catch (const std::bad_alloc&) {
-                    history.DeleteRecord(redoneOldest);
+                    history.DeleteRecord(oldest);
                 }
             }
         }
-    } putback{*this, oldest, redo, redoneOldest, redoBefore};
+    } putback{*this, oldest, redo, redoBefore};
     ReleaseHeld();
     state_ = kUndoing;
     performing_ = record;
@@ -444,17 +567,19 @@ void QorHistoryManager::ControllerDestroyed(const QorController* controller) {
     if (deleting_ != nullptr)
         deleting_->ForgetController(controller);
     std::vector<QorHistoryRecord*> dropped;
-    for (std::deque<QorHistoryRecord*>* list : {&undo_, &redo_, &pending_, &heldOldest_, &heldRedo_}) {
-        auto holds = [controller](const QorHistoryRecord* record) { return record->HoldsController(controller); };
-        std::copy_if(list->begin(), list->end(), std::back_inserter(dropped), holds);
-        list->erase(std::remove_if(list->begin(), list->end(), holds), list->end());
+    auto holds = [controller](const QorHistoryRecord* record) { return record->HoldsController(controller); };
+    const auto drop = [&](std::deque<QorHistoryRecord*>& list) {
+        std::copy_if(list.begin(), list.end(), std::back_inserter(dropped), holds);
+        list.erase(std::remove_if(list.begin(), list.end(), holds), list.end());
+    };
+    for (std::deque<QorHistoryRecord*>* list : {&undo_, &redo_, &pending_})
+        drop(*list);
+    for (size_t i = 0; i < heldCount_; ++i) {
+        Held& held = held_[i];
+        drop(held.redo);
+        if (held.oldest != nullptr && holds(held.oldest))
+            dropped.push_back(std::exchange(held.oldest, nullptr));
     }
-    if (redoneOldest_ != nullptr && redoneOldest_->HoldsController(controller)) {
-        dropped.push_back(redoneOldest_);
-        redoneOldest_ = nullptr;
-    }
-    if (std::find(dropped.begin(), dropped.end(), lastRedone_) != dropped.end())
-        lastRedone_ = nullptr;
     // The controller is going: no slot may reach it again, not even the deletion's owned-byte test.
     for (QorHistoryRecord* record : dropped) {
         record->ForgetController(controller);

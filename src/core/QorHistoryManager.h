@@ -36,7 +36,8 @@ public:
 
     // Takes ownership; numbers the record and puts it first. The list keeps its depth by dropping
     // its oldest record. A push while idle drops every redo record. What a push while idle drops is
-    // kept aside until the next change of the lists: DiscardNewestUndo of that record puts it back.
+    // kept aside until the next change of the lists (inside a Hold, until the hold ends):
+    // DiscardNewestUndo of that record puts it back.
     void PushUndo(QorHistoryRecord* record);
     // Called with every record pushed while idle (a new edit, not the opposite of an undo or redo)
     // before it joins the list, so that the agents can note what the record alone does not keep.
@@ -88,12 +89,27 @@ public:
     // What a word that is refused gives back. Mark is the number the next record pushed gets;
     // TakeBackSince performs, newest first, every undo record pushed since the mark and drops
     // the opposite records, as if they had never been pushed: the redo list, and the oldest undo
-    // record the last push dropped, come back as they were. The record a redo pushed is undone
-    // as by Undo instead, its opposite going back onto the redo list where the redo took it
-    // from. False when a record could not be taken back (its performing ran out itself): what is
-    // left stays on the list.
+    // record each push dropped, come back as they were (outside a Hold only the last push's
+    // are still there). The record a redo pushed is undone as by Undo instead, its opposite
+    // going back onto the redo list where the redo took it from. False when a record could not
+    // be taken back (its performing ran out itself): what is left stays on the list.
     int32_t Mark() const { return sequence_; }
     bool TakeBackSince(int32_t mark);
+
+    // A line that may be refused as a whole: while one is held, what every push drops stays aside
+    // (not only the last push's), so that TakeBackSince gives back all of it. Holds nest as the
+    // lines inside a line do; once the outermost ends, only what the last push dropped is kept,
+    // until the next change of the lists.
+    class Hold {
+    public:
+        explicit Hold(QorHistoryManager& history) : history_(history) { history_.BeginHold(); }
+        ~Hold() { history_.EndHold(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        QorHistoryManager& history_;
+    };
 
     int32_t GetDepth() const { return depth_; }
     int32_t GetState() const { return state_; }
@@ -119,8 +135,36 @@ public:
 private:
     // The record the depth pushed out of the list (possibly the record itself at depth 0), or null.
     QorHistoryRecord* Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
-    // Deletes what the last push while idle kept aside: the step is there to stay.
+    // What one push dropped, kept aside. A push while idle (a new edit) drops the oldest undo
+    // record at a full list and the whole redo list; a redo's push the oldest undo record, and
+    // its record is undone as by Undo when taken back; an undo's push the oldest redo record,
+    // which comes back when its record is redone while still held.
+    enum class HeldBy : int8_t { kEdit, kRedo, kUndo };
+    struct Held {
+        int32_t sequence = kNoSequence; // of the record pushed
+        HeldBy by = HeldBy::kEdit;
+        QorHistoryRecord* oldest = nullptr;
+        std::deque<QorHistoryRecord*> redo;
+    };
+    static constexpr int32_t kNoSequence = -1;
+    // Deletes what the pushes kept aside, the steps being there to stay; inside a hold nothing.
     void ReleaseHeld();
+    // The same whether held or not: the lists are emptied or cut.
+    void ReleaseAllHeld();
+    // Deletes what the first count entries hold; the later ones move up.
+    void ReleaseFirst(size_t count);
+    void BeginHold();
+    // An empty entry after those in use; the entries beyond what a line of one push needs go.
+    void ReserveHeld();
+    void TrimHeld() noexcept;
+    // Moves an entry's records to those waiting for deletion, leaving it empty.
+    void Queue(Held& held);
+    // The outermost hold ends: what the pushes before the last one dropped goes.
+    void EndHold() noexcept;
+    // The entry of what record's push dropped, or null.
+    Held* FindHeld(const QorHistoryRecord* record);
+    // The oldest record an undo's push of record dropped from the redo list goes back to its end.
+    void PutBackUndone(const QorHistoryRecord* record);
     // The newest undo record, performed and gone with its opposite.
     void TakeBackNewest();
     void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
@@ -151,13 +195,18 @@ private:
     QorHistoryRecord* deleting_ = nullptr;
     std::function<void(QorHistoryRecord&)> newRecordHook_;
     std::function<bool(QorHistoryRecord&)> sealHook_;
-    // The last record pushed while idle, with the oldest undo record and the redo records its push
-    // dropped, until a discard of it restores them or the next change of the lists deletes them.
-    QorHistoryRecord* lastPushed_ = nullptr;
-    std::deque<QorHistoryRecord*> heldOldest_;
-    std::deque<QorHistoryRecord*> heldRedo_;
-    // The same for the record the last redo pushed, with the oldest undo record its push dropped
-    // (a single slot: keeping it takes no memory while the redo runs).
-    QorHistoryRecord* lastRedone_ = nullptr;
-    QorHistoryRecord* redoneOldest_ = nullptr;
+    // What the pushes dropped, oldest push first, in the first heldCount_ entries: the last push's
+    // only, or inside a hold every push's since the hold began. The entries after them wait empty:
+    // a line of one push, with the push before it still held, takes no memory to hold what it
+    // drops; an entry more is made before its push changes the lists.
+    static constexpr size_t kSpareHeld = 2;
+    std::deque<Held> held_;
+    size_t heldCount_ = 0;
+    // The entries of pushes before the outermost hold began: they go at the first change of the
+    // lists inside it, as outside a hold.
+    size_t heldBefore_ = 0;
+    int32_t holds_ = 0;
+    // While a part done is taken back, the record it pushes goes again at once: the list it joins
+    // keeps its oldest record meanwhile.
+    bool overDepth_ = false;
 };

@@ -100,6 +100,12 @@ struct InjectionRow {
     void (*prepare)(QorGlobal&) = nullptr;
     // A word's own answer when memory runs out, besides the common one.
     const char* memoryText = nullptr;
+    // The depth of the undo and redo lists (0: as the program starts): a small one has every push
+    // drop a step, and what each step of both lists does is checked after a refusal too.
+    int32_t depth = 0;
+    // A script's answer when one of its statements is refused alone (the others done, as a script
+    // goes on after any failing statement): only a refusal of the whole line is checked.
+    const char* statementText = nullptr;
 };
 
 void PrintTo(const InjectionRow& row, std::ostream* out) {
@@ -156,10 +162,15 @@ const std::map<std::string, std::string> kSources = {
     {"tri.3ds", File3DS()},
     {"sort.ysl", "sort;\n"},
     {"rename.ysl", "rename \"Z\";\n"},
+    {"edits.ysl", "create polycube \"D\";\ncreate polycube \"E\";\n"},
+    {"redos.ysl", "redo;\nredo;\n"},
 };
 
 // The answer of a run one of whose lines was refused.
 constexpr const char* kScriptErrors = "The script executed with errors...";
+// Three steps made at a depth of two: the oldest is gone, the undo list full.
+const std::vector<std::string> kThreeCubes = {"create polycube \"A\"", "create polycube \"B\"",
+                                              "create polycube \"C\""};
 
 const std::vector<std::string> kSavedSources = {"materials.create \"M\"",    "materials.save \"%in/m.mat\"",
                                                 "textures.create \"T\"",     "textures.save \"%in/t.tex\"",
@@ -397,6 +408,15 @@ const InjectionRow kRows[] = {
     {"materials_load", {"materials.create \"M\""}, "materials.load \"%in/m.mat\""},
     {"textures_load", {"textures.create \"T\""}, "textures.load \"%in/t.tex\""},
     {"shaders_load", kBoundMaterial, "shaders.load \"%in/s.shd\""},
+    // A line refused whole gives back what each of its pushes dropped: the first edit the redo
+    // list, the second the oldest undo step; each redo's step goes back onto the redo list.
+    {"runscript_two_edits", With(kThreeCubes, {"undo"}), "runscript -file \"%in/edits.ysl\"", false, nullptr, nullptr,
+     2, kScriptErrors},
+    {"runscript_two_redos", With(kThreeCubes, {"undo", "undo"}), "runscript -file \"%in/redos.ysl\"", false, nullptr,
+     nullptr, 2, kScriptErrors},
+    // Refused part-way, the step is taken back by a push onto its own full list: its oldest stays.
+    {"redo_full_redo_list", With(kThreeCubes, {"undo", "undo"}), "redo", false, nullptr, nullptr, 2},
+    {"undo_full_undo_list", kThreeCubes, "undo", false, nullptr, nullptr, 2},
 };
 
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
@@ -425,6 +445,7 @@ protected:
     }
     bool Prepare(const InjectionRow& row) {
         bool ready = Run("new").done;
+        global.GetHistory().SetDepth(row.depth > 0 ? row.depth : QorHistoryManager::kDefaultDepth);
         // The class words forget their current resources and mode, as a script run starts.
         global.GetInterpreter()->Reset();
         for (const std::string& line : row.setup)
@@ -489,6 +510,24 @@ protected:
             steps.push_back("redo " + record->GetDescription().ToStdString());
         return steps;
     }
+    // What each step of both lists does: the scene after every undo down the undo list, every
+    // redo up through both lists and every undo back to where it began.
+    std::vector<std::vector<uint8_t>> Walk() {
+        const QorHistoryManager& history = global.GetHistory();
+        const int32_t undos = history.GetUndoCount();
+        const int32_t redos = history.GetRedoCount();
+        std::vector<std::vector<uint8_t>> scenes{Scene()};
+        const auto step = [&](const char* word, int32_t times) {
+            for (int32_t i = 0; i < times; ++i) {
+                Expect(Run(word).done, std::string(word) + " answers");
+                scenes.push_back(Scene());
+            }
+        };
+        step("undo", undos);
+        step("redo", undos + redos);
+        step("undo", redos);
+        return scenes;
+    }
     // What no scene saves but the class words keep: their current resources and the materials'
     // mode, the same after a refusal as before the word.
     std::string ClassWordState() {
@@ -524,6 +563,11 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
     const auto run = [&] {
         stage_ = "the run counted";
         Expect(Prepare(row), "the scene is made");
+        std::vector<std::vector<uint8_t>> walkBefore;
+        if (row.depth > 0) {
+            walkBefore = Walk();
+            Expect(Prepare(row), "the scene is made again");
+        }
         const std::string line = Line(row);
         int64_t total = 0;
         Expect(RunArmed(line, 0).done, "the word answers");
@@ -554,7 +598,8 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
             const std::vector<std::string> stepsBefore = Steps();
             const std::string state = ClassWordState();
             const Outcome outcome = RunArmed(line, k);
-            if (!outcome.done) {
+            const bool statementAlone = row.statementText != nullptr && outcome.text == row.statementText;
+            if (!outcome.done && !statementAlone) {
                 ++refusals;
                 Expect(outcome.text == QorMemoryRoom::kNoMemory ||
                            (row.memoryText != nullptr && outcome.text == row.memoryText),
@@ -571,9 +616,11 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
                        "the folder holds" + Names(written) + ", not as before the word" + Names(writtenBefore));
                 const std::string idsAfter = NextIds(row);
                 Expect(idsAfter == idsBefore, "the next ids are " + idsAfter + ", not " + idsBefore);
+                if (row.depth > 0)
+                    Expect(Walk() == walkBefore, "each step of both lists does what it did before the word");
                 Expect(Run("undo").done && Run("redo").done, "undo and redo answer");
             }
-            if (outcome.done && !row.repeats)
+            if ((outcome.done || statementAlone) && !row.repeats)
                 Expect(Prepare(row), "the scene is made again");
             const Outcome again = Run(line);
             Expect(again.done, "the word answers again: \"" + again.text + "\" after \"" + outcome.text + "\"");

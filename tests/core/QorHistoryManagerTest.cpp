@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,153 @@ TEST_F(HistoryTest, RedoTakenBackKeepsItsStepOnTheRedoSide) {
         EXPECT_EQ(steps(), before);
         EXPECT_EQ(history.GetState(), QorHistoryManager::kIdle);
     }
+}
+
+// A line refused whole after several pushes: what every push dropped comes back, not the last
+// push's only, and each redo's step goes back onto the redo list. Lists of a small depth, made by
+// a sequence of steps before the line ('p' a new edit, 'u' an undo, 'r' a redo, 'R' a redo record
+// pushed while idle, which no agent does but fills both lists past their depth together).
+class LinePushesLoseWhatEarlierPushesDropped : public HistoryTest {
+protected:
+    LinePushesLoseWhatEarlierPushesDropped() {
+        // The opposite of a record says what the record says, so that both lists read alike
+        // once a step has gone to the other side and back.
+        agent.onRecord = [this](QorHistoryRecord* record) {
+            QorHistoryRecord* opposite = Record(record->GetDescription().ToStdString().c_str());
+            if (history.GetState() == QorHistoryManager::kRedoing)
+                history.PushUndo(opposite);
+            else
+                history.PushRedo(opposite);
+            if (failNext) {
+                failNext = false;
+                throw std::bad_alloc();
+            }
+        };
+    }
+    void Steps(const std::string& steps, const std::string& prefix) {
+        for (const char step : steps) {
+            const std::string name = prefix + std::to_string(++made);
+            if (step == 'p')
+                history.PushUndo(Record(name.c_str()));
+            else if (step == 'R')
+                history.PushRedo(Record(name.c_str()));
+            else if (step == 'u')
+                history.Undo();
+            else if (step == 'r')
+                history.Redo();
+        }
+    }
+    std::vector<std::string> Lists() const {
+        std::vector<std::string> all;
+        for (int i = 0; i < history.GetUndoCount(); ++i)
+            all.push_back("undo " + history.GetUndoAt(i)->GetDescription().ToStdString());
+        for (int i = 0; i < history.GetRedoCount(); ++i)
+            all.push_back("redo " + history.GetRedoAt(i)->GetDescription().ToStdString());
+        return all;
+    }
+
+    bool failNext = false;
+    int made = 0;
+};
+
+TEST_F(LinePushesLoseWhatEarlierPushesDropped, TakeBackSinceGivesBackEveryPushOfTheLine) {
+    struct Case {
+        const char* name;
+        const char* before; // at depth 3
+        const char* line;
+        // After TakeBackSince, as the undo word's own take-back redoes what it undid.
+        const char* putBack = "";
+    };
+    const Case cases[] = {
+        {"one edit", "ppppu", "p"},
+        {"two edits: the redo list, then the oldest undo step", "ppppu", "pp"},
+        {"three edits at a full list", "ppp", "ppp"},
+        {"two redos", "pppuu", "rr"},
+        {"three redos", "pppuuu", "rrr"},
+        {"a redo, then an edit that drops the rest of the redo list", "pppuu", "rp"},
+        {"two redos, each dropping the oldest undo step", "pppRR", "rr"},
+        {"two redos dropping, then an edit", "pppRR", "rrp"},
+        // The oldest redo step an undo's push dropped comes back behind the others.
+        {"an undo at a full redo list", "pppRRR", "u", "r"},
+        {"two undos at a full redo list", "pppRRR", "uu", "rr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history.SetDepth(3);
+        history.Clear();
+        Steps(c.before, "s");
+        const std::vector<std::string> before = Lists();
+        {
+            const QorHistoryManager::Hold hold(history);
+            const int32_t mark = history.Mark();
+            Steps(c.line, "l");
+            EXPECT_TRUE(history.TakeBackSince(mark));
+            Steps(c.putBack, "t");
+        }
+        EXPECT_EQ(Lists(), before);
+        EXPECT_EQ(history.GetState(), QorHistoryManager::kIdle);
+    }
+}
+
+// A step refused part-way is taken back by performing its opposite, which pushes onto the step's
+// own list while the step is still there: at a full list that push must not cost the oldest step.
+TEST_F(LinePushesLoseWhatEarlierPushesDropped, AStepRefusedPartWayKeepsTheOldestOfItsFullList) {
+    struct Case {
+        const char* name;
+        const char* before; // at depth 3
+        const char* word;
+    };
+    const Case cases[] = {
+        {"undo at a full undo list", "ppp", "u"},
+        {"redo at a full redo list", "pppuuu", "r"},
+        {"undo at a full undo list with a redo record", "pppRu", "u"},
+        {"undo at full undo and redo lists", "pppRRR", "u"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history.SetDepth(3);
+        history.Clear();
+        Steps(c.before, "s");
+        const std::vector<std::string> before = Lists();
+        failNext = true;
+        EXPECT_THROW(Steps(c.word, "w"), std::bad_alloc);
+        EXPECT_EQ(Lists(), before);
+        EXPECT_EQ(history.GetState(), QorHistoryManager::kIdle);
+    }
+}
+
+// Held only while the line may still be refused: once the outermost hold ends, what the earlier
+// pushes dropped is deleted, and the last push's stays for a discard of its record, as outside a
+// hold.
+TEST_F(LinePushesLoseWhatEarlierPushesDropped, WhatTheLineHeldGoesWhenTheOutermostHoldEnds) {
+    history.SetDepth(2);
+    agent.onRecord = nullptr;
+    Target& first = targets.emplace_back();
+    Target& second = targets.emplace_back();
+    Target& third = targets.emplace_back();
+    history.PushUndo(Record("first", &first));
+    history.PushUndo(Record("second", &second));
+    history.PushUndo(Record("third", &third));
+    {
+        const QorHistoryManager::Hold outer(history);
+        {
+            const QorHistoryManager::Hold inner(history);
+            history.PushUndo(Record("fourth"));
+            history.PushUndo(Record("fifth"));
+        }
+        // The inner line has ended, the outer not: everything the pushes dropped is still held.
+        // What the last push before the hold dropped went with the first change of the lists.
+        EXPECT_EQ(first.destroyed, 1);
+        EXPECT_EQ(second.destroyed, 0);
+        EXPECT_EQ(third.destroyed, 0);
+    }
+    EXPECT_EQ(second.destroyed, 1);
+    EXPECT_EQ(third.destroyed, 0);
+    history.DiscardNewestUndo();
+    EXPECT_EQ(UndoDescriptions(), (std::vector<std::string>{"fourth", "third"}));
+    history.PushUndo(Record("sixth"));
+    history.PushUndo(Record("seventh"));
+    EXPECT_EQ(third.destroyed, 1);
 }
 
 // Only the last push is given back: a step that stays (a further push, an undo) makes what its
