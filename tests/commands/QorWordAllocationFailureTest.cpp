@@ -112,6 +112,10 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::vector<
 const std::vector<std::string> kBooleanScene =
     With(kPlane, {"trcollapse", "create polycube \"C\"", "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""});
 
+// A small sphere under a twist, its caps empty.
+const std::vector<std::string> kSphere = {"create polysphere \"Ball\"", "trselectctr", "trsetvalue vsegments 4",
+                                          "trsetvalue hsegments 4", "tradd twist"};
+
 // A material bound to a shader of one input.
 const std::vector<std::string> kBoundMaterial = {"shaders.create \"S\"", "shaders.input float Rough 0.5",
                                                  "materials.create \"M\"", "materials.setshader \"S\""};
@@ -261,6 +265,14 @@ const InjectionRow kRows[] = {
     // a refused redo leaves its step on the redo list.
     {"undo_trcollapse", With(kPlane, {"tradd bend", "trcollapse"}), "undo", false},
     {"redo_trcollapse", With(kPlane, {"tradd bend", "trcollapse", "undo"}), "redo", false},
+    // A sphere's collapse takes its empty caps' surface records out; its undo puts them back and its
+    // redo takes them out again, the stack and the list changing together or not at all.
+    {"trcollapse_caps", kSphere, "trcollapse", false},
+    {"trcollapseall_caps", kSphere, "trcollapseall", false},
+    {"undo_trcollapse_caps", With(kSphere, {"trcollapse"}), "undo", false},
+    {"redo_trcollapse_caps", With(kSphere, {"trcollapse", "undo"}), "redo", false},
+    {"undo_trcollapseall_caps", With(kSphere, {"trcollapseall"}), "undo", false},
+    {"redo_trcollapseall_caps", With(kSphere, {"trcollapseall", "undo"}), "redo", false},
     {"trrename", With(kPlane, {"tradd bend"}), "trrename \"Bent\""},
     {"trkey", With(kPlane, {"tradd bend", "time 10", "trsetvalue angle 30"}), "trkey"},
     // The keys set before the step noted them are put back.
