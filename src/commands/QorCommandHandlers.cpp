@@ -13,6 +13,7 @@
 #include "scene/QorWorld.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -92,10 +93,18 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     // A word refused for memory is taken back through the steps it recorded, their evaluations
     // keeping what they can build rather than being refused in turn; the node and resource ids
     // it used are given out again, and so are the numbers of the names it generated.
+    // The results the take-back builds again (of stages the word took apart, or of a flag it put
+    // back) are filed under the ids results lost in the word, for as long as the line lasts.
     global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::TakeBackHook {
         const int32_t mark = global_.GetHistory().Mark();
-        return [this, ids = ReadIds(global_), mark] {
+        QorResourceManager* resources =
+            global_.GetWorld() != nullptr ? global_.GetWorld()->GetResourceManager() : nullptr;
+        auto freed = resources != nullptr ? std::make_shared<QorResourceManager::FreedResultsNote>(*resources)
+                                          : std::shared_ptr<QorResourceManager::FreedResultsNote>();
+        return [this, ids = ReadIds(global_), mark, freed = std::move(freed)] {
             QorModifierStack::KeepGoingOutOfMemory keepGoing;
+            if (freed)
+                freed->Reuse();
             GiveBackIds(global_, ids, global_.GetHistory().TakeBackSince(mark));
         };
     });

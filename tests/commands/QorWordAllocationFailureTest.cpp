@@ -41,6 +41,7 @@
 #include <map>
 #include <new>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -374,6 +375,15 @@ const InjectionRow kRows[] = {
     {"shaders_load", kBoundMaterial, "shaders.load \"%in/s.shd\""},
 };
 
+// The rows whose refusal still leaves the next resource id moved on: a collapse, a removal of a
+// stage and the undo and redo of a collapse, whose stack holds a result filed under an id taken in
+// the refused word.
+const std::set<std::string> kResultIdsMoveOn = {
+    "trcollapse",           "trcollapse_boolean",   "trcollapseall",           "trremove",
+    "undo_trcollapse",      "redo_trcollapse",      "trcollapse_caps",         "trcollapseall_caps",
+    "undo_trcollapse_caps", "redo_trcollapse_caps", "undo_trcollapseall_caps", "redo_trcollapseall_caps",
+};
+
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
 // this many: the word refused once its step is recorded (the command history, its messages).
 constexpr int64_t kEveryUpTo = 300;
@@ -432,11 +442,11 @@ protected:
             if (entry.is_regular_file())
                 std::filesystem::remove(entry.path());
     }
-    // The ids the scene hands out next, and for an import or a load its resource list's too: a word
-    // of the stack keeps the resource ids its cached results took.
+    // The ids the scene and its resource list hand out next: a refused word's cached results give
+    // theirs back too, but for the rows whose results still keep the ids they took.
     std::string NextIds(const InjectionRow& row) const {
         std::string ids = std::to_string(global.GetWorld()->GetNextId());
-        if (row.word.starts_with("import") || row.word.find(".load ") != std::string::npos)
+        if (!kResultIdsMoveOn.contains(row.name))
             ids += ", " + std::to_string(global.GetResourceManager().GetNextId());
         return ids;
     }
