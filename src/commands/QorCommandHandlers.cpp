@@ -93,12 +93,17 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     // A word refused for memory is taken back through the steps it recorded, their evaluations
     // keeping what they can build rather than being refused in turn; the node and resource ids
     // it used are given out again, and so are the numbers of the names it generated.
-    // What every push of the line drops is held as long as its take-back may run.
+    // What every push of the line drops is held as long as its take-back may run. The results the
+    // take-back builds again (of stages the word took apart, or of a flag it put back) are filed
+    // under the ids results lost in the word, for as long as the line lasts.
     global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::TakeBackHook {
         auto hold = std::make_shared<QorHistoryManager::Hold>(global_.GetHistory());
         const int32_t mark = global_.GetHistory().Mark();
-        return [this, ids = ReadIds(global_), mark, hold] {
+        // The global's, which outlives any scene the line may replace.
+        auto freed = std::make_shared<QorResourceManager::FreedResultsNote>(global_.GetResourceManager());
+        return [this, ids = ReadIds(global_), mark, hold, freed] {
             QorModifierStack::KeepGoingOutOfMemory keepGoing;
+            freed->Reuse();
             GiveBackIds(global_, ids, global_.GetHistory().TakeBackSince(mark));
         };
     });

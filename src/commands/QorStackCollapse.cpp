@@ -7,6 +7,7 @@
 #include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorWorldNode.h"
 
 #include <memory>
@@ -33,6 +34,11 @@ bool CollapseStack(QorGlobal& global, QorWorldNode& node, bool all, QorString* r
         record->SetModifier(i, stack.GetEntry(i)->modifier);
     // A failed collapse changes nothing, so it leaves no step in the history.
     record->SetInt(0, stack.GetNextEntryId());
+    // Room for every record the collapse may take out, with its index: once the stack has changed,
+    // filling the step takes no memory.
+    const int32_t records = node.GetSurfaceInfos().GetCount();
+    record->ReserveSurfaceInfos(records);
+    record->ReserveInts(records + 1);
     std::vector<std::pair<int32_t, QorSurfaceInfo*>> taken;
     if (!stack.Collapse(all ? nullptr : current, &taken, refusal))
         return false;

@@ -157,6 +157,11 @@ public:
     int32_t GetLightFXCount() const { return Count(lightFX_); }
     int32_t GetKeyStepCount() const { return Count(keySteps_); }
 
+    // Room for count slots of the surface-info array and of the int array: setting them then takes
+    // no memory, for a step filled in once what it records has changed.
+    void ReserveSurfaceInfos(int count) { Reserve(surfaceInfos_, count); }
+    void ReserveInts(int count) { Reserve(ints_, count); }
+
     // True when a slot holds the controller (live or copy).
     bool HoldsController(const QorController* controller) const;
     // Empties every slot that holds the controller, without deleting it: for a live controller
@@ -204,6 +209,10 @@ private:
     }
 
     template <typename S> static int32_t Count(const std::vector<S>& list) { return static_cast<int32_t>(list.size()); }
+    template <typename S> static void Reserve(std::vector<S>& list, int count) {
+        if (count > 0)
+            list.reserve(static_cast<size_t>(count));
+    }
     static void SetCounted(std::vector<CountedSlot>& slots, int index, void* object, QorBaseClass* root);
     static void SetOwned(std::vector<OwnedSlot>& slots, int index, void* object, void (*dispose)(void*));
     static void* CountedAt(const std::vector<CountedSlot>& slots, int index);

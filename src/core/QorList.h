@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // The engine's container: a singly linked list of element pointers. A cursor remembers the node
@@ -139,6 +140,19 @@ public:
             each(item);
             node = next;
         }
+    }
+
+    // Exchanges the elements with the other list's; never allocates. An order built aside in a
+    // list of its own and swapped in changes nothing when building it runs out of memory.
+    void Swap(QorList& other) {
+        if (&other == this)
+            return;
+        std::scoped_lock lock(lock_, other.lock_);
+        std::swap(head_, other.head_);
+        std::swap(tail_, other.tail_);
+        std::swap(count_, other.count_);
+        ResetCursor();
+        other.ResetCursor();
     }
 
     // Index of the last element reached by index, -1 when none (after any change to the list).

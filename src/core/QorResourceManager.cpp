@@ -62,11 +62,44 @@ int32_t QorResourceManager::Add(QorResource* resource) {
             addedWhileLoading_.push_back(resource);
         return id;
     }
+    // A refused word's result is filed again under an id a result lost in the word.
+    if (reuseFreed_ && !resource->IsPersistent()) {
+        const auto lowest = std::min_element(freedResults_.begin(), freedResults_.end());
+        if (lowest != freedResults_.end() && FindFiled(*lowest) == nullptr) {
+            const int32_t id = *lowest;
+            const int32_t filed = AddWithId(resource, id);
+            if (filed == id)
+                freedResults_.erase(lowest);
+            return filed;
+        }
+    }
     // Ids are never handed out twice: once the last one is gone, nothing more is filed.
     if (nextId_ == INT32_MAX)
         return -1;
     const int32_t id = nextId_++;
     return AddWithId(resource, id);
+}
+
+QorResourceManager::FreedResultsNote::FreedResultsNote(QorResourceManager& manager)
+    : manager_(manager), below_(manager.nextId_), outerBelow_(manager.freedBelow_), outerReuse_(manager.reuseFreed_) {
+    size_t filed = 0;
+    for (const QorRankedList<QorResource>& list : manager.kindLists_)
+        filed += static_cast<size_t>(list.GetCount());
+    // Only ids filed now are noted: this is room for every one of them.
+    manager.freedResults_.reserve(manager.freedResults_.size() + filed);
+    ++manager.freedNotes_;
+    manager.freedBelow_ = below_;
+}
+
+QorResourceManager::FreedResultsNote::~FreedResultsNote() {
+    manager_.reuseFreed_ = outerReuse_;
+    manager_.freedBelow_ = outerBelow_;
+    if (--manager_.freedNotes_ == 0)
+        manager_.freedResults_.clear();
+}
+
+void QorResourceManager::FreedResultsNote::Reuse() {
+    manager_.reuseFreed_ = true;
 }
 
 int32_t QorResourceManager::AddWithId(QorResource* resource, int32_t id) {
@@ -287,6 +320,10 @@ bool QorResourceManager::Remove(int32_t id) {
     QorResource* resource = FindFiled(id);
     if (resource == nullptr)
         return false;
+    // Reserved when the note was taken: noting takes no memory.
+    if (freedNotes_ > 0 && id < freedBelow_ && !resource->IsPersistent() &&
+        freedResults_.size() < freedResults_.capacity())
+        freedResults_.push_back(id);
     Unfile(resource);
     // Out of the manager whatever the notice meets: the removal is whole before anyone hears of it.
     const struct Releaser {
@@ -606,6 +643,8 @@ void QorResourceManager::Clear() {
     nextId_ = firstId_;
     persistentHigh_ = 0;
     forcedId_ = -1;
+    // The ids start again: none a result lost before stands for anything now.
+    freedResults_.clear();
     loading_ = false;
     addedWhileLoading_.clear();
     for (QorResource* resource : filed)

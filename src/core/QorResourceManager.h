@@ -164,6 +164,28 @@ public:
     // have. Nothing when a filed resource holds one or a persistent one has (a file may name it).
     void GiveBackIds(int32_t nextId);
     bool IsLoading() const { return loading_; }
+
+    // The ids evaluation results lose in a word, for the word's refusal to file the results it
+    // makes again under them: the stages a refused word took apart are built anew, and ids taken
+    // for them would keep the next id moved on past what the word gave back. A note held for each
+    // line (nested ones too) remembers the ids below the next id at its start that results lose
+    // while any note is held; room for them is reserved when it is taken, so that a removal never
+    // allocates for it. Once Reuse is called, results filed while the note is held take the lowest
+    // of those ids that is free, before a new one. The ids are forgotten when the last note goes.
+    class FreedResultsNote {
+    public:
+        explicit FreedResultsNote(QorResourceManager& manager);
+        ~FreedResultsNote();
+        FreedResultsNote(const FreedResultsNote&) = delete;
+        FreedResultsNote& operator=(const FreedResultsNote&) = delete;
+        void Reuse();
+
+    private:
+        QorResourceManager& manager_;
+        int32_t below_;
+        int32_t outerBelow_;
+        bool outerReuse_;
+    };
     // The world whose camera, light, Object and curves resources a scene being read creates.
     void SetWorld(QorWorldLookup* world) { world_ = world; }
     QorWorldLookup* GetWorld() const { return world_; }
@@ -245,6 +267,11 @@ private:
     int32_t persistentHigh_ = 0;
     int32_t forcedId_ = -1;
     bool loading_ = false;
+    // The noted ids results lost (FreedResultsNote), and the state of the newest note.
+    std::vector<int32_t> freedResults_;
+    int32_t freedNotes_ = 0;
+    int32_t freedBelow_ = 0;
+    bool reuseFreed_ = false;
     // Resources filed by Add while a scene is read (from inside a record's Load): taken out again
     // when the read fails.
     std::vector<QorResource*> addedWhileLoading_;

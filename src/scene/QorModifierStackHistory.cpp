@@ -284,11 +284,14 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record,
         std::vector<std::pair<int32_t, QorSurfaceInfo*>> put;
         put.reserve(static_cast<size_t>(record.GetSurfaceInfoCount()));
         for (int32_t r = 0, named = 0; r < record.GetSurfaceInfoCount(); ++r) {
-            if (const QorSurfaceInfo* info = record.GetSurfaceInfo(r))
+            if (QorSurfaceInfo* info = record.GetSurfaceInfo(r)) {
                 opposite->SetInt(++named, info->GetId());
+                put.emplace_back(record.GetInt(r + 1), info);
+            }
         }
-        // The folded stages go in before the constructor leaves: an insertion that runs out takes
-        // those put in before it out again, leaving the stack as it was.
+        // The folded stages go in before the constructor leaves, and the records last: an
+        // insertion that runs out takes those put in before it out again, leaving the stack and
+        // the list as they were.
         const int32_t nextEntryId = stack.GetNextEntryId();
         std::vector<QorModifier*> restored;
         restored.reserve(static_cast<size_t>(count));
@@ -299,6 +302,7 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record,
                     restored.push_back(held);
                 }
             }
+            node->GetSurfaceInfos().InsertTaken(put);
         } catch (...) {
             for (QorModifier* held : restored)
                 Unrestore(stack, held);
@@ -306,20 +310,19 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record,
             stack.SetCurrentEntryId(currentBefore);
             throw;
         }
+        // The list owns the records now.
+        for (int32_t r = 0; r < record.GetSurfaceInfoCount(); ++r) {
+            if (QorSurfaceInfo* info = record.GetSurfaceInfo(r)) {
+                info->SetOwnedByRecord(false);
+                record.SetSurfaceInfo(r, nullptr);
+            }
+        }
         for (QorModifier* held : restored)
             held->MarkRestored();
         // Its resource leaves the scene with it, and comes back when a redo puts it back.
         constructor->MarkDeleted();
         constructor->SetHidden(true);
         stack.Remove(constructor);
-        for (int32_t r = 0; r < record.GetSurfaceInfoCount(); ++r) {
-            if (QorSurfaceInfo* info = record.GetSurfaceInfo(r)) {
-                info->SetOwnedByRecord(false);
-                put.emplace_back(record.GetInt(r + 1), info);
-                record.SetSurfaceInfo(r, nullptr);
-            }
-        }
-        node->GetSurfaceInfos().InsertTaken(put);
         if (record.GetIntCount() > 0)
             stack.SetNextEntryId(record.GetInt(0));
         break;
@@ -345,8 +348,26 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record,
         for (int32_t i = 0; i < k; ++i)
             opposite->SetModifier(i, folded[static_cast<size_t>(i)]);
         opposite->SetInt(0, stack.GetNextEntryId());
-        // The constructor goes in before the folded stages leave: one that runs out changes nothing.
+        // The opposite has room for the records that leave before anything changes.
+        QorSurfaceInfoList& infos = node->GetSurfaceInfos();
+        std::unordered_set<int32_t> ids;
+        for (int32_t i = 1; i < record.GetIntCount(); ++i)
+            ids.insert(record.GetInt(i));
+        opposite->ReserveSurfaceInfos(infos.GetCount());
+        opposite->ReserveInts(infos.GetCount() + 1);
+        // The constructor goes in before the folded stages leave and the records go: one that runs
+        // out, or a list that does, changes nothing.
+        const int32_t nextEntryId = stack.GetNextEntryId();
         Restore(stack, constructor, 0);
+        std::vector<std::pair<int32_t, QorSurfaceInfo*>> taken;
+        try {
+            taken = infos.TakeByIds(ids);
+        } catch (...) {
+            Unrestore(stack, constructor);
+            stack.SetNextEntryId(nextEntryId);
+            stack.SetCurrentEntryId(currentBefore);
+            throw;
+        }
         constructor->MarkRestored();
         for (QorModifier* modifier : folded) {
             modifier->UnlinkSources();
@@ -354,10 +375,6 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record,
             modifier->MarkDeleted();
             stack.Remove(modifier);
         }
-        std::unordered_set<int32_t> ids;
-        for (int32_t i = 1; i < record.GetIntCount(); ++i)
-            ids.insert(record.GetInt(i));
-        const std::vector<std::pair<int32_t, QorSurfaceInfo*>> taken = node->GetSurfaceInfos().TakeByIds(ids);
         for (size_t k = 0; k < taken.size(); ++k) {
             taken[k].second->SetOwnedByRecord(true);
             opposite->SetSurfaceInfo(static_cast<int>(k), taken[k].second);

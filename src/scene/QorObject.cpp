@@ -160,44 +160,40 @@ QorObject::TakeSurfacesByInfoIds(const std::unordered_set<int32_t>& infoIds) {
     std::vector<std::pair<int32_t, QorSurface*>> taken;
     if (infoIds.empty())
         return taken;
-    // The list is rebuilt from the surfaces that stay: one pass, however many go.
-    std::vector<QorSurface*> kept;
-    kept.reserve(static_cast<size_t>(surfaces_.GetCount()));
+    // The surfaces that stay are linked into a list of their own, swapped in once whole: one pass,
+    // however many go, and a list that runs out of memory meanwhile is left as it was.
+    QorList<QorSurface> kept;
     for (int i = 0; i < surfaces_.GetCount(); ++i) {
         QorSurface* surface = surfaces_.GetAt(i);
         if (infoIds.count(surface->GetSurfaceInfoId()) != 0)
             taken.emplace_back(i, surface);
         else
-            kept.push_back(surface);
+            kept.Append(surface);
     }
     if (taken.empty())
         return taken;
-    surfaces_.RemoveAll(false);
-    for (QorSurface* surface : kept)
-        surfaces_.Append(surface);
+    surfaces_.Swap(kept);
     return taken;
 }
 
 void QorObject::InsertTakenSurfaces(const std::vector<std::pair<int32_t, QorSurface*>>& taken) {
     if (taken.empty())
         return;
-    std::vector<QorSurface*> staying;
-    staying.reserve(static_cast<size_t>(surfaces_.GetCount()));
-    for (int i = 0; i < surfaces_.GetCount(); ++i)
-        staying.push_back(surfaces_.GetAt(i));
-    surfaces_.RemoveAll(false);
+    // The new order is linked aside and swapped in once whole: a list that runs out of memory
+    // meanwhile is left as it was.
+    QorList<QorSurface> order;
     size_t next = 0;
-    const auto append = [&](QorSurface* surface) {
-        surface->SetOwnerObjectId(GetId());
-        surfaces_.Append(surface);
-    };
-    for (QorSurface* surface : staying) {
-        while (next < taken.size() && taken[next].first <= surfaces_.GetCount())
-            append(taken[next++].second);
-        append(surface);
+    const auto appendTaken = [&] { order.Append(taken[next++].second); };
+    for (int i = 0; i < surfaces_.GetCount(); ++i) {
+        while (next < taken.size() && taken[next].first <= order.GetCount())
+            appendTaken();
+        order.Append(surfaces_.GetAt(i));
     }
     while (next < taken.size())
-        append(taken[next++].second);
+        appendTaken();
+    surfaces_.Swap(order);
+    for (int i = 0; i < surfaces_.GetCount(); ++i)
+        surfaces_.GetAt(i)->SetOwnerObjectId(GetId());
 }
 
 QorSurface* QorObject::ReplaceSurfaceByInfoId(int32_t infoId, QorSurface* surface) {

@@ -106,6 +106,7 @@ public:
     void RemoveSurfacesByInfoIds(const std::unordered_set<int32_t>& infoIds);
     // Unlinks, in one pass, every surface whose surface-info id is in the set, without releasing
     // it: each with the index it had, in the list's order. Their references pass to the caller.
+    // Either runs out of memory with the surfaces as they were.
     std::vector<std::pair<int32_t, QorSurface*>> TakeSurfacesByInfoIds(const std::unordered_set<int32_t>& infoIds);
     // Puts surfaces back at the indices they had (ascending, as TakeSurfacesByInfoIds gives them),
     // in one pass; an index past the end appends. The Object takes their references over and

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -289,23 +290,21 @@ std::vector<std::pair<int32_t, QorSurfaceInfo*>> QorSurfaceInfoList::TakeByIds(c
     if (ids.empty())
         return taken;
     std::lock_guard<std::recursive_mutex> lock(indexLock_);
-    // The list is rebuilt from the records that stay: one pass, however many go.
-    std::vector<QorSurfaceInfo*> kept;
-    kept.reserve(static_cast<size_t>(records_.GetCount()));
+    // The records that stay are linked into a list of their own, swapped in once whole: one pass,
+    // however many go, and a list that runs out of memory meanwhile is left as it was.
+    QorList<QorSurfaceInfo> kept;
     int32_t i = 0;
     records_.ForEach([&](QorSurfaceInfo* record) {
         if (ids.count(record->GetId()) != 0)
             taken.emplace_back(i, record);
         else
-            kept.push_back(record);
+            kept.Append(record, record->GetId());
         ++i;
     });
     if (taken.empty())
         return taken;
     OrderChanged();
-    records_.RemoveAll(false);
-    for (QorSurfaceInfo* record : kept)
-        records_.Append(record, record->GetId());
+    records_.Swap(kept);
     for (const auto& [index, record] : taken) {
         IndexDropped(record, record->GetId());
         record->GetMapping().CloseEditor();
@@ -320,32 +319,37 @@ void QorSurfaceInfoList::InsertTaken(const std::vector<std::pair<int32_t, QorSur
     if (taken.empty())
         return;
     std::lock_guard<std::recursive_mutex> lock(indexLock_);
+    // The new order is linked aside and swapped in once whole: a list that runs out of memory
+    // meanwhile is left as it was.
+    QorList<QorSurfaceInfo> order;
+    size_t next = 0;
+    const auto appendTaken = [&] {
+        QorSurfaceInfo* record = taken[next++].second;
+        order.Append(record, record->GetId());
+    };
+    records_.ForEach([&](QorSurfaceInfo* record) {
+        while (next < taken.size() && taken[next].first <= order.GetCount())
+            appendTaken();
+        order.Append(record, record->GetId());
+    });
+    while (next < taken.size())
+        appendTaken();
     OrderChanged();
-    std::vector<QorSurfaceInfo*> staying;
-    staying.reserve(static_cast<size_t>(records_.GetCount()));
-    records_.ForEach([&](QorSurfaceInfo* record) { staying.push_back(record); });
-    records_.RemoveAll(false);
     // A record coming back before one of its id that stayed would be first: only the order can say.
     for (const auto& [index, record] : taken) {
         if (!indexStale_ && index_.count(record->GetId()) != 0)
             indexStale_ = true;
     }
-    size_t next = 0;
-    const auto append = [&](QorSurfaceInfo* record) {
+    records_.Swap(order);
+    for (const auto& [index, record] : taken) {
         record->SetList(this);
-        records_.Append(record, record->GetId());
-    };
-    const auto appendTaken = [&](QorSurfaceInfo* record) {
-        append(record);
-        IndexAppended(record);
-    };
-    for (QorSurfaceInfo* record : staying) {
-        while (next < taken.size() && taken[next].first <= records_.GetCount())
-            appendTaken(taken[next++].second);
-        append(record);
+        try {
+            IndexAppended(record);
+        } catch (const std::bad_alloc&) {
+            // The index is a cache: one that could not take the record is read again from the order.
+            indexStale_ = true;
+        }
     }
-    while (next < taken.size())
-        appendTaken(taken[next++].second);
 }
 
 void QorSurfaceInfoList::RemoveAll() {

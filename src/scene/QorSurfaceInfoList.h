@@ -79,7 +79,8 @@ public:
     // of its render surfaces, as a deleted one does; it keeps its id.
     std::vector<std::pair<int32_t, QorSurfaceInfo*>> TakeByIds(const std::unordered_set<int32_t>& ids);
     // Puts records back at the indices they had (ascending, as TakeByIds gives them), under the
-    // ids they keep, in one pass; an index past the end appends. The list takes them over.
+    // ids they keep, in one pass; an index past the end appends. The list takes them over. Either
+    // runs out of memory with the list as it was.
     void InsertTaken(const std::vector<std::pair<int32_t, QorSurfaceInfo*>>& taken);
 
     int32_t GetNextId() const { return nextId_; }

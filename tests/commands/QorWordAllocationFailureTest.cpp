@@ -47,6 +47,7 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +124,10 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::vector<
 // A collapsed plane, a cube that crosses it inside its edges, and a boolean of the two, selected.
 const std::vector<std::string> kBooleanScene =
     With(kPlane, {"trcollapse", "create polycube \"C\"", "scale <0.5, 0.5, 0.5> local", "create boolean \"B\""});
+
+// A small sphere under a twist, its caps empty.
+const std::vector<std::string> kSphere = {"create polysphere \"Ball\"", "trselectctr", "trsetvalue vsegments 4",
+                                          "trsetvalue hsegments 4", "tradd twist"};
 
 // A material bound to a shader of one input.
 const std::vector<std::string> kBoundMaterial = {"shaders.create \"S\"", "shaders.input float Rough 0.5",
@@ -302,6 +307,14 @@ const InjectionRow kRows[] = {
     // a refused redo leaves its step on the redo list.
     {"undo_trcollapse", With(kPlane, {"tradd bend", "trcollapse"}), "undo", false},
     {"redo_trcollapse", With(kPlane, {"tradd bend", "trcollapse", "undo"}), "redo", false},
+    // A sphere's collapse takes its empty caps' surface records out; its undo puts them back and its
+    // redo takes them out again, the stack and the list changing together or not at all.
+    {"trcollapse_caps", kSphere, "trcollapse", false},
+    {"trcollapseall_caps", kSphere, "trcollapseall", false},
+    {"undo_trcollapse_caps", With(kSphere, {"trcollapse"}), "undo", false},
+    {"redo_trcollapse_caps", With(kSphere, {"trcollapse", "undo"}), "redo", false},
+    {"undo_trcollapseall_caps", With(kSphere, {"trcollapseall"}), "undo", false},
+    {"redo_trcollapseall_caps", With(kSphere, {"trcollapseall", "undo"}), "redo", false},
     {"trrename", With(kPlane, {"tradd bend"}), "trrename \"Bent\""},
     {"trkey", With(kPlane, {"tradd bend", "time 10", "trsetvalue angle 30"}), "trkey"},
     // The keys set before the step noted them are put back.
@@ -419,6 +432,15 @@ const InjectionRow kRows[] = {
     {"undo_full_undo_list", kThreeCubes, "undo", false, nullptr, nullptr, 2},
 };
 
+// The rows whose refusal still leaves the next resource id moved on: a collapse, a removal of a
+// stage and the undo and redo of a collapse, whose stack holds a result filed under an id taken in
+// the refused word.
+const std::set<std::string> kResultIdsMoveOn = {
+    "trcollapse",           "trcollapse_boolean",   "trcollapseall",           "trremove",
+    "undo_trcollapse",      "redo_trcollapse",      "trcollapse_caps",         "trcollapseall_caps",
+    "undo_trcollapse_caps", "redo_trcollapse_caps", "undo_trcollapseall_caps", "redo_trcollapseall_caps",
+};
+
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
 // this many: the word refused once its step is recorded (the command history, its messages).
 constexpr int64_t kEveryUpTo = 300;
@@ -481,11 +503,11 @@ protected:
             if (entry.is_regular_file())
                 std::filesystem::remove(entry.path());
     }
-    // The ids the scene hands out next, and for an import or a load its resource list's too: a word
-    // of the stack keeps the resource ids its cached results took.
+    // The ids the scene and its resource list hand out next: a refused word's cached results give
+    // theirs back too, but for the rows whose results still keep the ids they took.
     std::string NextIds(const InjectionRow& row) const {
         std::string ids = std::to_string(global.GetWorld()->GetNextId());
-        if (row.word.starts_with("import") || row.word.find(".load ") != std::string::npos)
+        if (!kResultIdsMoveOn.contains(row.name))
             ids += ", " + std::to_string(global.GetResourceManager().GetNextId());
         return ids;
     }
