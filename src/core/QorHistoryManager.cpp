@@ -63,6 +63,7 @@ void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
             newRecordHook_(*record);
         // What this push drops is kept: a step found later to change nothing is discarded, a
         // refused line taken back.
+        BoundHeld();
         ReserveHeld();
         ++heldCount_;
         entered = true;
@@ -102,6 +103,7 @@ void QorHistoryManager::PushRedo(QorHistoryRecord* record) {
         return;
     }
     try {
+        BoundHeld();
         ReserveHeld();
     } catch (...) {
         DeleteRecord(record);
@@ -165,6 +167,16 @@ void QorHistoryManager::ReleaseFirst(size_t count) {
 void QorHistoryManager::ReserveHeld() {
     if (held_.size() <= heldCount_)
         held_.emplace_back();
+}
+
+void QorHistoryManager::BoundHeld() {
+    // Twice the depth: a line's undos and redos put back as they go leave entries emptied.
+    const size_t most = 2 * static_cast<size_t>(std::max(depth_, 0)) + 2;
+    if (holds_ == 0 || heldCount_ < most)
+        return;
+    const size_t count = heldCount_ - most + 1;
+    heldBefore_ -= std::min(heldBefore_, count);
+    ReleaseFirst(count);
 }
 
 void QorHistoryManager::TrimHeld() noexcept {

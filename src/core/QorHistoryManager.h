@@ -97,7 +97,8 @@ public:
     bool TakeBackSince(int32_t mark);
 
     // A line that may be refused as a whole: while one is held, what every push drops stays aside
-    // (not only the last push's), so that TakeBackSince gives back all of it. Holds nest as the
+    // (not only the last push's; of a line of many pushes, the last ones' as BoundHeld says),
+    // so that TakeBackSince gives back all of it. Holds nest as the
     // lines inside a line do; once the outermost ends, only what the last push dropped is kept,
     // until the next change of the lists.
     class Hold {
@@ -156,6 +157,11 @@ private:
     void BeginHold();
     // An empty entry after those in use; the entries beyond what a line of one push needs go.
     void ReserveHeld();
+    // Before a push inside a hold: a long line keeps aside what no more than about twice the depth
+    // of pushes dropped, so that a script of many steps holds memory in proportion to its history,
+    // not to its length. The earliest pushes' go; a refusal of the whole line then takes back as far
+    // as the rest reach.
+    void BoundHeld();
     void TrimHeld() noexcept;
     // Moves an entry's records to those waiting for deletion, leaving it empty.
     void Queue(Held& held);

@@ -500,6 +500,25 @@ TEST_F(LinePushesLoseWhatEarlierPushesDropped, WhatTheLineHeldGoesWhenTheOutermo
     EXPECT_EQ(third.destroyed, 1);
 }
 
+// A script of many steps holds no more of what its pushes dropped than about twice what the lists
+// hold: the rest goes as the line runs, not when it ends.
+TEST_F(LinePushesLoseWhatEarlierPushesDropped, ALongLineHoldsInProportionToTheDepth) {
+    history.SetDepth(2);
+    agent.onRecord = nullptr;
+    std::vector<Target*> made;
+    for (int i = 0; i < 20; ++i)
+        made.push_back(&targets.emplace_back());
+    {
+        const QorHistoryManager::Hold hold(history);
+        for (int i = 0; i < 20; ++i)
+            history.PushUndo(Record(("step " + std::to_string(i)).c_str(), made[static_cast<size_t>(i)]));
+        // Steps 18 and 19 on the list, what the last six pushes dropped (12 to 17) aside.
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(made[static_cast<size_t>(i)]->destroyed, i < 12 ? 1 : 0) << i;
+    }
+    EXPECT_EQ(UndoDescriptions(), (std::vector<std::string>{"step 19", "step 18"}));
+}
+
 // Only the last push is given back: a step that stays (a further push, an undo) makes what its
 // push dropped go for good.
 TEST_F(RedoLostToAStepThatChangedNothing, WhatAStepThatStaysDroppedIsDeleted) {
