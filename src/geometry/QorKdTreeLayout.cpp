@@ -22,16 +22,29 @@ constexpr size_t kMarkedShare = 32;
 
 void QorKdTreeLayout::Build(QorPointSpan points, const std::vector<uint8_t>* wanted) {
     const int32_t count = points.size();
-    // Filled in order rather than resized first: a million points' records are not written twice.
+    // Each record written once (the resize leaves them unset), block by block on the pool: the
+    // points' own records lie far apart. Each block counts its wanted points apart.
     points_.clear();
-    points_.reserve(static_cast<size_t>(count));
+    points_.resize(static_cast<size_t>(count));
+    const auto blocks = static_cast<size_t>((int64_t{count} + kGrain - 1) / kGrain);
+    std::vector<int32_t> wantedIn(blocks, 0);
+    QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            const auto begin = static_cast<int32_t>(b) * kGrain;
+            const int32_t end = std::min(count, begin + kGrain);
+            int32_t n = 0;
+            for (int32_t i = begin; i < end; ++i) {
+                const QorVector& p = points[i];
+                const int32_t w = wanted == nullptr || (*wanted)[static_cast<size_t>(i)] != 0 ? 1 : 0;
+                n += w;
+                points_[static_cast<size_t>(i)] = Point(p.x, p.y, p.z, i, w);
+            }
+            wantedIn[b] = n;
+        }
+    });
     int32_t wantedCount = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const QorVector& p = points[i];
-        const int32_t w = wanted == nullptr || (*wanted)[static_cast<size_t>(i)] != 0 ? 1 : 0;
-        wantedCount += w;
-        points_.push_back(Point{{p.x, p.y, p.z}, i, w});
-    }
+    for (const int32_t n : wantedIn)
+        wantedCount += n;
     const Subtree whole{0, count, 0, wantedCount};
     if (count < 2 * kGrain || QorParallel::ThreadCount() < 2) {
         Arrange(whole);

@@ -34,7 +34,10 @@ public:
     void SortInVisitOrder(const QorVector& centre, std::vector<int32_t>& values);
 
 private:
+    // Left unset by a resize: Build writes every record once.
     struct Point {
+        Point() {}
+        Point(double x, double y, double z, int32_t v, int32_t w) : c{x, y, z}, value(v), wanted(w) {}
         double c[3];
         int32_t value;
         // Whether a search may look for this point's place (the padding of the record).

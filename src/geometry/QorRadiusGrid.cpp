@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory_resource>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr double kCellsPerAxis = 1 << 20;
 constexpr int kFieldBits = 21;
 // Points a worker of the pool takes at least.
 constexpr size_t kKeyGrain = 32768;
+// Entries a block of the sort holds at least.
+constexpr size_t kSortGrain = 65536;
 // Cells per kept cell from which the kept cells' columns are searched for rather than walked: a
 // search costs a few dozen steps a column, the walk a few steps a cell.
 constexpr size_t kSearchedShare = 64;
@@ -30,26 +33,60 @@ struct Entry {
 
 // Stable least-significant-digit radix sort of the count entries at `entries`, skipping the digits
 // every key shares, through as many at `other`. Returns where the sorted entries lie, one or other.
+// Each pass cuts the entries into blocks that count their digits and move their entries on the
+// pool: a block's entries of a digit go after those of the blocks before it, in their own order,
+// so a pass leaves the order one walk over all the entries leaves, however many blocks there are.
+// A pass alone on the calling thread moved a million points' entries slower than the rest of the
+// build, and the first touch of `other`'s fresh pages is spread with it.
 Entry* SortByKey(Entry* entries, Entry* other, size_t count) {
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
-    std::vector<size_t> counts(kBuckets);
+    const size_t threads = static_cast<size_t>(std::max(QorParallel::ThreadCount(), 1));
+    const size_t blocks = std::clamp<size_t>(count / kSortGrain, 1, 2 * threads);
+    const size_t blockSize = (count + blocks - 1) / blocks;
+    auto blockRange = [&](size_t b) {
+        return std::pair{std::min(count, b * blockSize), std::min(count, (b + 1) * blockSize)};
+    };
+    // Each block's count of each digit, then where its first entry of each digit goes.
+    std::vector<size_t> counts(blocks * kBuckets);
     for (int shift = 0; shift < 3 * kFieldBits; shift += kDigitBits) {
-        std::fill(counts.begin(), counts.end(), 0);
-        for (size_t k = 0; k < count; ++k)
-            ++counts[(entries[k].key >> shift) & (kBuckets - 1)];
-        if (std::count(counts.begin(), counts.end(), count) == 1)
+        QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
+            for (size_t b = first; b < last; ++b) {
+                size_t* own = counts.data() + b * kBuckets;
+                std::fill(own, own + kBuckets, 0);
+                const auto [begin, end] = blockRange(b);
+                for (size_t k = begin; k < end; ++k)
+                    ++own[(entries[k].key >> shift) & (kBuckets - 1)];
+            }
+        });
+        size_t shared = 0;
+        for (size_t digit = 0; digit < kBuckets; ++digit) {
+            size_t total = 0;
+            for (size_t b = 0; b < blocks; ++b)
+                total += counts[b * kBuckets + digit];
+            shared += total == count ? 1 : 0;
+        }
+        if (shared == 1)
             continue;
         size_t sum = 0;
-        for (size_t& c : counts) {
-            const size_t n = c;
-            c = sum;
-            sum += n;
+        for (size_t digit = 0; digit < kBuckets; ++digit) {
+            for (size_t b = 0; b < blocks; ++b) {
+                size_t& c = counts[b * kBuckets + digit];
+                const size_t n = c;
+                c = sum;
+                sum += n;
+            }
         }
-        for (size_t k = 0; k < count; ++k) {
-            const Entry& e = entries[k];
-            other[counts[(e.key >> shift) & (kBuckets - 1)]++] = e;
-        }
+        QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
+            for (size_t b = first; b < last; ++b) {
+                size_t* to = counts.data() + b * kBuckets;
+                const auto [begin, end] = blockRange(b);
+                for (size_t k = begin; k < end; ++k) {
+                    const Entry& e = entries[k];
+                    other[to[(e.key >> shift) & (kBuckets - 1)]++] = e;
+                }
+            }
+        });
         std::swap(entries, other);
     }
     return entries;
@@ -207,28 +244,59 @@ bool QorRadiusGrid::Build(QorPointSpan points, double distance) {
     });
     kept[cellCount] = keptPoints;
 
-    // Filled in order rather than resized first: a million points' records are not written twice.
-    points_.reserve(static_cast<size_t>(keptPoints));
+    // Each entry's slot, and a kept point's record, follow from its cell's counts: written block by
+    // block of the sorted entries on the pool, as the points' records lie far apart, and each once
+    // (the records are left unset by the resize). A block first counts the kept cells that start
+    // in it, which numbers the kept cells of the blocks after.
+    points_.resize(static_cast<size_t>(keptPoints));
     slotOf_.resize(static_cast<size_t>(count));
-    int32_t alone = keptPoints;
-    int32_t cell = 0;
-    for (size_t c = 0; c < cellCount; ++c) {
-        const bool keep = kept[c + 1] != kept[c];
-        for (int32_t s = starts[c]; s < starts[c + 1]; ++s) {
-            const int32_t value = entries[static_cast<size_t>(s)].value;
-            if (keep) {
-                const QorVector& p = points[value];
-                slotOf_[static_cast<size_t>(value)] = Slot(cell, static_cast<int32_t>(points_.size()));
-                points_.push_back(Point{p.x, p.y, p.z, value});
-            } else {
-                slotOf_[static_cast<size_t>(value)] = Slot(kAlone, alone++);
+    const size_t entryBlocks = (static_cast<size_t>(count) + kKeyGrain - 1) / kKeyGrain;
+    auto entryRange = [&](size_t b) {
+        return std::pair{static_cast<int32_t>(std::min(static_cast<size_t>(count), b * kKeyGrain)),
+                         static_cast<int32_t>(std::min(static_cast<size_t>(count), (b + 1) * kKeyGrain))};
+    };
+    auto isKept = [&](size_t c) { return kept[c + 1] != kept[c]; };
+    const auto firstStart = starts.begin();
+    const auto lastStart = starts.begin() + static_cast<std::ptrdiff_t>(cellCount);
+    // The kept cells that start before each block.
+    std::vector<int32_t> keptBefore(entryBlocks + 1, 0);
+    QorParallel::For(entryBlocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            const auto [begin, end] = entryRange(b);
+            int32_t n = 0;
+            for (auto c = static_cast<size_t>(std::lower_bound(firstStart, lastStart, begin) - firstStart);
+                 c < cellCount && starts[c] < end; ++c)
+                n += isKept(c) ? 1 : 0;
+            keptBefore[b + 1] = n;
+        }
+    });
+    for (size_t b = 1; b <= entryBlocks; ++b)
+        keptBefore[b] += keptBefore[b - 1];
+    QorParallel::For(entryBlocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            const auto [begin, end] = entryRange(b);
+            // The cell of the block's first entry, and its number among the kept cells.
+            auto c = static_cast<size_t>(std::upper_bound(firstStart, lastStart, begin) - firstStart) - 1;
+            int32_t cell = keptBefore[b] - (starts[c] < begin && isKept(c) ? 1 : 0);
+            for (int32_t s = begin; s < end; ++s) {
+                while (starts[c + 1] <= s) {
+                    cell += isKept(c) ? 1 : 0;
+                    ++c;
+                }
+                const int32_t value = entries[static_cast<size_t>(s)].value;
+                if (isKept(c)) {
+                    const int32_t place = kept[c] + s - starts[c];
+                    const QorVector& p = points[value];
+                    slotOf_[static_cast<size_t>(value)] = Slot(cell, place);
+                    points_[static_cast<size_t>(place)] = Point(p.x, p.y, p.z, value);
+                } else {
+                    // After the kept points, in the order of the entries.
+                    slotOf_[static_cast<size_t>(value)] = Slot(kAlone, keptPoints + s - kept[c]);
+                }
             }
         }
-        if (keep)
-            ++cell;
-    }
+    });
 
-    // Cell by cell, so that each record is written once.
     cells_.reserve(keptCells);
     auto keepCell = [&](size_t c, const size_t* ranges) {
         if (kept[c + 1] == kept[c])

@@ -71,7 +71,10 @@ private:
     static constexpr int kColumns = 9;
     // The cell of a point with no other point in its 27 cells: it has no record in points_.
     static constexpr int32_t kAlone = -1;
+    // Left unset by a resize, as Slot below.
     struct Point {
+        Point() {}
+        Point(double px, double py, double pz, int32_t v) : x(px), y(py), z(pz), value(v) {}
         double x, y, z;
         int32_t value;
     };

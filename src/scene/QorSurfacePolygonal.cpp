@@ -920,6 +920,20 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
     std::vector<int32_t> slot(vertices_.size(), 0);
     // Which vertices belong to the ring at hand, for the rings read in index order.
     std::vector<uint8_t> inRing;
+    // Calls visit(v) for each of a ring's members, on the pool: each member's record and slot are
+    // its own, and a pole's million lie far apart.
+    auto overMembers = [&](const std::vector<int32_t>& list, const auto& visit) {
+        if (list.size() <= kParallelGrain) {
+            // Most rings are a few members: no hand-over to the pool at all.
+            for (const int32_t v : list)
+                visit(v);
+            return;
+        }
+        QorParallel::For(list.size(), kParallelGrain, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k)
+                visit(list[k]);
+        });
+    };
     for (int32_t i = 0; i < count; ++i) {
         if (done[static_cast<size_t>(i)] != 0 || successor[static_cast<size_t>(i)] == -1)
             continue;
@@ -977,31 +991,24 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
                 normal = normal.Normalized();
                 normal.w = 0.0;
                 if (size <= limit || (SameValue(position, value) && SameValue(normal, normalValue))) {
-                    for (const int32_t v : byIndex) {
+                    overMembers(byIndex, [&](int32_t v) {
                         QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
                         vertex.position = position;
                         vertex.normal = normal;
                         done[static_cast<size_t>(v)] = 1;
-                    }
+                    });
                     continue;
                 }
             }
         }
         positions.resize(members.size());
         normals.resize(members.size());
-        if (inOrder) {
-            for (const int32_t v : byIndex) {
-                const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
-                positions[static_cast<size_t>(slot[static_cast<size_t>(v)])] = vertex.position;
-                normals[static_cast<size_t>(slot[static_cast<size_t>(v)])] = vertex.normal;
-            }
-        } else {
-            for (int32_t k = 0; k < size; ++k) {
-                const QorPolyVertex& vertex = vertices_[static_cast<size_t>(members[static_cast<size_t>(k)])];
-                positions[static_cast<size_t>(k)] = vertex.position;
-                normals[static_cast<size_t>(k)] = vertex.normal;
-            }
-        }
+        // Each member's slot is its own.
+        overMembers(inOrder ? byIndex : members, [&](int32_t v) {
+            const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+            positions[static_cast<size_t>(slot[static_cast<size_t>(v)])] = vertex.position;
+            normals[static_cast<size_t>(slot[static_cast<size_t>(v)])] = vertex.normal;
+        });
         averaged.assign(members.size(), 0);
         // Averages the n members from slot `from` on in ring order, and marks them averaged. The
         // sums run through the slots in ring order, wrapping round to slot 0.
@@ -1021,11 +1028,24 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
             position.w = 1.0;
             normal = normal.Normalized();
             normal.w = 0.0;
-            for (const auto& [begin, end] : {std::pair{from, from + first}, std::pair{0, n - first}}) {
+            auto fill = [&](size_t b, size_t e) {
                 if (n > 1)
-                    std::fill(positions.begin() + begin, positions.begin() + end, position);
-                std::fill(normals.begin() + begin, normals.begin() + end, normal);
-                std::fill(averaged.begin() + begin, averaged.begin() + end, uint8_t{1});
+                    std::fill(positions.begin() + static_cast<std::ptrdiff_t>(b),
+                              positions.begin() + static_cast<std::ptrdiff_t>(e), position);
+                std::fill(normals.begin() + static_cast<std::ptrdiff_t>(b),
+                          normals.begin() + static_cast<std::ptrdiff_t>(e), normal);
+                std::fill(averaged.begin() + static_cast<std::ptrdiff_t>(b),
+                          averaged.begin() + static_cast<std::ptrdiff_t>(e), uint8_t{1});
+            };
+            for (const auto& [begin, end] : {std::pair{from, from + first}, std::pair{0, n - first}}) {
+                const auto b = static_cast<size_t>(begin);
+                const auto e = static_cast<size_t>(end);
+                if (e - b <= kParallelGrain) {
+                    fill(b, e);
+                    continue;
+                }
+                // A pole's window is a sixteenth of the vertices: filled on the pool.
+                QorParallel::For(e - b, kParallelGrain, [&](size_t low, size_t high) { fill(b + low, b + high); });
             }
         };
         // The first window starts at i, slot 0; when the ring is no longer, it holds the whole ring.
@@ -1055,13 +1075,7 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
             vertex.normal = normals[static_cast<size_t>(slot[static_cast<size_t>(v)])];
             done[static_cast<size_t>(v)] = 1;
         };
-        if (inOrder) {
-            for (const int32_t v : byIndex)
-                store(v);
-        } else {
-            for (const int32_t v : members)
-                store(v);
-        }
+        overMembers(inOrder ? byIndex : members, store);
     }
 }
 

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Vertices a worker of the pool takes at least when the weld marks those it will sort.
+constexpr size_t kWantedGrain = 32768;
+
 QorPointSpan PositionsOf(const std::vector<QorPolyVertex>& vertices) {
     return QorPointSpan(vertices.empty() ? nullptr : &vertices[0].position, static_cast<int32_t>(vertices.size()),
                         sizeof(QorPolyVertex));
@@ -241,8 +244,10 @@ void LinkInGrid(const QorRadiusGrid& grid, const QorPointSpan& positions, const 
             if (!layout.IsBuilt()) {
                 // Only vertices with a neighbour are ever sorted.
                 std::vector<uint8_t> wanted(static_cast<size_t>(count));
-                for (int32_t v = 0; v < count; ++v)
-                    wanted[static_cast<size_t>(v)] = grid.IsAlone(v) ? 0 : 1;
+                QorParallel::For(static_cast<size_t>(count), kWantedGrain, [&](size_t begin, size_t end) {
+                    for (size_t v = begin; v < end; ++v)
+                        wanted[v] = grid.IsAlone(static_cast<int32_t>(v)) ? 0 : 1;
+                });
                 layout.Build(positions, &wanted);
             }
             layout.SortInVisitOrder(positions[i], unlinked);

@@ -260,3 +260,55 @@ TEST(QorRadiusGrid, LargestSpanIsTheMostPointsASearchPasses) {
         EXPECT_EQ(most, c.largest);
     }
 }
+
+// A point's place is its rank in the points sorted stably by cell, z, y and x from the top, those
+// with no neighbour after the rest: on whole-number lattice points, far larger than the cells, the
+// cells' order is the coordinates' own, so the places are known without the grid. Enough points
+// that the sort cuts them into blocks, on one thread and on several, with many coincident (a
+// cluster's members in index order across blocks) and with the coordinates' digits spread over
+// several passes.
+TEST(QorRadiusGrid, PlacesAreTheStableOrderOfTheCells) {
+    const struct {
+        const char* name;
+        int places;
+    } cases[] = {
+        {"crowded lattice, every point has company", 10},
+        {"sparse lattice, many alone", 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(4099);
+        std::uniform_int_distribution<int> coordinate(0, c.places - 1);
+        Points points;
+        for (int i = 0; i < 300000; ++i)
+            points.push_back(QorVector(coordinate(random), coordinate(random), coordinate(random), 1));
+        for (const int32_t threads : {1, 3, 8}) {
+            SCOPED_TRACE(threads);
+            QorParallel::SetThreadCount(threads);
+            QorRadiusGrid grid;
+            const bool built = grid.Build(points, 0.01);
+            QorParallel::SetThreadCount(0);
+            ASSERT_TRUE(built);
+            std::vector<int32_t> expected(points.size());
+            for (size_t i = 0; i < points.size(); ++i)
+                expected[i] = static_cast<int32_t>(i);
+            std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+                const QorVector& p = points[static_cast<size_t>(a)];
+                const QorVector& q = points[static_cast<size_t>(b)];
+                const bool aloneP = grid.IsAlone(a);
+                const bool aloneQ = grid.IsAlone(b);
+                if (aloneP != aloneQ)
+                    return aloneQ;
+                if (p.z != q.z)
+                    return p.z < q.z;
+                if (p.y != q.y)
+                    return p.y < q.y;
+                return p.x < q.x;
+            });
+            int32_t mismatches = 0;
+            for (size_t place = 0; place < expected.size(); ++place)
+                mismatches += grid.GetPlace(expected[place]) == static_cast<int32_t>(place) ? 0 : 1;
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "MeshTestSupport.h"
 
 #include "geometry/OracleQuickselect.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <gtest/gtest.h>
@@ -447,5 +448,40 @@ TEST(QorSurfaceWeldOracle, RingsOfOneValueAverageAsTheWindowsDo) {
         OracleAverage(*reference);
         fast->AverageLinkedVertices();
         ASSERT_EQ(mesh_test::SaveBytes(*fast), mesh_test::SaveBytes(*reference));
+    }
+}
+
+// Rings far past the members a worker of the pool takes, whose members' records and windows are
+// read and written block by block on the pool: the same bytes as the oracle's windows, on one
+// thread and on eight. A sphere's poles (one of one value, one spread by rounding, both with
+// indices close together) and a ring through vertices scattered over the mesh in random order.
+TEST(QorSurfaceWeldOracle, LongRingsAverageAsTheOraclesWindowsOnThePool) {
+    const OracleCase sphere{"sphere of 66000 segments", Cloud::Sphere, 66000, 3, 1e-14, 0};
+    const OracleCase lattice{"lattice", Cloud::Lattice, 270000, 0, 0.01, 0};
+    for (const int32_t threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        for (const bool scattered : {false, true}) {
+            SCOPED_TRACE(scattered ? "scattered ring" : "sphere's poles");
+            const auto reference = OracleMesh(scattered ? lattice : sphere, 17);
+            if (scattered) {
+                // One ring through 40000 vertices of 270000, in random order.
+                std::vector<int32_t> order(static_cast<size_t>(reference->GetVertexCount()));
+                std::iota(order.begin(), order.end(), 0);
+                std::mt19937 random(23);
+                std::shuffle(order.begin(), order.end(), random);
+                order.resize(40000);
+                std::vector<QorPolyVertex>& vertices = reference->GetVertices();
+                for (size_t k = 0; k < order.size(); ++k)
+                    vertices[static_cast<size_t>(order[k])].next = order[(k + 1) % order.size()];
+            } else {
+                reference->WeldVertices(sphere.distance, false);
+            }
+            auto fast = std::unique_ptr<QorSurfacePolygonal>(reference->Clone());
+            OracleAverage(*reference);
+            QorParallel::SetThreadCount(threads);
+            fast->AverageLinkedVertices();
+            QorParallel::SetThreadCount(0);
+            ASSERT_EQ(mesh_test::SaveBytes(*fast), mesh_test::SaveBytes(*reference));
+        }
     }
 }
