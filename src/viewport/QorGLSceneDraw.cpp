@@ -57,13 +57,19 @@ void QorGLSceneDraw::AppendScene(QorDrawingSystem& system, QorGlobal& global, in
     // nothing of the editing state but the editors' isolation.
     const QorViewState front = FrontView(global);
     const QorViewMath math(front, width, height, QorViewEye::Find(global.GetWorld(), front));
+    QorGLViewPrimitives out(system, math);
+    DrawScene(out, global, front, math);
+}
+
+void QorGLSceneDraw::DrawScene(QorViewPrimitives& out, QorGlobal& global, const QorViewState& state,
+                               const QorViewMath& math) {
     QorDisplayFilter filter;
     filter.lights = 0;
     filter.cameras = 0;
     filter.grid = 0;
     filter.axis = 0;
     QorOverlayScene scene;
-    scene.state = &front;
+    scene.state = &state;
     scene.math = &math;
     scene.showFilter = &filter;
     scene.scheme = global.GetColorScheme();
@@ -71,7 +77,6 @@ void QorGLSceneDraw::AppendScene(QorDrawingSystem& system, QorGlobal& global, in
     scene.selection = &global.GetSelection();
     scene.resources = &global.GetResourceManager();
     scene.isolation = QorViewIsolationOf(global);
-    QorGLViewPrimitives out(system, math);
     bool gridTooLargeShown = false;
     QorOverlayPass(out, scene).DrawOverlays(gridTooLargeShown);
 }

@@ -4,6 +4,8 @@
 
 class QorDrawingSystem;
 class QorGlobal;
+class QorViewMath;
+class QorViewPrimitives;
 class QorViewState;
 
 // The smallest use of the drawing system by a pane without a view of its own to paint it: the scene
@@ -17,5 +19,7 @@ void SetUpFrontView(QorDrawingSystem& system, const QorGlobal& global, const Qor
 // The shown objects and curves through the front view of width x height pixels, as the overlay pass
 // decides them (its rules for hidden nodes, display types, highlights and the editors' isolation).
 void AppendScene(QorDrawingSystem& system, QorGlobal& global, int width, int height);
+// The same through any view record and its math, into any sink of the overlay pass.
+void DrawScene(QorViewPrimitives& out, QorGlobal& global, const QorViewState& state, const QorViewMath& math);
 
 } // namespace QorGLSceneDraw

@@ -387,6 +387,13 @@ protected:
                 history.Redo();
         }
     }
+    // Fresh lists of depth 3 made by the steps: what they hold.
+    std::vector<std::string> Start(const char* steps) {
+        history.SetDepth(3);
+        history.Clear();
+        Steps(steps, "s");
+        return Lists();
+    }
     std::vector<std::string> Lists() const {
         std::vector<std::string> all;
         for (int i = 0; i < history.GetUndoCount(); ++i)
@@ -423,10 +430,7 @@ TEST_F(LinePushesLoseWhatEarlierPushesDropped, TakeBackSinceGivesBackEveryPushOf
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        history.SetDepth(3);
-        history.Clear();
-        Steps(c.before, "s");
-        const std::vector<std::string> before = Lists();
+        const std::vector<std::string> before = Start(c.before);
         {
             const QorHistoryManager::Hold hold(history);
             const int32_t mark = history.Mark();
@@ -455,10 +459,7 @@ TEST_F(LinePushesLoseWhatEarlierPushesDropped, AStepRefusedPartWayKeepsTheOldest
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        history.SetDepth(3);
-        history.Clear();
-        Steps(c.before, "s");
-        const std::vector<std::string> before = Lists();
+        const std::vector<std::string> before = Start(c.before);
         failNext = true;
         EXPECT_THROW(Steps(c.word, "w"), std::bad_alloc);
         EXPECT_EQ(Lists(), before);

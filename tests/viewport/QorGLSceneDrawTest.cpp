@@ -12,10 +12,7 @@
 #include "viewport/QorGLSceneDraw.h"
 #include "viewport/QorGLDrawCommands.h"
 #include "viewport/QorGLViewPrimitives.h"
-#include "raster/QorOverlayPass.h"
-#include "raster/QorViewIsolation.h"
 #include "raster/QorViewMath.h"
-#include "scene/QorDisplayFilter.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "core/QorResourceManager.h"
@@ -238,25 +235,10 @@ protected:
         QorViewState front;
         front.zoom = QorVector(0.05, 0.05, 0.05, 0.0);
         const QorViewMath math(front, kSide, kSide, QorViewEye::Find(global.GetWorld(), front));
-        QorDisplayFilter filter;
-        filter.lights = 0;
-        filter.cameras = 0;
-        filter.grid = 0;
-        filter.axis = 0;
-        QorOverlayScene scene;
-        scene.state = &front;
-        scene.math = &math;
-        scene.showFilter = &filter;
-        scene.scheme = global.GetColorScheme();
-        scene.world = global.GetWorld();
-        scene.selection = &global.GetSelection();
-        scene.resources = &global.GetResourceManager();
-        scene.isolation = QorViewIsolationOf(global);
-        QorGLViewPrimitives together_(*system_, math);
+        QorGLViewPrimitives joined(*system_, math);
         SurfaceBySurface apart(*system_, math);
-        QorViewPrimitives& out = together ? static_cast<QorViewPrimitives&>(together_) : apart;
-        bool gridTooLargeShown = false;
-        QorOverlayPass(out, scene).DrawOverlays(gridTooLargeShown);
+        QorViewPrimitives& out = together ? static_cast<QorViewPrimitives&>(joined) : apart;
+        QorGLSceneDraw::DrawScene(out, global, front, math);
         std::vector<uint8_t> pixels(size_t{kSide} * kSide * 4);
         const int64_t before = system_->GetDriverDrawCount();
         EXPECT_TRUE(system_->CaptureView(pixels.data(), kSide, kSide, false));
