@@ -85,8 +85,9 @@ QorResourceManager::FreedResultsNote::FreedResultsNote(QorResourceManager& manag
     size_t filed = 0;
     for (const QorRankedList<QorResource>& list : manager.kindLists_)
         filed += static_cast<size_t>(list.GetCount());
-    // Only ids filed now are noted: this is room for every one of them.
-    manager.freedResults_.reserve(manager.freedResults_.size() + filed);
+    // Only ids filed now are noted: this is room for every one of them. Grown by doubling: each line
+    // of a long script takes a note while the run's own note keeps what its lines freed.
+    QorReserveMore(manager.freedResults_, filed);
     ++manager.freedNotes_;
     manager.freedBelow_ = below_;
 }
