@@ -11,7 +11,9 @@
 // as a user binds one. Only the program's own allocations fail (FailingAllocations.h), and only from
 // the click on the entry (or the key) on: the menus open with memory. The animation editor's words
 // are chosen from its own menu bar, the editor open on a keyed track with a key picked; their keys,
-// the editor's display, picks, clipboard, marks and grid are put back on a refusal.
+// the editor's display, picks, clipboard, marks and grid are put back on a refusal. A click on a row of
+// the side bar's scene tree runs no line: done, the scene selects the row's node; refused, the scene and
+// the tree select what they did and the tree's caret is where it was.
 
 #include "FailingAllocations.h"
 
@@ -32,6 +34,7 @@
 #include "core/QorControllerKey.h"
 #include "core/QorMemoryGuard.h"
 #include "editors/animation/CQorEditAnimation.h"
+#include "scene/QorSelectionManager.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -41,6 +44,8 @@
 #include "ui/QorMenuBuilder.h"
 #include "ui/QorModalRunner.h"
 #include "ui/controls/CQorMultiTreeView.h"
+#include "ui/sidebar/CQorEditSideToolBarXForm.h"
+#include "ui/sidebar/CQorWorldTreeCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +86,7 @@ constexpr int32_t kDockingMenuId = 0x1310;
 constexpr int32_t kSwitchViewsKey = 0x78; // F9
 constexpr int32_t kSwitchViewsCommandId = 0x30F0;
 
-enum class Where { kViewMenu, kMenuBar, kKey, kEditorMenu };
+enum class Where { kViewMenu, kMenuBar, kKey, kEditorMenu, kSceneTree };
 
 struct WordRow {
     const char* name;
@@ -93,6 +98,8 @@ struct WordRow {
     bool modal = false;
     // A line run as the editor opens, before the word (what a paste takes is copied).
     const char* setup = nullptr;
+    // The keys held on a click in the scene tree.
+    Qt::KeyboardModifiers keys = {};
 };
 
 void PrintTo(const WordRow& row, std::ostream* out) {
@@ -119,6 +126,10 @@ const WordRow kRows[] = {
     {"windowscript", Where::kMenuBar, {"Window", "Script Editor..."}, true},
     {"viewphotons", Where::kMenuBar, {"Rendering", "View Photon Maps..."}, true},
     {"switchviews", Where::kKey, {}},
+    // A click on the box's row in the side bar's scene tree, nothing selected before: no line, the
+    // selection is the word. Plain, the press selects the row; with Ctrl, the release does.
+    {"scenetree_click", Where::kSceneTree, {}},
+    {"scenetree_ctrlclick", Where::kSceneTree, {}, false, nullptr, Qt::ControlModifier},
     // The animation editor's, on its track's middle key: a word of each kind of change stands for its
     // neighbours (the Keys and Tangents display choices, the smoothness, the on/off switches).
     {"anieditor_delete", Where::kEditorMenu, {"Edit", "Delete"}},
@@ -272,6 +283,18 @@ protected:
                 vantor_test::user::Key(&Frame(), Qt::Key_F9);
                 return;
             }
+            if (row.where == Where::kSceneTree) {
+                CQorWorldTreeCtrl* tree = SceneTree();
+                const QModelIndex box = tree != nullptr ? tree->ItemOfNode(BoxId()) : QModelIndex();
+                if (!box.isValid())
+                    return;
+                tree->scrollTo(box);
+                const QPoint at = tree->visualRect(box).center();
+                clicked = true;
+                const Armed armed(failAt);
+                vantor_test::user::Click(tree->viewport(), Qt::LeftButton, row.keys, at);
+                return;
+            }
             if (row.where == Where::kViewMenu) {
                 ArmedPopupAnswer answer(row.path, failAt);
                 CQorEditView& view = *FrontView();
@@ -335,6 +358,32 @@ protected:
             vantor_test::user::WaitFor([chosen] { return chosen.isNull() || !chosen->isVisible(); });
             return;
         }
+    }
+
+    // The side bar's scene tree, and the box listed in it.
+    CQorWorldTreeCtrl* SceneTree() {
+        auto* page = Frame().findChild<CQorEditSideToolBarXForm*>();
+        return page != nullptr ? page->GetTree() : nullptr;
+    }
+    int32_t BoxId() {
+        const QorWorldNode* box = Global().GetWorld()->FindNodeByName(QorString("Box"), false);
+        return box != nullptr ? box->GetId() : -1;
+    }
+    // The scene's selected nodes, and the rows the scene tree selects and its caret.
+    std::string TreeShown() {
+        std::string shown = "scene selection:";
+        const QorSelectionManager& selection = Global().GetSelection();
+        for (int32_t i = 0; i < selection.GetCount(); ++i)
+            shown += " " + std::to_string(selection.GetAt(i));
+        CQorWorldTreeCtrl* tree = SceneTree();
+        if (tree == nullptr)
+            return shown + "\nno scene tree\n";
+        shown += "\nscene tree selects:";
+        for (const QModelIndex& row : tree->selectionModel()->selectedRows())
+            shown += " " + row.data().toString().toStdString();
+        shown += "; caret " +
+                 (tree->GetCaret().isValid() ? tree->GetCaret().data().toString().toStdString() : std::string("none"));
+        return shown + "\n";
     }
 
     // The animation editor open, or null.
@@ -486,13 +535,15 @@ protected:
         std::sort(windows.begin(), windows.end());
         for (const std::string& window : windows)
             shown += "window " + window + "\n";
-        return shown + EditorShown();
+        return shown + EditorShown() + (GetParam().where == Where::kSceneTree ? TreeShown() : std::string());
     }
 
     // Whether the command history took lines since it held lines, the last the word's own, and it says
     // the word was done. A word may run lines of its own (the windows it tells to update sort the
     // tree), which the history holds before it.
     bool WordDone(int32_t lines) {
+        if (GetParam().where == Where::kSceneTree)
+            return Global().GetSelection().IsSelected(BoxId());
         const QorScriptManager& scripts = Global().GetScriptManager();
         const int32_t count = scripts.GetHistoryCount();
         const QorScriptHistoryEntry* last = count > lines ? scripts.GetHistoryEntry(count - 1) : nullptr;
@@ -561,6 +612,18 @@ protected:
             history.Clear();
             *Global().GetAnimationGrid() = grid_;
             Expect(OpenEditor(), "the animation editor opens on the track");
+        }
+        if (GetParam().where == Where::kSceneTree) {
+            // Nothing selected, in the scene and in the tree, and no caret.
+            Global().GetSelection().Clear();
+            if (CQorWorldTreeCtrl* tree = SceneTree()) {
+                tree->SelectAll(false);
+                tree->FocusItem(QModelIndex());
+            }
+            Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QorGlobal::kBroadcastParam, 0);
+            Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
+            FrontView()->setFocus();
+            QCoreApplication::processEvents();
         }
         listener_->messages.clear();
     }
