@@ -100,6 +100,8 @@ struct WordRow {
     const char* setup = nullptr;
     // The keys held on a click in the scene tree.
     Qt::KeyboardModifiers keys = {};
+    // After the set-up line the track itself is picked, not its key.
+    bool pickTrack = false;
 };
 
 void PrintTo(const WordRow& row, std::ostream* out) {
@@ -147,6 +149,20 @@ const WordRow kRows[] = {
     {"anieditor_smoothness_low", Where::kEditorMenu, {"Curves", "Smoothness", "Low"}},
     {"anieditor_unify_tangents", Where::kEditorMenu, {"Keys", "Unify Tangents"}},
     {"anieditor_tangents_linear", Where::kEditorMenu, {"Tangents", "Linear"}},
+    // A plain paste fills a track without keys: the set-up cuts the track's keys, then the track is picked.
+    {"anieditor_paste", Where::kEditorMenu, {"Edit", "Paste"}, false, "AniEditor.cut", {}, true},
+    {"anieditor_paste_front", Where::kEditorMenu, {"Edit", "Paste (Front)"}, false, "AniEditor.copy"},
+    {"anieditor_tangents_always", Where::kEditorMenu, {"View", "Tangents", "Always"}},
+    {"anieditor_tangents_activecurve", Where::kEditorMenu, {"View", "Tangents", "On Active Curve"}},
+    {"anieditor_showgrid", Where::kEditorMenu, {"Display", "Show Grid"}},
+    {"anieditor_showcoordinates", Where::kEditorMenu, {"Display", "Show Coordinates"}},
+    {"anieditor_postinfinity_linear", Where::kEditorMenu, {"Curves", "Post Infinity", "Linear"}},
+    {"anieditor_frame_selection", Where::kEditorMenu, {"View", "Frame Selection"}},
+    {"anieditor_vertical_grid", Where::kEditorMenu, {"Display", "Set Vertical Grid", "Set to 10/10"}},
+    // The track's keys made linear first, so that spline and flat change them.
+    {"anieditor_tangents_spline", Where::kEditorMenu, {"Tangents", "Spline"}, false, "AniEditor.tangents -linear"},
+    {"anieditor_tangents_flat", Where::kEditorMenu, {"Tangents", "Flat"}, false, "AniEditor.tangents -linear"},
+    {"anieditor_break_tangents", Where::kEditorMenu, {"Keys", "Break Tangents"}, false, "AniEditor.tangents -unify"},
 };
 
 // As the program's application delivers events (QorGuardedApplication): every delivery is guarded
@@ -426,10 +442,13 @@ protected:
             tree.expand(at);
         const QModelIndex track = tree.model()->index(0, 0, xform);
         tree.SelectItem(track);
-        editor->Select(QorCurveView::kSelectKey, editor->ChannelOf(track), 1);
+        const QorChannelHandle channel = editor->ChannelOf(track);
+        editor->Select(QorCurveView::kSelectKey, channel, 1);
         editor->Redraw();
         if (GetParam().setup != nullptr)
             Global().GetScriptManager().Execute(QorString(GetParam().setup));
+        if (GetParam().pickTrack)
+            editor->Select(QorCurveView::kSelectChannel, channel, -1);
         QCoreApplication::processEvents();
         return true;
     }
