@@ -13,7 +13,8 @@
 // are chosen from its own menu bar, the editor open on a keyed track with a key picked; their keys,
 // the editor's display, picks, clipboard, marks and grid are put back on a refusal. A click on a row of
 // the side bar's scene tree runs no line: done, the scene selects the row's node; refused, the scene and
-// the tree select what they did and the tree's caret is where it was.
+// the tree select what they did and the tree's caret is where it was; a click on the editor's channel tree
+// is swept the same way. The press and the release of a click are delivered and refused each on its own.
 
 #include "FailingAllocations.h"
 
@@ -57,6 +58,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,6 +66,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -86,7 +89,7 @@ constexpr int32_t kDockingMenuId = 0x1310;
 constexpr int32_t kSwitchViewsKey = 0x78; // F9
 constexpr int32_t kSwitchViewsCommandId = 0x30F0;
 
-enum class Where { kViewMenu, kMenuBar, kKey, kEditorMenu, kSceneTree };
+enum class Where { kViewMenu, kMenuBar, kKey, kEditorMenu, kSceneTree, kEditorTree };
 
 struct WordRow {
     const char* name;
@@ -162,6 +165,8 @@ const WordRow kRows[] = {
     // The track's keys made linear first, so that spline and flat change them.
     {"anieditor_tangents_spline", Where::kEditorMenu, {"Tangents", "Spline"}, false, "AniEditor.tangents -linear"},
     {"anieditor_tangents_flat", Where::kEditorMenu, {"Tangents", "Flat"}, false, "AniEditor.tangents -linear"},
+    // A click on the transform's row in the editor's channel tree, its track selected: it alone is selected.
+    {"anieditor_tree_click", Where::kEditorTree, {}},
     {"anieditor_break_tangents", Where::kEditorMenu, {"Keys", "Break Tangents"}, false, "AniEditor.tangents -unify"},
 };
 
@@ -307,8 +312,19 @@ protected:
                 tree->scrollTo(box);
                 const QPoint at = tree->visualRect(box).center();
                 clicked = true;
-                const Armed armed(failAt);
-                vantor_test::user::Click(tree->viewport(), Qt::LeftButton, row.keys, at);
+                ClickRow(*tree, at, row.keys, failAt);
+                return;
+            }
+            if (row.where == Where::kEditorTree) {
+                CQorEditAnimation* editor = Editor();
+                const QModelIndex track = editor != nullptr ? XFormItem(*editor, Root()) : QModelIndex();
+                if (!track.isValid())
+                    return;
+                CQorMultiTreeView& tree = *editor->GetTree();
+                tree.scrollTo(track);
+                const QPoint at = tree.visualRect(track).center();
+                clicked = true;
+                ClickRow(tree, at, {}, failAt);
                 return;
             }
             if (row.where == Where::kViewMenu) {
@@ -336,6 +352,24 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QorMemoryGuard::EndGestures();
         return clicked;
+    }
+
+    // A click on a tree's row, armed to fail the fail-at-th allocation: the press and the release are
+    // delivered each on its own, as the application delivers and refuses them, so that a press refused
+    // is still followed by the user's release.
+    void ClickRow(CQorMultiTreeView& tree, QPoint at, Qt::KeyboardModifiers keys, int64_t failAt) {
+        // Made before the arm: only the click's own allocations count.
+        const std::function<void()> press = [&] {
+            vantor_test::user::Press(tree.viewport(), Qt::LeftButton, keys, at);
+        };
+        const std::function<void()> release = [&] {
+            vantor_test::user::Release(tree.viewport(), Qt::LeftButton, keys, at);
+        };
+        const Armed armed(failAt);
+        QorMemoryGuard::Run(Global().GetHistory(), press);
+        if (!QorMemoryGuard::Run(Global().GetHistory(), release))
+            // QTest puts the next click past the double-click time once the release is delivered.
+            QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
     }
 
     // Opens the bar's menu of the path's title, then the submenus of its entries but the last, and
@@ -563,6 +597,11 @@ protected:
     bool WordDone(int32_t lines) {
         if (GetParam().where == Where::kSceneTree)
             return Global().GetSelection().IsSelected(BoxId());
+        if (GetParam().where == Where::kEditorTree) {
+            CQorEditAnimation* editor = Editor();
+            const QModelIndex track = editor != nullptr ? XFormItem(*editor, Root()) : QModelIndex();
+            return track.isValid() && editor->GetTree()->selectionModel()->selectedRows() == QModelIndexList{track};
+        }
         const QorScriptManager& scripts = Global().GetScriptManager();
         const int32_t count = scripts.GetHistoryCount();
         const QorScriptHistoryEntry* last = count > lines ? scripts.GetHistoryEntry(count - 1) : nullptr;
@@ -597,7 +636,7 @@ protected:
     // The views, bars and windows as they were first, put back with memory between the runs.
     void PutBack() {
         QorScriptManager& scripts = Global().GetScriptManager();
-        const bool editorRow = GetParam().where == Where::kEditorMenu;
+        const bool editorRow = GetParam().where == Where::kEditorMenu || GetParam().where == Where::kEditorTree;
         for (size_t i = 0; i < kBarMenuIds.size(); ++i) {
             const QWidget* bar = Frame().GetBar(kBarMenuIds[i]);
             if ((bar != nullptr && bar->isVisible()) != bars_[i])
@@ -684,7 +723,7 @@ protected:
             QorCommand::kScopeMainWindow, 9, QorString("Switch Views"), QorString("switchviews"),
             QorKeyNames().VirtualKeyToKeyIndex(kSwitchViewsKey), false, false, false, kSwitchViewsCommandId));
         Global().GetScriptManager().Execute(QorString("create polyCube Box"));
-        if (row.where == Where::kEditorMenu) {
+        if (row.where == Where::kEditorMenu || row.where == Where::kEditorTree) {
             // Three keys on the box's first transform track, the middle one picked in the editor.
             QorWorldNode* box = Global().GetWorld()->FindNodeByName(QorString("Box"), false);
             QorController* track = box != nullptr ? box->GetTransform().GetAt(0) : nullptr;
@@ -708,7 +747,7 @@ protected:
         PutBack();
         // The editor closed tells the window, which works out the tracks' values at the time; the scene
         // keeps them. Closed and opened once more, it is as every later put-back leaves it.
-        if (row.where == Where::kEditorMenu)
+        if (row.where == Where::kEditorMenu || row.where == Where::kEditorTree)
             PutBack();
         const std::vector<uint8_t> before = Scene();
         const std::vector<std::string> steps = Steps();
