@@ -22,7 +22,7 @@ QorChannelTreeModel::QorChannelTreeModel(std::function<QIcon(int32_t)> image, QO
 QorChannelTreeModel::~QorChannelTreeModel() = default;
 
 // The new rows are built aside, so that running out of memory leaves the listing as it was and the
-// reset is never begun without its end: between the two nothing allocates.
+// reset is never begun without its end: between the two the model itself allocates nothing.
 void QorChannelTreeModel::Reset(QorChannelTreeItem root) {
     std::vector<Row> rows;
     Channels channels;
