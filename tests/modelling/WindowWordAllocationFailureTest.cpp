@@ -11,7 +11,10 @@
 // as a user binds one. Only the program's own allocations fail (FailingAllocations.h), and only from
 // the click on the entry (or the key) on: the menus open with memory. The animation editor's words
 // are chosen from its own menu bar, the editor open on a keyed track with a key picked; their keys,
-// the editor's display, picks, clipboard, marks and grid are put back on a refusal.
+// the editor's display, picks, clipboard, marks and grid are put back on a refusal. A click on a row of
+// the side bar's scene tree runs no line: done, the scene selects the row's node; refused, the scene and
+// the tree select what they did and the tree's caret is where it was; a click on the editor's channel tree
+// is swept the same way. The press and the release of a click are delivered and refused each on its own.
 
 #include "FailingAllocations.h"
 
@@ -32,6 +35,7 @@
 #include "core/QorControllerKey.h"
 #include "core/QorMemoryGuard.h"
 #include "editors/animation/CQorEditAnimation.h"
+#include "scene/QorSelectionManager.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -41,6 +45,8 @@
 #include "ui/QorMenuBuilder.h"
 #include "ui/QorModalRunner.h"
 #include "ui/controls/CQorMultiTreeView.h"
+#include "ui/sidebar/CQorEditSideToolBarXForm.h"
+#include "ui/sidebar/CQorWorldTreeCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +58,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -59,6 +66,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -81,7 +89,7 @@ constexpr int32_t kDockingMenuId = 0x1310;
 constexpr int32_t kSwitchViewsKey = 0x78; // F9
 constexpr int32_t kSwitchViewsCommandId = 0x30F0;
 
-enum class Where { kViewMenu, kMenuBar, kKey, kEditorMenu };
+enum class Where { kViewMenu, kMenuBar, kKey, kEditorMenu, kSceneTree, kEditorTree };
 
 struct WordRow {
     const char* name;
@@ -93,6 +101,10 @@ struct WordRow {
     bool modal = false;
     // A line run as the editor opens, before the word (what a paste takes is copied).
     const char* setup = nullptr;
+    // The keys held on a click in the scene tree.
+    Qt::KeyboardModifiers keys = {};
+    // After the set-up line the track itself is picked, not its key.
+    bool pickTrack = false;
 };
 
 void PrintTo(const WordRow& row, std::ostream* out) {
@@ -119,6 +131,10 @@ const WordRow kRows[] = {
     {"windowscript", Where::kMenuBar, {"Window", "Script Editor..."}, true},
     {"viewphotons", Where::kMenuBar, {"Rendering", "View Photon Maps..."}, true},
     {"switchviews", Where::kKey, {}},
+    // A click on the box's row in the side bar's scene tree, nothing selected before: no line, the
+    // selection is the word. Plain, the press selects the row; with Ctrl, the release does.
+    {"scenetree_click", Where::kSceneTree, {}},
+    {"scenetree_ctrlclick", Where::kSceneTree, {}, false, nullptr, Qt::ControlModifier},
     // The animation editor's, on its track's middle key: a word of each kind of change stands for its
     // neighbours (the Keys and Tangents display choices, the smoothness, the on/off switches).
     {"anieditor_delete", Where::kEditorMenu, {"Edit", "Delete"}},
@@ -136,6 +152,22 @@ const WordRow kRows[] = {
     {"anieditor_smoothness_low", Where::kEditorMenu, {"Curves", "Smoothness", "Low"}},
     {"anieditor_unify_tangents", Where::kEditorMenu, {"Keys", "Unify Tangents"}},
     {"anieditor_tangents_linear", Where::kEditorMenu, {"Tangents", "Linear"}},
+    // A plain paste fills a track without keys: the set-up cuts the track's keys, then the track is picked.
+    {"anieditor_paste", Where::kEditorMenu, {"Edit", "Paste"}, false, "AniEditor.cut", {}, true},
+    {"anieditor_paste_front", Where::kEditorMenu, {"Edit", "Paste (Front)"}, false, "AniEditor.copy"},
+    {"anieditor_tangents_always", Where::kEditorMenu, {"View", "Tangents", "Always"}},
+    {"anieditor_tangents_activecurve", Where::kEditorMenu, {"View", "Tangents", "On Active Curve"}},
+    {"anieditor_showgrid", Where::kEditorMenu, {"Display", "Show Grid"}},
+    {"anieditor_showcoordinates", Where::kEditorMenu, {"Display", "Show Coordinates"}},
+    {"anieditor_postinfinity_linear", Where::kEditorMenu, {"Curves", "Post Infinity", "Linear"}},
+    {"anieditor_frame_selection", Where::kEditorMenu, {"View", "Frame Selection"}},
+    {"anieditor_vertical_grid", Where::kEditorMenu, {"Display", "Set Vertical Grid", "Set to 10/10"}},
+    // The track's keys made linear first, so that spline and flat change them.
+    {"anieditor_tangents_spline", Where::kEditorMenu, {"Tangents", "Spline"}, false, "AniEditor.tangents -linear"},
+    {"anieditor_tangents_flat", Where::kEditorMenu, {"Tangents", "Flat"}, false, "AniEditor.tangents -linear"},
+    // A click on the transform's row in the editor's channel tree, its track selected: it alone is selected.
+    {"anieditor_tree_click", Where::kEditorTree, {}},
+    {"anieditor_break_tangents", Where::kEditorMenu, {"Keys", "Break Tangents"}, false, "AniEditor.tangents -unify"},
 };
 
 // As the program's application delivers events (QorGuardedApplication): every delivery is guarded
@@ -272,6 +304,29 @@ protected:
                 vantor_test::user::Key(&Frame(), Qt::Key_F9);
                 return;
             }
+            if (row.where == Where::kSceneTree) {
+                CQorWorldTreeCtrl* tree = SceneTree();
+                const QModelIndex box = tree != nullptr ? tree->ItemOfNode(BoxId()) : QModelIndex();
+                if (!box.isValid())
+                    return;
+                tree->scrollTo(box);
+                const QPoint at = tree->visualRect(box).center();
+                clicked = true;
+                ClickRow(*tree, at, row.keys, failAt);
+                return;
+            }
+            if (row.where == Where::kEditorTree) {
+                CQorEditAnimation* editor = Editor();
+                const QModelIndex track = editor != nullptr ? XFormItem(*editor, Root()) : QModelIndex();
+                if (!track.isValid())
+                    return;
+                CQorMultiTreeView& tree = *editor->GetTree();
+                tree.scrollTo(track);
+                const QPoint at = tree.visualRect(track).center();
+                clicked = true;
+                ClickRow(tree, at, {}, failAt);
+                return;
+            }
             if (row.where == Where::kViewMenu) {
                 ArmedPopupAnswer answer(row.path, failAt);
                 CQorEditView& view = *FrontView();
@@ -297,6 +352,24 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QorMemoryGuard::EndGestures();
         return clicked;
+    }
+
+    // A click on a tree's row, armed to fail the fail-at-th allocation: the press and the release are
+    // delivered each on its own, as the application delivers and refuses them, so that a press refused
+    // is still followed by the user's release.
+    void ClickRow(CQorMultiTreeView& tree, QPoint at, Qt::KeyboardModifiers keys, int64_t failAt) {
+        // Made before the arm: only the click's own allocations count.
+        const std::function<void()> press = [&] {
+            vantor_test::user::Press(tree.viewport(), Qt::LeftButton, keys, at);
+        };
+        const std::function<void()> release = [&] {
+            vantor_test::user::Release(tree.viewport(), Qt::LeftButton, keys, at);
+        };
+        const Armed armed(failAt);
+        QorMemoryGuard::Run(Global().GetHistory(), press);
+        if (!QorMemoryGuard::Run(Global().GetHistory(), release))
+            // QTest puts the next click past the double-click time once the release is delivered.
+            QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
     }
 
     // Opens the bar's menu of the path's title, then the submenus of its entries but the last, and
@@ -335,6 +408,32 @@ protected:
             vantor_test::user::WaitFor([chosen] { return chosen.isNull() || !chosen->isVisible(); });
             return;
         }
+    }
+
+    // The side bar's scene tree, and the box listed in it.
+    CQorWorldTreeCtrl* SceneTree() {
+        auto* page = Frame().findChild<CQorEditSideToolBarXForm*>();
+        return page != nullptr ? page->GetTree() : nullptr;
+    }
+    int32_t BoxId() {
+        const QorWorldNode* box = Global().GetWorld()->FindNodeByName(QorString("Box"), false);
+        return box != nullptr ? box->GetId() : -1;
+    }
+    // The scene's selected nodes, and the rows the scene tree selects and its caret.
+    std::string TreeShown() {
+        std::string shown = "scene selection:";
+        const QorSelectionManager& selection = Global().GetSelection();
+        for (int32_t i = 0; i < selection.GetCount(); ++i)
+            shown += " " + std::to_string(selection.GetAt(i));
+        CQorWorldTreeCtrl* tree = SceneTree();
+        if (tree == nullptr)
+            return shown + "\nno scene tree\n";
+        shown += "\nscene tree selects:";
+        for (const QModelIndex& row : tree->selectionModel()->selectedRows())
+            shown += " " + row.data().toString().toStdString();
+        shown += "; caret " +
+                 (tree->GetCaret().isValid() ? tree->GetCaret().data().toString().toStdString() : std::string("none"));
+        return shown + "\n";
     }
 
     // The animation editor open, or null.
@@ -377,10 +476,13 @@ protected:
             tree.expand(at);
         const QModelIndex track = tree.model()->index(0, 0, xform);
         tree.SelectItem(track);
-        editor->Select(QorCurveView::kSelectKey, editor->ChannelOf(track), 1);
+        const QorChannelHandle channel = editor->ChannelOf(track);
+        editor->Select(QorCurveView::kSelectKey, channel, 1);
         editor->Redraw();
         if (GetParam().setup != nullptr)
             Global().GetScriptManager().Execute(QorString(GetParam().setup));
+        if (GetParam().pickTrack)
+            editor->Select(QorCurveView::kSelectChannel, channel, -1);
         QCoreApplication::processEvents();
         return true;
     }
@@ -486,13 +588,20 @@ protected:
         std::sort(windows.begin(), windows.end());
         for (const std::string& window : windows)
             shown += "window " + window + "\n";
-        return shown + EditorShown();
+        return shown + EditorShown() + (GetParam().where == Where::kSceneTree ? TreeShown() : std::string());
     }
 
     // Whether the command history took lines since it held lines, the last the word's own, and it says
     // the word was done. A word may run lines of its own (the windows it tells to update sort the
     // tree), which the history holds before it.
     bool WordDone(int32_t lines) {
+        if (GetParam().where == Where::kSceneTree)
+            return Global().GetSelection().IsSelected(BoxId());
+        if (GetParam().where == Where::kEditorTree) {
+            CQorEditAnimation* editor = Editor();
+            const QModelIndex track = editor != nullptr ? XFormItem(*editor, Root()) : QModelIndex();
+            return track.isValid() && editor->GetTree()->selectionModel()->selectedRows() == QModelIndexList{track};
+        }
         const QorScriptManager& scripts = Global().GetScriptManager();
         const int32_t count = scripts.GetHistoryCount();
         const QorScriptHistoryEntry* last = count > lines ? scripts.GetHistoryEntry(count - 1) : nullptr;
@@ -527,7 +636,7 @@ protected:
     // The views, bars and windows as they were first, put back with memory between the runs.
     void PutBack() {
         QorScriptManager& scripts = Global().GetScriptManager();
-        const bool editorRow = GetParam().where == Where::kEditorMenu;
+        const bool editorRow = GetParam().where == Where::kEditorMenu || GetParam().where == Where::kEditorTree;
         for (size_t i = 0; i < kBarMenuIds.size(); ++i) {
             const QWidget* bar = Frame().GetBar(kBarMenuIds[i]);
             if ((bar != nullptr && bar->isVisible()) != bars_[i])
@@ -561,6 +670,18 @@ protected:
             history.Clear();
             *Global().GetAnimationGrid() = grid_;
             Expect(OpenEditor(), "the animation editor opens on the track");
+        }
+        if (GetParam().where == Where::kSceneTree) {
+            // Nothing selected, in the scene and in the tree, and no caret.
+            Global().GetSelection().Clear();
+            if (CQorWorldTreeCtrl* tree = SceneTree()) {
+                tree->SelectAll(false);
+                tree->FocusItem(QModelIndex());
+            }
+            Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QorGlobal::kBroadcastParam, 0);
+            Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
+            FrontView()->setFocus();
+            QCoreApplication::processEvents();
         }
         listener_->messages.clear();
     }
@@ -602,7 +723,7 @@ protected:
             QorCommand::kScopeMainWindow, 9, QorString("Switch Views"), QorString("switchviews"),
             QorKeyNames().VirtualKeyToKeyIndex(kSwitchViewsKey), false, false, false, kSwitchViewsCommandId));
         Global().GetScriptManager().Execute(QorString("create polyCube Box"));
-        if (row.where == Where::kEditorMenu) {
+        if (row.where == Where::kEditorMenu || row.where == Where::kEditorTree) {
             // Three keys on the box's first transform track, the middle one picked in the editor.
             QorWorldNode* box = Global().GetWorld()->FindNodeByName(QorString("Box"), false);
             QorController* track = box != nullptr ? box->GetTransform().GetAt(0) : nullptr;
@@ -626,7 +747,7 @@ protected:
         PutBack();
         // The editor closed tells the window, which works out the tracks' values at the time; the scene
         // keeps them. Closed and opened once more, it is as every later put-back leaves it.
-        if (row.where == Where::kEditorMenu)
+        if (row.where == Where::kEditorMenu || row.where == Where::kEditorTree)
             PutBack();
         const std::vector<uint8_t> before = Scene();
         const std::vector<std::string> steps = Steps();

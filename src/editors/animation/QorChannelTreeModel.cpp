@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 
+#include <new>
 #include <utility>
 
 size_t qHash(const QorChannelHandle& handle, size_t seed) {
@@ -20,25 +21,38 @@ QorChannelTreeModel::QorChannelTreeModel(std::function<QIcon(int32_t)> image, QO
 
 QorChannelTreeModel::~QorChannelTreeModel() = default;
 
+// The new rows are built aside, so that running out of memory leaves the listing as it was and the
+// reset is never begun without its end: between the two the model itself allocates nothing.
 void QorChannelTreeModel::Reset(QorChannelTreeItem root) {
-    beginResetModel();
-    root_ = std::move(root);
-    rows_.clear();
-    channels_.clear();
-    bold_ = -1;
-    removed_ = 0;
-    rows_.push_back({&root_, -1, 0, 0, 0});
+    std::vector<Row> rows;
+    Channels channels;
+    // The rows point into root's children, whose places stay as root moves into root_; the top row
+    // points at root_ itself once it is there.
+    rows.push_back({&root, -1, 0, 0, 0});
     // Breadth first: the children of each row are appended together, so a row's children are the
     // table's places firstChild .. firstChild + count - 1.
-    for (size_t place = 0; place < rows_.size(); ++place) {
-        const QorChannelTreeItem* item = rows_[place].item;
-        rows_[place].firstChild = static_cast<int32_t>(rows_.size());
-        rows_[place].childCount = static_cast<int32_t>(item->children.size());
+    for (size_t place = 0; place < rows.size(); ++place) {
+        const QorChannelTreeItem* item = rows[place].item;
+        rows[place].firstChild = static_cast<int32_t>(rows.size());
+        rows[place].childCount = static_cast<int32_t>(item->children.size());
         if (item->isChannel)
-            channels_.insert_or_assign(item->handle, static_cast<int32_t>(place));
+            channels.insert_or_assign(item->handle, static_cast<int32_t>(place));
         for (size_t i = 0; i < item->children.size(); ++i)
-            rows_.push_back({&item->children[i], static_cast<int32_t>(place), static_cast<int32_t>(i), 0, 0});
+            rows.push_back({&item->children[i], static_cast<int32_t>(place), static_cast<int32_t>(i), 0, 0});
     }
+    try {
+        beginResetModel();
+    } catch (const std::bad_alloc&) {
+        // A view that ran out of memory hearing of the reset hears it end, on the rows it had.
+        endResetModel();
+        throw;
+    }
+    root_ = std::move(root);
+    rows.front().item = &root_;
+    rows_.swap(rows);
+    channels_.swap(channels);
+    bold_ = -1;
+    removed_ = 0;
     endResetModel();
 }
 

@@ -5,9 +5,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QSet>
 
 #include <algorithm>
+#include <new>
+#include <unordered_set>
 
 namespace {
 
@@ -62,6 +63,23 @@ private:
     CQorMultiTree* tree_;
 };
 
+// Set while the tree itself changes the selection or tells the owner of a change, and cleared again
+// when that runs out of memory.
+class CQorMultiTree::Raised {
+public:
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool& flag_;
+};
+
+size_t CQorMultiTree::TextHash::operator()(const QString& text) const {
+    return qHash(text);
+}
+
 CQorMultiTree::CQorMultiTree(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
@@ -90,33 +108,33 @@ bool CQorMultiTree::SetItemSelected(QTreeWidgetItem* item, bool selected) {
         return false;
     if (IsItemSelected(item) == selected)
         return true;
-    notifying_ = true;
+    const Raised notifying(notifying_);
     bool veto = false;
     emit Notify(kSelectionChanging, item, selected, &veto);
     if (!veto) {
-        gateOpen_ = true;
-        item->setSelected(selected);
-        gateOpen_ = false;
+        {
+            const Raised open(gateOpen_);
+            item->setSelected(selected);
+        }
         emit Notify(kSelectionChanged, item, selected, nullptr);
     }
-    notifying_ = false;
     return !veto;
 }
 
 void CQorMultiTree::SetItemsSelected(const std::vector<QTreeWidgetItem*>& items, bool selected) {
     // One change of the selection model for all: item by item, each change compares the whole
     // selection before and after, which grows with the square of a large selection.
+    // Standard sets: a Qt set that finds no memory for an insertion ends the program.
     std::vector<QTreeWidgetItem*> changing;
-    QSet<QTreeWidgetItem*> seen;
-    QSet<QTreeWidgetItem*> selectedNow;
+    std::unordered_set<QTreeWidgetItem*> seen;
+    std::unordered_set<QTreeWidgetItem*> selectedNow;
     for (const QModelIndex& index : selectionModel()->selectedIndexes())
         selectedNow.insert(itemFromIndex(index));
     QItemSelection selection;
-    notifying_ = true;
+    const Raised notifying(notifying_);
     for (QTreeWidgetItem* item : items) {
-        if (item == nullptr || selectedNow.contains(item) == selected || seen.contains(item))
+        if (item == nullptr || (selectedNow.count(item) != 0) == selected || !seen.insert(item).second)
             continue;
-        seen.insert(item);
         bool veto = false;
         emit Notify(kSelectionChanging, item, selected, &veto);
         if (veto)
@@ -126,19 +144,20 @@ void CQorMultiTree::SetItemsSelected(const std::vector<QTreeWidgetItem*>& items,
         selection.select(index, index);
     }
     if (!changing.empty()) {
-        gateOpen_ = true;
-        // Qt merges a selection range by range against the ranges it holds; deselecting all of
-        // them is a plain clear, and a selection made into an empty one has nothing to merge with.
-        if (!selected && static_cast<qsizetype>(changing.size()) == selectedNow.size())
-            selectionModel()->clearSelection();
-        else
-            selectionModel()->select(selection, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                                    QItemSelectionModel::Rows);
-        gateOpen_ = false;
+        {
+            const Raised open(gateOpen_);
+            // Qt merges a selection range by range against the ranges it holds; deselecting all of
+            // them is a plain clear, and a selection made into an empty one has nothing to merge with.
+            if (!selected && changing.size() == selectedNow.size())
+                selectionModel()->clearSelection();
+            else
+                selectionModel()->select(selection,
+                                         (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                             QItemSelectionModel::Rows);
+        }
         for (QTreeWidgetItem* item : changing)
             emit Notify(kSelectionChanged, item, selected, nullptr);
     }
-    notifying_ = false;
 }
 
 bool CQorMultiTree::SelectItem(QTreeWidgetItem* item) {
@@ -301,8 +320,8 @@ std::vector<int> CQorMultiTree::PathOf(const QTreeWidgetItem* item) const {
 
 void CQorMultiTree::SelectItemsInRect(const QRect& rect, Qt::KeyboardModifiers keys,
                                       std::vector<QTreeWidgetItem*>& before) {
-    const QSet<QTreeWidgetItem*> wasSelected(before.begin(), before.end());
-    QSet<QTreeWidgetItem*> dropped;
+    const std::unordered_set<QTreeWidgetItem*> wasSelected(before.begin(), before.end());
+    std::unordered_set<QTreeWidgetItem*> dropped;
     std::vector<QTreeWidgetItem*> select;
     std::vector<QTreeWidgetItem*> deselect;
     const int width = viewport()->width();
@@ -311,7 +330,7 @@ void CQorMultiTree::SelectItemsInRect(const QRect& rect, Qt::KeyboardModifiers k
         QRect row = visualItemRect(item);
         row.setLeft(0);
         row.setRight(std::max(row.right(), width - 1));
-        const bool inBefore = wasSelected.contains(item);
+        const bool inBefore = wasSelected.count(item) != 0;
         bool selected = inBefore;
         if (row.intersects(rect)) {
             selected = !(keys.testFlag(Qt::ControlModifier) && inBefore);
@@ -320,9 +339,9 @@ void CQorMultiTree::SelectItemsInRect(const QRect& rect, Qt::KeyboardModifiers k
         }
         (selected ? select : deselect).push_back(item);
     }
-    if (!dropped.isEmpty())
+    if (!dropped.empty())
         before.erase(std::remove_if(before.begin(), before.end(),
-                                    [&dropped](QTreeWidgetItem* item) { return dropped.contains(item); }),
+                                    [&dropped](QTreeWidgetItem* item) { return dropped.count(item) != 0; }),
                      before.end());
     SetItemsSelected(deselect, false);
     SetItemsSelected(select, true);
@@ -385,10 +404,10 @@ void CQorMultiTree::SetItemColor(QTreeWidgetItem* item, int64_t color) {
         item->setForeground(0, palette().color(QPalette::WindowText));
         return;
     }
-    auto brush = brushes_.constFind(color);
-    if (brush == brushes_.constEnd())
-        brush = brushes_.insert(color, QBrush(FromColorRef(color)));
-    item->setForeground(0, *brush);
+    auto brush = brushes_.find(color);
+    if (brush == brushes_.end())
+        brush = brushes_.emplace(color, QBrush(FromColorRef(color))).first;
+    item->setForeground(0, brush->second);
 }
 
 int64_t CQorMultiTree::GetItemColor(const QTreeWidgetItem* item) const {
@@ -441,22 +460,22 @@ void CQorMultiTree::AddObjectName(const QString& name, quintptr object) {
     NameEntry& entry = byName_[name];
     if (entry.count++ == 0)
         entry.object = object;
-    if (!byObject_.contains(object))
-        byObject_.insert(object, name);
+    byObject_.try_emplace(object, name);
 }
 
 void CQorMultiTree::ReserveObjectNames(int count) {
-    byName_.reserve(count);
-    byObject_.reserve(count);
+    byName_.reserve(static_cast<size_t>(std::max(count, 0)));
+    byObject_.reserve(static_cast<size_t>(std::max(count, 0)));
 }
 
 QString CQorMultiTree::GetObjectName(quintptr object) const {
-    return byObject_.value(object);
+    const auto found = byObject_.find(object);
+    return found != byObject_.end() ? found->second : QString();
 }
 
 quintptr CQorMultiTree::FindObjectByName(const QString& name) const {
-    const auto found = byName_.constFind(name);
-    return found != byName_.constEnd() ? found->object : 0;
+    const auto found = byName_.find(name);
+    return found != byName_.end() ? found->second.object : 0;
 }
 
 void CQorMultiTree::RemoveAllObjectNames() {
@@ -470,7 +489,55 @@ bool CQorMultiTree::OnExpandButton(QTreeWidgetItem* item, const QPoint& at) cons
     return at.x() < visualItemRect(item).left();
 }
 
+void CQorMultiTree::KeepClick() {
+    // The selected ranges, not an item per selected item: a large selection is kept in a few.
+    clickSelection_ = selectionModel()->selection();
+    clickCaret_ = currentIndex();
+    clickAnchor_ = anchor_ != nullptr ? QPersistentModelIndex(indexFromItem(anchor_)) : QPersistentModelIndex();
+}
+
+// Each item put back is announced, as every change of the selected state is.
+void CQorMultiTree::PutBackClick() {
+    EndTracking();
+    std::vector<QTreeWidgetItem*> select;
+    std::unordered_set<QTreeWidgetItem*> kept;
+    for (const QModelIndex& index : clickSelection_.indexes())
+        if (QTreeWidgetItem* item = index.column() == 0 ? itemFromIndex(index) : nullptr;
+            item != nullptr && kept.insert(item).second)
+            select.push_back(item);
+    std::vector<QTreeWidgetItem*> deselect;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        if (QTreeWidgetItem* item = index.column() == 0 ? itemFromIndex(index) : nullptr;
+            item != nullptr && kept.count(item) == 0)
+            deselect.push_back(item);
+    SetItemsSelected(deselect, false);
+    SetItemsSelected(select, true);
+    FocusItem(clickCaret_.isValid() ? itemFromIndex(clickCaret_) : nullptr);
+    anchor_ = clickAnchor_.isValid() ? itemFromIndex(clickAnchor_) : nullptr;
+}
+
+template <typename Click> void CQorMultiTree::AsClick(const Click& click) {
+    try {
+        click();
+    } catch (const std::bad_alloc&) {
+        PutBackClick();
+        throw;
+    }
+}
+
 void CQorMultiTree::mousePressEvent(QMouseEvent* event) {
+    const bool tracks = multi_ && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
+                        itemAt(event->position().toPoint()) != nullptr;
+    // A press that may begin a click keeps the selection as it found it, for a click refused on the way.
+    if (!tracks) {
+        Press(event);
+        return;
+    }
+    KeepClick();
+    AsClick([&] { Press(event); });
+}
+
+void CQorMultiTree::Press(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     QTreeWidgetItem* item = itemAt(at);
     const bool left = event->button() == Qt::LeftButton;
@@ -527,6 +594,10 @@ void CQorMultiTree::mouseMoveEvent(QMouseEvent* event) {
         QTreeWidget::mouseMoveEvent(event);
         return;
     }
+    AsClick([&] { Move(event); });
+}
+
+void CQorMultiTree::Move(QMouseEvent* event) {
     const QPoint delta = event->position().toPoint() - pressAt_;
     const int threshold = QApplication::startDragDistance();
     if (std::abs(delta.x()) <= threshold && std::abs(delta.y()) <= threshold)
@@ -545,6 +616,10 @@ void CQorMultiTree::mouseReleaseEvent(QMouseEvent* event) {
         QTreeWidget::mouseReleaseEvent(event);
         return;
     }
+    AsClick([&] { Release(event); });
+}
+
+void CQorMultiTree::Release(QMouseEvent* event) {
     QTreeWidgetItem* item = pressed_;
     const bool right = pressButton_ == Qt::RightButton;
     const Qt::KeyboardModifiers mods = pressModifiers_;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QBrush>
-#include <QHash>
+#include <QItemSelection>
 #include <QString>
 #include <QTreeWidget>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // A tree in which several items can be selected at once. The caret (Qt's current item) is kept
@@ -94,9 +95,12 @@ public:
     QString GetObjectName(quintptr object) const;
     // 0 when absent.
     quintptr FindObjectByName(const QString& name) const;
-    bool HasObjectName(const QString& name) const { return byName_.contains(name); }
+    bool HasObjectName(const QString& name) const { return byName_.count(name) != 0; }
     // How many entries were registered under the name.
-    int CountObjectName(const QString& name) const { return byName_.value(name).count; }
+    int CountObjectName(const QString& name) const {
+        const auto found = byName_.find(name);
+        return found != byName_.end() ? found->second.count : 0;
+    }
     // Room for so many entries, so a large fill does not grow the index step by step.
     void ReserveObjectNames(int count);
     void RemoveAllObjectNames();
@@ -119,6 +123,16 @@ protected:
 
 private:
     class SelectionGate;
+    class Raised;
+
+    // A click (press, drag start, release) refused for memory leaves the selection, the caret and the
+    // anchor as its press found them.
+    void KeepClick();
+    void PutBackClick();
+    template <typename Click> void AsClick(const Click& click);
+    void Press(QMouseEvent* event);
+    void Move(QMouseEvent* event);
+    void Release(QMouseEvent* event);
 
     bool OnExpandButton(QTreeWidgetItem* item, const QPoint& at) const;
     // Whether every ancestor is open.
@@ -139,14 +153,22 @@ private:
         quintptr object = 0;
         int count = 0;
     };
-    QHash<QString, NameEntry> byName_;
-    QHash<quintptr, QString> byObject_;
+    // Standard maps: a Qt hash that finds no memory for an insertion ends the program, where a tree
+    // filled inside a word must let the word be refused.
+    struct TextHash {
+        size_t operator()(const QString& text) const;
+    };
+    std::unordered_map<QString, NameEntry, TextHash> byName_;
+    std::unordered_map<quintptr, QString> byObject_;
     // One brush per colour: a tree of a hundred thousand items shares a handful.
-    QHash<int64_t, QBrush> brushes_;
+    std::unordered_map<int64_t, QBrush> brushes_;
 
     // The press being tracked until it ends as a click or a drag.
     QTreeWidgetItem* pressed_ = nullptr;
     Qt::MouseButton pressButton_ = Qt::NoButton;
     Qt::KeyboardModifiers pressModifiers_;
     QPoint pressAt_;
+    QItemSelection clickSelection_;
+    QPersistentModelIndex clickCaret_;
+    QPersistentModelIndex clickAnchor_;
 };

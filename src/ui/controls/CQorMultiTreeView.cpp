@@ -7,9 +7,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QSet>
 
 #include <algorithm>
+#include <new>
 #include <set>
 
 // What Qt's own handlers select (Home, End, Page keys, Ctrl+A) is turned into plain selects and
@@ -25,8 +25,9 @@ public:
             QItemSelectionModel::select(selection, command);
             return;
         }
+        // Standard containers: a Qt set that finds no memory for an insertion ends the program.
         std::vector<QModelIndex> rows;
-        QSet<QModelIndex> listed;
+        std::set<QModelIndex> listed;
         for (const QModelIndex& index : selection.indexes())
             if (index.column() == 0) {
                 rows.push_back(index);
@@ -35,7 +36,7 @@ public:
         if ((command & QItemSelectionModel::Clear) != 0) {
             std::vector<QModelIndex> dropped;
             for (const QModelIndex& index : selectedIndexes())
-                if (!listed.contains(index))
+                if (listed.count(index) == 0)
                     dropped.push_back(index);
             view_->SetItemsSelected(dropped, false);
         }
@@ -55,6 +56,19 @@ public:
 
 private:
     CQorMultiTreeView* view_;
+};
+
+// The gate stays open while the view itself changes the selection, and shuts again when that change
+// runs out of memory.
+class CQorMultiTreeView::GateOpen {
+public:
+    explicit GateOpen(CQorMultiTreeView& view) : view_(view) { view_.gateOpen_ = true; }
+    ~GateOpen() { view_.gateOpen_ = false; }
+    GateOpen(const GateOpen&) = delete;
+    GateOpen& operator=(const GateOpen&) = delete;
+
+private:
+    CQorMultiTreeView& view_;
 };
 
 CQorMultiTreeView::CQorMultiTreeView(QWidget* parent) : QTreeView(parent) {
@@ -85,10 +99,9 @@ bool CQorMultiTreeView::SetItemSelected(const QModelIndex& index, bool selected)
     if (!index.isValid() || selectionModel() == nullptr)
         return false;
     if (IsItemSelected(index) != selected) {
-        gateOpen_ = true;
+        const GateOpen open(*this);
         selectionModel()->select(index, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                                             QItemSelectionModel::Rows);
-        gateOpen_ = false;
     }
     return true;
 }
@@ -115,14 +128,13 @@ void CQorMultiTreeView::SetItemsSelected(const std::vector<QModelIndex>& indexes
     const auto changing = seen.size();
     if (changing == 0)
         return;
-    gateOpen_ = true;
+    const GateOpen open(*this);
     // Deselecting every selected row is a plain clear.
     if (!selected && changing == on.size())
         selectionModel()->clearSelection();
     else
         selectionModel()->select(selection, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                                                 QItemSelectionModel::Rows);
-    gateOpen_ = false;
 }
 
 bool CQorMultiTreeView::SelectItem(const QModelIndex& index) {
@@ -287,7 +299,47 @@ bool CQorMultiTreeView::OnExpandButton(const QModelIndex& index, const QPoint& a
     return at.x() < visualRect(index).left();
 }
 
+void CQorMultiTreeView::KeepClick() {
+    // The selected ranges, not a row per selected row: a large selection is kept in a few.
+    clickSelection_ = selectionModel() != nullptr ? selectionModel()->selection() : QItemSelection();
+    clickCaret_ = currentIndex();
+    clickAnchor_ = anchor_;
+}
+
+void CQorMultiTreeView::PutBackClick() {
+    EndTracking();
+    anchor_ = clickAnchor_;
+    if (selectionModel() == nullptr)
+        return;
+    {
+        const GateOpen open(*this);
+        selectionModel()->select(clickSelection_, QItemSelectionModel::ClearAndSelect);
+    }
+    FocusItem(clickCaret_);
+}
+
+template <typename Click> void CQorMultiTreeView::AsClick(const Click& click) {
+    try {
+        click();
+    } catch (const std::bad_alloc&) {
+        PutBackClick();
+        throw;
+    }
+}
+
 void CQorMultiTreeView::mousePressEvent(QMouseEvent* event) {
+    const bool tracks = (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
+                        indexAt(event->position().toPoint()).isValid();
+    // A press that may begin a click keeps the selection as it found it, for a click refused on the way.
+    if (!tracks) {
+        Press(event);
+        return;
+    }
+    KeepClick();
+    AsClick([&] { Press(event); });
+}
+
+void CQorMultiTreeView::Press(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const QModelIndex index = indexAt(at);
     const bool left = event->button() == Qt::LeftButton;
@@ -342,6 +394,10 @@ void CQorMultiTreeView::mouseMoveEvent(QMouseEvent* event) {
         QTreeView::mouseMoveEvent(event);
         return;
     }
+    AsClick([&] { Move(event); });
+}
+
+void CQorMultiTreeView::Move(QMouseEvent* event) {
     const QPoint delta = event->position().toPoint() - pressAt_;
     const int threshold = QApplication::startDragDistance();
     if (std::abs(delta.x()) <= threshold && std::abs(delta.y()) <= threshold)
@@ -361,6 +417,10 @@ void CQorMultiTreeView::mouseReleaseEvent(QMouseEvent* event) {
         QTreeView::mouseReleaseEvent(event);
         return;
     }
+    AsClick([&] { Release(event); });
+}
+
+void CQorMultiTreeView::Release(QMouseEvent* event) {
     const QModelIndex index = pressed_;
     const bool right = pressButton_ == Qt::RightButton;
     const Qt::KeyboardModifiers mods = pressModifiers_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QItemSelection>
 #include <QModelIndex>
 #include <QTreeView>
 
@@ -71,6 +72,16 @@ protected:
 
 private:
     class SelectionGate;
+    class GateOpen;
+
+    // A click (press, drag start, release) refused for memory leaves the selection, the caret and the
+    // anchor as its press found them.
+    void KeepClick();
+    void PutBackClick();
+    template <typename Click> void AsClick(const Click& click);
+    void Press(QMouseEvent* event);
+    void Move(QMouseEvent* event);
+    void Release(QMouseEvent* event);
 
     bool OnExpandButton(const QModelIndex& index, const QPoint& at) const;
     // Whether every ancestor is open.
@@ -89,4 +100,7 @@ private:
     Qt::MouseButton pressButton_ = Qt::NoButton;
     Qt::KeyboardModifiers pressModifiers_;
     QPoint pressAt_;
+    QItemSelection clickSelection_;
+    QPersistentModelIndex clickCaret_;
+    QPersistentModelIndex clickAnchor_;
 };
