@@ -5,15 +5,17 @@
 #include "platform/QorParallelFor.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace {
 
 // Points a worker of the pool takes at least; a smaller layout is made on the calling thread.
 constexpr int32_t kGrain = 32768;
-// The levels split one round at a time before the subtrees below are made whole: 64 subtrees
-// keep eight threads busy, and the rounds cost about two passes over the points.
-constexpr int kSplitLevels = 6;
+// The levels whose selections are spread over the pool, one subtree at a time: the root alone (a
+// level of two spread cost more than its two subtrees side by side).
+constexpr int kSpreadLevels = 1;
 // Values to sort, as a share of the points, from which their places are marked and read off in
 // order rather than sorted: a sort costs a few dozen steps a value, a pass one step a point.
 constexpr size_t kMarkedShare = 32;
@@ -46,40 +48,10 @@ void QorKdTreeLayout::Build(QorPointSpan points, const std::vector<uint8_t>* wan
     for (const int32_t n : wantedIn)
         wantedCount += n;
     const Subtree whole{0, count, 0, wantedCount};
-    if (count < 2 * kGrain || QorParallel::ThreadCount() < 2) {
+    if (count < 2 * kGrain || QorParallel::ThreadCount() < 2)
         Arrange(whole);
-    } else {
-        // Each subtree is a range of its own: the ranges of one level are split at once, and the
-        // subtrees below the last level made whole on the pool's threads. The selection on a range
-        // reads nothing outside it, so the layout is the one Arrange makes alone. The root's
-        // selection, which no other runs beside, spreads its rounds over the pool to the same
-        // order; below it the subtrees side by side keep the threads busy (spreading theirs as
-        // well cost more than it saved: each round waits for its slowest block).
-        std::vector<Subtree> level{whole};
-        for (int round = 0; round < kSplitLevels; ++round) {
-            std::vector<Subtree> below(2 * level.size());
-            const bool spread = level.size() == 1;
-            auto split = [&](size_t first, size_t last) {
-                for (size_t r = first; r < last; ++r) {
-                    const Subtree& subtree = level[r];
-                    if (subtree.wanted <= 1 || subtree.n <= 1)
-                        continue;
-                    const auto [low, high] = Split(subtree, SelectMedian(subtree, spread));
-                    below[2 * r] = low;
-                    below[2 * r + 1] = high;
-                }
-            };
-            if (spread)
-                split(0, level.size());
-            else
-                QorParallel::For(level.size(), 1, split);
-            level = std::move(below);
-        }
-        QorParallel::For(level.size(), 1, [&](size_t first, size_t last) {
-            for (size_t r = first; r < last; ++r)
-                Arrange(level[r]);
-        });
-    }
+    else
+        ArrangeOnPool(whole);
     // Each value's place is written by that place alone: on the pool, as the values lie scattered.
     place_.resize(static_cast<size_t>(count));
     QorParallel::For(static_cast<size_t>(count), static_cast<size_t>(kGrain), [&](size_t begin, size_t end) {
@@ -87,6 +59,76 @@ void QorKdTreeLayout::Build(QorPointSpan points, const std::vector<uint8_t>* wan
             place_[static_cast<size_t>(points_[i].value)] = static_cast<int32_t>(i);
     });
     built_ = true;
+}
+
+// Each subtree is a range of its own, and the selection on a range reads nothing outside it, so
+// the layout is the one Arrange makes alone, however the subtrees are shared out. The root's
+// selection, which no other runs beside, spreads its rounds over the pool to the same order. Below
+// it the subtrees are tasks the pool's threads take, the largest first: a large subtree is split
+// and its halves put back, a small one made whole. The cost of a selection varies far more than
+// its size (a pole's equal coordinates exchange every point), so threads that waited at each level
+// for its slowest subtree spent most of the layout idle.
+void QorKdTreeLayout::ArrangeOnPool(const Subtree& whole) {
+    std::vector<Subtree> level{whole};
+    for (int round = 0; round < kSpreadLevels; ++round) {
+        std::vector<Subtree> below;
+        for (const Subtree& subtree : level) {
+            if (subtree.wanted <= 1 || subtree.n <= 1)
+                continue;
+            const auto [low, high] = Split(subtree, SelectMedian(subtree, true));
+            below.push_back(low);
+            below.push_back(high);
+        }
+        level = std::move(below);
+    }
+    const auto smaller = [](const Subtree& a, const Subtree& b) { return a.n < b.n; };
+    std::vector<Subtree> pending;
+    for (const Subtree& subtree : level) {
+        pending.push_back(subtree);
+        std::push_heap(pending.begin(), pending.end(), smaller);
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    int32_t busy = 0;
+    bool failed = false;
+    auto work = [&](size_t, size_t) {
+        for (;;) {
+            Subtree subtree;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return failed || !pending.empty() || busy == 0; });
+                if (failed || pending.empty())
+                    return;
+                std::pop_heap(pending.begin(), pending.end(), smaller);
+                subtree = pending.back();
+                pending.pop_back();
+                ++busy;
+            }
+            try {
+                if (subtree.n >= kGrain && subtree.wanted > 1) {
+                    const auto [low, high] = Split(subtree, SelectMedian(subtree));
+                    const std::lock_guard<std::mutex> hold(lock);
+                    for (const Subtree& half : {low, high}) {
+                        pending.push_back(half);
+                        std::push_heap(pending.begin(), pending.end(), smaller);
+                    }
+                } else {
+                    Arrange(subtree);
+                }
+            } catch (...) {
+                // The others stop taking tasks; the loop throws it again.
+                const std::lock_guard<std::mutex> hold(lock);
+                failed = true;
+                --busy;
+                changed.notify_all();
+                throw;
+            }
+            const std::lock_guard<std::mutex> hold(lock);
+            --busy;
+            changed.notify_all();
+        }
+    };
+    QorParallel::For(static_cast<size_t>(QorParallel::ThreadCount()), 1, work);
 }
 
 int32_t QorKdTreeLayout::SelectMedian(const Subtree& subtree, bool spread) {

@@ -56,6 +56,8 @@ private:
     // The subtrees below a node placed by SelectMedian at k, with their wanted points counted.
     std::pair<Subtree, Subtree> Split(const Subtree& subtree, int32_t k) const;
     void Arrange(Subtree subtree);
+    // Arrange on the pool's threads, to the same order.
+    void ArrangeOnPool(const Subtree& whole);
     // Appends the values whose places lie in [first, last) (ascending, all in the subtree) in the
     // order of the search from the centre.
     void Visit(const Subtree& subtree, const int32_t* first, const int32_t* last, const QorVector& centre,

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <utility>
 
 namespace {
@@ -298,6 +299,94 @@ constexpr int32_t kDenseRing = 256;
 int32_t LinkedCountLimit(size_t vertices) {
     return std::max(128, static_cast<int32_t>(vertices) / 16 + 1);
 }
+
+// The slots of a ring longer than its windows that the windows have averaged, kept as runs of one
+// value: a pole's ring of a million members is summed in dozens of windows of a quarter million
+// each, and a window that passes a run adds its value again and again rather than reading and
+// then writing that value in every slot of it. The sums take the very same values in the same
+// order. The slots outside the runs hold their own values in the caller's arrays.
+class AveragedRuns {
+public:
+    void Clear() { runs_.clear(); }
+
+    // Adds the values of slots [begin, end), in slot order. The sums are kept in locals: through
+    // the references they went to memory at every step.
+    void Sum(int32_t begin, int32_t end, const std::vector<QorVector>& positions, const std::vector<QorVector>& normals,
+             QorVector& positionSum, QorVector& normalSum) const {
+        QorVector position = positionSum;
+        QorVector normal = normalSum;
+        auto run = runs_.upper_bound(begin);
+        if (run != runs_.begin() && std::prev(run)->second.end > begin)
+            --run;
+        int32_t s = begin;
+        while (s < end) {
+            if (run != runs_.end() && run->first <= s) {
+                const QorVector p = run->second.position;
+                const QorVector q = run->second.normal;
+                for (const int32_t stop = std::min(end, run->second.end); s < stop; ++s) {
+                    position.AddTo(p);
+                    normal.AddTo(q);
+                }
+                ++run;
+                continue;
+            }
+            for (const int32_t stop = run == runs_.end() ? end : std::min(end, run->first); s < stop; ++s) {
+                position.AddTo(positions[static_cast<size_t>(s)]);
+                normal.AddTo(normals[static_cast<size_t>(s)]);
+            }
+        }
+        positionSum = position;
+        normalSum = normal;
+    }
+
+    // Slots [begin, end) take the one value.
+    void Fill(int32_t begin, int32_t end, const QorVector& position, const QorVector& normal) {
+        if (begin >= end)
+            return;
+        auto at = runs_.lower_bound(begin);
+        if (at != runs_.begin()) {
+            Run& before = std::prev(at)->second;
+            if (before.end > end)
+                runs_.emplace(end, before);
+            before.end = std::min(before.end, begin);
+        }
+        at = runs_.lower_bound(begin);
+        while (at != runs_.end() && at->first < end) {
+            if (at->second.end > end) {
+                const Run rest = at->second;
+                runs_.erase(at);
+                runs_.emplace(end, rest);
+                break;
+            }
+            at = runs_.erase(at);
+        }
+        runs_.emplace(begin, Run{end, position, normal});
+    }
+
+    // Writes each run's value into its slots, a long run on the pool in blocks of at least grain.
+    void WriteTo(std::vector<QorVector>& positions, std::vector<QorVector>& normals, size_t grain) const {
+        for (const auto& [begin, run] : runs_) {
+            const auto b = static_cast<size_t>(begin);
+            const auto e = static_cast<size_t>(run.end);
+            auto fill = [&](size_t low, size_t high) {
+                std::fill(positions.begin() + static_cast<std::ptrdiff_t>(b + low),
+                          positions.begin() + static_cast<std::ptrdiff_t>(b + high), run.position);
+                std::fill(normals.begin() + static_cast<std::ptrdiff_t>(b + low),
+                          normals.begin() + static_cast<std::ptrdiff_t>(b + high), run.normal);
+            };
+            QorParallel::For(e - b, grain, fill);
+        }
+    }
+
+private:
+    struct Run {
+        int32_t end;
+        QorVector position;
+        QorVector normal;
+    };
+    // By first slot; apart from one another.
+    std::map<int32_t, Run> runs_;
+};
 
 } // namespace
 
@@ -917,6 +1006,7 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
     std::vector<QorVector> normals;
     // Which slots of the ring at hand its windows have averaged.
     std::vector<uint8_t> averaged;
+    AveragedRuns runs;
     std::vector<int32_t> slot(vertices_.size(), 0);
     // Which vertices belong to the ring at hand, for the rings read in index order.
     std::vector<uint8_t> inRing;
@@ -1010,30 +1100,44 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
             normals[static_cast<size_t>(slot[static_cast<size_t>(v)])] = vertex.normal;
         });
         averaged.assign(members.size(), 0);
+        // A ring longer than its windows keeps what they average as runs until all are done.
+        const bool windowed = size > limit;
+        runs.Clear();
         // Averages the n members from slot `from` on in ring order, and marks them averaged. The
-        // sums run through the slots in ring order, wrapping round to slot 0.
+        // sums run through the slots in ring order, wrapping round to slot 0. Returns the mean.
         auto averageWindow = [&](int32_t from) {
             QorVector position(0.0, 0.0, 0.0, 0.0);
             QorVector normal(0.0, 0.0, 0.0, 0.0);
             const int32_t first = std::min(n, size - from);
-            for (int32_t s = from; s < from + first; ++s) {
-                position.AddTo(positions[static_cast<size_t>(s)]);
-                normal.AddTo(normals[static_cast<size_t>(s)]);
-            }
-            for (int32_t s = 0; s < n - first; ++s) {
-                position.AddTo(positions[static_cast<size_t>(s)]);
-                normal.AddTo(normals[static_cast<size_t>(s)]);
+            if (windowed) {
+                runs.Sum(from, from + first, positions, normals, position, normal);
+                runs.Sum(0, n - first, positions, normals, position, normal);
+            } else {
+                for (int32_t s = from; s < from + first; ++s) {
+                    position.AddTo(positions[static_cast<size_t>(s)]);
+                    normal.AddTo(normals[static_cast<size_t>(s)]);
+                }
+                for (int32_t s = 0; s < n - first; ++s) {
+                    position.AddTo(positions[static_cast<size_t>(s)]);
+                    normal.AddTo(normals[static_cast<size_t>(s)]);
+                }
             }
             position = QorVector::Divide(position, n);
             position.w = 1.0;
             normal = normal.Normalized();
             normal.w = 0.0;
+            if (windowed) {
+                runs.Fill(from, from + first, position, normal);
+                runs.Fill(0, n - first, position, normal);
+            }
             auto fill = [&](size_t b, size_t e) {
-                if (n > 1)
-                    std::fill(positions.begin() + static_cast<std::ptrdiff_t>(b),
-                              positions.begin() + static_cast<std::ptrdiff_t>(e), position);
-                std::fill(normals.begin() + static_cast<std::ptrdiff_t>(b),
-                          normals.begin() + static_cast<std::ptrdiff_t>(e), normal);
+                if (!windowed) {
+                    if (n > 1)
+                        std::fill(positions.begin() + static_cast<std::ptrdiff_t>(b),
+                                  positions.begin() + static_cast<std::ptrdiff_t>(e), position);
+                    std::fill(normals.begin() + static_cast<std::ptrdiff_t>(b),
+                              normals.begin() + static_cast<std::ptrdiff_t>(e), normal);
+                }
                 std::fill(averaged.begin() + static_cast<std::ptrdiff_t>(b),
                           averaged.begin() + static_cast<std::ptrdiff_t>(e), uint8_t{1});
             };
@@ -1047,27 +1151,26 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
                 // A pole's window is a sixteenth of the vertices: filled on the pool.
                 QorParallel::For(e - b, kParallelGrain, [&](size_t low, size_t high) { fill(b + low, b + high); });
             }
+            return std::pair{position, normal};
         };
         // The first window starts at i, slot 0; when the ring is no longer, it holds the whole ring.
-        const bool oneValue = size > limit && HoldsOneValue(positions) && HoldsOneValue(normals);
+        const bool oneValue = windowed && HoldsOneValue(positions) && HoldsOneValue(normals);
         const QorVector value = positions[0];
         const QorVector normal = normals[0];
-        averageWindow(0);
-        if (oneValue && SameValue(positions[0], value) && SameValue(normals[0], normal)) {
+        const auto [mean, meanNormal] = averageWindow(0);
+        if (oneValue && SameValue(mean, value) && SameValue(meanNormal, normal)) {
             // Members of one value whose mean gives that value back: every later window, whatever
             // members it starts from and whichever of them earlier windows averaged, sums n equal
             // values in turn (the two zeros added to 0 give 0) and so gives the first one's mean.
-            for (int32_t k = n; k < size; ++k) {
-                positions[static_cast<size_t>(k)] = positions[0];
-                normals[static_cast<size_t>(k)] = normals[0];
-            }
-        } else if (size > limit) {
+            runs.Fill(n, size, mean, meanNormal);
+        } else if (windowed) {
             // The windows start at the members not yet averaged, in index order.
             for (const int32_t start : byIndex) {
                 if (averaged[static_cast<size_t>(slot[static_cast<size_t>(start)])] == 0)
                     averageWindow(slot[static_cast<size_t>(start)]);
             }
         }
+        runs.WriteTo(positions, normals, kParallelGrain);
         // Every member is averaged by now.
         auto store = [&](int32_t v) {
             QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
