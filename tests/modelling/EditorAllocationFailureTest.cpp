@@ -6,7 +6,8 @@
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
 // in a view with the face tools and the move, rotate and scale tools; the curves editor's the
-// same way; the UV editor's buttons, fields, tool row and side switches and its drags in its view;
+// same way; the polygon and NURBS editors' Move Pivot drags, whose pivot is put back on a
+// refusal; the UV editor's buttons, fields, tool row and side switches and its drags in its view;
 // the drags of a selected node in object mode; a count typed into the cubic array dialog on a
 // boolean node, whose copies link to its operands; the status tool bar's buttons clicked and the
 // tool and axis keys pressed in the main window, and the same keys as a view's input handles them.
@@ -88,6 +89,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -365,6 +367,27 @@ template <typename Gesture> bool GuardedDrag(QorHistoryManager& history, Gesture
     if (refused)
         QorMemoryGuard::Refuse(history, mark);
     return !refused;
+}
+
+// The tool that drags the pivot the transform tools turn about. The pivot is the editing state's,
+// not the scene's: the drag keeps no record, and its sweep takes the pivot as part of what it leaves.
+constexpr int32_t kPivotTool = 4;
+
+std::vector<uint8_t> WithPivot(std::vector<uint8_t> bytes) {
+    const QorVector& centre = QorStructGlobal::Global()->transformCentre;
+    for (const double value : {centre.x, centre.y, centre.z}) {
+        uint8_t b[sizeof(double)];
+        std::memcpy(b, &value, sizeof(double));
+        bytes.insert(bytes.end(), b, b + sizeof(double));
+    }
+    return bytes;
+}
+
+// Whether the gesture moved the pivot.
+bool PivotMoved(const std::function<void()>& gesture) {
+    const std::vector<uint8_t> was = WithPivot({});
+    gesture();
+    return WithPivot({}) != was;
 }
 
 // The colour picker a gesture opens, answered with OK on one colour.
@@ -795,6 +818,7 @@ const PolyRow kPolyRows[] = {
     {.name = "scale_edges", .mesh = Mesh::kTwoQuads, .mode = PSel::kEdges, .picked = {0, 1, 2}, .tool = 3, .moves = 3},
     // The tools that deform the selection as the mouse goes.
     {.name = "move_normal", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0}, .tool = 5, .moves = 3},
+    {.name = "move_pivot", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0}, .tool = 4, .moves = 3},
     {.name = "move_magnet", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0}, .tool = 7, .moves = 3},
     {.name = "move_normal_magnet", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0}, .tool = 8, .moves = 3},
     {.name = "scale_normal", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0}, .tool = 9, .moves = 3},
@@ -899,13 +923,16 @@ protected:
     Sweep::Hooks Hooks(const PolyRow& row) {
         Sweep::Hooks h;
         h.make = [this, &row] { Make(row); };
-        if (row.tool != 0) {
+        if (row.tool == kPivotTool) {
+            h.operate = [this] { return PivotMoved([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedGesture(); };
+        } else if (row.tool != 0) {
             h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
             h.guarded = [this] { return GuardedGesture(); };
         } else {
             h.operate = [this, &row] { return row.operate(*editor); };
         }
-        h.scene = [this] { return Scene(); };
+        h.scene = [this, &row] { return row.tool == kPivotTool ? WithPivot(Scene()) : Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { Refresh(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
@@ -915,7 +942,7 @@ protected:
             h.everyUpTo = kBriefUpTo;
             h.sampled = kBriefSampled;
         }
-        h.isSwitch = row.isSwitch;
+        h.isSwitch = row.isSwitch || row.tool == kPivotTool;
         return h;
     }
 
@@ -1155,6 +1182,7 @@ const NurbsRow kNurbsRows[] = {
      .isSwitch = true},
     // The tools that deform the selection as the mouse goes.
     {.name = "move_normal", .mode = NSel::kControlPoints, .picked = {7}, .tool = 5},
+    {.name = "move_pivot", .mode = NSel::kControlPoints, .picked = {7}, .tool = 4},
     {.name = "bend", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 15},
     {.name = "skew", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 16},
     {.name = "squeeze", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 17},
@@ -1219,13 +1247,16 @@ protected:
     Sweep::Hooks Hooks(const NurbsRow& row) {
         Sweep::Hooks h;
         h.make = [this, &row] { Make(row); };
-        if (row.tool != 0) {
+        if (row.tool == kPivotTool) {
+            h.operate = [this] { return PivotMoved([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        } else if (row.tool != 0) {
             h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
             h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
         } else {
             h.operate = [this, &row] { return row.operate(*editor); };
         }
-        h.scene = [this] { return Scene(); };
+        h.scene = [this, &row] { return row.tool == kPivotTool ? WithPivot(Scene()) : Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { RefreshAfterHistory(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
@@ -1235,7 +1266,7 @@ protected:
             h.everyUpTo = kBriefUpTo;
             h.sampled = kBriefSampled;
         }
-        h.isSwitch = row.isSwitch;
+        h.isSwitch = row.isSwitch || row.tool == kPivotTool;
         return h;
     }
 
