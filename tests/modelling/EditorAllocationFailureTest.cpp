@@ -6,9 +6,9 @@
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
 // in a view with the face tools and the move, rotate and scale tools; the curves editor's the
-// same way; the polygon and NURBS editors' Move Pivot drags, whose pivot is put back on a
-// refusal; the UV editor's buttons, fields, tool row, side switches and lists, its colour picker,
-// and its drags in its view;
+// same way; the polygon and NURBS editors' drags leave the pivot as well, and a refused one puts it
+// back, the Move Pivot drags among them; the UV editor's buttons, fields, tool row, side switches
+// and lists, its colour picker, and its drags in its view;
 // the drags of a selected node in object mode; a count typed into the cubic array dialog on a
 // boolean node, whose copies link to its operands; the status tool bar's buttons clicked and the
 // tool and axis keys pressed in the main window, and the same keys as a view's input handles them.
@@ -374,9 +374,10 @@ template <typename Gesture> bool GuardedDrag(QorHistoryManager& history, Gesture
 }
 
 // The tool that drags the pivot the transform tools turn about. The pivot is the editing state's,
-// not the scene's: the drag keeps no record, and its sweep takes the pivot as part of what it leaves.
+// not the scene's: no record holds it, a pivot drag keeps none, and a move carries the pivot along.
 constexpr int32_t kPivotTool = 4;
 
+// The scene's bytes and the pivot after them: what a drag leaves.
 std::vector<uint8_t> WithPivot(std::vector<uint8_t> bytes) {
     const QorVector& centre = QorStructGlobal::Global()->transformCentre;
     for (const double value : {centre.x, centre.y, centre.z}) {
@@ -936,7 +937,7 @@ protected:
         } else {
             h.operate = [this, &row] { return row.operate(*editor); };
         }
-        h.scene = [this, &row] { return row.tool == kPivotTool ? WithPivot(Scene()) : Scene(); };
+        h.scene = [this, &row] { return row.tool != 0 ? WithPivot(Scene()) : Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { Refresh(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
@@ -1260,7 +1261,7 @@ protected:
         } else {
             h.operate = [this, &row] { return row.operate(*editor); };
         }
-        h.scene = [this, &row] { return row.tool == kPivotTool ? WithPivot(Scene()) : Scene(); };
+        h.scene = [this, &row] { return row.tool != 0 ? WithPivot(Scene()) : Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { RefreshAfterHistory(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };

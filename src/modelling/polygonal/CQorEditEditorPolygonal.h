@@ -287,7 +287,8 @@ private:
     // The move vector of a step (secondary by the axis constraint, else the screen plane).
     QorVector StepVector(QorEditorView* view, int32_t dx, int32_t dy, bool snap);
     void MovePivot(const QorVector& v, bool evenWhenLocked);
-    // A refused pivot drag puts the pivot back where the drag found it: no record holds it.
+    // A refused drag puts the pivot back where the drag found it: a move carries it, a pivot drag
+    // moves it, and no record holds it.
     void PutPivotBack();
     // The refresh of a step: geometry, copies and views, no pages.
     void AfterStep();

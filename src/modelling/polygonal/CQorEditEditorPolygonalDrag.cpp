@@ -406,7 +406,7 @@ void CQorEditEditorPolygonal::MovePivot(const QorVector& v, bool evenWhenLocked)
 }
 
 void CQorEditEditorPolygonal::PutPivotBack() {
-    if (QorStructGlobal* state = QorStructGlobal::Global(); dragMode_ == kModeMovePivot && state != nullptr)
+    if (QorStructGlobal* state = QorStructGlobal::Global())
         state->transformCentre = pivotAtDrag_;
 }
 
