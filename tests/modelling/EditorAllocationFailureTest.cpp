@@ -6,9 +6,9 @@
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
 // in a view with the face tools and the move, rotate and scale tools; the curves editor's the
-// same way; the polygon and NURBS editors' drags leave the pivot as well, and a refused one puts it
-// back, the Move Pivot drags among them; the UV editor's buttons, fields, tool row, side switches
-// and lists, its colour picker, and its drags in its view;
+// same way; the three editors' drags leave the pivot as well, and a refused one puts it back, the
+// polygon and NURBS editors' Move Pivot drags among them; the UV editor's buttons, fields, tool
+// row, side switches and lists, its colour picker, and its drags in its view;
 // the drags of a selected node in object mode; a count typed into the cubic array dialog on a
 // boolean node, whose copies link to its operands; the status tool bar's buttons clicked and the
 // tool and axis keys pressed in the main window, and the same keys as a view's input handles them.
@@ -1593,7 +1593,7 @@ protected:
         } else {
             h.operate = [this, &row] { return row.operate(*editor); };
         }
-        h.scene = [this] { return Scene(); };
+        h.scene = [this, &row] { return row.tool != 0 ? WithPivot(Scene()) : Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [this] {
             editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(QorEditorHistory::kCurves));
         });
