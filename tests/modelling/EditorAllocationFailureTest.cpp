@@ -6,7 +6,9 @@
 // memory. The polygon and NURBS editors' operations, each on a small mesh, pressed on their pages
 // or chosen from their right-button menus, typed or chosen in their fields, or pressed and dragged
 // in a view with the face tools and the move, rotate and scale tools; the curves editor's the
-// same way; the UV editor's buttons, fields, tool row and side switches and its drags in its view;
+// same way; the three editors' drags leave the pivot as well, and a refused one puts it back, the
+// polygon and NURBS editors' Move Pivot drags among them; the UV editor's buttons, fields, tool
+// row, side switches and lists, its colour picker, and its drags in its view;
 // the drags of a selected node in object mode; a count typed into the cubic array dialog on a
 // boolean node, whose copies link to its operands; the status tool bar's buttons clicked and the
 // tool and axis keys pressed in the main window, and the same keys as a view's input handles them.
@@ -63,6 +65,9 @@
 #include "scene/QorSurfaceInfoList.h"
 #include "scenetools/QorToolArrayCubic.h"
 #include "scenetools/QorToolMerge.h"
+#include "textures/QorPicture.h"
+#include "textures/QorTexture.h"
+#include "textures/QorTextureBitmap.h"
 #include "ui/QorModalRunner.h"
 #include "ui/bars/CQorEditToolBarStatus.h"
 #include "ui/controls/CQorCheckButton.h"
@@ -88,6 +93,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -365,6 +371,28 @@ template <typename Gesture> bool GuardedDrag(QorHistoryManager& history, Gesture
     if (refused)
         QorMemoryGuard::Refuse(history, mark);
     return !refused;
+}
+
+// The tool that drags the pivot the transform tools turn about. The pivot is the editing state's,
+// not the scene's: no record holds it, a pivot drag keeps none, and a move carries the pivot along.
+constexpr int32_t kPivotTool = 4;
+
+// The scene's bytes and the pivot after them: what a drag leaves.
+std::vector<uint8_t> WithPivot(std::vector<uint8_t> bytes) {
+    const QorVector& centre = QorStructGlobal::Global()->transformCentre;
+    for (const double value : {centre.x, centre.y, centre.z}) {
+        uint8_t b[sizeof(double)];
+        std::memcpy(b, &value, sizeof(double));
+        bytes.insert(bytes.end(), b, b + sizeof(double));
+    }
+    return bytes;
+}
+
+// Whether the gesture moved the pivot.
+bool PivotMoved(const std::function<void()>& gesture) {
+    const std::vector<uint8_t> was = WithPivot({});
+    gesture();
+    return WithPivot({}) != was;
 }
 
 // The colour picker a gesture opens, answered with OK on one colour.
@@ -795,6 +823,7 @@ const PolyRow kPolyRows[] = {
     {.name = "scale_edges", .mesh = Mesh::kTwoQuads, .mode = PSel::kEdges, .picked = {0, 1, 2}, .tool = 3, .moves = 3},
     // The tools that deform the selection as the mouse goes.
     {.name = "move_normal", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0}, .tool = 5, .moves = 3},
+    {.name = "move_pivot", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0}, .tool = 4, .moves = 3},
     {.name = "move_magnet", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0}, .tool = 7, .moves = 3},
     {.name = "move_normal_magnet", .mesh = Mesh::kCube, .mode = PSel::kVertices, .picked = {0}, .tool = 8, .moves = 3},
     {.name = "scale_normal", .mesh = Mesh::kCube, .mode = PSel::kFaces, .picked = {0}, .tool = 9, .moves = 3},
@@ -899,13 +928,16 @@ protected:
     Sweep::Hooks Hooks(const PolyRow& row) {
         Sweep::Hooks h;
         h.make = [this, &row] { Make(row); };
-        if (row.tool != 0) {
+        if (row.tool == kPivotTool) {
+            h.operate = [this] { return PivotMoved([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedGesture(); };
+        } else if (row.tool != 0) {
             h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
             h.guarded = [this] { return GuardedGesture(); };
         } else {
             h.operate = [this, &row] { return row.operate(*editor); };
         }
-        h.scene = [this] { return Scene(); };
+        h.scene = [this, &row] { return row.tool != 0 ? WithPivot(Scene()) : Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { Refresh(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
@@ -915,7 +947,7 @@ protected:
             h.everyUpTo = kBriefUpTo;
             h.sampled = kBriefSampled;
         }
-        h.isSwitch = row.isSwitch;
+        h.isSwitch = row.isSwitch || row.tool == kPivotTool;
         return h;
     }
 
@@ -1155,6 +1187,7 @@ const NurbsRow kNurbsRows[] = {
      .isSwitch = true},
     // The tools that deform the selection as the mouse goes.
     {.name = "move_normal", .mode = NSel::kControlPoints, .picked = {7}, .tool = 5},
+    {.name = "move_pivot", .mode = NSel::kControlPoints, .picked = {7}, .tool = 4},
     {.name = "bend", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 15},
     {.name = "skew", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 16},
     {.name = "squeeze", .mode = NSel::kPatches, .picked = {0, 1}, .tool = 17},
@@ -1219,13 +1252,16 @@ protected:
     Sweep::Hooks Hooks(const NurbsRow& row) {
         Sweep::Hooks h;
         h.make = [this, &row] { Make(row); };
-        if (row.tool != 0) {
+        if (row.tool == kPivotTool) {
+            h.operate = [this] { return PivotMoved([&] { Gesture([](auto&& event, bool) { event(); }); }); };
+            h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
+        } else if (row.tool != 0) {
             h.operate = [this] { return RecordPushed([&] { Gesture([](auto&& event, bool) { event(); }); }); };
             h.guarded = [this] { return GuardedDrag(global.GetHistory(), [&](auto&& deliver) { Gesture(deliver); }); };
         } else {
             h.operate = [this, &row] { return row.operate(*editor); };
         }
-        h.scene = [this] { return Scene(); };
+        h.scene = [this, &row] { return row.tool != 0 ? WithPivot(Scene()) : Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [this] { RefreshAfterHistory(); });
         h.performed = [this] { return Performed(); };
         h.told = [this] { return Told(*listener); };
@@ -1235,7 +1271,7 @@ protected:
             h.everyUpTo = kBriefUpTo;
             h.sampled = kBriefSampled;
         }
-        h.isSwitch = row.isSwitch;
+        h.isSwitch = row.isSwitch || row.tool == kPivotTool;
         return h;
     }
 
@@ -1458,6 +1494,7 @@ const CurvesRow kCurvesRows[] = {
     {.name = "scale_curves", .mode = CSel::kCurves, .picked = {0, 1}, .tool = 3},
     // The slide along the tangent of the single selected point.
     {.name = "tangent_point", .mode = CSel::kPoints, .picked = {1}, .tool = 6},
+    {.name = "tangent_span", .mode = CSel::kSpans, .picked = {1}, .tool = 6},
     // The press adds a point after the selected last one, or inserts one into the span under it
     // (a knot in knots mode), and the drag places it.
     {.name = "add_point", .mode = CSel::kPoints, .picked = {3}, .tool = 13, .at = {400, 0}},
@@ -1556,7 +1593,7 @@ protected:
         } else {
             h.operate = [this, &row] { return row.operate(*editor); };
         }
-        h.scene = [this] { return Scene(); };
+        h.scene = [this, &row] { return row.tool != 0 ? WithPivot(Scene()) : Scene(); };
         Sweep::HistoryHooks(h, global.GetHistory(), [this] {
             editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(QorEditorHistory::kCurves));
         });
@@ -1609,6 +1646,8 @@ struct UVRow {
     bool (*shows)(CQorEditUVEdit&) = nullptr;
     // A display or tool switch, which keeps no record.
     bool isSwitch = false;
+    // A bitmap texture filed in the scene before the window opens, so its list holds one.
+    bool texture = false;
 };
 
 void PrintTo(const UVRow& row, std::ostream* out) {
@@ -1630,6 +1669,38 @@ bool UVTypeU(CQorEditUVEdit& w) {
         QTest::keyClicks(field, "0.25");
         QTest::keyClick(field, Qt::Key_Return);
     });
+}
+
+// The next entry of a list chosen with the Down key, the list holding the focus: whether the entry changed.
+template <int32_t Id> bool UVNextEntry(CQorEditUVEdit& w) {
+    auto* list = qobject_cast<QComboBox*>(w.Control(Id));
+    const int was = list->currentIndex();
+    list->setFocus();
+    vantor_test::user::Key(&w, Qt::Key_Down);
+    return list->currentIndex() != was;
+}
+
+// The falloff, space, texture and channel lists show the entries in effect.
+bool ShowsUVLists(CQorEditUVEdit& w) {
+    const QorUVEditor& e = w.GetEditor();
+    const auto list = [&w](int32_t id) { return qobject_cast<QComboBox*>(w.Control(id)); };
+    return list(1052)->currentIndex() == e.falloff && list(2390)->currentIndex() == e.rangeSpace &&
+           list(1167)->currentData().toInt() == e.GetTextureId() && list(2367)->currentData().toInt() == e.channel;
+}
+
+// "Set..." clicked and the colour picker answered with another colour: whether the surface's colour changed.
+bool UVSetColour(CQorEditUVEdit& w) {
+    const PickedColour picked;
+    const QorUVSurfaceDisplay* d = w.GetEditor().FindDisplay(w.GetEditor().currentSurface);
+    const QorColor was = d->color;
+    vantor_test::user::Click(w.Control(1666));
+    return d->color.r != was.r || d->color.g != was.g || d->color.b != was.b || d->color.a != was.a;
+}
+
+// "Update Views" clicked: the views are told to draw the surfaces again, which changes nothing kept.
+bool UVUpdateViews(CQorEditUVEdit& w) {
+    vantor_test::user::Click(w.Control(1669));
+    return true;
 }
 
 // The U and V fields show the values the window works with.
@@ -1739,6 +1810,26 @@ const UVRow kUVRows[] = {
      .operate = UVSwitch<2388>,
      .shows = ShowsUVSettings,
      .isSwitch = true},
+    {.name = "texture_list",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVNextEntry<1167>,
+     .shows = ShowsUVLists,
+     .isSwitch = true,
+     .texture = true},
+    {.name = "channel_list",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVNextEntry<2367>,
+     .shows = ShowsUVLists,
+     .isSwitch = true},
+    {.name = "set_colour",
+     .mode = QorUVEditor::kVertices,
+     .picked = {0},
+     .operate = UVSetColour,
+     .shows = ShowsUVSettings,
+     .isSwitch = true},
+    {.name = "update_views", .mode = QorUVEditor::kVertices, .picked = {0}, .operate = UVUpdateViews, .isSwitch = true},
     {.name = "select_vertex", .mode = QorUVEditor::kVertices, .picked = {}, .tool = QorUVEditor::kSelector},
     {.name = "select_rectangle",
      .mode = QorUVEditor::kVertices,
@@ -1773,6 +1864,21 @@ protected:
             Run(line);
         QorWorldNode* node = global.GetWorld()->FindNodeByName("Box", false);
         QorObject* object = QorSurfaceTool::GetEditableObject(*node);
+        if (row.texture) {
+            // Two rows of two pixels, red over blue.
+            auto* texture = new QorTexture();
+            texture->SetName("Rows");
+            auto* bitmap = new QorTextureBitmap(texture);
+            QorPicture picture;
+            picture.Allocate(2, 2);
+            for (int32_t x = 0; x < 2; ++x) {
+                picture.At(x, 0) = 0xFFFF0000u;
+                picture.At(x, 1) = 0xFF0000FFu;
+            }
+            bitmap->SetPicture(std::move(picture));
+            texture->SetDefinition(bitmap);
+            global.GetResourceManager().Add(texture);
+        }
         QorSurfaceInfoList& records = node->GetSurfaceInfos();
         auto* sheet = new QorSurfaceNURBS(&records);
         sheet->SetSurfaceInfoId(records.Add(new QorSurfaceInfo(&records, QorSurface::kNURBS, "Sheet")));

@@ -14,7 +14,9 @@
 // the editor's display, picks, clipboard, marks and grid are put back on a refusal. A click on a row of
 // the side bar's scene tree runs no line: done, the scene selects the row's node; refused, the scene and
 // the tree select what they did and the tree's caret is where it was; a click on the editor's channel tree
-// is swept the same way. The press and the release of a click are delivered and refused each on its own.
+// is swept the same way. The press and the release of a click are delivered and refused each on its own. In
+// the outliner, the script editor and the editor's grid dialog, what a user does there is swept: a node
+// renamed, a line run, a step typed and OK clicked; the failing allocation is armed from that gesture on.
 
 #include "FailingAllocations.h"
 
@@ -36,6 +38,8 @@
 #include "core/QorMemoryGuard.h"
 #include "editors/animation/CQorEditAnimation.h"
 #include "scene/QorSelectionManager.h"
+#include "editors/script/CQorEditScript.h"
+#include "platform/QorMemoryRoom.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -44,18 +48,23 @@
 #include "support/UserInput.h"
 #include "ui/QorMenuBuilder.h"
 #include "ui/QorModalRunner.h"
+#include "ui/codeedit/CQorColorEditControl.h"
 #include "ui/controls/CQorMultiTreeView.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 #include "ui/sidebar/CQorWorldTreeCtrl.h"
+#include "ui/controls/CQorNumericEdit.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QAbstractItemModel>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -99,16 +108,91 @@ struct WordRow {
     QStringList path;
     // The word runs a modal dialog, which the handler closes: done, it leaves the window as it was.
     bool modal = false;
-    // A line run as the editor opens, before the word (what a paste takes is copied).
+    // A line run as the editor opens, before the word (what a paste takes is copied); for a
+    // window's word, once the scene is made.
     const char* setup = nullptr;
     // The keys held on a click in the scene tree.
     Qt::KeyboardModifiers keys = {};
     // After the set-up line the track itself is picked, not its key.
     bool pickTrack = false;
+    // What the user does in the word's modal dialog, as a user does it, before it closes: the
+    // failing allocation is armed from its last gesture on (ArmHere), not from the word's entry.
+    int (*answer)(QDialog& dialog, int64_t failAt) = nullptr;
+    // The line that gesture runs, how it begins: done, the command history holds it said done.
+    const char* action = nullptr;
+    // The line that puts the scene back after the gesture was done, where it leaves no step to undo.
+    const char* putBack = nullptr;
 };
 
 void PrintTo(const WordRow& row, std::ostream* out) {
     *out << row.name;
+}
+
+// Whether what the dialog's gesture runs says it was done, as the gesture's answer tells (lines a
+// script runs are not kept in the command history).
+bool gAnswerDone = true;
+// Whether the dialog itself gave the memory text (the script editor answers a line in its output).
+bool gAnswerTold = false;
+
+// The allocations are counted afresh from here, the fail-at-th failing: a dialog's own gesture.
+void ArmHere(int64_t failAt) {
+    gCount = 0;
+    gFailAt = failAt;
+}
+
+// The dialog shown and made the active window, as it is when it runs.
+bool Shown(QDialog& dialog) {
+    return vantor_test::user::Activate(&dialog);
+}
+
+// The text of a field clicked, all of it chosen and typed over.
+void TypeOver(QWidget* field, const QString& text) {
+    vantor_test::user::Click(field);
+    vantor_test::user::Key(field, Qt::Key_A, Qt::ControlModifier);
+    vantor_test::user::Type(field, text);
+}
+
+// The outliner's Name field given another name for the selected node and Enter pressed; Escape closes it.
+int RenameInOutliner(QDialog& dialog, int64_t failAt) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("Name"));
+    if (name != nullptr && Shown(dialog)) {
+        TypeOver(name, QStringLiteral("Crate"));
+        ArmHere(failAt);
+        vantor_test::user::Key(name, Qt::Key_Return);
+        vantor_test::user::Key(&dialog, Qt::Key_Escape);
+    }
+    dialog.reject();
+    return dialog.result();
+}
+
+// A line typed into the script editor and Run Script clicked; the window closed.
+int RunInScriptEditor(QDialog& dialog, int64_t failAt) {
+    auto* script = dynamic_cast<CQorEditScript*>(&dialog);
+    if (script != nullptr && Shown(dialog)) {
+        vantor_test::user::Click(script->GetEditor());
+        vantor_test::user::Type(script->GetEditor(), QStringLiteral("visible false;"));
+        ArmHere(failAt);
+        vantor_test::user::Click(script->GetControl(CQorEditScript::kRunScript));
+        const QString output = script->GetOutput()->toPlainText();
+        gAnswerDone = output.contains(QStringLiteral("Result: Succeeded"));
+        gAnswerTold = output.contains(QString::fromUtf8(QorMemoryRoom::kNoMemory));
+    }
+    dialog.reject();
+    return dialog.result();
+}
+
+// The animation editor's grid dialog given another time step and OK clicked.
+int SetGridStep(QDialog& dialog, int64_t failAt) {
+    const QList<CQorNumericEdit*> fields = dialog.findChildren<CQorNumericEdit*>();
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    if (fields.isEmpty() || buttons == nullptr || !Shown(dialog)) {
+        dialog.reject();
+        return dialog.result();
+    }
+    TypeOver(fields.front(), QStringLiteral("2"));
+    ArmHere(failAt);
+    vantor_test::user::Click(buttons->button(QDialogButtonBox::Ok));
+    return dialog.result();
 }
 
 // From the new scene's views (the front view in wireframe, default lighting, specular highlights and
@@ -130,6 +214,22 @@ const WordRow kRows[] = {
     {"windowoutliner", Where::kMenuBar, {"Window", "Outliner..."}, true},
     {"windowscript", Where::kMenuBar, {"Window", "Script Editor..."}, true},
     {"viewphotons", Where::kMenuBar, {"Rendering", "View Photon Maps..."}, true},
+    // What the windows do: a node renamed in the outliner, a line run from the script editor.
+    {.name = "outliner_rename",
+     .where = Where::kMenuBar,
+     .path = {"Window", "Outliner..."},
+     .modal = true,
+     .setup = "select \"Box\"",
+     .answer = RenameInOutliner,
+     .action = "rename"},
+    {.name = "script_run",
+     .where = Where::kMenuBar,
+     .path = {"Window", "Script Editor..."},
+     .modal = true,
+     .setup = "select \"Box\"",
+     .answer = RunInScriptEditor,
+     // The lines a script runs keep no steps.
+     .putBack = "visible true"},
     {"switchviews", Where::kKey, {}},
     // A click on the box's row in the side bar's scene tree, nothing selected before: no line, the
     // selection is the word. Plain, the press selects the row; with Ctrl, the release does.
@@ -147,6 +247,11 @@ const WordRow kRows[] = {
     {"anieditor_keys_never", Where::kEditorMenu, {"View", "Keys", "Never"}},
     {"anieditor_infinity", Where::kEditorMenu, {"View", "Infinity"}},
     {"anieditor_setupgrid_dialog", Where::kEditorMenu, {"Display", "Setup Grid..."}, true},
+    {.name = "anieditor_setupgrid_step",
+     .where = Where::kEditorMenu,
+     .path = {"Display", "Setup Grid..."},
+     .modal = true,
+     .answer = SetGridStep},
     {"anieditor_horizontal_grid", Where::kEditorMenu, {"Display", "Set Horizontal Grid", "Set to 24/4"}},
     {"anieditor_preinfinity_linear", Where::kEditorMenu, {"Curves", "Pre Infinity", "Linear"}},
     {"anieditor_smoothness_low", Where::kEditorMenu, {"Curves", "Smoothness", "Low"}},
@@ -291,6 +396,8 @@ protected:
     bool Choose(int64_t failAt) {
         const WordRow& row = GetParam();
         bool clicked = false;
+        gAnswerDone = true;
+        gAnswerTold = false;
         QorMemoryGuard::BeginGesture();
         QorMemoryGuard::Run(Global().GetHistory(), [&] {
             struct Disarm {
@@ -342,8 +449,10 @@ protected:
             CQorEditAnimation* editor = row.where == Where::kEditorMenu ? Editor() : nullptr;
             QMenuBar* bar = row.where == Where::kEditorMenu ? (editor != nullptr ? editor->GetMenuBar() : nullptr)
                                                             : Frame().menuBar();
+            // A dialog's gesture arms itself: the entry's click only counts.
+            answerFailAt_ = failAt;
             if (bar != nullptr)
-                ClickThrough(*bar, row.path, failAt, clicked);
+                ClickThrough(*bar, row.path, row.answer != nullptr ? 0 : failAt, clicked);
         });
         gArmed = false;
         while (QWidget* popup = QApplication::activePopupWidget())
@@ -605,7 +714,19 @@ protected:
         const QorScriptManager& scripts = Global().GetScriptManager();
         const int32_t count = scripts.GetHistoryCount();
         const QorScriptHistoryEntry* last = count > lines ? scripts.GetHistoryEntry(count - 1) : nullptr;
-        return last != nullptr && last->code == 1 && (wordLine_.empty() || last->command.ToStdString() == wordLine_);
+        if (last == nullptr || last->code != 1 || (!wordLine_.empty() && last->command.ToStdString() != wordLine_))
+            return false;
+        if (!gAnswerDone)
+            return false;
+        // The line the dialog's gesture runs, done inside the word.
+        const char* action = GetParam().action;
+        if (action == nullptr)
+            return true;
+        for (int32_t i = lines; i < count - 1; ++i)
+            if (const QorScriptHistoryEntry* entry = scripts.GetHistoryEntry(i);
+                entry->code == 1 && entry->command.ToStdString().rfind(action, 0) == 0)
+                return true;
+        return false;
     }
 
     // Every bar's menu entry ticked as the bar shows, and docking's as it is.
@@ -662,12 +783,18 @@ protected:
         FrontView()->setFocus();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (editorRow) {
-            // The keys as they were, with no step left, and the editor opened anew on them.
+        if (GetParam().putBack != nullptr && !first_.empty() && Scene() != first_) {
+            scripts.Execute(QorString(GetParam().putBack));
+            Global().GetHistory().Clear();
+        }
+        if (editorRow || GetParam().answer != nullptr) {
+            // The keys and the scene as they were, with no step left, and the editor opened anew on them.
             QorHistoryManager& history = Global().GetHistory();
             while (history.GetUndoCount() > 0)
                 history.Undo();
             history.Clear();
+        }
+        if (editorRow) {
             *Global().GetAnimationGrid() = grid_;
             Expect(OpenEditor(), "the animation editor opens on the track");
         }
@@ -713,8 +840,10 @@ protected:
         QApplication::instance()->installEventFilter(deliveries_.get());
         // A modal dialog is closed as soon as it runs, as a user closes it.
         int dialogs = 0;
-        const QorModalRunner::ScopedHandler closes([&dialogs](QDialog& dialog) {
+        const QorModalRunner::ScopedHandler closes([this, &dialogs, &row](QDialog& dialog) {
             ++dialogs;
+            if (row.answer != nullptr)
+                return row.answer(dialog, answerFailAt_);
             dialog.reject();
             return dialog.result();
         });
@@ -723,6 +852,8 @@ protected:
             QorCommand::kScopeMainWindow, 9, QorString("Switch Views"), QorString("switchviews"),
             QorKeyNames().VirtualKeyToKeyIndex(kSwitchViewsKey), false, false, false, kSwitchViewsCommandId));
         Global().GetScriptManager().Execute(QorString("create polyCube Box"));
+        if (row.setup != nullptr && row.where != Where::kEditorMenu && row.where != Where::kEditorTree)
+            Global().GetScriptManager().Execute(QorString(row.setup));
         if (row.where == Where::kEditorMenu || row.where == Where::kEditorTree) {
             // Three keys on the box's first transform track, the middle one picked in the editor.
             QorWorldNode* box = Global().GetWorld()->FindNodeByName(QorString("Box"), false);
@@ -750,6 +881,7 @@ protected:
         if (row.where == Where::kEditorMenu || row.where == Where::kEditorTree)
             PutBack();
         const std::vector<uint8_t> before = Scene();
+        first_ = before;
         const std::vector<std::string> steps = Steps();
         const std::string shownBefore = Shown();
         Expect(ShowsWhatIsInEffect(), "the menu bar's entries show the bars as they are:\n" + shownBefore);
@@ -765,7 +897,10 @@ protected:
         const std::vector<uint8_t> done = Scene();
         const std::vector<std::string> stepsDone = Steps();
         const std::string shownDone = Shown();
-        if (row.modal)
+        if (row.answer != nullptr)
+            Expect(dialogs == 1 && (shownDone != shownBefore || done != before),
+                   "the word runs its dialog, and what is done there changes what the window shows or saves");
+        else if (row.modal)
             Expect(dialogs == 1 && shownDone == shownBefore, "the word runs its dialog, and closed it shows as before");
         else
             Expect(shownDone != shownBefore || done != before, "the word changes what the window shows or saves");
@@ -808,7 +943,7 @@ protected:
             }
             ++refusals;
             Expect(Steps() == steps, "the history holds the steps it held");
-            Expect(Told(*listener_), "the refusal says memory ran out");
+            Expect(Told(*listener_) || gAnswerTold, "the refusal says memory ran out");
             Expect(after == before, "the scene saves as before the word; first difference at " +
                                         std::to_string(engine_test::FirstDifference(before, after)) + " of " +
                                         std::to_string(before.size()) + ", the word's at " +
@@ -831,6 +966,10 @@ protected:
     bool docking_ = false;
     // The word's own line in the command history, as the run with memory recorded it.
     std::string wordLine_;
+    // The allocation a dialog's gesture makes fail (0: none).
+    int64_t answerFailAt_ = 0;
+    // The scene as the sweep begins, which a row's put-back line brings back.
+    std::vector<uint8_t> first_;
     QorStructGrid grid_{};
 };
 

@@ -1130,9 +1130,21 @@ bool CQorEditEditorNURBS::ViewLButtonUp(QorEditorView* view, const QorViewEvent&
     (void)view;
     (void)event;
     EndGesture();
-    // A pivot moved by hand stays where it was put.
-    UpdateAfterEdit(kDisplayChanged | (editor_view::ToolMode() == 4 ? kKeepPivot : 0));
+    try {
+        // A pivot moved by hand stays where it was put.
+        UpdateAfterEdit(kDisplayChanged | (editor_view::ToolMode() == 4 ? kKeepPivot : 0));
+    } catch (const std::bad_alloc&) {
+        PutPivotBack();
+        pivotDrag_ = false;
+        throw;
+    }
+    pivotDrag_ = false;
     return false;
+}
+
+void CQorEditEditorNURBS::PutPivotBack() {
+    if (QorStructGlobal* state = QorStructGlobal::Global(); pivotDrag_ && state != nullptr)
+        state->transformCentre = pivotAtDrag_;
 }
 
 void CQorEditEditorNURBS::EndGesture() {
@@ -1149,6 +1161,10 @@ bool CQorEditEditorNURBS::BeginDrag(QorEditorView* view, int32_t toolMode) {
     if (!ready_ || bridge_.elementMode == NS::kNone)
         return false;
     EndGesture();
+    const QorStructGlobal* state = QorStructGlobal::Global();
+    pivotDrag_ = toolMode == 4 && state != nullptr;
+    if (pivotDrag_)
+        pivotAtDrag_ = state->transformCentre;
     if (!HasSelection() && toolMode != 0 && bridge_.selectionOperation != NS::kSet)
         return true;
     const char* name = DragRecordName(toolMode);
@@ -1173,6 +1189,7 @@ bool CQorEditEditorNURBS::ViewMouseMove(QorEditorView* view, const QorViewEvent&
         // A step that ran out may have moved some points before it knew: the gesture's record stays
         // at the release, for the guard to take back.
         gestureChanged_ = true;
+        PutPivotBack();
         throw;
     }
     return true;

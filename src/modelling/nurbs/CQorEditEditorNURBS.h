@@ -206,6 +206,8 @@ private:
     void StepPivot(QorEditorView* view, int32_t dx, int32_t dy, int32_t totalDx, int32_t totalDy);
     void StepTool(QorEditorView* view, int32_t totalDx, int32_t totalDy);
     void EndGesture();
+    // A refused pivot drag puts the pivot back where the drag found it: no record holds it.
+    void PutPivotBack();
 
     QorEditorBridgeNURBS& bridge_;
     int32_t nodeId_ = -1;
@@ -226,6 +228,9 @@ private:
     bool gestureRecord_ = false;
     bool gestureChanged_ = false;
     bool gestureActive_ = false;
+    // The pivot as the current drag found it, when it is a pivot drag.
+    bool pivotDrag_ = false;
+    QorVector pivotAtDrag_;
     int64_t tessellations_ = 0;
 };
 

@@ -287,6 +287,9 @@ private:
     // The move vector of a step (secondary by the axis constraint, else the screen plane).
     QorVector StepVector(QorEditorView* view, int32_t dx, int32_t dy, bool snap);
     void MovePivot(const QorVector& v, bool evenWhenLocked);
+    // A refused drag puts the pivot back where the drag found it: a move carries it, a pivot drag
+    // moves it, and no record holds it.
+    void PutPivotBack();
     // The refresh of a step: geometry, copies and views, no pages.
     void AfterStep();
     void StepMove(QorEditorView* view, int32_t dx, int32_t dy, bool pivotOnly);
@@ -415,6 +418,8 @@ private:
     bool dragRecord_ = false;
     bool dragChanged_ = false;
     int32_t dragMode_ = 0;
+    // The pivot as the current drag found it.
+    QorVector pivotAtDrag_;
     double dragAngle_ = 0.0;
     double dragScale_ = 1.0;
     QorVector dragTotal_;

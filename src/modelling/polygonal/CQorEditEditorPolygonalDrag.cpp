@@ -248,6 +248,8 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
     QorSurfacePolygonal* surface = GetSurface();
     dragActive_ = true;
     dragMode_ = toolMode;
+    if (const QorStructGlobal* state = QorStructGlobal::Global())
+        pivotAtDrag_ = state->transformCentre;
     dragAngle_ = 0.0;
     dragScale_ = 1.0;
     dragTotal_ = QorVector(0.0, 0.0, 0.0, 0.0);
@@ -401,6 +403,11 @@ void CQorEditEditorPolygonal::MovePivot(const QorVector& v, bool evenWhenLocked)
     state->transformCentre.x += v.x;
     state->transformCentre.y += v.y;
     state->transformCentre.z += v.z;
+}
+
+void CQorEditEditorPolygonal::PutPivotBack() {
+    if (QorStructGlobal* state = QorStructGlobal::Global())
+        state->transformCentre = pivotAtDrag_;
 }
 
 void CQorEditEditorPolygonal::AfterStep() {
@@ -724,40 +731,46 @@ bool CQorEditEditorPolygonal::ViewMouseMove(QorEditorView* view, const QorViewEv
         return false;
     if (view == nullptr || !dragActive_)
         return true;
-    switch (view->GetDragState()) {
-    case 50:
-        StepMove(view, dx, dy, false);
-        break;
-    case 53:
-        StepRotate(view, dx, dy);
-        break;
-    case 57:
-        StepScale(view, dx, dy, false);
-        break;
-    case 60:
-        StepMove(view, dx, dy, true);
-        break;
-    case 63:
-    case 68:
-        StepMoveNormal(view, dx, dy);
-        break;
-    case 65:
-        StepMagnet(view, dx, dy, false);
-        break;
-    case 66:
-        StepMagnet(view, dx, dy, true);
-        break;
-    case 67:
-    case 69:
-        StepScale(view, dx, dy, true);
-        break;
-    case 70:
-        StepBevel(view, dx, dy);
-        break;
-    default:
-        if (view->GetDragState() >= 73 && view->GetDragState() <= 82)
-            StepTool(view, totalDx, totalDy);
-        break;
+    try {
+        switch (view->GetDragState()) {
+        case 50:
+            StepMove(view, dx, dy, false);
+            break;
+        case 53:
+            StepRotate(view, dx, dy);
+            break;
+        case 57:
+            StepScale(view, dx, dy, false);
+            break;
+        case 60:
+            StepMove(view, dx, dy, true);
+            break;
+        case 63:
+        case 68:
+            StepMoveNormal(view, dx, dy);
+            break;
+        case 65:
+            StepMagnet(view, dx, dy, false);
+            break;
+        case 66:
+            StepMagnet(view, dx, dy, true);
+            break;
+        case 67:
+        case 69:
+            StepScale(view, dx, dy, true);
+            break;
+        case 70:
+            StepBevel(view, dx, dy);
+            break;
+        default:
+            if (view->GetDragState() >= 73 && view->GetDragState() <= 82)
+                StepTool(view, totalDx, totalDy);
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        // The drag ends here, refused.
+        PutPivotBack();
+        throw;
     }
     return true;
 }
@@ -774,11 +787,16 @@ bool CQorEditEditorPolygonal::ViewLButtonUp(QorEditorView* view, const QorViewEv
     if (dragRecord_ && !dragChanged_)
         DiscardRecord();
     dragRecord_ = false;
-    // Each step ran the local normal pass already.
-    if (dragChanged_)
-        UpdateAfterEdit(kGeometryChanged | kNormalsDone | (dragMode_ == kModeMovePivot ? kKeepPivot : 0));
-    else if (dragMode_ == kModeMovePivot)
-        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParamView, 0);
+    try {
+        // Each step ran the local normal pass already.
+        if (dragChanged_)
+            UpdateAfterEdit(kGeometryChanged | kNormalsDone | (dragMode_ == kModeMovePivot ? kKeepPivot : 0));
+        else if (dragMode_ == kModeMovePivot)
+            Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParamView, 0);
+    } catch (const std::bad_alloc&) {
+        PutPivotBack();
+        throw;
+    }
     dragChanged_ = false;
     dragVertices_.clear();
     dragFaces_.clear();
