@@ -75,13 +75,20 @@ void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
         DeleteRecord(record);
         throw;
     }
+    if (redone && redoAs_ != kNoSequence)
+        record->SetSequence(std::exchange(redoAs_, kNoSequence));
     Held& held = held_[heldCount_ - 1];
     held.sequence = record->GetSequence();
     held.by = redone ? HeldBy::kRedo : HeldBy::kEdit;
+    held.undoneAs = kNoSequence;
+    held.from = kNoSequence;
     if (oldest == record)
         DeleteRecord(record);
     else
         held.oldest = oldest;
+    // The redo of a step undone in the hold: taken back as the step's first push was.
+    if (redone && oldest == nullptr && FindUndone(performing_->GetSequence()) != nullptr)
+        held.from = performing_->GetSequence();
     // A redo keeps the redo list: the record it performs is still on it.
     if (!redone)
         held.redo.swap(redo_);
@@ -115,6 +122,8 @@ void QorHistoryManager::PushRedo(QorHistoryRecord* record) {
         held.sequence = record->GetSequence();
         held.by = HeldBy::kUndo;
         held.oldest = oldest;
+        held.undoneAs = kNoSequence;
+        held.from = kNoSequence;
     }
     UpdateEditMenu();
 }
@@ -158,6 +167,8 @@ void QorHistoryManager::ReleaseFirst(size_t count) {
         std::swap(to.by, from.by);
         std::swap(to.oldest, from.oldest);
         to.redo.swap(from.redo);
+        std::swap(to.undoneAs, from.undoneAs);
+        std::swap(to.from, from.from);
     }
     heldCount_ -= count;
     TrimHeld();
@@ -195,6 +206,8 @@ void QorHistoryManager::Queue(Held& held) {
     held.redo.clear();
     held.sequence = kNoSequence;
     held.by = HeldBy::kEdit;
+    held.undoneAs = kNoSequence;
+    held.from = kNoSequence;
 }
 
 void QorHistoryManager::BeginHold() {
@@ -225,6 +238,29 @@ QorHistoryManager::Held* QorHistoryManager::FindHeld(const QorHistoryRecord* rec
         if (held_[i - 1].sequence == record->GetSequence())
             return &held_[i - 1];
     return nullptr;
+}
+
+QorHistoryManager::Held* QorHistoryManager::FindUndone(int32_t sequence) {
+    if (sequence == kNoSequence)
+        return nullptr;
+    for (size_t i = heldCount_; i > 0; --i)
+        if (held_[i - 1].undoneAs == sequence)
+            return &held_[i - 1];
+    return nullptr;
+}
+
+QorHistoryManager::Held* QorHistoryManager::FindFirstPush(Held* held) {
+    // Each redo of the chain dropped nothing: only the first push's entry holds records.
+    while (held != nullptr && held->from != kNoSequence) {
+        Held* undone = FindUndone(held->from);
+        if (undone == nullptr)
+            break;
+        held->sequence = kNoSequence;
+        held->from = kNoSequence;
+        undone->undoneAs = kNoSequence;
+        held = undone;
+    }
+    return held;
 }
 
 void QorHistoryManager::PutBackUndone(const QorHistoryRecord* record) {
@@ -260,6 +296,15 @@ void QorHistoryManager::Redo() {
     Perform(redo_, kRedoing);
 }
 
+void QorHistoryManager::RedoAs(int32_t sequence) {
+    struct As {
+        int32_t& as;
+        ~As() { as = kNoSequence; }
+    } as{redoAs_};
+    redoAs_ = sequence;
+    Redo();
+}
+
 void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryState state) {
     // A record pushed or undone from inside another broadcast is not performed again.
     if (performing_ != nullptr)
@@ -285,8 +330,14 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
         }
         performing_ = nullptr;
         Erase(list, record);
-        if (state == kRedoing)
+        if (state == kRedoing) {
             PutBackUndone(record);
+        } else if (Held* held = FindHeld(record); held != nullptr && held->by != HeldBy::kUndo) {
+            // A step pushed in the hold and undone there: a redo of its opposite is taken back as it.
+            held->sequence = kNoSequence;
+            if (!other.empty() && other.front() != otherFront)
+                held->undoneAs = other.front()->GetSequence();
+        }
         DeleteRecord(record);
     }
     state_ = kIdle;
@@ -344,18 +395,31 @@ void QorHistoryManager::ClearRedo() {
     ClearList(redo_);
 }
 
+QorHistoryManager::Cleared::Cleared(QorHistoryManager& history) : history_(history), next_(history.cleared_) {
+    history_.cleared_ = this;
+}
+
 void QorHistoryManager::Cleared::Take() {
-    history_.ReleaseAllHeld();
+    if (history_.holds_ == 0)
+        history_.ReleaseAllHeld();
     undo_.swap(history_.undo_);
     redo_.swap(history_.redo_);
 }
 
 void QorHistoryManager::Cleared::PutBack() noexcept {
+    if (!history_.undo_.empty() || !history_.redo_.empty())
+        return;
     undo_.swap(history_.undo_);
     redo_.swap(history_.redo_);
 }
 
 QorHistoryManager::Cleared::~Cleared() {
+    for (Cleared** link = &history_.cleared_; *link != nullptr; link = &(*link)->next_) {
+        if (*link == this) {
+            *link = next_;
+            break;
+        }
+    }
     // Queued for deletion as ClearList queues them; an empty queue takes them without memory.
     for (std::deque<QorHistoryRecord*>* records : {&undo_, &redo_}) {
         if (records->empty())
@@ -443,11 +507,12 @@ void QorHistoryManager::TakeBackNewest() {
     // What its push dropped stays aside while it is performed (Perform would delete it); the
     // entry stays, emptied, until the hold ends.
     std::deque<QorHistoryRecord*> redo;
-    Held* held = FindHeld(record);
+    Held* held = FindFirstPush(FindHeld(record));
     const bool redone = held != nullptr && held->by == HeldBy::kRedo;
     QorHistoryRecord* oldest = nullptr;
     if (held != nullptr) {
         held->sequence = kNoSequence;
+        held->from = kNoSequence;
         oldest = std::exchange(held->oldest, nullptr);
         redo.swap(held->redo);
     }
@@ -586,6 +651,10 @@ void QorHistoryManager::ControllerDestroyed(const QorController* controller) {
     };
     for (std::deque<QorHistoryRecord*>* list : {&undo_, &redo_, &pending_})
         drop(*list);
+    for (Cleared* cleared = cleared_; cleared != nullptr; cleared = cleared->next_) {
+        drop(cleared->undo_);
+        drop(cleared->redo_);
+    }
     for (size_t i = 0; i < heldCount_; ++i) {
         Held& held = held_[i];
         drop(held.redo);

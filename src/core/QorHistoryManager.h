@@ -53,6 +53,9 @@ public:
     // Nothing is sent from an empty list.
     void Undo();
     void Redo();
+    // Redo as the put-back of an undo of the step numbered sequence: the step it pushes takes that
+    // number again, so that a refusal takes it back only when the step was made since its mark.
+    void RedoAs(int32_t sequence);
     void Clear();
     // No menu update from these four.
     void ClearUndo();
@@ -65,25 +68,29 @@ public:
     void DiscardNewestUndo();
 
     // Both lists taken out whole by a word that clears them, and deleted only when this goes, so
-    // that a refusal of the word's line puts them back. Held no longer than that line, in which no
-    // controller goes (a controller that dies looks for its records in the lists only).
+    // that a refusal of the word's line (or of a script around it) puts them back. A controller
+    // that dies meanwhile takes its records out of these too.
     class Cleared {
     public:
-        explicit Cleared(QorHistoryManager& history) : history_(history) {}
+        explicit Cleared(QorHistoryManager& history);
         // Deletes the records it holds.
         ~Cleared();
         Cleared(const Cleared&) = delete;
         Cleared& operator=(const Cleared&) = delete;
-        // What the last push kept aside goes first (memory that runs out there throws before the
-        // lists change); then both lists are taken out, taking no memory.
+        // Outside a hold what the last push kept aside goes first (memory that runs out there throws
+        // before the lists change); inside one it stays, for the steps of the line before the clear
+        // to be taken back with it. Then both lists are taken out, taking no memory.
         void Take();
-        // Both lists as they were before Take, over lists that nothing was pushed onto since.
+        // Both lists as they were before Take, once the steps pushed since are taken back (lists
+        // that still hold steps are left as they are).
         void PutBack() noexcept;
 
     private:
+        friend class QorHistoryManager;
         QorHistoryManager& history_;
         std::deque<QorHistoryRecord*> undo_;
         std::deque<QorHistoryRecord*> redo_;
+        Cleared* next_ = nullptr;
     };
 
     // What a word that is refused gives back. Mark is the number the next record pushed gets;
@@ -140,12 +147,18 @@ private:
     // record at a full list and the whole redo list; a redo's push the oldest undo record, and
     // its record is undone as by Undo when taken back; an undo's push the oldest redo record,
     // which comes back when its record is redone while still held.
+    //
+    // An edit or redo undone while held keeps its entry under the opposite's number (undoneAs);
+    // the redo of that opposite notes it (from) when its push dropped nothing, and is taken back
+    // as the first push was: a line that edits, undoes and redoes gives back what its edit dropped.
     enum class HeldBy : int8_t { kEdit, kRedo, kUndo };
     struct Held {
         int32_t sequence = kNoSequence; // of the record pushed
         HeldBy by = HeldBy::kEdit;
         QorHistoryRecord* oldest = nullptr;
         std::deque<QorHistoryRecord*> redo;
+        int32_t undoneAs = kNoSequence;
+        int32_t from = kNoSequence;
     };
     static constexpr int32_t kNoSequence = -1;
     // Deletes what the pushes kept aside, the steps being there to stay; inside a hold nothing.
@@ -169,6 +182,11 @@ private:
     void EndHold() noexcept;
     // The entry of what record's push dropped, or null.
     Held* FindHeld(const QorHistoryRecord* record);
+    // The entry of a record undone into the opposite numbered sequence, or null.
+    Held* FindUndone(int32_t sequence);
+    // The entry of the first push of a step redone in the hold after it was undone there: held's
+    // own when the step was not.
+    Held* FindFirstPush(Held* held);
     // The oldest record an undo's push of record dropped from the redo list goes back to its end.
     void PutBackUndone(const QorHistoryRecord* record);
     // The newest undo record, performed and gone with its opposite.
@@ -212,7 +230,11 @@ private:
     // lists inside it, as outside a hold.
     size_t heldBefore_ = 0;
     int32_t holds_ = 0;
+    // The lists a word took out whole, while a refusal may put them back.
+    Cleared* cleared_ = nullptr;
     // While a part done is taken back, the record it pushes goes again at once: the list it joins
     // keeps its oldest record meanwhile.
     bool overDepth_ = false;
+    // The number the step a redo pushes takes again (RedoAs), or none.
+    int32_t redoAs_ = kNoSequence;
 };
