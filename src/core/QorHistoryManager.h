@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 class QorEditMenu;
 class QorHistoryRecord;
@@ -23,6 +24,9 @@ class QorHistoryRecord;
 // no record is left pointing at freed memory. Main thread only.
 class QorHistoryManager : public QorMessageClient, public QorControllerUndoSink {
 public:
+    // Newest first. A list keeps room for one push more than it holds (ReserveRoom), so that a
+    // push, which comes after its edit has changed the scene, takes no memory before it joins.
+    using Records = std::vector<QorHistoryRecord*>;
     enum HistoryState : int32_t { kIdle = 0, kUndoing = 1, kRedoing = 2 };
     static constexpr int32_t kDefaultDepth = 8;
     static constexpr int32_t kControllerChange = 1;
@@ -88,8 +92,8 @@ public:
     private:
         friend class QorHistoryManager;
         QorHistoryManager& history_;
-        std::deque<QorHistoryRecord*> undo_;
-        std::deque<QorHistoryRecord*> redo_;
+        Records undo_;
+        Records redo_;
         Cleared* next_ = nullptr;
     };
 
@@ -142,7 +146,7 @@ public:
 
 private:
     // The record the depth pushed out of the list (possibly the record itself at depth 0), or null.
-    QorHistoryRecord* Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
+    QorHistoryRecord* Push(Records& list, QorHistoryRecord* record, int32_t redoFlag);
     // What one push dropped, kept aside. A push while idle (a new edit) drops the oldest undo
     // record at a full list and the whole redo list; a redo's push the oldest undo record, and
     // its record is undone as by Undo when taken back; an undo's push the oldest redo record,
@@ -156,7 +160,7 @@ private:
         int32_t sequence = kNoSequence; // of the record pushed
         HeldBy by = HeldBy::kEdit;
         QorHistoryRecord* oldest = nullptr;
-        std::deque<QorHistoryRecord*> redo;
+        Records redo;
         int32_t undoneAs = kNoSequence;
         int32_t from = kNoSequence;
     };
@@ -170,7 +174,17 @@ private:
     void BeginHold();
     // An empty entry after those in use; the entries beyond what a line of one push needs go.
     void ReserveHeld();
-    // Before a push inside a hold: a long line keeps aside what no more than about twice the depth
+    // Room for the next push: an empty entry, and a place more on each list. Made before a line
+    // changes anything and after each push (where running out refuses a word whose step is on the
+    // list, to be taken back), so that the push itself takes none.
+    void ReserveRoom();
+    void Room(Records& list) const;
+    // The same after a step is done or taken back, where nothing is refused any more.
+    void KeepRoom() noexcept;
+    // After a push: what the pushes before it dropped goes, as the lists have changed (inside a
+    // hold, only what the pushes before the hold dropped).
+    void ReleaseBefore();
+    // After a push inside a hold: a long line keeps aside what no more than about twice the depth
     // of pushes dropped, so that a script of many steps holds memory in proportion to its history,
     // not to its length. The earliest pushes' go; a refusal of the whole line then takes back as far
     // as the rest reach.
@@ -191,23 +205,23 @@ private:
     void PutBackUndone(const QorHistoryRecord* record);
     // The newest undo record, performed and gone with its opposite.
     void TakeBackNewest();
-    void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
+    void Perform(Records& list, HistoryState state);
     // A performance of the front record of list that ran out of memory after it pushed its
     // opposite onto the front of other: the opposite is performed at once to take back the part
     // done, then it goes with whatever it pushed, the record staying where it was.
-    void TakeBackPart(std::deque<QorHistoryRecord*>& list, std::deque<QorHistoryRecord*>& other, HistoryState state);
+    void TakeBackPart(Records& list, Records& other, HistoryState state);
     void PerformControllerChange(const QorHistoryRecord& record);
     // Every record leaves through here: queued, then deleted one at a time, so that a controller
     // that dies while another record is being deleted still finds the queued records holding it.
     void DeleteRecord(QorHistoryRecord* record);
     void DeletePending();
-    void ClearList(std::deque<QorHistoryRecord*>& list);
+    void ClearList(Records& list);
     void Send(int32_t id, int32_t param, intptr_t data);
 
     QorMessageManager* bus_;
     QorEditMenu* menu_ = nullptr;
-    std::deque<QorHistoryRecord*> undo_;
-    std::deque<QorHistoryRecord*> redo_;
+    Records undo_;
+    Records redo_;
     int32_t state_ = kIdle;
     int32_t sequence_ = 0;
     int32_t depth_ = kDefaultDepth;
