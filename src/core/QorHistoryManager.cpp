@@ -440,9 +440,11 @@ void QorHistoryManager::Cleared::Take() {
     redo_.reserve(history_.redo_.capacity());
     undo_.swap(history_.undo_);
     redo_.swap(history_.redo_);
+    standing_ = true;
 }
 
 void QorHistoryManager::Cleared::PutBack() noexcept {
+    standing_ = false;
     if (!history_.undo_.empty() || !history_.redo_.empty())
         return;
     undo_.swap(history_.undo_);
@@ -451,8 +453,11 @@ void QorHistoryManager::Cleared::PutBack() noexcept {
 
 QorHistoryManager::Cleared::~Cleared() {
     // One at a time, each out of its list before it goes: a controller that dies in a deletion
-    // still finds the records left here.
+    // still finds the records left here. A clear that stands lets go of what the line's pushes
+    // dropped too, as the line has ended.
     try {
+        if (standing_)
+            history_.ReleaseAllHeld();
         for (Records* records : {&undo_, &redo_}) {
             while (!records->empty()) {
                 QorHistoryRecord* record = records->back();

@@ -77,7 +77,7 @@ public:
     class Cleared {
     public:
         explicit Cleared(QorHistoryManager& history);
-        // Deletes the records it holds.
+        // Deletes the records it holds; a clear that stands, what the pushes of its line dropped.
         ~Cleared();
         Cleared(const Cleared&) = delete;
         Cleared& operator=(const Cleared&) = delete;
@@ -95,6 +95,8 @@ public:
         Records undo_;
         Records redo_;
         Cleared* next_ = nullptr;
+        // Taken and not put back.
+        bool standing_ = false;
     };
 
     // What a word that is refused gives back. Mark is the number the next record pushed gets;
