@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -32,6 +33,7 @@ bool StartsGesture(QEvent::Type type) {
 QorGuardedApplication::QorGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void QorGuardedApplication::SetHistory(QorHistoryManager* history) {
+    dragHold_.reset();
     history_ = history;
     dragging_ = false;
     dragRefused_ = false;
@@ -55,9 +57,11 @@ bool QorGuardedApplication::notify(QObject* receiver, QEvent* event) {
             if (!dragging_ || mouse->buttons() == mouse->button()) {
                 if (dragRefused_)
                     Refuse(dragMark_);
+                dragHold_.reset();
                 dragging_ = true;
                 dragRefused_ = false;
                 dragMark_ = QorMemoryGuard::MarkNow(*history_);
+                HoldDrag();
             }
         }
         // The drag that ran out goes no further; its release still ends it in the widget.
@@ -81,6 +85,7 @@ bool QorGuardedApplication::notify(QObject* receiver, QEvent* event) {
                 dragRefused_ = false;
                 Refuse(dragMark_);
             }
+            dragHold_.reset();
         }
         // Nothing holds a mark once the outermost delivery has ended outside a drag.
         if (levels_.empty() && !dragging_)
@@ -94,9 +99,20 @@ bool QorGuardedApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+void QorGuardedApplication::HoldDrag() {
+    try {
+        dragHold_.emplace(*history_);
+    } catch (const std::bad_alloc&) {
+        // No room for it: a refused drag gives back what its last push dropped only.
+    }
+}
+
 bool QorGuardedApplication::Deliver(QObject* receiver, QEvent* event, bool& handled) {
     const QorMemoryGuard::Mark mark = QorMemoryGuard::MarkNow(*history_);
+    // What each push of the gesture drops is held until it is done or taken back, as for a line.
+    std::optional<QorHistoryManager::Hold> hold;
     try {
+        hold.emplace(*history_);
         handled = QApplication::notify(receiver, event);
         return true;
     } catch (const std::bad_alloc&) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/QorHistoryManager.h"
 #include "core/QorMemoryGuard.h"
 
 #include <QApplication>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ private:
     // Delivers a guarded event; false when it ran out of memory.
     bool Deliver(QObject* receiver, QEvent* event, bool& handled);
     void Refuse(const QorMemoryGuard::Mark& mark);
+    // A drag holds what each of its pushes drops from its press to its release.
+    void HoldDrag();
     void Caught(const std::string& cause);
 
     std::function<void(const std::string&)> handler_;
@@ -53,5 +57,6 @@ private:
     bool dragging_ = false;
     bool dragRefused_ = false;
     QorMemoryGuard::Mark dragMark_;
+    std::optional<QorHistoryManager::Hold> dragHold_;
     int refused_ = 0;
 };

@@ -50,19 +50,28 @@ public:
     // edit that a word may change next. Null removes it.
     void SetBeforeLineHook(std::function<void()> hook) { beforeLine_ = std::move(hook); }
     // A word that runs out of memory is refused: mark is asked before each line is carried out
-    // (not in test mode) and answers what takes back the changes of a word that ran out. Null
-    // removes it.
+    // (not in test mode) and answers what takes back the changes of a word that ran out. That is
+    // handed what runs the line's put-backs, to run first, in its own scope. Null removes it.
     using TakeBackHook = std::function<void()>;
-    using MarkHook = std::function<TakeBackHook()>;
+    using RefusalHook = std::function<void(const TakeBackHook& putBacks)>;
+    using MarkHook = std::function<RefusalHook()>;
     void SetRefusalHook(MarkHook mark) { mark_ = std::move(mark); }
+    // Where the recorded steps stand when a put-back is said, and what takes back the steps recorded
+    // since such a place: before each put-back of a refused line the steps after it are taken back,
+    // so that the line is taken back in the reverse order of what it did (a put-back that redoes an
+    // undo finds the redo step it left). Null removes them.
+    void SetStepHooks(std::function<int32_t()> mark, std::function<void(int32_t)> takeBackSince) {
+        stepMark_ = std::move(mark);
+        stepTakeBack_ = std::move(takeBackSince);
+    }
     // What a word changes outside the undo history (a surface record's flag), said before it
     // changes it: how to put it back. Run, newest first, when the line is refused; dropped once the
     // outermost line has ended otherwise.
-    void AddTakeBack(TakeBackHook putBack) { takeBacks_.push_back({std::move(putBack), false}); }
+    void AddTakeBack(TakeBackHook putBack) { takeBacks_.push_back({std::move(putBack), false, StepMark()}); }
     // As AddTakeBack, for what holds as much as the scene (a tree's order) or names places that later
     // lines may move: dropped once its own line has ended, so that a script's lines do not keep one
     // each and none is run after the steps of other lines were taken back.
-    void AddLineTakeBack(TakeBackHook putBack) { takeBacks_.push_back({std::move(putBack), true}); }
+    void AddLineTakeBack(TakeBackHook putBack) { takeBacks_.push_back({std::move(putBack), true, StepMark()}); }
     // Called with true before a command line handed to Execute is carried out and with false once
     // it has ended, whatever way it ends: the window gathers what the line asks of its views into
     // one repaint after it. Null removes it.
@@ -96,8 +105,12 @@ private:
     void PostStatus(const QorString& text, int32_t kind);
     // A take-back that runs out itself leaves the rest as it is.
     static void TakeBack(const TakeBackHook& takeBack);
-    // Runs the put-backs said since there were `from` of them, newest first, and drops them.
+    // The line's put-backs since there were `from` of them, then its steps, in the refusal's scope.
+    void Refuse(const RefusalHook& refusal, size_t from);
+    // Runs the put-backs said since there were `from` of them, newest first, each after the steps
+    // recorded since it was said, and drops them.
     void PutBackSince(size_t from);
+    int32_t StepMark() const { return stepMark_ ? stepMark_() : 0; }
     // The "Error" entry of a length the program refused to reach: where it was refused.
     void LogFault(const char* where, const QorString& line);
     std::chrono::steady_clock::time_point Now() const;
@@ -109,9 +122,12 @@ private:
     std::function<void()> progress_;
     std::function<void()> beforeLine_;
     MarkHook mark_;
+    std::function<int32_t()> stepMark_;
+    std::function<void(int32_t)> stepTakeBack_;
     struct PutBack {
         TakeBackHook hook;
         bool lineOnly = false;
+        int32_t step = 0;
     };
     std::vector<PutBack> takeBacks_;
     int32_t lineDepth_ = 0;

@@ -96,17 +96,22 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     // What every push of the line drops is held as long as its take-back may run. The results the
     // take-back builds again (of stages the word took apart, or of a flag it put back) are filed
     // under the ids results lost in the word, for as long as the line lasts.
-    global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::TakeBackHook {
+    // The line's put-backs run first, each after the steps recorded since it was said, so that the
+    // steps and put-backs go in the reverse order of the line's.
+    global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::RefusalHook {
         auto hold = std::make_shared<QorHistoryManager::Hold>(global_.GetHistory());
         const int32_t mark = global_.GetHistory().Mark();
         // The global's, which outlives any scene the line may replace.
         auto freed = std::make_shared<QorResourceManager::FreedResultsNote>(global_.GetResourceManager());
-        return [this, ids = ReadIds(global_), mark, hold, freed] {
+        return [this, ids = ReadIds(global_), mark, hold, freed](const QorScriptManager::TakeBackHook& putBacks) {
             QorModifierStack::KeepGoingOutOfMemory keepGoing;
             freed->Reuse();
+            putBacks();
             GiveBackIds(global_, ids, global_.GetHistory().TakeBackSince(mark));
         };
     });
+    global_.GetScriptManager().SetStepHooks([this] { return global_.GetHistory().Mark(); },
+                                            [this](int32_t mark) { global_.GetHistory().TakeBackSince(mark); });
     // A refused gesture of the window gives back the same, and the link numbers its nodes gave
     // out (a copy, a pick or a merge links to the nodes it depends on), noted from its mark on.
     QorMemoryGuard::SetIdCounters(
@@ -125,6 +130,7 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
 QorCommandHandlers::~QorCommandHandlers() {
     QorMemoryGuard::SetIdCounters(nullptr, nullptr);
     global_.GetScriptManager().SetRefusalHook(nullptr);
+    global_.GetScriptManager().SetStepHooks(nullptr, nullptr);
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, nullptr);
         interpreter->SetCommandHandler(CreateCommand, nullptr);

@@ -8,6 +8,7 @@
 #include "command/QorScriptManager.h"
 #include "core/QorEventManager.h"
 #include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
 #include "core/QorMessageIds.h"
 #include "engine/QorEngineRenderHost.h"
 #include "engine/QorGlobal.h"
@@ -36,21 +37,24 @@ int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t i
         QorHistoryManager& history = global_.GetHistory();
         if (id == kUndo) {
             // A line refused once its undo is done (its answer had no room) takes the undo back
-            // by redoing it. Said before the undo, so that the take-back is never what fails.
+            // by redoing it, the step keeping its number: one made in the refused line is then taken
+            // back too. Said before the undo, so that the take-back is never what fails.
             auto done = std::make_shared<bool>(false);
-            global_.GetScriptManager().AddTakeBack([&history, done] {
-                if (*done)
-                    history.Redo();
-            });
             const QorHistoryRecord* undone = history.GetUndoAt(0);
+            global_.GetScriptManager().AddTakeBack(
+                [&history, done, sequence = undone != nullptr ? undone->GetSequence() : 0] {
+                    if (*done)
+                        history.RedoAs(sequence);
+                });
             history.Undo();
             *done = undone != nullptr && history.GetUndoAt(0) != undone;
         } else if (id == kRedo) {
             history.Redo();
         } else {
-            // The steps go once the line has ended: a line refused after all puts them back.
+            // The steps go once the outermost line has ended: a line refused after all, or a script
+            // refused around it, puts them back.
             auto cleared = std::make_shared<QorHistoryManager::Cleared>(history);
-            global_.GetScriptManager().AddLineTakeBack([&history, cleared] {
+            global_.GetScriptManager().AddTakeBack([&history, cleared] {
                 cleared->PutBack();
                 history.UpdateEditMenu();
             });

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kBroadcastParam = 255;
 
-bool Erase(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record) {
+bool Erase(QorHistoryManager::Records& list, QorHistoryRecord* record) {
     auto it = std::find(list.begin(), list.end(), record);
     if (it == list.end())
         return false;
@@ -24,6 +24,7 @@ bool Erase(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record) {
 } // namespace
 
 QorHistoryManager::QorHistoryManager(QorMessageManager* bus) : bus_(bus), held_(kSpareHeld) {
+    ReserveRoom();
     if (bus_ != nullptr)
         bus_->AddClient(this);
     if (QorController::GetUndoSink() == nullptr)
@@ -49,21 +50,19 @@ void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
     const bool redone = state_ == kRedoing && performing_ != nullptr && !redo_.empty() && redo_.front() == performing_;
     if (state_ != kIdle && !redone) {
         DeleteRecord(Push(undo_, record, 0));
+        ReserveRoom();
         UpdateEditMenu();
         return;
     }
-    if (!redone) {
+    if (!redone)
         SealNewest();
-        ReleaseHeld();
-    }
     bool entered = false;
     QorHistoryRecord* oldest = nullptr;
     try {
         if (newRecordHook_ && !redone)
             newRecordHook_(*record);
         // What this push drops is kept: a step found later to change nothing is discarded, a
-        // refused line taken back.
-        BoundHeld();
+        // refused line taken back. The entry and the list's place are the room kept for them.
         ReserveHeld();
         ++heldCount_;
         entered = true;
@@ -75,16 +74,29 @@ void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
         DeleteRecord(record);
         throw;
     }
+    if (redone && redoAs_ != kNoSequence)
+        record->SetSequence(std::exchange(redoAs_, kNoSequence));
     Held& held = held_[heldCount_ - 1];
     held.sequence = record->GetSequence();
     held.by = redone ? HeldBy::kRedo : HeldBy::kEdit;
+    held.undoneAs = kNoSequence;
+    held.from = kNoSequence;
     if (oldest == record)
         DeleteRecord(record);
     else
         held.oldest = oldest;
+    // The redo of a step undone in the hold: taken back as the step's first push was.
+    if (redone && oldest == nullptr && FindUndone(performing_->GetSequence()) != nullptr)
+        held.from = performing_->GetSequence();
     // A redo keeps the redo list: the record it performs is still on it.
-    if (!redone)
+    if (!redone) {
         held.redo.swap(redo_);
+        ReleaseBefore();
+    }
+    // The step is on the list: running out from here on refuses the word, and its take-back
+    // takes the step back.
+    BoundHeld();
+    ReserveRoom();
     UpdateEditMenu();
 }
 
@@ -99,11 +111,11 @@ void QorHistoryManager::PushRedo(QorHistoryRecord* record) {
                         undo_.front() == performing_ && static_cast<int64_t>(redo_.size()) >= depth_ && depth_ > 0;
     if (!undone) {
         DeleteRecord(Push(redo_, record, 1));
+        ReserveRoom();
         UpdateEditMenu();
         return;
     }
     try {
-        BoundHeld();
         ReserveHeld();
     } catch (...) {
         DeleteRecord(record);
@@ -115,17 +127,21 @@ void QorHistoryManager::PushRedo(QorHistoryRecord* record) {
         held.sequence = record->GetSequence();
         held.by = HeldBy::kUndo;
         held.oldest = oldest;
+        held.undoneAs = kNoSequence;
+        held.from = kNoSequence;
     }
+    BoundHeld();
+    ReserveRoom();
     UpdateEditMenu();
 }
 
-QorHistoryRecord* QorHistoryManager::Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record,
-                                          int32_t redoFlag) {
+QorHistoryRecord* QorHistoryManager::Push(Records& list, QorHistoryRecord* record, int32_t redoFlag) {
     record->SetSequence(sequence_);
     // Numbers only grow; past the last int they start again at 0 rather than overflow.
     sequence_ = sequence_ == INT32_MAX ? 0 : sequence_ + 1;
     record->SetRedoFlag(redoFlag);
-    list.push_front(record);
+    // Into the room kept for it: no memory is taken.
+    list.insert(list.begin(), record);
     if (static_cast<int64_t>(list.size()) <= int64_t{depth_} + (overDepth_ ? 1 : 0))
         return nullptr;
     QorHistoryRecord* oldest = list[static_cast<size_t>(depth_)];
@@ -158,6 +174,8 @@ void QorHistoryManager::ReleaseFirst(size_t count) {
         std::swap(to.by, from.by);
         std::swap(to.oldest, from.oldest);
         to.redo.swap(from.redo);
+        std::swap(to.undoneAs, from.undoneAs);
+        std::swap(to.from, from.from);
     }
     heldCount_ -= count;
     TrimHeld();
@@ -169,19 +187,45 @@ void QorHistoryManager::ReserveHeld() {
         held_.emplace_back();
 }
 
+void QorHistoryManager::ReserveRoom() {
+    ReserveHeld();
+    Room(undo_);
+    Room(redo_);
+}
+
+void QorHistoryManager::Room(Records& list) const {
+    // A push goes in before the depth takes the oldest out, and a part taken back may go one over.
+    if (list.capacity() < list.size() + 2)
+        list.reserve(std::max(list.size(), static_cast<size_t>(std::max(depth_, 0))) + 2);
+}
+
+void QorHistoryManager::KeepRoom() noexcept {
+    try {
+        ReserveRoom();
+    } catch (const std::bad_alloc&) {
+        // The next push makes what room it needs itself.
+    }
+}
+
+void QorHistoryManager::ReleaseBefore() {
+    const size_t before = heldCount_ - 1;
+    ReleaseFirst(holds_ == 0 ? before : std::min(std::exchange(heldBefore_, 0), before));
+}
+
 void QorHistoryManager::BoundHeld() {
     // Twice the depth: a line's undos and redos put back as they go leave entries emptied.
     const size_t most = 2 * static_cast<size_t>(std::max(depth_, 0)) + 2;
-    if (holds_ == 0 || heldCount_ < most)
+    if (holds_ == 0 || heldCount_ <= most)
         return;
-    const size_t count = heldCount_ - most + 1;
+    const size_t count = heldCount_ - most;
     heldBefore_ -= std::min(heldBefore_, count);
     ReleaseFirst(count);
 }
 
 void QorHistoryManager::TrimHeld() noexcept {
-    // Entries beyond what a line of one push needs go; the rest wait, emptied, for the next pushes.
-    while (held_.size() > std::max(heldCount_, kSpareHeld))
+    // Entries beyond what a line of one push needs go; the rest wait, emptied, for the next pushes,
+    // one of them at least.
+    while (held_.size() > std::max(heldCount_ + 1, kSpareHeld))
         held_.pop_back();
 }
 
@@ -195,12 +239,14 @@ void QorHistoryManager::Queue(Held& held) {
     held.redo.clear();
     held.sequence = kNoSequence;
     held.by = HeldBy::kEdit;
+    held.undoneAs = kNoSequence;
+    held.from = kNoSequence;
 }
 
 void QorHistoryManager::BeginHold() {
     // Room to hold what a push drops is made here, where running out refuses a line that has done
     // nothing yet, rather than in the push of a word under way.
-    ReserveHeld();
+    ReserveRoom();
     if (holds_++ == 0)
         heldBefore_ = heldCount_;
 }
@@ -225,6 +271,29 @@ QorHistoryManager::Held* QorHistoryManager::FindHeld(const QorHistoryRecord* rec
         if (held_[i - 1].sequence == record->GetSequence())
             return &held_[i - 1];
     return nullptr;
+}
+
+QorHistoryManager::Held* QorHistoryManager::FindUndone(int32_t sequence) {
+    if (sequence == kNoSequence)
+        return nullptr;
+    for (size_t i = heldCount_; i > 0; --i)
+        if (held_[i - 1].undoneAs == sequence)
+            return &held_[i - 1];
+    return nullptr;
+}
+
+QorHistoryManager::Held* QorHistoryManager::FindFirstPush(Held* held) {
+    // Each redo of the chain dropped nothing: only the first push's entry holds records.
+    while (held != nullptr && held->from != kNoSequence) {
+        Held* undone = FindUndone(held->from);
+        if (undone == nullptr)
+            break;
+        held->sequence = kNoSequence;
+        held->from = kNoSequence;
+        undone->undoneAs = kNoSequence;
+        held = undone;
+    }
+    return held;
 }
 
 void QorHistoryManager::PutBackUndone(const QorHistoryRecord* record) {
@@ -260,7 +329,16 @@ void QorHistoryManager::Redo() {
     Perform(redo_, kRedoing);
 }
 
-void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryState state) {
+void QorHistoryManager::RedoAs(int32_t sequence) {
+    struct As {
+        int32_t& as;
+        ~As() { as = kNoSequence; }
+    } as{redoAs_};
+    redoAs_ = sequence;
+    Redo();
+}
+
+void QorHistoryManager::Perform(Records& list, HistoryState state) {
     // A record pushed or undone from inside another broadcast is not performed again.
     if (performing_ != nullptr)
         return;
@@ -268,7 +346,7 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
     state_ = state;
     if (!list.empty()) {
         QorHistoryRecord* record = list.front();
-        std::deque<QorHistoryRecord*>& other = &list == &undo_ ? redo_ : undo_;
+        Records& other = &list == &undo_ ? redo_ : undo_;
         const QorHistoryRecord* otherFront = other.empty() ? nullptr : other.front();
         performing_ = record;
         try {
@@ -285,19 +363,25 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
         }
         performing_ = nullptr;
         Erase(list, record);
-        if (state == kRedoing)
+        if (state == kRedoing) {
             PutBackUndone(record);
+        } else if (Held* held = FindHeld(record); held != nullptr && held->by != HeldBy::kUndo) {
+            // A step pushed in the hold and undone there: a redo of its opposite is taken back as it.
+            held->sequence = kNoSequence;
+            if (!other.empty() && other.front() != otherFront)
+                held->undoneAs = other.front()->GetSequence();
+        }
         DeleteRecord(record);
     }
     state_ = kIdle;
+    KeepRoom();
     UpdateEditMenu();
 }
 
-void QorHistoryManager::TakeBackPart(std::deque<QorHistoryRecord*>& list, std::deque<QorHistoryRecord*>& other,
-                                     HistoryState state) {
+void QorHistoryManager::TakeBackPart(Records& list, Records& other, HistoryState state) {
     QorHistoryRecord* record = list.front();
     QorHistoryRecord* opposite = other.front();
-    other.pop_front();
+    other.erase(other.begin());
     state_ = state == kUndoing ? kRedoing : kUndoing;
     performing_ = opposite;
     overDepth_ = true;
@@ -310,7 +394,7 @@ void QorHistoryManager::TakeBackPart(std::deque<QorHistoryRecord*>& list, std::d
     performing_ = nullptr;
     while (!list.empty() && list.front() != record) {
         QorHistoryRecord* pushed = list.front();
-        list.pop_front();
+        list.erase(list.begin());
         DeleteRecord(pushed);
     }
     // A redo's opposite goes: the oldest undo record its push dropped comes back.
@@ -344,41 +428,59 @@ void QorHistoryManager::ClearRedo() {
     ClearList(redo_);
 }
 
+QorHistoryManager::Cleared::Cleared(QorHistoryManager& history) : history_(history), next_(history.cleared_) {
+    history_.cleared_ = this;
+}
+
 void QorHistoryManager::Cleared::Take() {
-    history_.ReleaseAllHeld();
+    if (history_.holds_ == 0)
+        history_.ReleaseAllHeld();
+    // The lists left empty keep the room the history's had.
+    undo_.reserve(history_.undo_.capacity());
+    redo_.reserve(history_.redo_.capacity());
     undo_.swap(history_.undo_);
     redo_.swap(history_.redo_);
+    standing_ = true;
 }
 
 void QorHistoryManager::Cleared::PutBack() noexcept {
+    standing_ = false;
+    if (!history_.undo_.empty() || !history_.redo_.empty())
+        return;
     undo_.swap(history_.undo_);
     redo_.swap(history_.redo_);
 }
 
 QorHistoryManager::Cleared::~Cleared() {
-    // Queued for deletion as ClearList queues them; an empty queue takes them without memory.
-    for (std::deque<QorHistoryRecord*>* records : {&undo_, &redo_}) {
-        if (records->empty())
-            continue;
-        try {
-            if (history_.pending_.empty())
-                history_.pending_.swap(*records);
-            else
-                history_.pending_.insert(history_.pending_.end(), records->begin(), records->end());
-        } catch (const std::bad_alloc&) {
-            // No room to queue them: they are left undeleted rather than deleted unqueued.
-            continue;
+    // One at a time, each out of its list before it goes: a controller that dies in a deletion
+    // still finds the records left here. A clear that stands lets go of what the line's pushes
+    // dropped too, as the line has ended.
+    try {
+        if (standing_)
+            history_.ReleaseAllHeld();
+        for (Records* records : {&undo_, &redo_}) {
+            while (!records->empty()) {
+                QorHistoryRecord* record = records->back();
+                records->pop_back();
+                history_.DeleteRecord(record);
+            }
         }
-        records->clear();
-        history_.DeletePending();
+    } catch (const std::bad_alloc&) {
+        // No room to queue one: the rest are left undeleted rather than deleted unqueued.
+    }
+    for (Cleared** link = &history_.cleared_; *link != nullptr; link = &(*link)->next_) {
+        if (*link == this) {
+            *link = next_;
+            break;
+        }
     }
 }
 
-void QorHistoryManager::ClearList(std::deque<QorHistoryRecord*>& list) {
+void QorHistoryManager::ClearList(Records& list) {
     // Emptied before any deletion: a record's destruction may reach back into the manager.
-    std::deque<QorHistoryRecord*> records;
-    records.swap(list);
-    pending_.insert(pending_.end(), records.begin(), records.end());
+    // The list keeps its room.
+    pending_.insert(pending_.end(), list.begin(), list.end());
+    list.clear();
     DeletePending();
 }
 
@@ -401,7 +503,7 @@ void QorHistoryManager::DiscardNewestUndo() {
     if (undo_.empty())
         return;
     QorHistoryRecord* record = undo_.front();
-    undo_.pop_front();
+    undo_.erase(undo_.begin());
     // Only the newest push is undone by a discard; an earlier one's entry stays for the hold.
     Held* newest = heldCount_ > 0 ? &held_[heldCount_ - 1] : nullptr;
     const bool restore = newest != nullptr && newest->by == HeldBy::kEdit && newest->sequence == record->GetSequence();
@@ -409,7 +511,11 @@ void QorHistoryManager::DiscardNewestUndo() {
     if (restore) {
         if (newest->oldest != nullptr)
             undo_.push_back(newest->oldest);
-        redo_.insert(redo_.end(), newest->redo.begin(), newest->redo.end());
+        // Emptied by the push: the list it had comes back whole, taking no memory.
+        if (redo_.empty())
+            redo_.swap(newest->redo);
+        else
+            redo_.insert(redo_.end(), newest->redo.begin(), newest->redo.end());
         newest->oldest = nullptr;
         newest->redo.clear();
         newest->sequence = kNoSequence;
@@ -442,12 +548,13 @@ void QorHistoryManager::TakeBackNewest() {
     SealNewest();
     // What its push dropped stays aside while it is performed (Perform would delete it); the
     // entry stays, emptied, until the hold ends.
-    std::deque<QorHistoryRecord*> redo;
-    Held* held = FindHeld(record);
+    Records redo;
+    Held* held = FindFirstPush(FindHeld(record));
     const bool redone = held != nullptr && held->by == HeldBy::kRedo;
     QorHistoryRecord* oldest = nullptr;
     if (held != nullptr) {
         held->sequence = kNoSequence;
+        held->from = kNoSequence;
         oldest = std::exchange(held->oldest, nullptr);
         redo.swap(held->redo);
     }
@@ -455,13 +562,13 @@ void QorHistoryManager::TakeBackNewest() {
     struct Putback {
         QorHistoryManager& history;
         QorHistoryRecord* oldest;
-        std::deque<QorHistoryRecord*>& redo;
+        Records& redo;
         size_t redoBefore;
         ~Putback() {
             // The opposite records go; the lists take back what the push had dropped.
             while (history.redo_.size() > redoBefore) {
                 QorHistoryRecord* opposite = history.redo_.front();
-                history.redo_.pop_front();
+                history.redo_.erase(history.redo_.begin());
                 history.PutBackUndone(opposite);
                 history.DeleteRecord(opposite);
             }
@@ -492,6 +599,7 @@ void QorHistoryManager::TakeBackNewest() {
         putback.redoBefore = redo_.size();
     Erase(undo_, record);
     DeleteRecord(record);
+    KeepRoom();
     UpdateEditMenu();
 }
 
@@ -580,12 +688,17 @@ void QorHistoryManager::ControllerDestroyed(const QorController* controller) {
         deleting_->ForgetController(controller);
     std::vector<QorHistoryRecord*> dropped;
     auto holds = [controller](const QorHistoryRecord* record) { return record->HoldsController(controller); };
-    const auto drop = [&](std::deque<QorHistoryRecord*>& list) {
+    const auto drop = [&](auto& list) {
         std::copy_if(list.begin(), list.end(), std::back_inserter(dropped), holds);
         list.erase(std::remove_if(list.begin(), list.end(), holds), list.end());
     };
-    for (std::deque<QorHistoryRecord*>* list : {&undo_, &redo_, &pending_})
-        drop(*list);
+    drop(undo_);
+    drop(redo_);
+    drop(pending_);
+    for (Cleared* cleared = cleared_; cleared != nullptr; cleared = cleared->next_) {
+        drop(cleared->undo_);
+        drop(cleared->redo_);
+    }
     for (size_t i = 0; i < heldCount_; ++i) {
         Held& held = held_[i];
         drop(held.redo);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 class QorEditMenu;
 class QorHistoryRecord;
@@ -23,6 +24,9 @@ class QorHistoryRecord;
 // no record is left pointing at freed memory. Main thread only.
 class QorHistoryManager : public QorMessageClient, public QorControllerUndoSink {
 public:
+    // Newest first. A list keeps room for one push more than it holds (ReserveRoom), so that a
+    // push, which comes after its edit has changed the scene, takes no memory before it joins.
+    using Records = std::vector<QorHistoryRecord*>;
     enum HistoryState : int32_t { kIdle = 0, kUndoing = 1, kRedoing = 2 };
     static constexpr int32_t kDefaultDepth = 8;
     static constexpr int32_t kControllerChange = 1;
@@ -53,6 +57,9 @@ public:
     // Nothing is sent from an empty list.
     void Undo();
     void Redo();
+    // Redo as the put-back of an undo of the step numbered sequence: the step it pushes takes that
+    // number again, so that a refusal takes it back only when the step was made since its mark.
+    void RedoAs(int32_t sequence);
     void Clear();
     // No menu update from these four.
     void ClearUndo();
@@ -65,25 +72,31 @@ public:
     void DiscardNewestUndo();
 
     // Both lists taken out whole by a word that clears them, and deleted only when this goes, so
-    // that a refusal of the word's line puts them back. Held no longer than that line, in which no
-    // controller goes (a controller that dies looks for its records in the lists only).
+    // that a refusal of the word's line (or of a script around it) puts them back. A controller
+    // that dies meanwhile takes its records out of these too.
     class Cleared {
     public:
-        explicit Cleared(QorHistoryManager& history) : history_(history) {}
-        // Deletes the records it holds.
+        explicit Cleared(QorHistoryManager& history);
+        // Deletes the records it holds; a clear that stands, what the pushes of its line dropped.
         ~Cleared();
         Cleared(const Cleared&) = delete;
         Cleared& operator=(const Cleared&) = delete;
-        // What the last push kept aside goes first (memory that runs out there throws before the
-        // lists change); then both lists are taken out, taking no memory.
+        // Outside a hold what the last push kept aside goes first (memory that runs out there throws
+        // before the lists change); inside one it stays, for the steps of the line before the clear
+        // to be taken back with it. Then both lists are taken out, taking no memory.
         void Take();
-        // Both lists as they were before Take, over lists that nothing was pushed onto since.
+        // Both lists as they were before Take, once the steps pushed since are taken back (lists
+        // that still hold steps are left as they are).
         void PutBack() noexcept;
 
     private:
+        friend class QorHistoryManager;
         QorHistoryManager& history_;
-        std::deque<QorHistoryRecord*> undo_;
-        std::deque<QorHistoryRecord*> redo_;
+        Records undo_;
+        Records redo_;
+        Cleared* next_ = nullptr;
+        // Taken and not put back.
+        bool standing_ = false;
     };
 
     // What a word that is refused gives back. Mark is the number the next record pushed gets;
@@ -135,17 +148,23 @@ public:
 
 private:
     // The record the depth pushed out of the list (possibly the record itself at depth 0), or null.
-    QorHistoryRecord* Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
+    QorHistoryRecord* Push(Records& list, QorHistoryRecord* record, int32_t redoFlag);
     // What one push dropped, kept aside. A push while idle (a new edit) drops the oldest undo
     // record at a full list and the whole redo list; a redo's push the oldest undo record, and
     // its record is undone as by Undo when taken back; an undo's push the oldest redo record,
     // which comes back when its record is redone while still held.
+    //
+    // An edit or redo undone while held keeps its entry under the opposite's number (undoneAs);
+    // the redo of that opposite notes it (from) when its push dropped nothing, and is taken back
+    // as the first push was: a line that edits, undoes and redoes gives back what its edit dropped.
     enum class HeldBy : int8_t { kEdit, kRedo, kUndo };
     struct Held {
         int32_t sequence = kNoSequence; // of the record pushed
         HeldBy by = HeldBy::kEdit;
         QorHistoryRecord* oldest = nullptr;
-        std::deque<QorHistoryRecord*> redo;
+        Records redo;
+        int32_t undoneAs = kNoSequence;
+        int32_t from = kNoSequence;
     };
     static constexpr int32_t kNoSequence = -1;
     // Deletes what the pushes kept aside, the steps being there to stay; inside a hold nothing.
@@ -157,7 +176,17 @@ private:
     void BeginHold();
     // An empty entry after those in use; the entries beyond what a line of one push needs go.
     void ReserveHeld();
-    // Before a push inside a hold: a long line keeps aside what no more than about twice the depth
+    // Room for the next push: an empty entry, and a place more on each list. Made before a line
+    // changes anything and after each push (where running out refuses a word whose step is on the
+    // list, to be taken back), so that the push itself takes none.
+    void ReserveRoom();
+    void Room(Records& list) const;
+    // The same after a step is done or taken back, where nothing is refused any more.
+    void KeepRoom() noexcept;
+    // After a push: what the pushes before it dropped goes, as the lists have changed (inside a
+    // hold, only what the pushes before the hold dropped).
+    void ReleaseBefore();
+    // After a push inside a hold: a long line keeps aside what no more than about twice the depth
     // of pushes dropped, so that a script of many steps holds memory in proportion to its history,
     // not to its length. The earliest pushes' go; a refusal of the whole line then takes back as far
     // as the rest reach.
@@ -169,27 +198,32 @@ private:
     void EndHold() noexcept;
     // The entry of what record's push dropped, or null.
     Held* FindHeld(const QorHistoryRecord* record);
+    // The entry of a record undone into the opposite numbered sequence, or null.
+    Held* FindUndone(int32_t sequence);
+    // The entry of the first push of a step redone in the hold after it was undone there: held's
+    // own when the step was not.
+    Held* FindFirstPush(Held* held);
     // The oldest record an undo's push of record dropped from the redo list goes back to its end.
     void PutBackUndone(const QorHistoryRecord* record);
     // The newest undo record, performed and gone with its opposite.
     void TakeBackNewest();
-    void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
+    void Perform(Records& list, HistoryState state);
     // A performance of the front record of list that ran out of memory after it pushed its
     // opposite onto the front of other: the opposite is performed at once to take back the part
     // done, then it goes with whatever it pushed, the record staying where it was.
-    void TakeBackPart(std::deque<QorHistoryRecord*>& list, std::deque<QorHistoryRecord*>& other, HistoryState state);
+    void TakeBackPart(Records& list, Records& other, HistoryState state);
     void PerformControllerChange(const QorHistoryRecord& record);
     // Every record leaves through here: queued, then deleted one at a time, so that a controller
     // that dies while another record is being deleted still finds the queued records holding it.
     void DeleteRecord(QorHistoryRecord* record);
     void DeletePending();
-    void ClearList(std::deque<QorHistoryRecord*>& list);
+    void ClearList(Records& list);
     void Send(int32_t id, int32_t param, intptr_t data);
 
     QorMessageManager* bus_;
     QorEditMenu* menu_ = nullptr;
-    std::deque<QorHistoryRecord*> undo_;
-    std::deque<QorHistoryRecord*> redo_;
+    Records undo_;
+    Records redo_;
     int32_t state_ = kIdle;
     int32_t sequence_ = 0;
     int32_t depth_ = kDefaultDepth;
@@ -212,7 +246,11 @@ private:
     // lists inside it, as outside a hold.
     size_t heldBefore_ = 0;
     int32_t holds_ = 0;
+    // The lists a word took out whole, while a refusal may put them back.
+    Cleared* cleared_ = nullptr;
     // While a part done is taken back, the record it pushes goes again at once: the list it joins
     // keeps its oldest record meanwhile.
     bool overDepth_ = false;
+    // The number the step a redo pushes takes again (RedoAs), or none.
+    int32_t redoAs_ = kNoSequence;
 };

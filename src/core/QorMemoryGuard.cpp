@@ -6,6 +6,7 @@
 #include "platform/QorMemoryRoom.h"
 
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -84,7 +85,10 @@ void PostText(QorMessageManager* bus) {
 
 bool Run(QorHistoryManager& history, const std::function<void()>& gesture, QorMessageManager* bus) {
     const Mark mark = MarkNow(history);
+    // What each push of the gesture drops is held until it is done or taken back, as for a line.
+    std::optional<QorHistoryManager::Hold> hold;
     try {
+        hold.emplace(history);
         gesture();
         return true;
     } catch (const std::bad_alloc&) {

@@ -67,8 +67,9 @@ void PostText(QorMessageManager* bus = nullptr);
 void BeginGesture();
 bool NoteRanOut(QorMessageManager* bus = nullptr);
 
-// Runs gesture; when it throws std::bad_alloc, refuses it as above and answers false. Any other
-// exception goes on to the caller.
+// Runs gesture inside a hold of the history (what every push drops is given back by a refusal);
+// when it throws std::bad_alloc, refuses it as above and answers false. Any other exception goes
+// on to the caller.
 bool Run(QorHistoryManager& history, const std::function<void()>& gesture, QorMessageManager* bus = nullptr);
 
 } // namespace QorMemoryGuard

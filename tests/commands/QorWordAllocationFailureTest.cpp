@@ -169,6 +169,9 @@ const std::map<std::string, std::string> kSources = {
     {"rename.ysl", "rename \"Z\";\n"},
     {"edits.ysl", "create polycube \"D\";\ncreate polycube \"E\";\n"},
     {"redos.ysl", "redo;\nredo;\n"},
+    {"undone.ysl", "create polycube \"D\";\nundo;\n"},
+    {"undone_edit.ysl", "create polycube \"D\";\nundo;\ncreate polycube \"E\";\n"},
+    {"cleared.ysl", "create polycube \"D\";\nclearhistory;\n"},
 };
 
 // The answer of a run one of whose lines was refused.
@@ -426,6 +429,16 @@ const InjectionRow kRows[] = {
     {"runscript_two_edits", With(kThreeCubes, {"undo"}), "runscript -file \"%in/edits.ysl\"", false, nullptr, nullptr,
      2, kScriptErrors},
     {"runscript_two_redos", With(kThreeCubes, {"undo", "undo"}), "runscript -file \"%in/redos.ysl\"", false, nullptr,
+     nullptr, 2, kScriptErrors},
+    // Refused whole, a line that undid or cleared what it did is taken back in the reverse order:
+    // the undo redone, the lists put back, then the edit taken back with what its push dropped.
+    {"runscript_edit_undo", With(kThreeCubes, {"undo"}), "runscript -file \"%in/undone.ysl\"", false, nullptr, nullptr,
+     2, kScriptErrors},
+    {"runscript_edit_undo_full_list", kThreeCubes, "runscript -file \"%in/undone.ysl\"", false, nullptr, nullptr, 2,
+     kScriptErrors},
+    {"runscript_edit_undo_edit", With(kThreeCubes, {"undo"}), "runscript -file \"%in/undone_edit.ysl\"", false, nullptr,
+     nullptr, 2, kScriptErrors},
+    {"runscript_edit_clearhistory", With(kThreeCubes, {"undo"}), "runscript -file \"%in/cleared.ysl\"", false, nullptr,
      nullptr, 2, kScriptErrors},
     // Refused part-way, the step is taken back by a push onto its own full list: its oldest stays.
     {"redo_full_redo_list", With(kThreeCubes, {"undo", "undo"}), "redo", false, nullptr, nullptr, 2},
@@ -734,16 +747,18 @@ TEST_F(QorImportDialogResetRefusedTest, TheNewSceneKeepsWhatNewMadeAndNothingOfT
 
 namespace {
 
-// A run whose history is cleared on the way: refused around its lines, it cannot take back the
-// node made before the clear, so the root's list no longer holds the nodes it held when the run
-// began and its order is left as the lines left it, every node listed once.
+// A run whose history is cleared on the way: refused around its lines, the steps cleared come back
+// before the node made ahead of the clear is taken back, so the scene is as before the run, the
+// root listing every node once in the order it had.
 class QorRunScriptClearedHistoryRefusedTest : public CommandsFixture {
 protected:
     QorRunScriptClearedHistoryRefusedTest() {
         std::ofstream(Path("cleared.ysl")) << "create polycube \"X\";\nclearhistory;\nsort;\n";
     }
-    Outcome RunScript(int64_t failAt) {
+    void MakeScene() {
         EXPECT_TRUE(Run("new").done && Run("create polycube \"C\"").done && Run("create polycube \"A\"").done);
+    }
+    Outcome RunScript(int64_t failAt) {
         const QorString line(("runscript -file \"" + Path("cleared.ysl") + "\"").c_str());
         QorString result("Success");
         const Armed armed(failAt);
@@ -752,29 +767,36 @@ protected:
     }
 };
 
-TEST_F(QorRunScriptClearedHistoryRefusedTest, TheRootListsEveryNodeOnce) {
+TEST_F(QorRunScriptClearedHistoryRefusedTest, TheSceneIsAsBeforeTheRun) {
 #if !defined(VANTOR_FAIL_ALLOCATIONS)
     GTEST_SKIP() << "the sanitizer owns the program's operator new";
 #endif
+    MakeScene();
     ASSERT_TRUE(RunScript(0).done);
     const int64_t total = Armed::Count();
     // The last allocations of the run are its own, around its lines (its history entry).
     Outcome outcome{true, ""};
-    for (int64_t k = total; k > 0 && outcome.text != QorMemoryRoom::kNoMemory; --k)
+    std::vector<uint8_t> before;
+    for (int64_t k = total; k > 0 && outcome.text != QorMemoryRoom::kNoMemory; --k) {
+        MakeScene();
+        before = Scene();
         outcome = RunScript(k);
+    }
     ASSERT_EQ(outcome.text, QorMemoryRoom::kNoMemory);
 
     QorWorldNode* root = global.GetWorld()->GetRoot();
-    QorWorldNode* made = global.GetWorld()->FindNodeByName("X", false);
-    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(global.GetWorld()->FindNodeByName("X", false), nullptr);
     std::vector<std::string> names;
     for (int32_t i = 0; i < root->GetChildCount(); ++i) {
         EXPECT_EQ(root->GetChild(i)->GetParent(), root);
         names.push_back(root->GetChild(i)->GetName().ToStdString());
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "C", QorGlobal::kDefaultCameraName, "X"}));
-    EXPECT_EQ(root->GetChild(root->IndexOfChild(made)), made);
+    EXPECT_EQ(names, (std::vector<std::string>{QorGlobal::kDefaultCameraName, "C", "A"}));
+    const std::vector<uint8_t> after = Scene();
+    EXPECT_TRUE(after == before) << "first difference at " << engine_test::FirstDifference(before, after);
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), 2);
+    EXPECT_TRUE(Run("undo").done && Run("undo").done);
+    EXPECT_EQ(root->GetChildCount(), 1);
     EXPECT_TRUE(Run("sort").done);
     EXPECT_FALSE(Scene().empty());
 }

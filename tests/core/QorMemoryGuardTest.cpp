@@ -86,19 +86,24 @@ protected:
 };
 
 // A gesture that runs out of memory part way is taken back whole: the values it set are as before,
-// the undo list holds what it held, and the text stands on the status bar as an error. When the
-// gesture pushed one record, the redo list it dropped comes back too; after more, it is empty as
-// after any edit. A gesture that pushed nothing leaves both lists alone.
+// the undo list holds what it held, and the text stands on the status bar as an error. The redo
+// list the gesture's first push dropped comes back, and at a full undo list, the oldest step each
+// push dropped: the gesture holds them all, as a line does. A gesture that pushed nothing leaves
+// both lists alone.
 TEST_F(MemoryGuardTest, AGestureThatRunsOutIsTakenBackWhole) {
     struct Case {
         const char* name;
         int pushes; // records the gesture pushes before it runs out
-        bool redoKept;
+        int32_t depth;
     };
-    const Case cases[] = {{"nothing pushed", 0, true}, {"one record", 1, true}, {"three records", 3, false}};
+    const Case cases[] = {{"nothing pushed", 0, QorHistoryManager::kDefaultDepth},
+                          {"one record", 1, QorHistoryManager::kDefaultDepth},
+                          {"three records", 3, QorHistoryManager::kDefaultDepth},
+                          {"three records at a full list", 3, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         history.Clear();
+        history.SetDepth(c.depth);
         statusTexts.clear();
         scene.values = {};
         scene.Set("a", 1);
@@ -120,7 +125,7 @@ TEST_F(MemoryGuardTest, AGestureThatRunsOutIsTakenBackWhole) {
         EXPECT_FALSE(done);
         EXPECT_EQ(scene.values, before);
         EXPECT_EQ(Descriptions(true), undoBefore);
-        EXPECT_EQ(Descriptions(false), c.redoKept ? redoBefore : std::vector<std::string>{});
+        EXPECT_EQ(Descriptions(false), redoBefore);
         EXPECT_EQ(StatusTexts(), (std::vector<std::pair<std::string, int32_t>>{
                                      {QorMemoryRoom::kNoMemory, QorMessageManager::kStatusKindError}}));
         // Undo and redo walk the steps that were there.
