@@ -89,7 +89,8 @@ public:
     std::vector<QorResource*> GetVisible(int32_t kind) const;
     // Puts the resource in place of the one filed under the id, in the list of its own kind:
     // QOR_MESSAGE_RESOURCE_DELETED, then QOR_MESSAGE_RESOURCE_ADDED. When no resource carries the
-    // id nothing is filed or sent and the answer is false.
+    // id nothing is filed or sent and the answer is false. A filing that runs out of memory leaves
+    // the old one filed under the id (announced again) and the new one to the caller.
     bool Replace(QorResource* resource, int32_t id);
     // Takes the resource out, sends QOR_MESSAGE_RESOURCE_DELETED and releases the manager's
     // reference, also when a receiver of the notice runs out of memory. False, and nothing sent,

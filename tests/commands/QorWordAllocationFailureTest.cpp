@@ -20,6 +20,7 @@
 #include "commands/QorMaterialCommands.h"
 #include "commands/QorShaderCommands.h"
 #include "commands/QorTextureCommands.h"
+#include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "engine/QorEngineRenderHost.h"
 #include "interchange/Chunk3DS.h"
@@ -848,6 +849,48 @@ TEST_F(QorRenderDialogRefusedTest, TheFramesFileIsAsBeforeTheLine) {
             EXPECT_EQ(vantor_test::ReadBytes(frame), old);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A stage's new result filed in place of its old one under the same id, the filing running out of
+// memory (a name the index has not seen takes room): the old result stays under the id, where the
+// stage finds it and the take-back builds it again, rather than the id lost to both.
+TEST(QorResourceReplaceRefusedTest, TheOldResultKeepsItsIdAndTheNewOneIsLeftToTheCaller) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    int refusals = 0;
+    for (int64_t k = 1;; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " failing");
+        QorResourceManager manager(nullptr);
+        auto* old = new QorResource(QorResource::kObject, "Result", nullptr, -1, nullptr);
+        const int32_t id = manager.Add(old);
+        auto* made = new QorResource(QorResource::kObject, "Result of another name", nullptr, -1, nullptr);
+        bool replaced = false;
+        try {
+            const Armed armed(k);
+            replaced = manager.Replace(made, id);
+        } catch (const std::bad_alloc&) {
+        }
+        if (replaced) {
+            EXPECT_EQ(manager.Find(id, false), made);
+            break;
+        }
+        ++refusals;
+        EXPECT_EQ(manager.Find(id, false), old);
+        EXPECT_EQ(manager.FindByName(QorString("Result"), false), old);
+        EXPECT_EQ(manager.GetCount(QorResource::kObject, true), 1);
+        EXPECT_EQ(old->GetRefCount(), 1);
+        EXPECT_EQ(made->GetRefCount(), 0);
+        EXPECT_EQ(manager.GetNextId(), id + 1);
+        QorResourceManager::DestroyResource(made);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(refusals, 0);
 }
 
 } // namespace
