@@ -63,7 +63,7 @@ int32_t QorResourceManager::Add(QorResource* resource) {
         return id;
     }
     // A refused word's result is filed again under an id a result lost in the word.
-    if (reuseFreed_ && !resource->IsPersistent()) {
+    if ((reuseFreed_ || ReuseInTakeBack::Active()) && !resource->IsPersistent()) {
         const auto lowest = std::min_element(freedResults_.begin(), freedResults_.end());
         if (lowest != freedResults_.end() && FindFiled(*lowest) == nullptr) {
             const int32_t id = *lowest;
@@ -101,6 +101,23 @@ QorResourceManager::FreedResultsNote::~FreedResultsNote() {
 
 void QorResourceManager::FreedResultsNote::Reuse() {
     manager_.reuseFreed_ = true;
+}
+
+namespace {
+// Main thread only, as the history is.
+thread_local int gReuseInTakeBack = 0;
+} // namespace
+
+QorResourceManager::ReuseInTakeBack::ReuseInTakeBack() {
+    ++gReuseInTakeBack;
+}
+
+QorResourceManager::ReuseInTakeBack::~ReuseInTakeBack() {
+    --gReuseInTakeBack;
+}
+
+bool QorResourceManager::ReuseInTakeBack::Active() {
+    return gReuseInTakeBack > 0;
 }
 
 int32_t QorResourceManager::AddWithId(QorResource* resource, int32_t id) {

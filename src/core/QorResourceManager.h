@@ -187,6 +187,18 @@ public:
         int32_t outerBelow_;
         bool outerReuse_;
     };
+    // While one lives on this thread, a take-back is under way that a refused line's own does not
+    // cover: an undo or redo that puts back what it changed when it runs out part-way. Results
+    // filed meanwhile take the noted ids as after Reuse, so that the stages it builds again file
+    // their results under the ids they lost in the line.
+    class ReuseInTakeBack {
+    public:
+        ReuseInTakeBack();
+        ~ReuseInTakeBack();
+        ReuseInTakeBack(const ReuseInTakeBack&) = delete;
+        ReuseInTakeBack& operator=(const ReuseInTakeBack&) = delete;
+        static bool Active();
+    };
     // The world whose camera, light, Object and curves resources a scene being read creates.
     void SetWorld(QorWorldLookup* world) { world_ = world; }
     QorWorldLookup* GetWorld() const { return world_; }
