@@ -89,7 +89,7 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
         beforeLine_();
     // Memory that runs out in a word refuses the word, whatever it had reached: the answer, the
     // history and the status bar are those of any failure, and the scene is as it was.
-    TakeBackHook takeBack;
+    Refusal refusal;
     const size_t putBacks = takeBacks_.size();
     // The put-backs of the lines inside it stay until the outermost line has ended.
     struct Depth {
@@ -99,20 +99,18 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
     } depth(lineDepth_);
     try {
         if (!test && mark_)
-            takeBack = mark_();
+            refusal = mark_();
         QorScriptContext context(&line, test, result);
         code = processor_.Dispatch(context);
         result = context.GetText();
     } catch (const std::bad_alloc&) {
-        TakeBack(takeBack);
-        PutBackSince(putBacks);
+        Refuse(refusal, putBacks);
         code = -1;
         result = QorMemoryRoom::kNoMemory;
     } catch (const std::length_error& error) {
         // A size past what a container can hold is a fault somewhere, not only memory: the event
         // log says where, so that it is not taken for a full machine alone.
-        TakeBack(takeBack);
-        PutBackSince(putBacks);
+        Refuse(refusal, putBacks);
         LogFault(error.what(), line.Text());
         code = -1;
         result = QorMemoryRoom::kNoMemory;
@@ -124,8 +122,7 @@ bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& re
             // No room to record the line: a word that was done is refused and taken back, so
             // that the history never misses a change.
             if (code == 1) {
-                TakeBack(takeBack);
-                PutBackSince(putBacks);
+                Refuse(refusal, putBacks);
             }
             code = -1;
             result = QorMemoryRoom::kNoMemory;
@@ -154,6 +151,12 @@ void QorScriptManager::TakeBack(const TakeBackHook& takeBack) {
     } catch (const std::exception&) {
         // What could not be taken back stays; the refusal is still answered.
     }
+}
+
+void QorScriptManager::Refuse(const Refusal& refusal, size_t from) {
+    TakeBack(refusal.takeBack);
+    PutBackSince(from);
+    TakeBack(refusal.giveBack);
 }
 
 void QorScriptManager::PutBackSince(size_t from) {

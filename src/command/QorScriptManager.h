@@ -50,10 +50,15 @@ public:
     // edit that a word may change next. Null removes it.
     void SetBeforeLineHook(std::function<void()> hook) { beforeLine_ = std::move(hook); }
     // A word that runs out of memory is refused: mark is asked before each line is carried out
-    // (not in test mode) and answers what takes back the changes of a word that ran out. Null
-    // removes it.
+    // (not in test mode) and answers what takes back the changes of a word that ran out, and what
+    // gives back the numbers it used once its put-backs (AddTakeBack) have run too, since they
+    // may build again what used them. Null removes it.
     using TakeBackHook = std::function<void()>;
-    using MarkHook = std::function<TakeBackHook()>;
+    struct Refusal {
+        TakeBackHook takeBack;
+        TakeBackHook giveBack;
+    };
+    using MarkHook = std::function<Refusal()>;
     void SetRefusalHook(MarkHook mark) { mark_ = std::move(mark); }
     // What a word changes outside the undo history (a surface record's flag), said before it
     // changes it: how to put it back. Run, newest first, when the line is refused; dropped once the
@@ -98,6 +103,8 @@ private:
     static void TakeBack(const TakeBackHook& takeBack);
     // Runs the put-backs said since there were `from` of them, newest first, and drops them.
     void PutBackSince(size_t from);
+    // The line's take-back, its put-backs since `from`, then its give-back.
+    void Refuse(const Refusal& refusal, size_t from);
     // The "Error" entry of a length the program refused to reach: where it was refused.
     void LogFault(const char* where, const QorString& line);
     std::chrono::steady_clock::time_point Now() const;

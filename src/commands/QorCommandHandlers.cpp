@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -96,16 +97,24 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     // What every push of the line drops is held as long as its take-back may run. The results the
     // take-back builds again (of stages the word took apart, or of a flag it put back) are filed
     // under the ids results lost in the word, for as long as the line lasts.
-    global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::TakeBackHook {
+    // The ids go back last, once the word's put-backs (an undo redone) have built again what
+    // they take back.
+    global_.GetScriptManager().SetRefusalHook([this]() -> QorScriptManager::Refusal {
         auto hold = std::make_shared<QorHistoryManager::Hold>(global_.GetHistory());
         const int32_t mark = global_.GetHistory().Mark();
         // The global's, which outlives any scene the line may replace.
         auto freed = std::make_shared<QorResourceManager::FreedResultsNote>(global_.GetResourceManager());
-        return [this, ids = ReadIds(global_), mark, hold, freed] {
-            QorModifierStack::KeepGoingOutOfMemory keepGoing;
-            freed->Reuse();
-            GiveBackIds(global_, ids, global_.GetHistory().TakeBackSince(mark));
-        };
+        // Whether the steps were taken back whole; unset while the take-back has not ended.
+        auto whole = std::make_shared<std::optional<bool>>();
+        return {[this, mark, hold, freed, whole] {
+                    QorModifierStack::KeepGoingOutOfMemory keepGoing;
+                    freed->Reuse();
+                    *whole = global_.GetHistory().TakeBackSince(mark);
+                },
+                [this, ids = ReadIds(global_), whole] {
+                    if (whole->has_value())
+                        GiveBackIds(global_, ids, **whole);
+                }};
     });
     // A refused gesture of the window gives back the same, and the link numbers its nodes gave
     // out (a copy, a pick or a merge links to the nodes it depends on), noted from its mark on.
