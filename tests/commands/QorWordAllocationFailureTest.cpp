@@ -48,7 +48,6 @@
 #include <new>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -433,15 +432,6 @@ const InjectionRow kRows[] = {
     {"undo_full_undo_list", kThreeCubes, "undo", false, nullptr, nullptr, 2},
 };
 
-// The rows whose refusal still leaves the next resource id moved on: a collapse, a removal of a
-// stage and the undo and redo of a collapse, whose stack holds a result filed under an id taken in
-// the refused word.
-const std::set<std::string> kResultIdsMoveOn = {
-    "trcollapse",           "trcollapse_boolean",   "trcollapseall",           "trremove",
-    "undo_trcollapse",      "redo_trcollapse",      "trcollapse_caps",         "trcollapseall_caps",
-    "undo_trcollapse_caps", "redo_trcollapse_caps", "undo_trcollapseall_caps", "redo_trcollapseall_caps",
-};
-
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
 // this many: the word refused once its step is recorded (the command history, its messages).
 constexpr int64_t kEveryUpTo = 300;
@@ -505,12 +495,10 @@ protected:
                 std::filesystem::remove(entry.path());
     }
     // The ids the scene and its resource list hand out next: a refused word's cached results give
-    // theirs back too, but for the rows whose results still keep the ids they took.
-    std::string NextIds(const InjectionRow& row) const {
-        std::string ids = std::to_string(global.GetWorld()->GetNextId());
-        if (!kResultIdsMoveOn.contains(row.name))
-            ids += ", " + std::to_string(global.GetResourceManager().GetNextId());
-        return ids;
+    // theirs back too.
+    std::string NextIds() const {
+        return std::to_string(global.GetWorld()->GetNextId()) + ", " +
+               std::to_string(global.GetResourceManager().GetNextId());
     }
     // The line through the command manager with only its own run counted.
     Outcome RunArmed(const std::string& line, int64_t failAt) {
@@ -616,7 +604,7 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
             if (k % 2 == 1)
                 RemoveWritten();
             const auto writtenBefore = Written();
-            const std::string idsBefore = NextIds(row);
+            const std::string idsBefore = NextIds();
             const std::vector<uint8_t> before = Scene();
             const std::vector<std::string> stepsBefore = Steps();
             const std::string state = ClassWordState();
@@ -637,7 +625,7 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
                 const auto written = Written();
                 Expect(written == writtenBefore,
                        "the folder holds" + Names(written) + ", not as before the word" + Names(writtenBefore));
-                const std::string idsAfter = NextIds(row);
+                const std::string idsAfter = NextIds();
                 Expect(idsAfter == idsBefore, "the next ids are " + idsAfter + ", not " + idsBefore);
                 if (row.depth > 0)
                     Expect(Walk() == walkBefore, "each step of both lists does what it did before the word");
