@@ -85,6 +85,12 @@ QorResource* QorModifierCtrCollapsed::SetResource(QorResource* resource) {
     return resource;
 }
 
+void QorModifierCtrCollapsed::TakeOutResource() {
+    if (QorResource* held = resource_.Get())
+        held->SetPersistent(false);
+    resource_.Hold(*this, nullptr, false);
+}
+
 QorString QorModifierCtrCollapsed::GetCollapsedName(int index) const {
     return index >= 0 && index < GetCollapsedCount() ? names_[static_cast<size_t>(index)] : QorString();
 }

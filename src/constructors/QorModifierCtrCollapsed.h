@@ -40,6 +40,7 @@ public:
     void ClearCollapsedNames() { names_.clear(); }
     // Lets go of the held resource without removing it (a copy read from damaged data).
     void ForgetResource() override { resource_.Forget(); }
+    void TakeOutResource() override;
 
     // Small Objects for the node, each with a surface record of its own ("Quick Edit Plane",
     // "Quick Edit Tetrahedron", "Quick Edit Cube"), filed and made the held resource; no

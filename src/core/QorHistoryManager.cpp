@@ -3,6 +3,7 @@
 #include "core/QorEditMenu.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageIds.h"
+#include "core/QorResourceManager.h"
 
 #include <algorithm>
 #include <new>
@@ -386,6 +387,8 @@ void QorHistoryManager::TakeBackPart(Records& list, Records& other, HistoryState
     performing_ = opposite;
     overDepth_ = true;
     try {
+        // The stages it builds again file their results under the ids they lost in the line.
+        const QorResourceManager::ReuseInTakeBack reuse;
         Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(opposite));
     } catch (...) {
         // What could not be taken back stays; the refusal is answered all the same.
@@ -591,7 +594,16 @@ void QorHistoryManager::TakeBackNewest() {
     ReleaseHeld();
     state_ = kUndoing;
     performing_ = record;
-    Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
+    {
+        // An edit's record goes with its opposite; a redo's opposite is its redo step again. One
+        // whose performance fails stays on the list, as any record.
+        record->SetTakenBack(!redone);
+        const struct Unmark {
+            QorHistoryRecord* record;
+            ~Unmark() { record->SetTakenBack(false); }
+        } unmark{record};
+        Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
+    }
     performing_ = nullptr;
     state_ = kIdle;
     // A redo's record is undone as by Undo: its opposite is the redo step it was made from.

@@ -63,6 +63,10 @@ public:
     // the record covers, so that performing it puts back only what its edit changed.
     bool IsOpen() const { return open_; }
     void SetOpen(bool open) { open_ = open; }
+    // Performed to take back the refused edit that pushed it, not to be redone: the opposite its
+    // performance makes goes at once, and what the record hands over to it goes with it.
+    bool IsTakenBack() const { return takenBack_; }
+    void SetTakenBack(bool takenBack) { takenBack_ = takenBack; }
 
     QorBaseClass* GetTarget() const { return target_; }
     // Adds a reference to the new target and releases the old one.
@@ -225,6 +229,7 @@ private:
     int32_t redoFlag_ = 0;
     int32_t currentEntry_ = kNoCurrentEntry;
     bool open_ = false;
+    bool takenBack_ = false;
     QorString description_;
     QorBaseClass* target_ = nullptr;
 

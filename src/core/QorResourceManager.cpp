@@ -63,7 +63,7 @@ int32_t QorResourceManager::Add(QorResource* resource) {
         return id;
     }
     // A refused word's result is filed again under an id a result lost in the word.
-    if (reuseFreed_ && !resource->IsPersistent()) {
+    if ((reuseFreed_ || ReuseInTakeBack::Active()) && !resource->IsPersistent()) {
         const auto lowest = std::min_element(freedResults_.begin(), freedResults_.end());
         if (lowest != freedResults_.end() && FindFiled(*lowest) == nullptr) {
             const int32_t id = *lowest;
@@ -101,6 +101,23 @@ QorResourceManager::FreedResultsNote::~FreedResultsNote() {
 
 void QorResourceManager::FreedResultsNote::Reuse() {
     manager_.reuseFreed_ = true;
+}
+
+namespace {
+// Main thread only, as the history is.
+thread_local int gReuseInTakeBack = 0;
+} // namespace
+
+QorResourceManager::ReuseInTakeBack::ReuseInTakeBack() {
+    ++gReuseInTakeBack;
+}
+
+QorResourceManager::ReuseInTakeBack::~ReuseInTakeBack() {
+    --gReuseInTakeBack;
+}
+
+bool QorResourceManager::ReuseInTakeBack::Active() {
+    return gReuseInTakeBack > 0;
 }
 
 int32_t QorResourceManager::AddWithId(QorResource* resource, int32_t id) {
@@ -303,16 +320,40 @@ bool QorResourceManager::Replace(QorResource* resource, int32_t id) {
     if (old == nullptr)
         return false;
 
-    resource->SetId(id);
-    resource->AddRef();
-    if (resource != old && resource->manager_ == this) {
+    if (resource == old) {
+        resource->AddRef();
+        Send(QOR_MESSAGE_RESOURCE_DELETED, id);
+        Unfile(old);
+        old->Release();
+        File(resource, id);
+        Send(QOR_MESSAGE_RESOURCE_ADDED, id);
+        return true;
+    }
+    // One filed here under another id leaves it, held meanwhile; a fresh one takes its reference
+    // once filed, so that a filing that runs out of memory leaves it to the caller as it was given.
+    const bool moved = resource->manager_ == this;
+    if (moved) {
+        resource->AddRef();
         Unfile(resource);
         resource->Release();
     }
     Send(QOR_MESSAGE_RESOURCE_DELETED, id);
+    // The new one is filed before the old one leaves: a filing that runs out of memory leaves the
+    // old one under the id, where its stage finds it, rather than the id lost to both.
+    try {
+        File(resource, id);
+    } catch (const std::bad_alloc&) {
+        try {
+            Send(QOR_MESSAGE_RESOURCE_ADDED, id);
+        } catch (const std::bad_alloc&) {
+            // A listener that ran out misses the notice; the old one is filed all the same.
+        }
+        throw;
+    }
+    if (!moved)
+        resource->AddRef();
     Unfile(old);
     old->Release();
-    File(resource, id);
     Send(QOR_MESSAGE_RESOURCE_ADDED, id);
     return true;
 }

@@ -89,7 +89,8 @@ public:
     std::vector<QorResource*> GetVisible(int32_t kind) const;
     // Puts the resource in place of the one filed under the id, in the list of its own kind:
     // QOR_MESSAGE_RESOURCE_DELETED, then QOR_MESSAGE_RESOURCE_ADDED. When no resource carries the
-    // id nothing is filed or sent and the answer is false.
+    // id nothing is filed or sent and the answer is false. A filing that runs out of memory leaves
+    // the old one filed under the id (announced again) and the new one to the caller.
     bool Replace(QorResource* resource, int32_t id);
     // Takes the resource out, sends QOR_MESSAGE_RESOURCE_DELETED and releases the manager's
     // reference, also when a receiver of the notice runs out of memory. False, and nothing sent,
@@ -185,6 +186,18 @@ public:
         int32_t below_;
         int32_t outerBelow_;
         bool outerReuse_;
+    };
+    // While one lives on this thread, a take-back is under way that a refused line's own does not
+    // cover: an undo or redo that puts back what it changed when it runs out part-way. Results
+    // filed meanwhile take the noted ids as after Reuse, so that the stages it builds again file
+    // their results under the ids they lost in the line.
+    class ReuseInTakeBack {
+    public:
+        ReuseInTakeBack();
+        ~ReuseInTakeBack();
+        ReuseInTakeBack(const ReuseInTakeBack&) = delete;
+        ReuseInTakeBack& operator=(const ReuseInTakeBack&) = delete;
+        static bool Active();
     };
     // The world whose camera, light, Object and curves resources a scene being read creates.
     void SetWorld(QorWorldLookup* world) { world_ = world; }

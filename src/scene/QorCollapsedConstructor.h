@@ -16,6 +16,10 @@ public:
     virtual int32_t GetCollapsedCount() const = 0;
     // Lets go of the held resource without removing it (a copy read from damaged data).
     virtual void ForgetResource() = 0;
+    // Takes the held resource out of the scene now, as the evaluation result it was made as: a
+    // collapse taken back goes with it, and the stage whose result it was files its result again
+    // under its id.
+    virtual void TakeOutResource() = 0;
 
 protected:
     ~QorCollapsedConstructor() = default;

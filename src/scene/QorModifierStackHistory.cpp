@@ -1,6 +1,7 @@
 #include "scene/QorModifierStackHistory.h"
 
 #include "core/QorHistoryRecord.h"
+#include "core/QorResourceManager.h"
 #include "core/QorTrackChanges.h"
 #include "scene/QorCollapsedConstructor.h"
 #include "scene/QorModifier.h"
@@ -394,12 +395,21 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record,
         try {
             keep(opposite.get());
         } catch (...) {
-            // Not kept: performed at once, it takes back what this performance changed.
+            // Not kept: performed at once, it takes back what this performance changed, its
+            // stages' results filed under the ids they lost in it.
+            const QorResourceManager::ReuseInTakeBack reuse;
             const std::unique_ptr<QorHistoryRecord> back(Perform(*opposite, nullptr));
             throw;
         }
     }
     QorHistoryRecord* made = opposite.release();
+    // A collapse taken back goes with the constructor it made: its resource, the last folded
+    // stage's result, leaves before the stages are built again, so that stage's result takes the
+    // id back rather than a new one.
+    if (kind == kCollapse && record.IsTakenBack()) {
+        if (auto* collapsed = dynamic_cast<QorCollapsedConstructor*>(made->GetModifier(0)))
+            collapsed->TakeOutResource();
+    }
     stack.Evaluate();
     return made;
 }

@@ -20,6 +20,7 @@
 #include "commands/QorMaterialCommands.h"
 #include "commands/QorShaderCommands.h"
 #include "commands/QorTextureCommands.h"
+#include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "engine/QorEngineRenderHost.h"
 #include "interchange/Chunk3DS.h"
@@ -47,7 +48,6 @@
 #include <new>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -445,15 +445,6 @@ const InjectionRow kRows[] = {
     {"undo_full_undo_list", kThreeCubes, "undo", false, nullptr, nullptr, 2},
 };
 
-// The rows whose refusal still leaves the next resource id moved on: a collapse, a removal of a
-// stage and the undo and redo of a collapse, whose stack holds a result filed under an id taken in
-// the refused word.
-const std::set<std::string> kResultIdsMoveOn = {
-    "trcollapse",           "trcollapse_boolean",   "trcollapseall",           "trremove",
-    "undo_trcollapse",      "redo_trcollapse",      "trcollapse_caps",         "trcollapseall_caps",
-    "undo_trcollapse_caps", "redo_trcollapse_caps", "undo_trcollapseall_caps", "redo_trcollapseall_caps",
-};
-
 // Every k up to this many allocations, a seeded sample of this many beyond, and every k of the last
 // this many: the word refused once its step is recorded (the command history, its messages).
 constexpr int64_t kEveryUpTo = 300;
@@ -517,12 +508,10 @@ protected:
                 std::filesystem::remove(entry.path());
     }
     // The ids the scene and its resource list hand out next: a refused word's cached results give
-    // theirs back too, but for the rows whose results still keep the ids they took.
-    std::string NextIds(const InjectionRow& row) const {
-        std::string ids = std::to_string(global.GetWorld()->GetNextId());
-        if (!kResultIdsMoveOn.contains(row.name))
-            ids += ", " + std::to_string(global.GetResourceManager().GetNextId());
-        return ids;
+    // theirs back too.
+    std::string NextIds() const {
+        return std::to_string(global.GetWorld()->GetNextId()) + ", " +
+               std::to_string(global.GetResourceManager().GetNextId());
     }
     // The line through the command manager with only its own run counted.
     Outcome RunArmed(const std::string& line, int64_t failAt) {
@@ -628,7 +617,7 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
             if (k % 2 == 1)
                 RemoveWritten();
             const auto writtenBefore = Written();
-            const std::string idsBefore = NextIds(row);
+            const std::string idsBefore = NextIds();
             const std::vector<uint8_t> before = Scene();
             const std::vector<std::string> stepsBefore = Steps();
             const std::string state = ClassWordState();
@@ -649,7 +638,7 @@ TEST_P(QorWordAllocationFailureDeathTest, AnyAllocationThatFailsRefusesTheWordOr
                 const auto written = Written();
                 Expect(written == writtenBefore,
                        "the folder holds" + Names(written) + ", not as before the word" + Names(writtenBefore));
-                const std::string idsAfter = NextIds(row);
+                const std::string idsAfter = NextIds();
                 Expect(idsAfter == idsBefore, "the next ids are " + idsAfter + ", not " + idsBefore);
                 if (row.depth > 0)
                     Expect(Walk() == walkBefore, "each step of both lists does what it did before the word");
@@ -870,6 +859,48 @@ TEST_F(QorRenderDialogRefusedTest, TheFramesFileIsAsBeforeTheLine) {
             EXPECT_EQ(vantor_test::ReadBytes(frame), old);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A stage's new result filed in place of its old one under the same id, the filing running out of
+// memory (a name the index has not seen takes room): the old result stays under the id, where the
+// stage finds it and the take-back builds it again, rather than the id lost to both.
+TEST(QorResourceReplaceRefusedTest, TheOldResultKeepsItsIdAndTheNewOneIsLeftToTheCaller) {
+#if !defined(VANTOR_FAIL_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizer owns the program's operator new";
+#endif
+    int refusals = 0;
+    for (int64_t k = 1;; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " failing");
+        QorResourceManager manager(nullptr);
+        auto* old = new QorResource(QorResource::kObject, "Result", nullptr, -1, nullptr);
+        const int32_t id = manager.Add(old);
+        auto* made = new QorResource(QorResource::kObject, "Result of another name", nullptr, -1, nullptr);
+        bool replaced = false;
+        try {
+            const Armed armed(k);
+            replaced = manager.Replace(made, id);
+        } catch (const std::bad_alloc&) {
+        }
+        if (replaced) {
+            EXPECT_EQ(manager.Find(id, false), made);
+            break;
+        }
+        ++refusals;
+        EXPECT_EQ(manager.Find(id, false), old);
+        EXPECT_EQ(manager.FindByName(QorString("Result"), false), old);
+        EXPECT_EQ(manager.GetCount(QorResource::kObject, true), 1);
+        EXPECT_EQ(old->GetRefCount(), 1);
+        EXPECT_EQ(made->GetRefCount(), 0);
+        EXPECT_EQ(manager.GetNextId(), id + 1);
+        QorResourceManager::DestroyResource(made);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(refusals, 0);
 }
 
 } // namespace
