@@ -365,8 +365,9 @@ public:
 
     // Writes each run's value into its slots, a long run on the pool in blocks of at least grain.
     void WriteTo(std::vector<QorVector>& positions, std::vector<QorVector>& normals, size_t grain) const {
-        for (const auto& [begin, run] : runs_) {
-            const auto b = static_cast<size_t>(begin);
+        for (const auto& entry : runs_) {
+            const Run& run = entry.second;
+            const auto b = static_cast<size_t>(entry.first);
             const auto e = static_cast<size_t>(run.end);
             auto fill = [&](size_t low, size_t high) {
                 std::fill(positions.begin() + static_cast<std::ptrdiff_t>(b + low),
