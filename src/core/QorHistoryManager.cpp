@@ -196,8 +196,10 @@ void QorHistoryManager::ReserveRoom() {
 
 void QorHistoryManager::Room(Records& list) const {
     // A push goes in before the depth takes the oldest out, and a part taken back may go one over.
+    // The room grows with the list, not to the depth, which the configuration file may set to any
+    // count.
     if (list.capacity() < list.size() + 2)
-        list.reserve(std::max(list.size(), static_cast<size_t>(std::max(depth_, 0))) + 2);
+        list.reserve(std::max(2 * list.size(), list.size() + 2));
 }
 
 void QorHistoryManager::KeepRoom() noexcept {

@@ -9,6 +9,8 @@
 
 #include "BusRecorder.h"
 
+#include "support/AddressLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -262,6 +264,33 @@ TEST_F(HistoryTest, RaisingTheDepthKeepsEveryRecordLoweringItDropsTheOldestAndAl
     history.PushUndo(Record("gone", &target));
     EXPECT_EQ(history.GetUndoCount(), 0);
     EXPECT_EQ(target.destroyed, 1);
+}
+
+// The depth comes from the configuration file, which may hold any count: the room a push keeps
+// grows with the list, so a depth far past what memory holds still takes every push. Staged in a
+// copy of this test under an address limit, where room made to the depth cannot be had.
+class HistoryDepthDeathTest : public HistoryTest {};
+
+TEST_F(HistoryDepthDeathTest, ADepthPastWhatMemoryHoldsStillTakesEveryPush) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap ends the program where memory runs out instead of throwing";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [&] {
+        vantor_test::LimitAddressHeadroom(rlim_t{1} << 30);
+        try {
+            history.SetDepth(INT32_MAX);
+            for (int i = 0; i < 40; ++i)
+                history.PushUndo(Record(std::to_string(i).c_str()));
+            history.Undo();
+            const QorHistoryManager::Hold hold(history);
+            history.PushUndo(Record("in a line"));
+        } catch (const std::bad_alloc&) {
+            return 2;
+        }
+        return history.GetUndoCount() == 40 ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(run()), testing::ExitedWithCode(0), "");
 }
 
 // A step found to change nothing (an empty pick, a field left as it was) is discarded after its
